@@ -1,0 +1,54 @@
+#include "runtime/core/text.h"
+
+#include <gtest/gtest.h>
+
+namespace merix::core {
+namespace {
+
+TEST(Cp1252, RoundTripsEveryByte) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string utf8 = Cp1252ToUtf8(all);
+  EXPECT_TRUE(IsValidUtf8(utf8));
+  EXPECT_EQ(Utf8ToCp1252(utf8), all);
+  EXPECT_EQ(Cp1252ToUtf8("\x80"), "€");
+  EXPECT_EQ(Utf8ToCp1252("Ω€"), "?\x80");
+  EXPECT_EQ(Utf8ToCp1252("a\xFFz"), "a?z");  // invalid UTF-8 byte
+  EXPECT_EQ(TextLineToUtf8("Exportaci\xF3n"), "Exportación");
+  EXPECT_EQ(TextLineToUtf8("Exportación"), "Exportación");
+  EXPECT_FALSE(IsValidUtf8("\xE2\x82"));  // cut sequence
+}
+
+TEST(FixedString, StoresOnlyWhatFits) {
+  FixedString<5> s("Ωmega+more");
+  EXPECT_EQ(s.Text(), "?mega");
+  EXPECT_TRUE(FixedString<5>("abc") == "abc  ");
+  EXPECT_EQ(FixedString<5>("abc").Padded(), "abc  ");
+  EXPECT_EQ(FixedString<4>("Ñandú").Text(), "Ñand");
+  EXPECT_TRUE(TextFits("Ñandú   ", 5));
+  EXPECT_FALSE(TextFits("Ñandú!", 5));
+  EXPECT_FALSE(TextFits("Ω", 5));
+}
+
+TEST(TextFunctions, RuntimeSemantics) {
+  EXPECT_EQ(Clip("  ab  "), "  ab");
+  EXPECT_EQ(Left("  ab"), "ab  ");
+  EXPECT_EQ(Left("  ab", 3), "ab ");
+  EXPECT_EQ(Right("ab  "), "  ab");
+  EXPECT_EQ(Right("ñ", 3), "  ñ");
+  EXPECT_EQ(Center("ab", 6), "  ab  ");
+  EXPECT_EQ(Sub("Ñandú", 2, 3), "and");
+  EXPECT_EQ(Sub("Ñandú", -2, 2), "dú");
+  EXPECT_EQ(Sub("abc", 3, 10), "c");
+  EXPECT_EQ(Sub("abc", 4, 1), "");
+  EXPECT_EQ(Instring("DEF", "ABCDEFGHIJ"), 4);
+  EXPECT_EQ(Instring("DEF", "ABCDEFGHIJ", 3, 1), 2);
+  EXPECT_EQ(Instring("DEF", "ABCDEFGHIJ", 2, 1), 0);  // never tried at 4
+  EXPECT_EQ(Instring("a", "banana", -1, 6), 6);
+  EXPECT_EQ(Instring("ú", "Ñandú"), 5);
+  EXPECT_EQ(Instring("x", "abc"), 0);
+  EXPECT_EQ(Len("Ñandú"), 5u);
+}
+
+}  // namespace
+}  // namespace merix::core
