@@ -1,0 +1,308 @@
+#include "runtime/data/expression_functions.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <mutex>
+#include <utility>
+
+#include "runtime/core/cp1252.h"
+#include "runtime/core/locale.h"
+#include "runtime/core/text.h"
+
+namespace merix::rt {
+
+namespace {
+
+std::string_view ClipBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A text result that is part of an argument's text: referred to when the argument is a text
+// (which outlives the call), copied when it is a number written into a local buffer.
+void SetPart(const Value& argument, std::string_view part, Value& out) {
+  if (argument.Kind() == ValueKind::Text)
+    out.SetTextView(part);
+  else
+    out.SetText(part);
+}
+
+// ---- texts ----
+
+template <char32_t (*Map)(char32_t)>
+void MapCase(const Value* const* a, int, Value& out) {
+  NumberBuffer nb;
+  std::string_view s = a[0]->ToTextView(nb);
+  std::string& buffer = out.StartBuffer();
+  for (std::size_t pos = 0; pos < s.size();)
+    core::AppendUtf8(buffer, Map(core::DecodeUtf8(s, pos)));
+  out.CommitBuffer();
+}
+
+void Clip(const Value* const* a, int, Value& out) {
+  NumberBuffer nb;
+  SetPart(*a[0], ClipBlanks(a[0]->ToTextView(nb)), out);
+}
+
+// LEFT(text [, length]): leading blanks moved to the end, cut or padded to `length` characters.
+void Left(const Value* const* a, int count, Value& out) {
+  NumberBuffer nb;
+  std::string_view s = a[0]->ToTextView(nb);
+  std::int64_t length =
+      count > 1 ? a[1]->ToInteger() : static_cast<std::int64_t>(core::CharCount(s));
+  std::string_view rest = s.substr(std::min(s.find_first_not_of(' '), s.size()));
+  std::string& buffer = out.StartBuffer();
+  std::int64_t written = 0;
+  for (std::size_t pos = 0; pos < rest.size() && written < length; ++written)
+    core::AppendUtf8(buffer, core::DecodeUtf8(rest, pos));
+  for (; written < length; ++written) buffer.push_back(' ');
+  out.CommitBuffer();
+}
+
+// SUB(text, start, length): a negative start counts from the end; parts outside are left out.
+void Sub(const Value* const* a, int, Value& out) {
+  NumberBuffer nb;
+  std::string_view s = a[0]->ToTextView(nb);
+  std::int64_t start = a[1]->ToInteger(), length = a[2]->ToInteger();
+  auto size = static_cast<std::int64_t>(core::CharCount(s));
+  if (start < 0) start = size + start + 1;
+  std::int64_t first = start < 1 ? 1 : start;
+  std::int64_t last = length > 0 && start <= size ? start + length - 1 : 0;
+  if (last > size) last = size;
+  if (last < first) {
+    out.SetTextView({});
+    return;
+  }
+  std::size_t from = core::CharOffset(s, static_cast<std::size_t>(first - 1));
+  std::size_t to = core::CharOffset(s, static_cast<std::size_t>(last));
+  SetPart(*a[0], s.substr(from, to - from), out);
+}
+
+void Instring(const Value* const* a, int count, Value& out) {
+  NumberBuffer n1, n2;
+  long step = count > 2 ? static_cast<long>(a[2]->ToInteger()) : 1;
+  long start = count > 3 ? static_cast<long>(a[3]->ToInteger()) : 1;
+  out.SetInteger(core::Instring(a[0]->ToTextView(n1), a[1]->ToTextView(n2), step, start));
+}
+
+void Len(const Value* const* a, int, Value& out) {
+  NumberBuffer nb;
+  out.SetInteger(static_cast<std::int64_t>(core::CharCount(a[0]->ToTextView(nb))));
+}
+
+// ---- numbers ----
+
+void Number(const Value& v, Value& out) {
+  if (v.IsNumeric())
+    out = v;
+  else if (!ParseNumericText(v.TextValue(), out))
+    out.SetInteger(0);
+}
+
+void Int(const Value* const* a, int, Value& out) {
+  Number(*a[0], out);
+  if (out.Kind() == ValueKind::Decimal) {
+    ExprDecimal whole = out.DecimalValue().Truncated();
+    std::int64_t i;
+    if (whole.ToInteger(i))
+      out.SetInteger(i);
+    else
+      out.SetDecimal(whole);
+  } else if (out.Kind() == ValueKind::Real) {
+    out.SetReal(std::trunc(out.RealValue()));
+  }
+}
+
+void Abs(const Value* const* a, int, Value& out) {
+  Number(*a[0], out);
+  if (out.Kind() == ValueKind::Integer && out.IntegerValue() < 0) {
+    if (out.IntegerValue() == std::numeric_limits<std::int64_t>::min())
+      out.SetDecimal(ExprDecimal::FromInteger(out.IntegerValue()).Negated());
+    else
+      out.SetInteger(-out.IntegerValue());
+  } else if (out.Kind() == ValueKind::Decimal && out.DecimalValue().IsNegative()) {
+    out.SetDecimal(out.DecimalValue().Negated());
+  } else if (out.Kind() == ValueKind::Real) {
+    out.SetReal(std::fabs(out.RealValue()));
+  }
+}
+
+// ---- dates and the clock ----
+
+// Days from 1 Jan 1970 of a civil date, and back (proleptic Gregorian calendar).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  auto yoe = static_cast<unsigned>(y - era * 400);
+  unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct Civil {
+  std::int64_t year;
+  unsigned month, day;
+};
+
+Civil CivilFromDays(std::int64_t z) {
+  z += 719468;
+  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  auto doe = static_cast<unsigned>(z - era * 146097);
+  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  unsigned mp = (5 * doy + 2) / 153;
+  unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {y + (m <= 2), m, d};
+}
+
+const std::int64_t kDayZero = DaysFromCivil(1800, 12, 28);  // day number 0
+const std::int64_t kLastDay = DaysFromCivil(9999, 12, 31) - kDayZero;
+
+bool ValidDay(std::int64_t n) {
+  return n >= 4 && n <= kLastDay;
+}
+
+void Day(const Value* const* a, int, Value& out) {
+  out.SetInteger(DayOfDate(a[0]->ToInteger()));
+}
+void Month(const Value* const* a, int, Value& out) {
+  out.SetInteger(MonthOfDate(a[0]->ToInteger()));
+}
+void Year(const Value* const* a, int, Value& out) {
+  out.SetInteger(YearOfDate(a[0]->ToInteger()));
+}
+
+std::mutex clock_mutex;
+std::function<ExprMoment()> clock_override;
+
+ExprMoment Now() {
+  {
+    std::lock_guard lock(clock_mutex);
+    if (clock_override) return clock_override();
+  }
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  auto centis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000 /
+      10;
+  std::int64_t day = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                   static_cast<unsigned>(local.tm_mday)) -
+                     kDayZero;
+  std::int64_t time = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + centis + 1;
+  return {day, time};
+}
+
+void Today(const Value* const*, int, Value& out) {
+  out.SetInteger(Now().day_number);
+}
+void Clock(const Value* const*, int, Value& out) {
+  out.SetInteger(Now().time_value);
+}
+
+// ---- MATCH ----
+
+constexpr std::int64_t kMatchCaseFree = 16;
+
+bool ValidMatchMode(std::int64_t mode) {
+  return (mode & ~kMatchCaseFree) <= 1 && mode >= 0;
+}
+
+void Match(const Value* const* a, int count, Value& out) {
+  std::int64_t mode = count > 2 ? a[2]->ToInteger() : 0;
+  if (!ValidMatchMode(mode)) {
+    out.SetInteger(0);
+    return;
+  }
+  NumberBuffer n1, n2;
+  out.SetInteger(
+      WildcardMatch(a[0]->ToTextView(n1), a[1]->ToTextView(n2), (mode & kMatchCaseFree) != 0));
+}
+
+bool MatchAccepts(const Value* const* constants, int count) {
+  return count < 3 || constants[2] == nullptr || ValidMatchMode(constants[2]->ToInteger());
+}
+
+constexpr std::array kFunctions = {
+    ExprFunction{"ABS", 1, 1, false, Abs, nullptr},
+    ExprFunction{"CLIP", 1, 1, false, Clip, nullptr},
+    ExprFunction{"CLOCK", 0, 0, true, Clock, nullptr},
+    ExprFunction{"DAY", 1, 1, false, Day, nullptr},
+    ExprFunction{"INSTRING", 2, 4, false, Instring, nullptr},
+    ExprFunction{"INT", 1, 1, false, Int, nullptr},
+    ExprFunction{"LEFT", 1, 2, false, Left, nullptr},
+    ExprFunction{"LEN", 1, 1, false, Len, nullptr},
+    ExprFunction{"LOWER", 1, 1, false, MapCase<core::LowerChar>, nullptr},
+    ExprFunction{"MATCH", 2, 3, false, Match, MatchAccepts},
+    ExprFunction{"MONTH", 1, 1, false, Month, nullptr},
+    ExprFunction{"SUB", 3, 3, false, Sub, nullptr},
+    ExprFunction{"TODAY", 0, 0, true, Today, nullptr},
+    ExprFunction{"UPPER", 1, 1, false, MapCase<core::UpperChar>, nullptr},
+    ExprFunction{"YEAR", 1, 1, false, Year, nullptr},
+};
+
+}  // namespace
+
+const ExprFunction* FindExprFunction(std::string_view name) {
+  for (const ExprFunction& f : kFunctions)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+bool WildcardMatch(std::string_view value, std::string_view pattern, bool case_free) {
+  value = ClipBlanks(value);
+  pattern = ClipBlanks(pattern);
+  auto same = [case_free](char32_t p, char32_t v) {
+    return p == v || (case_free && core::UpperChar(p) == core::UpperChar(v));
+  };
+  std::size_t p = 0, v = 0;
+  std::size_t star_p = std::string_view::npos, star_v = 0;  // where to resume after a "*"
+  while (v < value.size()) {
+    if (p < pattern.size()) {
+      std::size_t next_p = p;
+      char32_t pc = core::DecodeUtf8(pattern, next_p);
+      if (pc == U'*') {
+        star_p = next_p;
+        star_v = v;
+        p = next_p;
+        continue;
+      }
+      std::size_t next_v = v;
+      char32_t vc = core::DecodeUtf8(value, next_v);
+      if (pc == U'?' || same(pc, vc)) {
+        p = next_p;
+        v = next_v;
+        continue;
+      }
+    }
+    if (star_p == std::string_view::npos) return false;
+    core::DecodeUtf8(value, star_v);  // let the last "*" take one more character
+    p = star_p;
+    v = star_v;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+int DayOfDate(std::int64_t n) {
+  return ValidDay(n) ? static_cast<int>(CivilFromDays(n + kDayZero).day) : 0;
+}
+int MonthOfDate(std::int64_t n) {
+  return ValidDay(n) ? static_cast<int>(CivilFromDays(n + kDayZero).month) : 0;
+}
+int YearOfDate(std::int64_t n) {
+  return ValidDay(n) ? static_cast<int>(CivilFromDays(n + kDayZero).year) : 0;
+}
+
+void SetExpressionClock(std::function<ExprMoment()> clock) {
+  std::lock_guard lock(clock_mutex);
+  clock_override = std::move(clock);
+}
+
+}  // namespace merix::rt

@@ -1,0 +1,50 @@
+// The functions that filters and queries call: MATCH, UPPER, LOWER, CLIP, LEFT, SUB, INSTRING,
+// LEN, INT, ABS, MONTH, YEAR, DAY, TODAY and CLOCK, looked up by name (case-free) when an
+// expression is parsed. Texts are counted in characters; dates are day numbers (1 Jan 1801 is 4)
+// and times time values (hundredths since midnight plus 1).
+//
+// MATCH(value, pattern [, mode]): a wildcard match of the whole value (trailing blanks aside),
+// "*" standing for any run of characters and "?" for one. Mode 0 (or 1) compares case and all,
+// adding 16 makes it case-free: MATCH('O''Hara S.A.', '*o''hara*', 17) is 1.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "runtime/data/expression_value.h"
+
+namespace merix::rt {
+
+struct ExprFunction {
+  std::string_view name;  // in capitals
+  int min_arguments;
+  int max_arguments;
+  bool varies;  // gives another value at another moment (TODAY, CLOCK): never folded
+  // `arguments` holds `count` evaluated arguments.
+  void (*call)(const Value* const* arguments, int count, Value& out);
+  // Checks the arguments that are constant when parsing (nullptr where one is not); false makes
+  // the expression a syntax error. nullptr: every argument is accepted.
+  bool (*accepts)(const Value* const* constants, int count);
+};
+
+// The function of that name, or nullptr.
+const ExprFunction* FindExprFunction(std::string_view name);
+
+// Wildcard match of `value` against `pattern` ("*", "?"), trailing blanks of both aside.
+bool WildcardMatch(std::string_view value, std::string_view pattern, bool case_free);
+
+// Calendar parts of a day number; 0 for a day before 1 Jan 1801 (day 4) or after 31 Dec 9999.
+int DayOfDate(std::int64_t day_number);
+int MonthOfDate(std::int64_t day_number);
+int YearOfDate(std::int64_t day_number);
+
+// The moment TODAY and CLOCK read (the system clock unless a test sets another); both return
+// day numbers and time values of local time.
+struct ExprMoment {
+  std::int64_t day_number;
+  std::int64_t time_value;
+};
+void SetExpressionClock(std::function<ExprMoment()> clock);  // empty: the system clock
+
+}  // namespace merix::rt

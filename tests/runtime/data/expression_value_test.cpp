@@ -1,0 +1,3 @@
+#include "runtime/data/expression_value.h"
+
+#include <gtest/gtest.h>
