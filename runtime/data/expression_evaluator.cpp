@@ -1,6 +1,7 @@
 // Evaluation of the parsed nodes: arithmetic by the runtime's rules (integers while they fit,
 // exact decimals as soon as a decimal or a fraction is involved, reals when a real is), the
 // comparisons of expression_value.h, AND, OR and NOT, and function calls.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -155,7 +156,9 @@ void Arithmetic(BinaryOp op, const Value& left, const Value& right, Value& out) 
 
 class UnaryNode final : public ExprNode {
  public:
-  UnaryNode(UnaryOp op, NodePtr operand) : op_(op), operand_(std::move(operand)) {}
+  UnaryNode(UnaryOp op, NodePtr operand) : op_(op), operand_(std::move(operand)) {
+    height_ = operand_->Height() + 1;
+  }
   bool IsConstant() const override { return operand_->IsConstant(); }
   const Value& Eval() override {
     const Value& v = operand_->Eval();
@@ -189,7 +192,9 @@ class UnaryNode final : public ExprNode {
 class BinaryNode final : public ExprNode {
  public:
   BinaryNode(BinaryOp op, NodePtr left, NodePtr right)
-      : op_(op), left_(std::move(left)), right_(std::move(right)) {}
+      : op_(op), left_(std::move(left)), right_(std::move(right)) {
+    height_ = std::max(left_->Height(), right_->Height()) + 1;
+  }
   bool IsConstant() const override { return left_->IsConstant() && right_->IsConstant(); }
 
   const Value& Eval() override {
@@ -246,7 +251,9 @@ class BinaryNode final : public ExprNode {
 class CallNode final : public ExprNode {
  public:
   CallNode(const ExprFunction& function, std::vector<NodePtr> arguments)
-      : function_(function), arguments_(std::move(arguments)), values_(arguments_.size()) {}
+      : function_(function), arguments_(std::move(arguments)), values_(arguments_.size()) {
+    for (const NodePtr& a : arguments_) height_ = std::max(height_, a->Height() + 1);
+  }
 
   bool IsConstant() const override {
     if (function_.varies) return false;

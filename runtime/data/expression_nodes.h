@@ -19,6 +19,11 @@ class ExprNode {
   virtual const Value& Eval() = 0;
   // True when the node always gives the same value (literals and what is made of them only).
   virtual bool IsConstant() const { return false; }
+  // Levels of nodes from this one down to the deepest leaf (evaluation recurses that deep).
+  int Height() const { return height_; }
+
+ protected:
+  int height_ = 1;
 };
 
 using NodePtr = std::unique_ptr<ExprNode>;

@@ -208,6 +208,24 @@ class Parser {
   }
 
  private:
+  // Deeper texts are refused rather than risk the stack of the parsing or evaluating thread.
+  static constexpr int kMaxDepth = 256;
+
+  struct Nesting {
+    explicit Nesting(Parser& p) : parser(p) {
+      if (++parser.nesting_ > kMaxDepth) parser.Fail();
+    }
+    ~Nesting() { --parser.nesting_; }
+    Parser& parser;
+  };
+
+  // A node just made: folded when constant, refused when too deep.
+  NodePtr Built(NodePtr node) {
+    node = Fold(std::move(node));
+    if (node->Height() > kMaxDepth) Fail();
+    return node;
+  }
+
   void Advance() { current_ = lexer_.Next(); }
   [[noreturn]] void Fail() { throw ParseFailure{kExpressionSyntaxError, current_.offset, {}}; }
   void Expect(Tok kind) {
@@ -216,10 +234,11 @@ class Parser {
   }
 
   NodePtr Or() {
+    Nesting nesting(*this);
     NodePtr left = And();
     while (current_.kind == Tok::Or) {
       Advance();
-      left = Fold(MakeBinary(BinaryOp::Or, std::move(left), And()));
+      left = Built(MakeBinary(BinaryOp::Or, std::move(left), And()));
     }
     return left;
   }
@@ -228,16 +247,17 @@ class Parser {
     NodePtr left = Not();
     while (current_.kind == Tok::And) {
       Advance();
-      left = Fold(MakeBinary(BinaryOp::And, std::move(left), Not()));
+      left = Built(MakeBinary(BinaryOp::And, std::move(left), Not()));
     }
     return left;
   }
 
   // NOT (or ~) before a comparison negates the comparison: "NOT A = B" is "NOT (A = B)".
   NodePtr Not() {
+    Nesting nesting(*this);
     if (current_.kind == Tok::Not || current_.kind == Tok::Tilde) {
       Advance();
-      return Fold(MakeUnary(UnaryOp::Not, Not()));
+      return Built(MakeUnary(UnaryOp::Not, Not()));
     }
     return Comparison();
   }
@@ -269,7 +289,7 @@ class Parser {
           return left;
       }
       Advance();
-      left = Fold(MakeBinary(op, std::move(left), Concatenation()));
+      left = Built(MakeBinary(op, std::move(left), Concatenation()));
     }
   }
 
@@ -277,7 +297,7 @@ class Parser {
     NodePtr left = Additive();
     while (current_.kind == Tok::Ampersand) {
       Advance();
-      left = Fold(MakeBinary(BinaryOp::Concat, std::move(left), Additive()));
+      left = Built(MakeBinary(BinaryOp::Concat, std::move(left), Additive()));
     }
     return left;
   }
@@ -287,7 +307,7 @@ class Parser {
     while (current_.kind == Tok::Plus || current_.kind == Tok::Minus) {
       BinaryOp op = current_.kind == Tok::Plus ? BinaryOp::Add : BinaryOp::Subtract;
       Advance();
-      left = Fold(MakeBinary(op, std::move(left), Multiplicative()));
+      left = Built(MakeBinary(op, std::move(left), Multiplicative()));
     }
     return left;
   }
@@ -310,22 +330,23 @@ class Parser {
           return left;
       }
       Advance();
-      left = Fold(MakeBinary(op, std::move(left), Unary()));
+      left = Built(MakeBinary(op, std::move(left), Unary()));
     }
   }
 
   NodePtr Unary() {
+    Nesting nesting(*this);
     switch (current_.kind) {
       case Tok::Minus:
         Advance();
-        return Fold(MakeUnary(UnaryOp::Negate, Unary()));
+        return Built(MakeUnary(UnaryOp::Negate, Unary()));
       case Tok::Plus:
         Advance();
-        return Fold(MakeUnary(UnaryOp::Plus, Unary()));
+        return Built(MakeUnary(UnaryOp::Plus, Unary()));
       case Tok::Tilde:
       case Tok::Not:
         Advance();
-        return Fold(MakeUnary(UnaryOp::Not, Unary()));
+        return Built(MakeUnary(UnaryOp::Not, Unary()));
       default:
         return Primary();
     }
@@ -387,12 +408,13 @@ class Parser {
       if (!function->accepts(constants.data(), count))
         throw ParseFailure{kExpressionSyntaxError, name.offset, {}};
     }
-    return Fold(MakeCall(*function, std::move(arguments)));
+    return Built(MakeCall(*function, std::move(arguments)));
   }
 
   Lexer lexer_;
   const BindTable& names_;
   Token current_;
+  int nesting_ = 0;
 };
 
 }  // namespace

@@ -92,6 +92,22 @@ TEST_F(SyntaxTest, MalformedTextsAreSyntaxErrors) {
   }
 }
 
+TEST_F(SyntaxTest, TextsNestedTooDeeplyAreRefusedNotRunOffTheStack) {
+  auto nested = [](int levels) {
+    return std::string(levels, '(') + "Mes" + std::string(levels, ')') + " = 3";
+  };
+  auto chain = [](int terms) {
+    std::string text = "Mes";
+    for (int i = 1; i < terms; ++i) text += " + Mes";
+    return text;
+  };
+  EXPECT_EQ(Result(nested(60).c_str()), "1");
+  EXPECT_EQ(Result(chain(200).c_str()), "600");
+  EXPECT_EQ(Result(nested(100000).c_str()), "error 800");
+  EXPECT_EQ(Result(chain(100000).c_str()), "error 800");
+  EXPECT_EQ(Result((std::string(100000, '-') + "1").c_str()), "error 800");
+}
+
 TEST_F(SyntaxTest, UnknownNamesAndFunctionsAre801WithTheirPlace) {
   struct NameCase {
     const char* text;
