@@ -237,6 +237,59 @@ TEST_F(FilterTest, TopicsFilterHandedToTheReport) {
   EXPECT_TRUE(e.Test());
 }
 
+// The fixed filters of the other browses and lists: each passes the records whose fields hold the
+// tested values and no other.
+TEST(FixedFiltersTest, EveryCheckBoxAndModeFilterSelectsByItsFields) {
+  struct Case {
+    const char* filter;
+    const char* left;   // the field (or local) read
+    const char* right;  // a second field for comparisons between two names, or nullptr
+    std::int64_t passing, failing;
+  };
+  const Case cases[] = {
+      {"PRO:Inactivo = 0", "PRO:Inactivo", nullptr, 0, 1},
+      {"USU:Inactivo = 0", "USU:Inactivo", nullptr, 0, 1},
+      {"RCM:Inactivo = 0", "RCM:Inactivo", nullptr, 0, 1},
+      {"AGE:Inactivo = 0", "AGE:Inactivo", nullptr, 0, 1},
+      {"TEM:Inactivo = 0", "TEM:Inactivo", nullptr, 0, 1},
+      {"AGG:Completa = 0", "AGG:Completa", nullptr, 0, 1},
+      {"IVA:SoloArticulos = 1", "IVA:SoloArticulos", nullptr, 1, 0},
+      {"IVA:SoloArticulos = 0", "IVA:SoloArticulos", nullptr, 0, 1},
+      {"PRO:Transportista = 1", "PRO:Transportista", nullptr, 1, 0},
+      {"PRO:Transportista = 0", "PRO:Transportista", nullptr, 0, 1},
+      {"LOC:Cod_Proveedor = CMP:Cod_Proveedor", "CMP:Cod_Proveedor", "LOC:Cod_Proveedor", 0, 9},
+  };
+  for (const Case& c : cases) {
+    std::int64_t field = 0, other = 0;
+    BindTable names;
+    names.Bind(c.left, Accessor::Of(&field));
+    if (c.right != nullptr) names.Bind(c.right, Accessor::Of(&other));
+    ExpressionError error;
+    Expression e = Expression::Parse(c.filter, names, error);
+    ASSERT_FALSE(error) << c.filter;
+    field = c.passing;
+    EXPECT_TRUE(e.Test()) << c.filter;
+    field = c.failing;
+    EXPECT_FALSE(e.Test()) << c.filter;
+  }
+
+  // the saved export lists of one procedure: a text field against a bound text local
+  core::FixedString<50> procedure("ExaminarClientes12"sv);
+  core::FixedString<100> saved;
+  BindTable names;
+  names.Bind("L:Procedure", Accessor::Of(&procedure));
+  names.Bind("EXP_C:EPROCEDURE", Accessor::Of(&saved));
+  ExpressionError error;
+  Expression e = Expression::Parse("(Exp_C:EProcedure = L:Procedure)", names, error);
+  ASSERT_FALSE(error);
+  saved = "ExaminarClientes12";
+  EXPECT_TRUE(e.Test());
+  saved = "ExaminarClientes1";
+  EXPECT_FALSE(e.Test());
+  saved = "examinarclientes12";  // texts compare with their case
+  EXPECT_FALSE(e.Test());
+}
+
 TEST_F(FilterTest, ErrorsNameTheirCodeAndText) {
   ExpressionError error;
   Expression e = Expression::Parse("VEN:Inactivo = = 0", error);
