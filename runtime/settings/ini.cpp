@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/cp1252.h"
+#include "runtime/settings/blanks.h"
 #include "runtime/settings/file_replace.h"
 
 namespace merix::rt {
@@ -11,17 +12,6 @@ namespace merix::rt {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view TrimEnd(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // A file's content as lines of UTF-8 text, with what is needed to write it back alike.
 struct IniText {
@@ -58,18 +48,18 @@ std::string Join(const IniText& text) {
 
 // The section name of a "[name]" line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (!line.starts_with('[')) return std::nullopt;
   line.remove_prefix(1);
-  return Trim(line.substr(0, line.find(']')));
+  return TrimBlanks(line.substr(0, line.find(']')));
 }
 
 // The key and value of a "key=value" line.
 bool EntryOf(std::string_view line, std::string_view& key, std::string_view& value) {
   std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return false;
-  key = Trim(line.substr(0, equals));
-  value = Trim(line.substr(equals + 1));
+  key = TrimBlanks(line.substr(0, equals));
+  value = TrimBlanks(line.substr(equals + 1));
   return !key.empty();
 }
 
@@ -88,7 +78,7 @@ SectionRange FindSection(const IniText& text, std::string_view section) {
       range.end = i;
       return range;
     }
-    if (SameNameCaseFree(*name, Trim(section))) {
+    if (SameNameCaseFree(*name, TrimBlanks(section))) {
       range.found = true;
       range.begin = i;
     }
@@ -102,7 +92,7 @@ bool HasLineBreak(std::string_view s) {
 }
 
 Outcome CheckEntry(std::string_view section, std::string_view key, std::string_view value) {
-  std::string_view s = Trim(section), k = Trim(key);
+  std::string_view s = TrimBlanks(section), k = TrimBlanks(key);
   if (s.empty() || HasLineBreak(s) || s.find(']') != std::string_view::npos)
     return Outcome::Fail("El nombre de sección \"" + std::string(section) +
                          "\" no es válido en un archivo INI.");
@@ -124,12 +114,12 @@ std::string FetchFromIniText(std::string_view content, std::string_view section,
   SectionRange range = FindSection(text, section);
   for (std::size_t i = range.begin + 1; range.found && i < range.end; ++i) {
     std::string_view k, v;
-    if (!EntryOf(text.lines[i], k, v) || !SameNameCaseFree(k, Trim(key))) continue;
+    if (!EntryOf(text.lines[i], k, v) || !SameNameCaseFree(k, TrimBlanks(key))) continue;
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
       v = v.substr(1, v.size() - 2);
     return std::string(v);
   }
-  return std::string(TrimEnd(default_value));
+  return std::string(TrimBlanksEnd(default_value));
 }
 
 std::string UpdateIniText(std::string_view content, std::string_view section, std::string_view key,
@@ -137,25 +127,25 @@ std::string UpdateIniText(std::string_view content, std::string_view section, st
   IniText text = Split(content);
   SectionRange range = FindSection(text, section);
   if (!range.found) {
-    text.lines.push_back("[" + std::string(Trim(section)) + "]");
-    text.lines.push_back(std::string(Trim(key)) + "=" + std::string(value));
+    text.lines.push_back("[" + std::string(TrimBlanks(section)) + "]");
+    text.lines.push_back(std::string(TrimBlanks(key)) + "=" + std::string(value));
     return Join(text);
   }
   std::size_t insert_at = range.begin + 1;
   for (std::size_t i = range.begin + 1; i < range.end; ++i) {
     std::string_view k, v;
-    if (EntryOf(text.lines[i], k, v) && SameNameCaseFree(k, Trim(key))) {
+    if (EntryOf(text.lines[i], k, v) && SameNameCaseFree(k, TrimBlanks(key))) {
       text.lines[i] = std::string(k) + "=" + std::string(value);
       return Join(text);
     }
-    if (!Trim(text.lines[i]).empty()) insert_at = i + 1;
+    if (!TrimBlanks(text.lines[i]).empty()) insert_at = i + 1;
   }
   text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(insert_at),
-                    std::string(Trim(key)) + "=" + std::string(value));
+                    std::string(TrimBlanks(key)) + "=" + std::string(value));
   return Join(text);
 }
 
-IniFile::IniFile(std::string_view name) : name_(Trim(name)) {}
+IniFile::IniFile(std::string_view name) : name_(TrimBlanks(name)) {}
 
 IniFile IniFile::AtPath(const std::filesystem::path& path) {
   IniFile file;
@@ -176,7 +166,7 @@ std::string IniFile::Fetch(std::string_view section, std::string_view key,
                            std::string_view default_value) const {
   ResolvedPath path = Path();
   std::optional<std::string> content = path ? ReadWholeFile(path.path) : std::nullopt;
-  if (!content) return std::string(TrimEnd(default_value));
+  if (!content) return std::string(TrimBlanksEnd(default_value));
   return FetchFromIniText(*content, section, key, default_value);
 }
 

@@ -10,6 +10,7 @@
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/locale.h"
+#include "runtime/settings/blanks.h"
 
 namespace merix::rt {
 namespace fs = std::filesystem;
@@ -18,12 +19,6 @@ namespace {
 
 std::mutex data_folder_mutex;
 std::optional<fs::path> data_folder;
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // The home folder: $HOME, else the password database's entry.
 fs::path HomeFolder() {
@@ -132,7 +127,7 @@ fs::path UserTempFolder() {
 }
 
 ResolvedPath ResolvePath(std::string_view text) {
-  std::string_view trimmed = Trim(text);
+  std::string_view trimmed = TrimBlanks(text);
   std::string quoted = "\"" + std::string(trimmed) + "\"";
   if (trimmed.empty()) return Refuse("No se indicó el nombre del archivo.");
   if (trimmed.find('\0') != std::string_view::npos)
@@ -164,11 +159,11 @@ ResolvedPath ResolvePath(std::string_view text) {
 }
 
 ResolvedPath JoinPath(std::string_view folder, std::string_view name) {
-  std::string_view f = Trim(folder);
+  std::string_view f = TrimBlanks(folder);
   while (!f.empty() && (f.back() == '\\' || f.back() == '/') && f.size() > 1) f.remove_suffix(1);
   if (f.empty())
-    return Refuse("No se conoce la carpeta del archivo \"" + std::string(Trim(name)) + "\".");
-  std::string_view n = Trim(name);
+    return Refuse("No se conoce la carpeta del archivo \"" + std::string(TrimBlanks(name)) + "\".");
+  std::string_view n = TrimBlanks(name);
   while (!n.empty() && (n.front() == '\\' || n.front() == '/')) n.remove_prefix(1);
   std::string joined(f);
   if (joined != "/" && joined != "\\") joined += '/';
