@@ -2,36 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <vector>
-
-#include "tests/runtime/settings/settings_fixture.h"
+#include "tests/runtime/settings/desktop_double.h"
 
 namespace merix::rt {
 namespace {
-
-// Records what it is given instead of opening it.
-class RecordingDesktop : public DesktopService {
- public:
-  bool Open(const DesktopTarget& target) override {
-    opened.push_back(target);
-    return answer;
-  }
-  std::vector<DesktopTarget> opened;
-  bool answer = true;
-};
-
-class DesktopTest : public SettingsTest {
- protected:
-  void SetUp() override {
-    SettingsTest::SetUp();
-    InstallDesktopService(desktop_);
-  }
-  void TearDown() override {
-    InstallDesktopService(nullptr);
-    SettingsTest::TearDown();
-  }
-  std::shared_ptr<RecordingDesktop> desktop_ = std::make_shared<RecordingDesktop>();
-};
 
 using Kind = DesktopTarget::Kind;
 
