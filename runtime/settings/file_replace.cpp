@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/locale.h"
+
 namespace merix::rt {
 namespace fs = std::filesystem;
 
@@ -31,8 +33,27 @@ class Descriptor {
   int fd_;
 };
 
+// The reason of a failed system call, in Spanish where the user can act on it.
 std::string SystemError(int error) {
-  return std::strerror(error);
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return std::string(core::FileErrorText(3));
+    case EACCES:
+    case EPERM:
+      return std::string(core::FileErrorText(5));
+    case EMFILE:
+    case ENFILE:
+      return std::string(core::FileErrorText(4));
+    case ENOSPC:
+      return "No queda espacio en el disco";
+    case EDQUOT:
+      return "Se agotó la cuota de disco del usuario";
+    case EROFS:
+      return "El disco es de sólo lectura";
+    default:
+      return std::strerror(error);
+  }
 }
 
 std::string FailText(const char* what, const fs::path& path, int error) {
@@ -91,8 +112,14 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
   return ReadDescriptor(fd.Get());
 }
 
-Outcome ReplaceFileLocked(const fs::path& path,
+Outcome ReplaceFileLocked(const fs::path& named_path,
                           const std::function<std::string(const std::string&)>& edit) {
+  // A link keeps pointing at the file it names: the file behind it is the one replaced.
+  std::error_code ec;
+  fs::path path = named_path;
+  if (fs::is_symlink(named_path, ec)) path = fs::canonical(named_path, ec);
+  if (path.empty())
+    return Outcome::Fail(FailText("No se pudo abrir el archivo", named_path, ec.value()));
   int raw_fd = -1;
   struct stat info;
   if (Outcome locked = LockCurrentFile(path, raw_fd, info); !locked) return locked;

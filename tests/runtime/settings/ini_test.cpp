@@ -118,6 +118,10 @@ TEST_F(IniTest, UpdateRefusesWhatWouldBreakTheFile) {
     EXPECT_FALSE(outcome.error.empty());
   }
   EXPECT_EQ(ReadFile(data_ / "MERIX.INI"), before);
+
+  Outcome missing_folder = IniFile(".\\Falta\\x.ini").Update("S", "K", "V");
+  EXPECT_NE(missing_folder.error.find("No se encontró el camino"), std::string::npos)
+      << missing_folder.error;
 }
 
 TEST_F(IniTest, BareNamesLiveInTheConfigFolder) {
@@ -141,7 +145,7 @@ TEST_F(IniTest, BareNamesLiveInTheConfigFolder) {
   EXPECT_EQ(IniFile("\\sin-carpeta.ini").Fetch("S", "K", "d"), "d");
 }
 
-TEST_F(IniTest, ReplaceKeepsPermissionsAndLeavesNoTemporaryFile) {
+TEST_F(IniTest, ReplaceKeepsPermissionsLinksAndNoTemporaryFile) {
   WriteFile(data_ / "KVMail.ini", "[EmailSend]\nServer=smtp\n");
   ASSERT_EQ(chmod((data_ / "KVMail.ini").c_str(), 0600), 0);
   ASSERT_TRUE(IniFile(".\\KVMail.ini").Update("EmailSend", "AuthPassword", "secreta"));
@@ -151,6 +155,12 @@ TEST_F(IniTest, ReplaceKeepsPermissionsAndLeavesNoTemporaryFile) {
   int files = 0;
   for ([[maybe_unused]] auto& entry : fs::directory_iterator(data_)) ++files;
   EXPECT_EQ(files, 1);
+
+  // A linked file is written through the link, which stays a link.
+  fs::create_symlink(data_ / "KVMail.ini", data_ / "enlace.ini");
+  ASSERT_TRUE(IniFile(".\\enlace.ini").Update("EmailSend", "Port", "587"));
+  EXPECT_TRUE(fs::is_symlink(data_ / "enlace.ini"));
+  EXPECT_EQ(IniFile(".\\KVMail.ini").Fetch("EmailSend", "Port"), "587");
 }
 
 // Four threads in each of two processes write keys of their own into one file; every key must
