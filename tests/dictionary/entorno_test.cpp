@@ -68,12 +68,15 @@ TEST_F(AbrirDocumentoTest, OpensMailLinksAndFiles) {
   EXPECT_TRUE(AbrirDocumento(0, "mailto:ana@x.com"));
   EXPECT_TRUE(AbrirDocumento(0, "mailto:"));  // a customer without an address
   EXPECT_TRUE(AbrirDocumento(0, ".\\Exportados\\Clientes.html   "));
+  // A long address reaches the desktop whole, never cut at 255 characters.
+  const std::string long_link = "https://x.com/" + std::string(300, 'a');
+  EXPECT_TRUE(AbrirDocumento(0, long_link));
   using Kind = rt::DesktopTarget::Kind;
-  EXPECT_EQ(desktop_->opened,
-            (std::vector<rt::DesktopTarget>{
-                {Kind::kMail, "mailto:ana@x.com"},
-                {Kind::kMail, "mailto:"},
-                {Kind::kFile, PathText(data_ / "Exportados" / "Clientes.html")}}));
+  EXPECT_EQ(desktop_->opened, (std::vector<rt::DesktopTarget>{
+                                  {Kind::kMail, "mailto:ana@x.com"},
+                                  {Kind::kMail, "mailto:"},
+                                  {Kind::kFile, PathText(data_ / "Exportados" / "Clientes.html")},
+                                  {Kind::kWeb, long_link}}));
 }
 
 TEST_F(AbrirDocumentoTest, RefusesWhatIsNeitherAFileNorALink) {
