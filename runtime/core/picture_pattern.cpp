@@ -51,7 +51,7 @@ std::string FormatDigits(std::string digits, const std::u32string& pattern,
       continue;
     }
     const char d = digits[next++];
-    leading = leading && d == '0';
+    leading = leading && d == '0' && c == U'<';  // a "#" position ends the leading zeros
     out += c == U'<' && leading ? U' ' : static_cast<char32_t>(d);
   }
   return ToUtf8(out);
@@ -90,14 +90,9 @@ Deformatted NotByPattern(std::string_view text, const ParsedPicture& p) {
 std::string FormatPattern(const PictureValue& value, const ParsedPicture& p) {
   const std::u32string pattern = ToU32(p.pattern);
   if (p.kind == PictureKind::kKeyIn) return FormatKeyIn(value.AsText(), pattern, p);
-  std::string digits;
-  if (value.IsText()) {
-    const std::string& text = std::get<std::string>(value.Get());
-    const std::size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
-    digits = a == std::string::npos ? "0" : text.substr(a, b - a + 1);
-    if (digits.find_first_not_of("0123456789") != std::string::npos)
-      return Repeat('#', Width(pattern));
-  } else {
+  // Digits held as text keep every digit, however many; other values go through Decimal.
+  std::string digits(Trim(value.IsText() ? std::get<std::string>(value.Get()) : ""));
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
     const std::optional<Decimal> d = value.AsDecimal();
     if (!d || d->Sign() < 0) return Repeat('#', Width(pattern));
     digits = d->Rounded(0).ToString();

@@ -37,6 +37,8 @@ const FormatCase kFormatCases[] = {
     {1145678901, "@P(###) ####-####P", "(011) 4567-8901"},
     {12345, "@P###-##P", "123-45"},
     {5, "@P<<#-##P", "  0-05"},
+    {5, "@P<#<<P", " 005"},
+    {10525, "@P<#/##/##P", " 1/05/25"},
     {"01145678901", "@P(###)###-####P", "(114)567-8901", std::int64_t{1145678901}},
     // Amounts: the VAT books (16 characters, points between thousands, a comma before the
     // decimals, a leading minus), the forms and lists.
@@ -70,6 +72,8 @@ const FormatCase kFormatCases[] = {
     {1, "@n3", "  1"},
     {7, "@n1", "7"},
     {5, "@N02", "05"},
+    {12, "@N10", "        12"},
+    {7, "@n03", "007"},
     {5, "@n04", "0005"},
     {1234, "@n015", "000000000001234"},
     {4550, "@N*9", "****4,550"},
@@ -284,6 +288,7 @@ TEST(Picture, ValuesOfEveryKindFormatAsNumbers) {
   for (const PictureValue& v : {PictureValue(1234.5), PictureValue(D("1234.50")),
                                 PictureValue("1234.5"), PictureValue(" 1234.5 ")})
     EXPECT_EQ(FormatPicture(v, "@N$-16.2"), "       $1,234.50");
+  EXPECT_EQ(FormatPicture("12345.6", "@P####-###PB"), "0012-346");  // a number held as text
   EXPECT_EQ(FormatPicture(0.1 + 0.2, "@n-6.2"), "  0.30");
   EXPECT_EQ(FormatPicture(2.675, "@N6.2"),
             "  2.68");  // the REAL's own digits, not its binary value
