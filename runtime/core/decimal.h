@@ -1,11 +1,11 @@
 // Decimal: exact fixed-point numbers for money and rates, the values of DECIMAL(n,p) fields.
 //
 // A Decimal is a whole number of 10^-places units (places 0 to 30) held in 128 bits. Sums and
-// products are exact; a quotient carries at least 20 places, cut (never rounded) past them, so
-// that storing it rounds exactly as the true quotient would. Storing into DECIMAL(n,p) rounds half
-// away from zero: Decimal("0.105") stored with 2 places is 0.11 and -0.005 is -0.01. A result that
-// does not fit raises DecimalError; nothing ever wraps. Money never passes through double: only
-// REAL fields convert, with FromDouble and ToDouble.
+// products are exact (up to 30 places, cut past them); a quotient carries at least 20 places, cut
+// (never rounded) past them, so that storing it rounds exactly as the true quotient would. Storing
+// into DECIMAL(n,p) rounds half away from zero: 0.105 stored with 2 places is 0.11 and -0.005 is
+// -0.01. A result that does not fit raises DecimalError; nothing ever wraps. Money never passes
+// through double: only REAL fields convert, with FromDouble and ToDouble.
 //
 //   Decimal rate = *Decimal::Parse("10.5");
 //   Decimal vat = (rate / 100 * *Decimal::Parse("1.00")).Stored(DecimalType{13, 2});  // 0.11

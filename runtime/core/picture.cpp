@@ -41,7 +41,7 @@ class Reader {
   // "$" or a "~text~" group; false on a group without its closing "~".
   bool Currency(std::string& out) {
     if (Peek() == '$') {
-      out = "$";
+      out.assign(1, '$');
       ++i_;
     } else if (Peek() == '~') {
       const std::size_t end = text_.find('~', i_ + 1);

@@ -232,7 +232,11 @@ std::string FormatTime(std::int64_t time_value, const ParsedPicture& p) {
       out = h + sep + m + sep + s + marker;
       break;  // 4, 6, 8
   }
-  if (negative) out = "-" + std::string(Trim(out));
+  if (negative) {
+    std::string with_sign(1, '-');
+    with_sign += Trim(out);
+    out = with_sign;
+  }
   return out;
 }
 

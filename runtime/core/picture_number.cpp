@@ -93,17 +93,21 @@ std::string FormatNumber(const Decimal& value, const ParsedPicture& p) {
     if (p.decimal != 0) body += p.decimal;
     body += plain.substr(point + 1);
   }
-  std::string lead, trail;
+  // The sign stands outside the currency: "-$1,234.56", "($1,234.56)"; a positive value keeps
+  // the place of a closing sign blank so that columns line up.
+  char lead = 0, trail = 0;
   if (p.sign_before == '(') {
-    lead = negative ? "(" : "";
-    trail = negative ? ")" : " ";
+    lead = negative ? '(' : 0;
+    trail = negative ? ')' : ' ';
   } else if (p.sign_after == '-' && p.sign_before != '-') {
-    trail = negative ? "-" : " ";
+    trail = negative ? '-' : ' ';
   } else {
-    lead = negative ? "-" : "";
+    lead = negative ? '-' : 0;
   }
-  std::string front = lead + p.currency_before;
-  std::string back = p.currency_after + trail;
+  std::string front(lead != 0 ? 1 : 0, lead);
+  front += p.currency_before;
+  std::string back = p.currency_after;
+  if (trail != 0) back += trail;
   if ((p.fill == '0' || p.fill == '*') && p.size > 0) {
     const int used = static_cast<int>(CharCount(front) + CharCount(body) + CharCount(back));
     front += Repeat(p.fill, p.size - used);
