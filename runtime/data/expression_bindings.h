@@ -53,9 +53,9 @@ class Accessor {
       out.SetReal(static_cast<double>(*static_cast<const T*>(a)));
     });
   }
-  static Accessor Of(const ExprDecimal* variable) {
+  static Accessor Of(const core::Decimal* variable) {
     return Accessor(ValueKind::Decimal, variable, [](const void* a, Value& out) {
-      out.SetDecimal(*static_cast<const ExprDecimal*>(a));
+      out.SetDecimal(*static_cast<const core::Decimal*>(a));
     });
   }
   static Accessor Of(const std::string* variable) {

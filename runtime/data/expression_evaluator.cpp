@@ -72,38 +72,38 @@ void RealArithmetic(BinaryOp op, double a, double b, Value& out) {
   out.SetReal(r);
 }
 
+// Exact unless the result grows past what a decimal holds; then as reals.
 void DecimalArithmetic(BinaryOp op, const Value& a, const Value& b, Value& out) {
-  ExprDecimal x, y, r;
+  core::Decimal x, y;
   a.ToDecimal(x);
   b.ToDecimal(y);
   if ((op == BinaryOp::Divide || op == BinaryOp::Modulo) && y.IsZero()) {
     out.SetInteger(0);
     return;
   }
-  bool exact = false;
-  switch (op) {
-    case BinaryOp::Add:
-      exact = ExprDecimal::Add(x, y, r);
-      break;
-    case BinaryOp::Subtract:
-      exact = ExprDecimal::Subtract(x, y, r);
-      break;
-    case BinaryOp::Multiply:
-      exact = ExprDecimal::Multiply(x, y, r);
-      break;
-    case BinaryOp::Divide:
-      exact = ExprDecimal::Divide(x, y, r);
-      break;
-    case BinaryOp::Modulo:
-      exact = ExprDecimal::Modulo(x, y, r);
-      break;
-    default:
-      break;
+  try {
+    switch (op) {
+      case BinaryOp::Add:
+        out.SetDecimal(x + y);
+        break;
+      case BinaryOp::Subtract:
+        out.SetDecimal(x - y);
+        break;
+      case BinaryOp::Multiply:
+        out.SetDecimal(x * y);
+        break;
+      case BinaryOp::Divide:
+        out.SetDecimal(x / y);
+        break;
+      case BinaryOp::Modulo:
+        out.SetDecimal(x - (x / y).Truncated(0) * y);
+        break;
+      default:
+        break;
+    }
+  } catch (const core::DecimalError&) {
+    RealArithmetic(op, x.ToDouble(), y.ToDouble(), out);
   }
-  if (exact)
-    out.SetDecimal(r);
-  else
-    RealArithmetic(op, x.ToReal(), y.ToReal(), out);
 }
 
 void IntegerArithmetic(BinaryOp op, std::int64_t a, std::int64_t b, Value& out) {
@@ -176,9 +176,9 @@ class UnaryNode final : public ExprNode {
     } else if (n.Kind() == ValueKind::Real) {
       result_.SetReal(-n.RealValue());
     } else {
-      ExprDecimal d;
+      core::Decimal d;
       n.ToDecimal(d);
-      result_.SetDecimal(d.Negated());
+      result_.SetDecimal(-d);
     }
     return result_;
   }

@@ -1,14 +1,12 @@
 #include "runtime/data/expression_functions.h"
 
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <limits>
-#include <mutex>
-#include <utility>
 
+#include "runtime/core/clock.h"
 #include "runtime/core/cp1252.h"
+#include "runtime/core/date.h"
 #include "runtime/core/locale.h"
 #include "runtime/core/text.h"
 
@@ -105,12 +103,7 @@ void Number(const Value& v, Value& out) {
 void Int(const Value* const* a, int, Value& out) {
   Number(*a[0], out);
   if (out.Kind() == ValueKind::Decimal) {
-    ExprDecimal whole = out.DecimalValue().Truncated();
-    std::int64_t i;
-    if (whole.ToInteger(i))
-      out.SetInteger(i);
-    else
-      out.SetDecimal(whole);
+    out.SetNumber(out.DecimalValue().Truncated(0));
   } else if (out.Kind() == ValueKind::Real) {
     out.SetReal(std::trunc(out.RealValue()));
   }
@@ -120,11 +113,11 @@ void Abs(const Value* const* a, int, Value& out) {
   Number(*a[0], out);
   if (out.Kind() == ValueKind::Integer && out.IntegerValue() < 0) {
     if (out.IntegerValue() == std::numeric_limits<std::int64_t>::min())
-      out.SetDecimal(ExprDecimal::FromInteger(out.IntegerValue()).Negated());
+      out.SetDecimal(-core::Decimal(out.IntegerValue()));
     else
       out.SetInteger(-out.IntegerValue());
-  } else if (out.Kind() == ValueKind::Decimal && out.DecimalValue().IsNegative()) {
-    out.SetDecimal(out.DecimalValue().Negated());
+  } else if (out.Kind() == ValueKind::Decimal && out.DecimalValue().Sign() < 0) {
+    out.SetDecimal(-out.DecimalValue());
   } else if (out.Kind() == ValueKind::Real) {
     out.SetReal(std::fabs(out.RealValue()));
   }
@@ -132,78 +125,27 @@ void Abs(const Value* const* a, int, Value& out) {
 
 // ---- dates and the clock ----
 
-// Days from 1 Jan 1970 of a civil date, and back (proleptic Gregorian calendar).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  auto yoe = static_cast<unsigned>(y - era * 400);
-  unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-  std::int64_t year;
-  unsigned month, day;
-};
-
-Civil CivilFromDays(std::int64_t z) {
-  z += 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  auto doe = static_cast<unsigned>(z - era * 146097);
-  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  unsigned mp = (5 * doy + 2) / 153;
-  unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {y + (m <= 2), m, d};
-}
-
-const std::int64_t kDayZero = DaysFromCivil(1800, 12, 28);  // day number 0
-const std::int64_t kLastDay = DaysFromCivil(9999, 12, 31) - kDayZero;
-
-bool ValidDay(std::int64_t n) {
-  return n >= 4 && n <= kLastDay;
+// A day number of an argument; one outside what a long holds reads as no date.
+long DayNumber(const Value& v) {
+  std::int64_t n = v.ToInteger();
+  return n < 0 || n > core::kLastDay ? 0 : static_cast<long>(n);
 }
 
 void Day(const Value* const* a, int, Value& out) {
-  out.SetInteger(DayOfDate(a[0]->ToInteger()));
+  out.SetInteger(core::Day(DayNumber(*a[0])));
 }
 void Month(const Value* const* a, int, Value& out) {
-  out.SetInteger(MonthOfDate(a[0]->ToInteger()));
+  out.SetInteger(core::Month(DayNumber(*a[0])));
 }
 void Year(const Value* const* a, int, Value& out) {
-  out.SetInteger(YearOfDate(a[0]->ToInteger()));
-}
-
-std::mutex clock_mutex;
-std::function<ExprMoment()> clock_override;
-
-ExprMoment Now() {
-  {
-    std::lock_guard lock(clock_mutex);
-    if (clock_override) return clock_override();
-  }
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  auto centis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000 /
-      10;
-  std::int64_t day = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                   static_cast<unsigned>(local.tm_mday)) -
-                     kDayZero;
-  std::int64_t time = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + centis + 1;
-  return {day, time};
+  out.SetInteger(core::Year(DayNumber(*a[0])));
 }
 
 void Today(const Value* const*, int, Value& out) {
-  out.SetInteger(Now().day_number);
+  out.SetInteger(core::Today());
 }
 void Clock(const Value* const*, int, Value& out) {
-  out.SetInteger(Now().time_value);
+  out.SetInteger(core::Clock());
 }
 
 // ---- MATCH ----
@@ -288,21 +230,6 @@ bool WildcardMatch(std::string_view value, std::string_view pattern, bool case_f
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
-}
-
-int DayOfDate(std::int64_t n) {
-  return ValidDay(n) ? static_cast<int>(CivilFromDays(n + kDayZero).day) : 0;
-}
-int MonthOfDate(std::int64_t n) {
-  return ValidDay(n) ? static_cast<int>(CivilFromDays(n + kDayZero).month) : 0;
-}
-int YearOfDate(std::int64_t n) {
-  return ValidDay(n) ? static_cast<int>(CivilFromDays(n + kDayZero).year) : 0;
-}
-
-void SetExpressionClock(std::function<ExprMoment()> clock) {
-  std::lock_guard lock(clock_mutex);
-  clock_override = std::move(clock);
 }
 
 }  // namespace merix::rt

@@ -1,7 +1,7 @@
 // The functions that filters and queries call: MATCH, UPPER, LOWER, CLIP, LEFT, SUB, INSTRING,
-// LEN, INT, ABS, MONTH, YEAR, DAY, TODAY and CLOCK, looked up by name (case-free) when an
-// expression is parsed. Texts are counted in characters; dates are day numbers (1 Jan 1801 is 4)
-// and times time values (hundredths since midnight plus 1).
+// LEN, INT, ABS, MONTH, YEAR, DAY, TODAY and CLOCK (the program's clock, core/clock.h), looked
+// up by name (case-free) when an expression is parsed. Texts are counted in characters; dates are
+// day numbers (1 Jan 1801 is 4) and times time values (hundredths since midnight plus 1).
 //
 // MATCH(value, pattern [, mode]): a wildcard match of the whole value (trailing blanks aside),
 // "*" standing for any run of characters and "?" for one. Mode 0 (or 1) compares case and all,
@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "runtime/data/expression_value.h"
@@ -33,18 +32,5 @@ const ExprFunction* FindExprFunction(std::string_view name);
 
 // Wildcard match of `value` against `pattern` ("*", "?"), trailing blanks of both aside.
 bool WildcardMatch(std::string_view value, std::string_view pattern, bool case_free);
-
-// Calendar parts of a day number; 0 for a day before 1 Jan 1801 (day 4) or after 31 Dec 9999.
-int DayOfDate(std::int64_t day_number);
-int MonthOfDate(std::int64_t day_number);
-int YearOfDate(std::int64_t day_number);
-
-// The moment TODAY and CLOCK read (the system clock unless a test sets another); both return
-// day numbers and time values of local time.
-struct ExprMoment {
-  std::int64_t day_number;
-  std::int64_t time_value;
-};
-void SetExpressionClock(std::function<ExprMoment()> clock);  // empty: the system clock
 
 }  // namespace merix::rt

@@ -10,41 +10,8 @@ namespace merix::rt {
 
 namespace {
 
-__extension__ typedef unsigned __int128 UInt128;
-
-constexpr int kMaxDigits = 38;  // every count of units below 10^38 fits 128 bits
-
-ExprInt128 Pow10(int n) {
-  ExprInt128 p = 1;
-  for (int i = 0; i < n; ++i) p *= 10;
-  return p;
-}
-
-// units * 10^n, false on overflow.
-bool ScaleUp(ExprInt128 units, int n, ExprInt128& out) {
-  ExprInt128 r = units;
-  for (int i = 0; i < n; ++i)
-    if (__builtin_mul_overflow(r, 10, &r)) return false;
-  out = r;
-  return true;
-}
-
-// n / d rounded half away from zero.
-ExprInt128 DivideRounded(ExprInt128 n, ExprInt128 d) {
-  ExprInt128 q = n / d, r = n % d;
-  if (r < 0) r = -r;
-  ExprInt128 ad = d < 0 ? -d : d;
-  if (r >= ad - r) q += ((n < 0) != (d < 0)) ? -1 : 1;
-  return q;
-}
-
-// Both operands brought to the larger scale.
-bool Align(const ExprDecimal& a, const ExprDecimal& b, ExprInt128& ua, ExprInt128& ub, int& scale) {
-  scale = a.Scale() > b.Scale() ? a.Scale() : b.Scale();
-  return ScaleUp(a.Units(), scale - a.Scale(), ua) && ScaleUp(b.Units(), scale - b.Scale(), ub);
-}
-
-std::size_t WriteDigits(UInt128 v, char* out) {  // digits of v, most significant first
+// The digits of a magnitude, most significant first.
+std::size_t WriteDigits(core::UInt128 v, char* out) {
   char tmp[48];
   std::size_t n = 0;
   do {
@@ -55,22 +22,25 @@ std::size_t WriteDigits(UInt128 v, char* out) {  // digits of v, most significan
   return n;
 }
 
-std::string_view DecimalText(const ExprDecimal& value, NumberBuffer& buffer) {
-  ExprDecimal d = value.Normalized();
+// The shortest text of a decimal: no trailing zero decimals, no point when it is whole.
+std::string_view DecimalText(const core::Decimal& d, NumberBuffer& buffer) {
+  core::Int128 units = d.Units();
+  int places = d.Places();
+  while (places > 0 && units % 10 == 0) {
+    units /= 10;
+    --places;
+  }
   char* p = buffer.chars;
-  ExprInt128 units = d.Units();
-  UInt128 magnitude =
-      units < 0 ? UInt128(0) - static_cast<UInt128>(units) : static_cast<UInt128>(units);
+  core::UInt128 magnitude = units < 0 ? core::UInt128(0) - static_cast<core::UInt128>(units)
+                                      : static_cast<core::UInt128>(units);
   if (units < 0) *p++ = '-';
   char digits[48];
   std::size_t n = WriteDigits(magnitude, digits);
-  auto scale = static_cast<std::size_t>(d.Scale());
-  if (scale == 0) {
-    for (std::size_t i = 0; i < n; ++i) *p++ = digits[i];
-  } else {
-    std::size_t whole = n > scale ? n - scale : 0;
-    if (whole == 0) *p++ = '0';
-    for (std::size_t i = 0; i < whole; ++i) *p++ = digits[i];
+  auto scale = static_cast<std::size_t>(places);
+  std::size_t whole = n > scale ? n - scale : 0;
+  if (whole == 0) *p++ = '0';
+  for (std::size_t i = 0; i < whole; ++i) *p++ = digits[i];
+  if (scale > 0) {
     *p++ = '.';
     for (std::size_t i = n; i < scale; ++i) *p++ = '0';
     for (std::size_t i = whole; i < n; ++i) *p++ = digits[i];
@@ -78,134 +48,21 @@ std::string_view DecimalText(const ExprDecimal& value, NumberBuffer& buffer) {
   return std::string_view(buffer.chars, static_cast<std::size_t>(p - buffer.chars));
 }
 
-}  // namespace
-
-// ---- ExprDecimal ----
-
-ExprDecimal::ExprDecimal(ExprInt128 units, int scale) : units_(units), scale_(scale) {}
-
-std::optional<ExprDecimal> ExprDecimal::Parse(std::string_view text) {
-  std::size_t i = 0, n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  while (n > i && text[n - 1] == ' ') --n;
-  bool negative = false;
-  if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  ExprInt128 units = 0;
-  int digits = 0, scale = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    char c = text[i];
-    if (c == '.' && !point) {
-      point = true;
-      continue;
-    }
-    if (c < '0' || c > '9') return std::nullopt;
-    if (units != 0 || c != '0') ++digits;
-    if (digits > kMaxDigits) return std::nullopt;
-    units = units * 10 + (c - '0');
-    if (point) ++scale;
-    if (scale > kMaxScale) return std::nullopt;
+// The value of a decimal when it is whole and fits 64 bits.
+bool WholeInteger(const core::Decimal& d, std::int64_t& out) {
+  core::Int128 units = d.Units();
+  for (int i = 0; i < d.Places(); ++i) {
+    if (units % 10 != 0) return false;
+    units /= 10;
   }
-  bool any_digit = false;
-  for (char c : text)
-    if (c >= '0' && c <= '9') any_digit = true;
-  if (!any_digit) return std::nullopt;
-  return ExprDecimal(negative ? -units : units, scale);
-}
-
-ExprDecimal ExprDecimal::Normalized() const {
-  ExprInt128 u = units_;
-  int s = scale_;
-  while (s > 0 && u % 10 == 0) {
-    u /= 10;
-    --s;
-  }
-  return ExprDecimal(u, s);
-}
-
-ExprDecimal ExprDecimal::Truncated() const {
-  return ExprDecimal(units_ / Pow10(scale_), 0);
-}
-
-bool ExprDecimal::ToInteger(std::int64_t& out) const {
-  ExprDecimal n = Normalized();
-  if (n.scale_ != 0) return false;
-  if (n.units_ > std::numeric_limits<std::int64_t>::max() ||
-      n.units_ < std::numeric_limits<std::int64_t>::min())
+  if (units > std::numeric_limits<std::int64_t>::max() ||
+      units < std::numeric_limits<std::int64_t>::min())
     return false;
-  out = static_cast<std::int64_t>(n.units_);
+  out = static_cast<std::int64_t>(units);
   return true;
 }
 
-double ExprDecimal::ToReal() const {
-  return static_cast<double>(units_) / static_cast<double>(Pow10(scale_));
-}
-
-bool ExprDecimal::Add(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out) {
-  ExprInt128 ua, ub, sum;
-  int scale;
-  if (!Align(a, b, ua, ub, scale) || __builtin_add_overflow(ua, ub, &sum)) return false;
-  out = ExprDecimal(sum, scale);
-  return true;
-}
-
-bool ExprDecimal::Subtract(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out) {
-  return Add(a, b.Negated(), out);
-}
-
-bool ExprDecimal::Multiply(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out) {
-  ExprDecimal x = a.Normalized(), y = b.Normalized();
-  ExprInt128 product;
-  if (__builtin_mul_overflow(x.units_, y.units_, &product)) return false;
-  int scale = x.scale_ + y.scale_;
-  if (scale > kMaxScale) {
-    product = DivideRounded(product, Pow10(scale - kMaxScale));
-    scale = kMaxScale;
-  }
-  out = ExprDecimal(product, scale);
-  return true;
-}
-
-bool ExprDecimal::Divide(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out) {
-  // result units at scale s = a.units * 10^(s - a.scale + b.scale) / b.units
-  int s = kDivisionScale;
-  if (a.scale_ > s) s = a.scale_;
-  if (b.scale_ > s) s = b.scale_;
-  for (; s >= 0; --s) {
-    int shift = s - a.scale_ + b.scale_;
-    ExprInt128 numerator = a.units_, denominator = b.units_;
-    bool fits = shift >= 0 ? ScaleUp(numerator, shift, numerator)
-                           : ScaleUp(denominator, -shift, denominator);
-    if (fits) {
-      out = ExprDecimal(DivideRounded(numerator, denominator), s).Normalized();
-      return true;
-    }
-  }
-  return false;
-}
-
-bool ExprDecimal::Modulo(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out) {
-  ExprInt128 ua, ub;
-  int scale;
-  if (!Align(a, b, ua, ub, scale)) return false;
-  out = ExprDecimal(ua % ub, scale);
-  return true;
-}
-
-int ExprDecimal::Compare(const ExprDecimal& a, const ExprDecimal& b) {
-  ExprInt128 ua, ub;
-  int scale;
-  if (!Align(a, b, ua, ub, scale)) {
-    double x = a.ToReal(), y = b.ToReal();
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  return ua < ub ? -1 : (ua > ub ? 1 : 0);
-}
-
-std::string ExprDecimal::ToText() const {
-  NumberBuffer buffer;
-  return std::string(DecimalText(*this, buffer));
-}
+}  // namespace
 
 // ---- Value ----
 
@@ -232,7 +89,7 @@ Value Value::Integer(std::int64_t v) {
   return out;
 }
 
-Value Value::Decimal(const ExprDecimal& v) {
+Value Value::Decimal(const core::Decimal& v) {
   Value out;
   out.SetDecimal(v);
   return out;
@@ -250,6 +107,14 @@ Value Value::Text(std::string_view v) {
   return out;
 }
 
+void Value::SetNumber(const core::Decimal& v) {
+  std::int64_t whole;
+  if (WholeInteger(v, whole))
+    SetInteger(whole);
+  else
+    SetDecimal(v);
+}
+
 void Value::SetText(std::string_view v) {
   StartBuffer().assign(v);
   CommitBuffer();
@@ -260,7 +125,7 @@ double Value::ToReal() const {
     case ValueKind::Integer:
       return static_cast<double>(integer_);
     case ValueKind::Decimal:
-      return decimal_.ToReal();
+      return decimal_.ToDouble();
     case ValueKind::Real:
       return real_;
     case ValueKind::Text:
@@ -270,10 +135,10 @@ double Value::ToReal() const {
   return ParseNumericText(text_, number) ? number.ToReal() : 0.0;
 }
 
-bool Value::ToDecimal(ExprDecimal& out) const {
+bool Value::ToDecimal(core::Decimal& out) const {
   switch (kind_) {
     case ValueKind::Integer:
-      out = ExprDecimal::FromInteger(integer_);
+      out = integer_;
       return true;
     case ValueKind::Decimal:
       out = decimal_;
@@ -292,11 +157,10 @@ std::int64_t Value::ToInteger() const {
     case ValueKind::Integer:
       return integer_;
     case ValueKind::Decimal: {
-      ExprDecimal whole = decimal_.Truncated();
       std::int64_t out;
-      if (whole.ToInteger(out)) return out;
-      return whole.IsNegative() ? std::numeric_limits<std::int64_t>::min()
-                                : std::numeric_limits<std::int64_t>::max();
+      if (WholeInteger(decimal_.Truncated(0), out)) return out;
+      return decimal_.Sign() < 0 ? std::numeric_limits<std::int64_t>::min()
+                                 : std::numeric_limits<std::int64_t>::max();
     }
     case ValueKind::Real: {
       double t = std::trunc(real_);
@@ -365,14 +229,9 @@ std::string_view NumberText(const Value& number, NumberBuffer& buffer) {
 }
 
 bool ParseNumericText(std::string_view text, Value& out) {
-  std::optional<ExprDecimal> d = ExprDecimal::Parse(text);
-  if (!d) return false;
-  std::int64_t whole;
-  if (d->ToInteger(whole))
-    out.SetInteger(whole);
-  else
-    out.SetDecimal(*d);
-  return true;
+  std::optional<core::Decimal> d = core::Decimal::Parse(text);
+  if (d) out.SetNumber(*d);
+  return d.has_value();
 }
 
 namespace {
@@ -381,8 +240,11 @@ int CompareNumbers(const Value& a, const Value& b) {
   if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
     return a.IntegerValue() < b.IntegerValue() ? -1 : (a.IntegerValue() > b.IntegerValue() ? 1 : 0);
   }
-  ExprDecimal x, y;
-  if (a.ToDecimal(x) && b.ToDecimal(y)) return ExprDecimal::Compare(x, y);
+  core::Decimal x, y;
+  if (a.ToDecimal(x) && b.ToDecimal(y)) {
+    auto order = x <=> y;
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
   double p = a.ToReal(), q = b.ToReal();
   return p < q ? -1 : (p > q ? 1 : 0);
 }

@@ -6,7 +6,7 @@
 //
 //   Compare(Value::Text("10"), Value::Integer(9))   > 0   (a numeric text compares as a number)
 //   Compare(Value::Text("abc"), Value::Text("ABC")) > 0   (texts: locale order, case counts)
-//   Value::Decimal(ExprDecimal::Parse("12.50").value()).ToText() == "12.5"
+//   Value::Decimal(*core::Decimal::Parse("12.50")).ToText() == "12.5"
 #pragma once
 
 #include <cstdint>
@@ -14,52 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/decimal.h"
+
 namespace merix::rt {
-
-__extension__ typedef __int128 ExprInt128;
-
-// An exact decimal number: a count of 10^-scale units. Arithmetic is exact; division keeps up to
-// kDivisionScale decimals, rounded half away from zero. The evaluator's own number type, kept
-// small so that it can give way to the program's Decimal without touching the evaluator.
-class ExprDecimal {
- public:
-  static constexpr int kMaxScale = 30;
-  static constexpr int kDivisionScale = 16;
-
-  ExprDecimal() = default;
-  ExprDecimal(ExprInt128 units, int scale);  // units / 10^scale; scale 0..kMaxScale
-  static ExprDecimal FromInteger(std::int64_t value) { return ExprDecimal(value, 0); }
-  // "12", "-0.50", " 3.25 ": an optional sign, digits with an optional point, blanks around.
-  static std::optional<ExprDecimal> Parse(std::string_view text);
-
-  ExprInt128 Units() const { return units_; }
-  int Scale() const { return scale_; }
-  bool IsZero() const { return units_ == 0; }
-  bool IsNegative() const { return units_ < 0; }
-  // The value without trailing zero decimals (scale as small as possible).
-  ExprDecimal Normalized() const;
-  // The whole part, cut toward zero.
-  ExprDecimal Truncated() const;
-  // True and the value when it is whole and fits 64 bits.
-  bool ToInteger(std::int64_t& out) const;
-  double ToReal() const;
-
-  // Each returns false when the exact result does not fit (the caller then falls back to reals).
-  static bool Add(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out);
-  static bool Subtract(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out);
-  static bool Multiply(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out);
-  static bool Divide(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out);  // b != 0
-  static bool Modulo(const ExprDecimal& a, const ExprDecimal& b, ExprDecimal& out);  // b != 0
-  ExprDecimal Negated() const { return ExprDecimal(-units_, scale_); }
-  static int Compare(const ExprDecimal& a, const ExprDecimal& b);
-
-  // Shortest text: "12.5", "-3", "0.05".
-  std::string ToText() const;
-
- private:
-  ExprInt128 units_ = 0;
-  int scale_ = 0;
-};
 
 enum class ValueKind { Integer, Decimal, Real, Text };
 
@@ -79,7 +36,7 @@ class Value {
   Value& operator=(const Value& other);
 
   static Value Integer(std::int64_t v);
-  static Value Decimal(const ExprDecimal& v);
+  static Value Decimal(const core::Decimal& v);
   static Value Real(double v);
   static Value Text(std::string_view v);  // keeps a copy
 
@@ -90,10 +47,12 @@ class Value {
     kind_ = ValueKind::Integer;
     integer_ = v;
   }
-  void SetDecimal(const ExprDecimal& v) {
+  void SetDecimal(const core::Decimal& v) {
     kind_ = ValueKind::Decimal;
     decimal_ = v;
   }
+  // An integer when `v` is whole and fits 64 bits, else the decimal.
+  void SetNumber(const core::Decimal& v);
   void SetReal(double v) {
     kind_ = ValueKind::Real;
     real_ = v;
@@ -117,14 +76,14 @@ class Value {
   }
 
   std::int64_t IntegerValue() const { return integer_; }
-  const ExprDecimal& DecimalValue() const { return decimal_; }
+  const core::Decimal& DecimalValue() const { return decimal_; }
   double RealValue() const { return real_; }
   std::string_view TextValue() const { return text_; }
 
   // Conversions by the runtime's rules. A text that is not a number counts as 0.
   double ToReal() const;
   // The number as an exact decimal; false for a real, or a text that is not a number.
-  bool ToDecimal(ExprDecimal& out) const;
+  bool ToDecimal(core::Decimal& out) const;
   std::int64_t ToInteger() const;  // cut toward zero
   // The text of the value: a text as it is, a number in its shortest form.
   std::string ToText() const;
@@ -135,7 +94,7 @@ class Value {
  private:
   ValueKind kind_ = ValueKind::Integer;
   std::int64_t integer_ = 0;
-  ExprDecimal decimal_;
+  core::Decimal decimal_;
   double real_ = 0;
   std::string_view text_;
   bool owned_ = false;

@@ -41,7 +41,7 @@ struct Record {
   std::int32_t fecha;
   std::uint8_t inactivo;
   std::uint16_t cod_cliente;
-  ExprDecimal monto;
+  core::Decimal monto;
   core::FixedString<40> nombre;
   std::string notas;
 };
@@ -72,9 +72,9 @@ TEST(ExpressionAllocation, EvaluatingUsualFiltersAllocatesNothingPerRecord) {
       "INT(VEN:MontoTotal / 2) > 100 AND VEN:Fecha - 82000 < 300",
   };
   const std::vector<Record> file = {
-      {82257, 0, 7, ExprDecimal::Parse("1210.00").value(), "O'Hara S.A."sv, "pago en efectivo"},
-      {82274, 1, 12, ExprDecimal::Parse("99.99").value(), "GARCIA S.A."sv, std::string(500, 'p')},
-      {81887, 0, 0, ExprDecimal::Parse("0").value(), "Juan Garcia de la Peña y Asociados"sv, ""},
+      {82257, 0, 7, *core::Decimal::Parse("1210.00"), "O'Hara S.A."sv, "pago en efectivo"},
+      {82274, 1, 12, *core::Decimal::Parse("99.99"), "GARCIA S.A."sv, std::string(500, 'p')},
+      {81887, 0, 0, *core::Decimal::Parse("0"), "Juan Garcia de la Peña y Asociados"sv, ""},
   };
   for (const char* text : filters) {
     ExpressionError error;

@@ -52,7 +52,7 @@ TEST(BindTableTest, ScopesNestAsTheRuntimeBindStatementsDo) {
 
 TEST(BindTableTest, AccessorKindsAndComputedNames) {
   double real = 1.5;
-  ExprDecimal decimal = ExprDecimal::Parse("12.30").value();
+  core::Decimal decimal = *core::Decimal::Parse("12.30");
   std::string memo = "nota";
   core::FixedString<5> fixed("abcdefg");
   std::int64_t calls = 0;

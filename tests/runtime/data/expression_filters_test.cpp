@@ -22,7 +22,7 @@ struct Venta {
   std::uint16_t cod_cliente = 0;
   std::uint8_t presupuesto = 0;
   std::uint8_t inactivo = 0;
-  ExprDecimal monto_total;
+  core::Decimal monto_total;
   core::FixedString<120> descripcion;
   std::string notas;  // memo
 };
@@ -46,8 +46,8 @@ struct Tema {
   std::string notas;  // memo
 };
 
-ExprDecimal Money(std::string_view text) {
-  return ExprDecimal::Parse(text).value();
+core::Decimal Money(std::string_view text) {
+  return *core::Decimal::Parse(text);
 }
 
 constexpr std::int32_t k15Mar2026 = 82257, k31Mar2026 = 82273, k1Apr2026 = 82274,

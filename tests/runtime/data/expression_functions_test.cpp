@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/core/clock.h"
 #include "runtime/data/expression.h"
 
 namespace merix::rt {
@@ -112,29 +113,27 @@ TEST(DateFunctionsTest, CalendarPartsOfDayNumbers) {
       {-5, 0, 0, 0},        {2994627, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DayOfDate(c.day_number), c.day) << c.day_number;
-    EXPECT_EQ(MonthOfDate(c.day_number), c.month) << c.day_number;
-    EXPECT_EQ(YearOfDate(c.day_number), c.year) << c.day_number;
+    std::string n = "(" + std::to_string(c.day_number) + ")";
+    EXPECT_EQ(Result("DAY" + n + " & '/' & MONTH" + n + " & '/' & YEAR" + n),
+              std::to_string(c.day) + "/" + std::to_string(c.month) + "/" + std::to_string(c.year))
+        << c.day_number;
   }
-  EXPECT_EQ(Result("DAY(82257) & '/' & MONTH(82257) & '/' & YEAR(82257)"), "15/3/2026");
   EXPECT_EQ(Result("Month('82274')"), "4");
+  EXPECT_EQ(Result("Year(99999999999999)"), "0");
 }
 
 TEST(DateFunctionsTest, TodayAndClockReadTheClockAtEveryEvaluation) {
-  ExprMoment now{82257, 1};
-  SetExpressionClock([&now] { return now; });
+  core::ManualTimeSource clock(82257, 1);
+  core::ScopedTimeSource use(clock);
   ExpressionError error;
   BindTable names;
   Expression today = Expression::Parse("TODAY()", names, error);
   Expression late = Expression::Parse("CLOCK() > 6000001", names, error);  // after 16:40
   EXPECT_EQ(today.Evaluate().ToText(), "82257");
   EXPECT_FALSE(late.Test());
-  now = {82258, 6000002};
+  clock.Set(82258, 6000002);
   EXPECT_EQ(today.Evaluate().ToText(), "82258");
   EXPECT_TRUE(late.Test());
-  SetExpressionClock(nullptr);
-  std::int64_t system_today = Expression::Parse("TODAY()", names, error).Evaluate().ToInteger();
-  EXPECT_GT(system_today, 82000);  // the system clock again: some day after 2025
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ std::string Result(const char* text) {
   return error ? "error " + std::to_string(error.code) : e.Evaluate().ToText();
 }
 
-TEST(ExprDecimalTest, ReadsAndWritesShortestExactTexts) {
+TEST(NumberTextTest, NumericTextsReadAsNumbersAndWriteShortest) {
   struct Case {
     const char* in;
     const char* out;  // nullptr: not a number
@@ -44,17 +44,21 @@ TEST(ExprDecimalTest, ReadsAndWritesShortestExactTexts) {
       {"999999999999999999999999999999999999999", nullptr},  // beyond 38 digits
   };
   for (const Case& c : cases) {
-    auto d = ExprDecimal::Parse(c.in);
-    if (c.out == nullptr) {
-      EXPECT_FALSE(d.has_value()) << c.in;
-    } else {
-      ASSERT_TRUE(d.has_value()) << c.in;
-      EXPECT_EQ(d->ToText(), c.out) << c.in;
+    Value v;
+    bool numeric = ParseNumericText(c.in, v);
+    EXPECT_EQ(numeric, c.out != nullptr) << c.in;
+    if (numeric && c.out != nullptr) {
+      EXPECT_EQ(v.ToText(), c.out) << c.in;
     }
   }
+  Value v;
+  ParseNumericText("12.00", v);
+  EXPECT_EQ(v.Kind(), ValueKind::Integer);  // whole numbers that fit become integers
+  ParseNumericText("12.5", v);
+  EXPECT_EQ(v.Kind(), ValueKind::Decimal);
 }
 
-TEST(ExprDecimalTest, ArithmeticIsExactAndFallsBackBeyondItsRange) {
+TEST(ArithmeticTest, ExactWithDecimalsAndGrowingPastIntegers) {
   const struct {
     const char* text;
     const char* result;
@@ -62,9 +66,8 @@ TEST(ExprDecimalTest, ArithmeticIsExactAndFallsBackBeyondItsRange) {
       {"0.1 + 0.2 = 0.3", "1"},
       {"1.10 * 3", "3.3"},
       {"1210.00 / 1.21", "1000"},
-      {"10 / 3", "3.3333333333333333"},  // sixteen decimals, rounded
-      {"20 / 3", "6.6666666666666667"},
-      {"-20 / 3", "-6.6666666666666667"},
+      {"10 / 3", "3.33333333333333333333"},  // twenty decimals, cut
+      {"-20 / 3", "-6.66666666666666666666"},
       {"5.5 % 2", "1.5"},
       {"1 / 0", "0"},  // a division by zero gives 0
       {"1.5 / 0", "0"},
@@ -104,7 +107,7 @@ TEST(ValueTest, TruthAndTextsOfNumbers) {
   EXPECT_FALSE(Value::Text("   ").IsTrue());
   EXPECT_FALSE(Value::Text("0.00").IsTrue());
   EXPECT_TRUE(Value::Text("x").IsTrue());
-  EXPECT_FALSE(Value::Decimal(ExprDecimal::Parse("0.00").value()).IsTrue());
+  EXPECT_FALSE(Value::Decimal(*core::Decimal::Parse("0.00")).IsTrue());
   EXPECT_TRUE(Value::Real(0.5).IsTrue());
   // voucher numbers and tax numbers are reals holding whole numbers
   EXPECT_EQ(Value::Real(100000123.0).ToText(), "100000123");
