@@ -61,7 +61,7 @@ class Expression {
 
   // The value for the variables as they are now; valid until the next evaluation. An invalid
   // expression gives 0.
-  const Value& Evaluate();
+  const ExprValue& Evaluate();
   // Evaluate() as a condition: whether a record passes a filter.
   bool Test() { return Evaluate().IsTrue(); }
 

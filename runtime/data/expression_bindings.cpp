@@ -7,10 +7,10 @@
 
 namespace merix::rt {
 
-Accessor Accessor::Computed(ValueKind kind, std::function<void(Value&)> read) {
-  auto function = std::make_shared<const std::function<void(Value&)>>(std::move(read));
-  Accessor accessor(kind, function.get(), [](const void* a, Value& out) {
-    (*static_cast<const std::function<void(Value&)>*>(a))(out);
+ExprAccessor ExprAccessor::Computed(ExprKind kind, std::function<void(ExprValue&)> read) {
+  auto function = std::make_shared<const std::function<void(ExprValue&)>>(std::move(read));
+  ExprAccessor accessor(kind, function.get(), [](const void* a, ExprValue& out) {
+    (*static_cast<const std::function<void(ExprValue&)>*>(a))(out);
   });
   accessor.keep_ = std::move(function);
   return accessor;
@@ -25,7 +25,7 @@ std::string BindTable::FoldName(std::string_view name) {
   return core::Upper(name.substr(first, last - first + 1));
 }
 
-void BindTable::Bind(std::string_view name, Accessor accessor) {
+void BindTable::Bind(std::string_view name, ExprAccessor accessor) {
   std::string key = FoldName(name);
   for (Entry& e : scopes_.back().entries) {
     if (e.key == key) {
@@ -61,7 +61,7 @@ void BindTable::PopBind() {
     scopes_.back().entries.clear();
 }
 
-const Accessor* BindTable::Find(std::string_view name) const {
+const ExprAccessor* BindTable::Find(std::string_view name) const {
   std::string key = FoldName(name);
   for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
     for (const Entry& e : scope->entries)

@@ -8,7 +8,7 @@
 //
 //   std::uint16_t cod_cliente = 0;
 //   BindScope scope;                                   // the procedure's own scope
-//   Bind("LOC:Cod_Cliente", Accessor::Of(&cod_cliente));
+//   Bind("LOC:Cod_Cliente", ExprAccessor::Of(&cod_cliente));
 //   ... parse "LOC:Cod_Cliente = VEN:Cod_Cliente" ...  // the scope ends with the procedure
 #pragma once
 
@@ -27,57 +27,57 @@
 
 namespace merix::rt {
 
-// Reads one variable into a Value without allocating: numbers are copied, texts are referred to
-// where they live. Built for a variable's address, or from a function for computed names.
-class Accessor {
+// Reads one variable into an ExprValue without allocating: numbers are copied, texts are referred
+// to where they live. Built for a variable's address, or from a function for computed names.
+class ExprAccessor {
  public:
-  using ReadFunction = void (*)(const void* address, Value& out);
+  using ReadFunction = void (*)(const void* address, ExprValue& out);
 
-  Accessor() = default;
-  Accessor(ValueKind kind, const void* address, ReadFunction read)
+  ExprAccessor() = default;
+  ExprAccessor(ExprKind kind, const void* address, ReadFunction read)
       : kind_(kind), address_(address), read_(read) {}
 
   // Integers of any width (BYTE, SHORT, USHORT, LONG, ULONG, dates, times), reals, exact
   // decimals, std::string (memos, texts) and STRING(n).
   template <class T>
   requires std::integral<T>
-  static Accessor Of(const T* variable) {
-    return Accessor(ValueKind::Integer, variable, [](const void* a, Value& out) {
+  static ExprAccessor Of(const T* variable) {
+    return ExprAccessor(ExprKind::Integer, variable, [](const void* a, ExprValue& out) {
       out.SetInteger(static_cast<std::int64_t>(*static_cast<const T*>(a)));
     });
   }
   template <class T>
   requires std::floating_point<T>
-  static Accessor Of(const T* variable) {
-    return Accessor(ValueKind::Real, variable, [](const void* a, Value& out) {
+  static ExprAccessor Of(const T* variable) {
+    return ExprAccessor(ExprKind::Real, variable, [](const void* a, ExprValue& out) {
       out.SetReal(static_cast<double>(*static_cast<const T*>(a)));
     });
   }
-  static Accessor Of(const core::Decimal* variable) {
-    return Accessor(ValueKind::Decimal, variable, [](const void* a, Value& out) {
+  static ExprAccessor Of(const core::Decimal* variable) {
+    return ExprAccessor(ExprKind::Decimal, variable, [](const void* a, ExprValue& out) {
       out.SetDecimal(*static_cast<const core::Decimal*>(a));
     });
   }
-  static Accessor Of(const std::string* variable) {
-    return Accessor(ValueKind::Text, variable, [](const void* a, Value& out) {
+  static ExprAccessor Of(const std::string* variable) {
+    return ExprAccessor(ExprKind::Text, variable, [](const void* a, ExprValue& out) {
       out.SetTextView(*static_cast<const std::string*>(a));
     });
   }
   template <std::size_t N>
-  static Accessor Of(const core::FixedString<N>* variable) {
-    return Accessor(ValueKind::Text, variable, [](const void* a, Value& out) {
+  static ExprAccessor Of(const core::FixedString<N>* variable) {
+    return ExprAccessor(ExprKind::Text, variable, [](const void* a, ExprValue& out) {
       out.SetTextView(static_cast<const core::FixedString<N>*>(a)->Text());
     });
   }
   // A name whose value is computed at each read; `read` must set a value of `kind`.
-  static Accessor Computed(ValueKind kind, std::function<void(Value&)> read);
+  static ExprAccessor Computed(ExprKind kind, std::function<void(ExprValue&)> read);
 
   bool IsValid() const { return read_ != nullptr; }
-  ValueKind Kind() const { return kind_; }
-  void Read(Value& out) const { read_(address_, out); }
+  ExprKind Kind() const { return kind_; }
+  void Read(ExprValue& out) const { read_(address_, out); }
 
  private:
-  ValueKind kind_ = ValueKind::Integer;
+  ExprKind kind_ = ExprKind::Integer;
   const void* address_ = nullptr;
   ReadFunction read_ = nullptr;
   std::shared_ptr<const void> keep_;  // owns a computed accessor's function
@@ -89,7 +89,7 @@ class BindTable {
  public:
   BindTable();
 
-  void Bind(std::string_view name, Accessor accessor);
+  void Bind(std::string_view name, ExprAccessor accessor);
   // Removes the name from the innermost scope that binds it, if any.
   void Unbind(std::string_view name);
   // A new innermost scope; with `hide_outer`, names of the outer scopes are not visible in it.
@@ -99,7 +99,7 @@ class BindTable {
   std::size_t Depth() const { return scopes_.size(); }
 
   // The accessor of a visible name, or nullptr.
-  const Accessor* Find(std::string_view name) const;
+  const ExprAccessor* Find(std::string_view name) const;
 
   // Folds a name for case-free matching (locale case pairs, blanks around removed).
   static std::string FoldName(std::string_view name);
@@ -107,7 +107,7 @@ class BindTable {
  private:
   struct Entry {
     std::string key;
-    Accessor accessor;
+    ExprAccessor accessor;
   };
   struct Scope {
     std::vector<Entry> entries;
@@ -118,7 +118,7 @@ class BindTable {
 
 // The calling thread's table, and the runtime's statements over it.
 BindTable& ThreadBindings();
-inline void Bind(std::string_view name, Accessor accessor) {
+inline void Bind(std::string_view name, ExprAccessor accessor) {
   ThreadBindings().Bind(name, std::move(accessor));
 }
 inline void Unbind(std::string_view name) {

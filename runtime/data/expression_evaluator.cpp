@@ -15,40 +15,40 @@ namespace {
 
 class ConstantNode final : public ExprNode {
  public:
-  explicit ConstantNode(const Value& value) {
-    if (value.Kind() == ValueKind::Text)
+  explicit ConstantNode(const ExprValue& value) {
+    if (value.Kind() == ExprKind::Text)
       value_.SetText(value.TextValue());  // owns its text, whatever it referred to
     else
       value_ = value;
   }
-  const Value& Eval() override { return value_; }
+  const ExprValue& Eval() override { return value_; }
   bool IsConstant() const override { return true; }
 
  private:
-  Value value_;
+  ExprValue value_;
 };
 
 class NameNode final : public ExprNode {
  public:
-  explicit NameNode(const Accessor& accessor) : accessor_(accessor) {}
-  const Value& Eval() override {
+  explicit NameNode(const ExprAccessor& accessor) : accessor_(accessor) {}
+  const ExprValue& Eval() override {
     accessor_.Read(result_);
     return result_;
   }
 
  private:
-  Accessor accessor_;
-  Value result_;
+  ExprAccessor accessor_;
+  ExprValue result_;
 };
 
 // A number for arithmetic: a text counts as the number it reads as, or 0.
-const Value& AsNumber(const Value& v, Value& scratch) {
+const ExprValue& AsNumber(const ExprValue& v, ExprValue& scratch) {
   if (v.IsNumeric()) return v;
   if (!ParseNumericText(v.TextValue(), scratch)) scratch.SetInteger(0);
   return scratch;
 }
 
-void RealArithmetic(BinaryOp op, double a, double b, Value& out) {
+void RealArithmetic(BinaryOp op, double a, double b, ExprValue& out) {
   double r = 0;
   switch (op) {
     case BinaryOp::Add:
@@ -73,7 +73,7 @@ void RealArithmetic(BinaryOp op, double a, double b, Value& out) {
 }
 
 // Exact unless the result grows past what a decimal holds; then as reals.
-void DecimalArithmetic(BinaryOp op, const Value& a, const Value& b, Value& out) {
+void DecimalArithmetic(BinaryOp op, const ExprValue& a, const ExprValue& b, ExprValue& out) {
   core::Decimal x, y;
   a.ToDecimal(x);
   b.ToDecimal(y);
@@ -106,7 +106,7 @@ void DecimalArithmetic(BinaryOp op, const Value& a, const Value& b, Value& out) 
   }
 }
 
-void IntegerArithmetic(BinaryOp op, std::int64_t a, std::int64_t b, Value& out) {
+void IntegerArithmetic(BinaryOp op, std::int64_t a, std::int64_t b, ExprValue& out) {
   std::int64_t r = 0;
   bool overflow = false;
   switch (op) {
@@ -126,7 +126,7 @@ void IntegerArithmetic(BinaryOp op, std::int64_t a, std::int64_t b, Value& out) 
       } else if (a % b == 0) {
         r = a / b;
       } else {
-        DecimalArithmetic(op, Value::Integer(a), Value::Integer(b), out);  // 7 / 2 is 3.5
+        DecimalArithmetic(op, ExprValue::Integer(a), ExprValue::Integer(b), out);  // 7 / 2 is 3.5
         return;
       }
       break;
@@ -137,18 +137,18 @@ void IntegerArithmetic(BinaryOp op, std::int64_t a, std::int64_t b, Value& out) 
       break;
   }
   if (overflow)
-    DecimalArithmetic(op, Value::Integer(a), Value::Integer(b), out);
+    DecimalArithmetic(op, ExprValue::Integer(a), ExprValue::Integer(b), out);
   else
     out.SetInteger(r);
 }
 
-void Arithmetic(BinaryOp op, const Value& left, const Value& right, Value& out) {
-  Value sa, sb;
-  const Value& a = AsNumber(left, sa);
-  const Value& b = AsNumber(right, sb);
-  if (a.Kind() == ValueKind::Real || b.Kind() == ValueKind::Real)
+void Arithmetic(BinaryOp op, const ExprValue& left, const ExprValue& right, ExprValue& out) {
+  ExprValue sa, sb;
+  const ExprValue& a = AsNumber(left, sa);
+  const ExprValue& b = AsNumber(right, sb);
+  if (a.Kind() == ExprKind::Real || b.Kind() == ExprKind::Real)
     RealArithmetic(op, a.ToReal(), b.ToReal(), out);
-  else if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer)
+  else if (a.Kind() == ExprKind::Integer && b.Kind() == ExprKind::Integer)
     IntegerArithmetic(op, a.IntegerValue(), b.IntegerValue(), out);
   else
     DecimalArithmetic(op, a, b, out);
@@ -160,20 +160,20 @@ class UnaryNode final : public ExprNode {
     height_ = operand_->Height() + 1;
   }
   bool IsConstant() const override { return operand_->IsConstant(); }
-  const Value& Eval() override {
-    const Value& v = operand_->Eval();
+  const ExprValue& Eval() override {
+    const ExprValue& v = operand_->Eval();
     if (op_ == UnaryOp::Not) {
       result_.SetInteger(v.IsTrue() ? 0 : 1);
       return result_;
     }
-    Value scratch;
-    const Value& n = AsNumber(v, scratch);
+    ExprValue scratch;
+    const ExprValue& n = AsNumber(v, scratch);
     if (op_ == UnaryOp::Plus) {
       result_ = n;
-    } else if (n.Kind() == ValueKind::Integer &&
+    } else if (n.Kind() == ExprKind::Integer &&
                n.IntegerValue() != std::numeric_limits<std::int64_t>::min()) {
       result_.SetInteger(-n.IntegerValue());
-    } else if (n.Kind() == ValueKind::Real) {
+    } else if (n.Kind() == ExprKind::Real) {
       result_.SetReal(-n.RealValue());
     } else {
       core::Decimal d;
@@ -186,7 +186,7 @@ class UnaryNode final : public ExprNode {
  private:
   UnaryOp op_;
   NodePtr operand_;
-  Value result_;
+  ExprValue result_;
 };
 
 class BinaryNode final : public ExprNode {
@@ -197,7 +197,7 @@ class BinaryNode final : public ExprNode {
   }
   bool IsConstant() const override { return left_->IsConstant() && right_->IsConstant(); }
 
-  const Value& Eval() override {
+  const ExprValue& Eval() override {
     if (op_ == BinaryOp::And) {
       result_.SetInteger(left_->Eval().IsTrue() && right_->Eval().IsTrue() ? 1 : 0);
       return result_;
@@ -206,11 +206,11 @@ class BinaryNode final : public ExprNode {
       result_.SetInteger(left_->Eval().IsTrue() || right_->Eval().IsTrue() ? 1 : 0);
       return result_;
     }
-    const Value& a = left_->Eval();
-    const Value& b = right_->Eval();
+    const ExprValue& a = left_->Eval();
+    const ExprValue& b = right_->Eval();
     switch (op_) {
       case BinaryOp::Concat: {
-        NumberBuffer na, nb;
+        NumberTextBuffer na, nb;
         std::string_view ta = a.ToTextView(na), tb = b.ToTextView(nb);
         std::string& buffer = result_.StartBuffer();
         buffer.append(ta).append(tb);
@@ -245,7 +245,7 @@ class BinaryNode final : public ExprNode {
  private:
   BinaryOp op_;
   NodePtr left_, right_;
-  Value result_;
+  ExprValue result_;
 };
 
 class CallNode final : public ExprNode {
@@ -262,7 +262,7 @@ class CallNode final : public ExprNode {
     return true;
   }
 
-  const Value& Eval() override {
+  const ExprValue& Eval() override {
     for (std::size_t i = 0; i < arguments_.size(); ++i) values_[i] = &arguments_[i]->Eval();
     function_.call(values_.data(), static_cast<int>(values_.size()), result_);
     return result_;
@@ -271,16 +271,16 @@ class CallNode final : public ExprNode {
  private:
   const ExprFunction& function_;
   std::vector<NodePtr> arguments_;
-  std::vector<const Value*> values_;
-  Value result_;
+  std::vector<const ExprValue*> values_;
+  ExprValue result_;
 };
 
 }  // namespace
 
-NodePtr MakeConstant(const Value& value) {
+NodePtr MakeConstant(const ExprValue& value) {
   return std::make_unique<ConstantNode>(value);
 }
-NodePtr MakeName(const Accessor& accessor) {
+NodePtr MakeName(const ExprAccessor& accessor) {
   return std::make_unique<NameNode>(accessor);
 }
 NodePtr MakeUnary(UnaryOp op, NodePtr operand) {
@@ -305,8 +305,8 @@ Expression::~Expression() = default;
 Expression::Expression(Expression&&) noexcept = default;
 Expression& Expression::operator=(Expression&&) noexcept = default;
 
-const Value& Expression::Evaluate() {
-  static const Value kZero;
+const ExprValue& Expression::Evaluate() {
+  static const ExprValue kZero;
   return root_ ? root_->Eval() : kZero;
 }
 

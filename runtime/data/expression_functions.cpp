@@ -21,8 +21,8 @@ std::string_view ClipBlanks(std::string_view s) {
 
 // A text result that is part of an argument's text: referred to when the argument is a text
 // (which outlives the call), copied when it is a number written into a local buffer.
-void SetPart(const Value& argument, std::string_view part, Value& out) {
-  if (argument.Kind() == ValueKind::Text)
+void SetPart(const ExprValue& argument, std::string_view part, ExprValue& out) {
+  if (argument.Kind() == ExprKind::Text)
     out.SetTextView(part);
   else
     out.SetText(part);
@@ -31,8 +31,8 @@ void SetPart(const Value& argument, std::string_view part, Value& out) {
 // ---- texts ----
 
 template <char32_t (*Map)(char32_t)>
-void MapCase(const Value* const* a, int, Value& out) {
-  NumberBuffer nb;
+void MapCase(const ExprValue* const* a, int, ExprValue& out) {
+  NumberTextBuffer nb;
   std::string_view s = a[0]->ToTextView(nb);
   std::string& buffer = out.StartBuffer();
   for (std::size_t pos = 0; pos < s.size();)
@@ -40,14 +40,14 @@ void MapCase(const Value* const* a, int, Value& out) {
   out.CommitBuffer();
 }
 
-void Clip(const Value* const* a, int, Value& out) {
-  NumberBuffer nb;
+void Clip(const ExprValue* const* a, int, ExprValue& out) {
+  NumberTextBuffer nb;
   SetPart(*a[0], ClipBlanks(a[0]->ToTextView(nb)), out);
 }
 
 // LEFT(text [, length]): leading blanks moved to the end, cut or padded to `length` characters.
-void Left(const Value* const* a, int count, Value& out) {
-  NumberBuffer nb;
+void Left(const ExprValue* const* a, int count, ExprValue& out) {
+  NumberTextBuffer nb;
   std::string_view s = a[0]->ToTextView(nb);
   std::int64_t length =
       count > 1 ? a[1]->ToInteger() : static_cast<std::int64_t>(core::CharCount(s));
@@ -61,8 +61,8 @@ void Left(const Value* const* a, int count, Value& out) {
 }
 
 // SUB(text, start, length): a negative start counts from the end; parts outside are left out.
-void Sub(const Value* const* a, int, Value& out) {
-  NumberBuffer nb;
+void Sub(const ExprValue* const* a, int, ExprValue& out) {
+  NumberTextBuffer nb;
   std::string_view s = a[0]->ToTextView(nb);
   std::int64_t start = a[1]->ToInteger(), length = a[2]->ToInteger();
   auto size = static_cast<std::int64_t>(core::CharCount(s));
@@ -79,46 +79,46 @@ void Sub(const Value* const* a, int, Value& out) {
   SetPart(*a[0], s.substr(from, to - from), out);
 }
 
-void Instring(const Value* const* a, int count, Value& out) {
-  NumberBuffer n1, n2;
+void Instring(const ExprValue* const* a, int count, ExprValue& out) {
+  NumberTextBuffer n1, n2;
   long step = count > 2 ? static_cast<long>(a[2]->ToInteger()) : 1;
   long start = count > 3 ? static_cast<long>(a[3]->ToInteger()) : 1;
   out.SetInteger(core::Instring(a[0]->ToTextView(n1), a[1]->ToTextView(n2), step, start));
 }
 
-void Len(const Value* const* a, int, Value& out) {
-  NumberBuffer nb;
+void Len(const ExprValue* const* a, int, ExprValue& out) {
+  NumberTextBuffer nb;
   out.SetInteger(static_cast<std::int64_t>(core::CharCount(a[0]->ToTextView(nb))));
 }
 
 // ---- numbers ----
 
-void Number(const Value& v, Value& out) {
+void Number(const ExprValue& v, ExprValue& out) {
   if (v.IsNumeric())
     out = v;
   else if (!ParseNumericText(v.TextValue(), out))
     out.SetInteger(0);
 }
 
-void Int(const Value* const* a, int, Value& out) {
+void Int(const ExprValue* const* a, int, ExprValue& out) {
   Number(*a[0], out);
-  if (out.Kind() == ValueKind::Decimal) {
+  if (out.Kind() == ExprKind::Decimal) {
     out.SetNumber(out.DecimalValue().Truncated(0));
-  } else if (out.Kind() == ValueKind::Real) {
+  } else if (out.Kind() == ExprKind::Real) {
     out.SetReal(std::trunc(out.RealValue()));
   }
 }
 
-void Abs(const Value* const* a, int, Value& out) {
+void Abs(const ExprValue* const* a, int, ExprValue& out) {
   Number(*a[0], out);
-  if (out.Kind() == ValueKind::Integer && out.IntegerValue() < 0) {
+  if (out.Kind() == ExprKind::Integer && out.IntegerValue() < 0) {
     if (out.IntegerValue() == std::numeric_limits<std::int64_t>::min())
       out.SetDecimal(-core::Decimal(out.IntegerValue()));
     else
       out.SetInteger(-out.IntegerValue());
-  } else if (out.Kind() == ValueKind::Decimal && out.DecimalValue().Sign() < 0) {
+  } else if (out.Kind() == ExprKind::Decimal && out.DecimalValue().Sign() < 0) {
     out.SetDecimal(-out.DecimalValue());
-  } else if (out.Kind() == ValueKind::Real) {
+  } else if (out.Kind() == ExprKind::Real) {
     out.SetReal(std::fabs(out.RealValue()));
   }
 }
@@ -126,25 +126,25 @@ void Abs(const Value* const* a, int, Value& out) {
 // ---- dates and the clock ----
 
 // A day number of an argument; one outside what a long holds reads as no date.
-long DayNumber(const Value& v) {
+long DayNumber(const ExprValue& v) {
   std::int64_t n = v.ToInteger();
   return n < 0 || n > core::kLastDay ? 0 : static_cast<long>(n);
 }
 
-void Day(const Value* const* a, int, Value& out) {
+void Day(const ExprValue* const* a, int, ExprValue& out) {
   out.SetInteger(core::Day(DayNumber(*a[0])));
 }
-void Month(const Value* const* a, int, Value& out) {
+void Month(const ExprValue* const* a, int, ExprValue& out) {
   out.SetInteger(core::Month(DayNumber(*a[0])));
 }
-void Year(const Value* const* a, int, Value& out) {
+void Year(const ExprValue* const* a, int, ExprValue& out) {
   out.SetInteger(core::Year(DayNumber(*a[0])));
 }
 
-void Today(const Value* const*, int, Value& out) {
+void Today(const ExprValue* const*, int, ExprValue& out) {
   out.SetInteger(core::Today());
 }
-void Clock(const Value* const*, int, Value& out) {
+void Clock(const ExprValue* const*, int, ExprValue& out) {
   out.SetInteger(core::Clock());
 }
 
@@ -156,18 +156,18 @@ bool ValidMatchMode(std::int64_t mode) {
   return (mode & ~kMatchCaseFree) <= 1 && mode >= 0;
 }
 
-void Match(const Value* const* a, int count, Value& out) {
+void Match(const ExprValue* const* a, int count, ExprValue& out) {
   std::int64_t mode = count > 2 ? a[2]->ToInteger() : 0;
   if (!ValidMatchMode(mode)) {
     out.SetInteger(0);
     return;
   }
-  NumberBuffer n1, n2;
+  NumberTextBuffer n1, n2;
   out.SetInteger(
       WildcardMatch(a[0]->ToTextView(n1), a[1]->ToTextView(n2), (mode & kMatchCaseFree) != 0));
 }
 
-bool MatchAccepts(const Value* const* constants, int count) {
+bool MatchAccepts(const ExprValue* const* constants, int count) {
   return count < 3 || constants[2] == nullptr || ValidMatchMode(constants[2]->ToInteger());
 }
 

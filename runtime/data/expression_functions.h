@@ -21,10 +21,10 @@ struct ExprFunction {
   int max_arguments;
   bool varies;  // gives another value at another moment (TODAY, CLOCK): never folded
   // `arguments` holds `count` evaluated arguments.
-  void (*call)(const Value* const* arguments, int count, Value& out);
+  void (*call)(const ExprValue* const* arguments, int count, ExprValue& out);
   // Checks the arguments that are constant when parsing (nullptr where one is not); false makes
   // the expression a syntax error. nullptr: every argument is accepted.
-  bool (*accepts)(const Value* const* constants, int count);
+  bool (*accepts)(const ExprValue* const* constants, int count);
 };
 
 // The function of that name, or nullptr.

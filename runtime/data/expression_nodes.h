@@ -16,7 +16,7 @@ class ExprNode {
  public:
   virtual ~ExprNode() = default;
   // Evaluates the node; the result stays valid until the node is evaluated again.
-  virtual const Value& Eval() = 0;
+  virtual const ExprValue& Eval() = 0;
   // True when the node always gives the same value (literals and what is made of them only).
   virtual bool IsConstant() const { return false; }
   // Levels of nodes from this one down to the deepest leaf (evaluation recurses that deep).
@@ -46,8 +46,8 @@ enum class BinaryOp {
   Or
 };
 
-NodePtr MakeConstant(const Value& value);
-NodePtr MakeName(const Accessor& accessor);
+NodePtr MakeConstant(const ExprValue& value);
+NodePtr MakeName(const ExprAccessor& accessor);
 NodePtr MakeUnary(UnaryOp op, NodePtr operand);
 NodePtr MakeBinary(BinaryOp op, NodePtr left, NodePtr right);
 NodePtr MakeCall(const ExprFunction& function, std::vector<NodePtr> arguments);

@@ -357,14 +357,14 @@ class Parser {
     switch (t.kind) {
       case Tok::Number: {
         Advance();
-        Value v;
+        ExprValue v;
         if (!ParseNumericText(t.spelling, v))
           throw ParseFailure{kExpressionSyntaxError, t.offset, {}};
         return MakeConstant(v);
       }
       case Tok::Text:
         Advance();
-        return MakeConstant(Value::Text(t.text));
+        return MakeConstant(ExprValue::Text(t.text));
       case Tok::LeftParen: {
         Advance();
         NodePtr inner = Or();
@@ -374,7 +374,7 @@ class Parser {
       case Tok::Name: {
         Advance();
         if (current_.kind == Tok::LeftParen) return Call(t);
-        const Accessor* accessor = names_.Find(t.spelling);
+        const ExprAccessor* accessor = names_.Find(t.spelling);
         if (accessor == nullptr)
           throw ParseFailure{kExpressionUnknownName, t.offset, std::string(t.spelling)};
         return MakeName(*accessor);
@@ -403,7 +403,7 @@ class Parser {
     if (count < function->min_arguments || count > function->max_arguments)
       throw ParseFailure{kExpressionSyntaxError, close, {}};
     if (function->accepts != nullptr) {
-      std::vector<const Value*> constants;
+      std::vector<const ExprValue*> constants;
       for (NodePtr& a : arguments) constants.push_back(a->IsConstant() ? &a->Eval() : nullptr);
       if (!function->accepts(constants.data(), count))
         throw ParseFailure{kExpressionSyntaxError, name.offset, {}};

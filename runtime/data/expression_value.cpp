@@ -23,7 +23,7 @@ std::size_t WriteDigits(core::UInt128 v, char* out) {
 }
 
 // The shortest text of a decimal: no trailing zero decimals, no point when it is whole.
-std::string_view DecimalText(const core::Decimal& d, NumberBuffer& buffer) {
+std::string_view DecimalText(const core::Decimal& d, NumberTextBuffer& buffer) {
   core::Int128 units = d.Units();
   int places = d.Places();
   while (places > 0 && units % 10 == 0) {
@@ -64,9 +64,9 @@ bool WholeInteger(const core::Decimal& d, std::int64_t& out) {
 
 }  // namespace
 
-// ---- Value ----
+// ---- ExprValue ----
 
-Value& Value::operator=(const Value& other) {
+ExprValue& ExprValue::operator=(const ExprValue& other) {
   if (this == &other) return *this;
   kind_ = other.kind_;
   integer_ = other.integer_;
@@ -83,31 +83,31 @@ Value& Value::operator=(const Value& other) {
   return *this;
 }
 
-Value Value::Integer(std::int64_t v) {
-  Value out;
+ExprValue ExprValue::Integer(std::int64_t v) {
+  ExprValue out;
   out.SetInteger(v);
   return out;
 }
 
-Value Value::Decimal(const core::Decimal& v) {
-  Value out;
+ExprValue ExprValue::Decimal(const core::Decimal& v) {
+  ExprValue out;
   out.SetDecimal(v);
   return out;
 }
 
-Value Value::Real(double v) {
-  Value out;
+ExprValue ExprValue::Real(double v) {
+  ExprValue out;
   out.SetReal(v);
   return out;
 }
 
-Value Value::Text(std::string_view v) {
-  Value out;
+ExprValue ExprValue::Text(std::string_view v) {
+  ExprValue out;
   out.SetText(v);
   return out;
 }
 
-void Value::SetNumber(const core::Decimal& v) {
+void ExprValue::SetNumber(const core::Decimal& v) {
   std::int64_t whole;
   if (WholeInteger(v, whole))
     SetInteger(whole);
@@ -115,105 +115,105 @@ void Value::SetNumber(const core::Decimal& v) {
     SetDecimal(v);
 }
 
-void Value::SetText(std::string_view v) {
+void ExprValue::SetText(std::string_view v) {
   StartBuffer().assign(v);
   CommitBuffer();
 }
 
-double Value::ToReal() const {
+double ExprValue::ToReal() const {
   switch (kind_) {
-    case ValueKind::Integer:
+    case ExprKind::Integer:
       return static_cast<double>(integer_);
-    case ValueKind::Decimal:
+    case ExprKind::Decimal:
       return decimal_.ToDouble();
-    case ValueKind::Real:
+    case ExprKind::Real:
       return real_;
-    case ValueKind::Text:
+    case ExprKind::Text:
       break;
   }
-  Value number;
+  ExprValue number;
   return ParseNumericText(text_, number) ? number.ToReal() : 0.0;
 }
 
-bool Value::ToDecimal(core::Decimal& out) const {
+bool ExprValue::ToDecimal(core::Decimal& out) const {
   switch (kind_) {
-    case ValueKind::Integer:
+    case ExprKind::Integer:
       out = integer_;
       return true;
-    case ValueKind::Decimal:
+    case ExprKind::Decimal:
       out = decimal_;
       return true;
-    case ValueKind::Real:
+    case ExprKind::Real:
       return false;
-    case ValueKind::Text:
+    case ExprKind::Text:
       break;
   }
-  Value number;
+  ExprValue number;
   return ParseNumericText(text_, number) && number.ToDecimal(out);
 }
 
-std::int64_t Value::ToInteger() const {
+std::int64_t ExprValue::ToInteger() const {
   switch (kind_) {
-    case ValueKind::Integer:
+    case ExprKind::Integer:
       return integer_;
-    case ValueKind::Decimal: {
+    case ExprKind::Decimal: {
       std::int64_t out;
       if (WholeInteger(decimal_.Truncated(0), out)) return out;
       return decimal_.Sign() < 0 ? std::numeric_limits<std::int64_t>::min()
                                  : std::numeric_limits<std::int64_t>::max();
     }
-    case ValueKind::Real: {
+    case ExprKind::Real: {
       double t = std::trunc(real_);
       if (!(t == t)) return 0;  // not a number
       if (t >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
       if (t <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
       return static_cast<std::int64_t>(t);
     }
-    case ValueKind::Text:
+    case ExprKind::Text:
       break;
   }
-  Value number;
+  ExprValue number;
   return ParseNumericText(text_, number) ? number.ToInteger() : 0;
 }
 
-std::string Value::ToText() const {
-  NumberBuffer buffer;
+std::string ExprValue::ToText() const {
+  NumberTextBuffer buffer;
   return std::string(ToTextView(buffer));
 }
 
-std::string_view Value::ToTextView(NumberBuffer& scratch) const {
-  return kind_ == ValueKind::Text ? text_ : NumberText(*this, scratch);
+std::string_view ExprValue::ToTextView(NumberTextBuffer& scratch) const {
+  return kind_ == ExprKind::Text ? text_ : NumberText(*this, scratch);
 }
 
-bool Value::IsTrue() const {
+bool ExprValue::IsTrue() const {
   switch (kind_) {
-    case ValueKind::Integer:
+    case ExprKind::Integer:
       return integer_ != 0;
-    case ValueKind::Decimal:
+    case ExprKind::Decimal:
       return !decimal_.IsZero();
-    case ValueKind::Real:
+    case ExprKind::Real:
       return real_ != 0;
-    case ValueKind::Text:
+    case ExprKind::Text:
       break;
   }
-  Value number;
+  ExprValue number;
   if (ParseNumericText(text_, number)) return number.IsTrue();
   return text_.find_first_not_of(' ') != std::string_view::npos;
 }
 
 // ---- conversions and comparison ----
 
-std::string_view NumberText(const Value& number, NumberBuffer& buffer) {
+std::string_view NumberText(const ExprValue& number, NumberTextBuffer& buffer) {
   char* begin = buffer.chars;
   char* end = buffer.chars + sizeof(buffer.chars);
   switch (number.Kind()) {
-    case ValueKind::Integer: {
+    case ExprKind::Integer: {
       auto r = std::to_chars(begin, end, number.IntegerValue());
       return std::string_view(begin, static_cast<std::size_t>(r.ptr - begin));
     }
-    case ValueKind::Decimal:
+    case ExprKind::Decimal:
       return DecimalText(number.DecimalValue(), buffer);
-    case ValueKind::Real: {
+    case ExprKind::Real: {
       double v = number.RealValue();
       if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e18) {
         auto r = std::to_chars(begin, end, static_cast<std::int64_t>(v));
@@ -222,13 +222,13 @@ std::string_view NumberText(const Value& number, NumberBuffer& buffer) {
       auto r = std::to_chars(begin, end, v);
       return std::string_view(begin, static_cast<std::size_t>(r.ptr - begin));
     }
-    case ValueKind::Text:
+    case ExprKind::Text:
       break;
   }
   return number.TextValue();
 }
 
-bool ParseNumericText(std::string_view text, Value& out) {
+bool ParseNumericText(std::string_view text, ExprValue& out) {
   std::optional<core::Decimal> d = core::Decimal::Parse(text);
   if (d) out.SetNumber(*d);
   return d.has_value();
@@ -236,8 +236,8 @@ bool ParseNumericText(std::string_view text, Value& out) {
 
 namespace {
 
-int CompareNumbers(const Value& a, const Value& b) {
-  if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
+int CompareNumbers(const ExprValue& a, const ExprValue& b) {
+  if (a.Kind() == ExprKind::Integer && b.Kind() == ExprKind::Integer) {
     return a.IntegerValue() < b.IntegerValue() ? -1 : (a.IntegerValue() > b.IntegerValue() ? 1 : 0);
   }
   core::Decimal x, y;
@@ -250,16 +250,16 @@ int CompareNumbers(const Value& a, const Value& b) {
 }
 
 // A number against a text: numerically when the text reads as a number, else as texts.
-int CompareMixed(const Value& number, const Value& text) {
-  Value parsed;
+int CompareMixed(const ExprValue& number, const ExprValue& text) {
+  ExprValue parsed;
   if (ParseNumericText(text.TextValue(), parsed)) return CompareNumbers(number, parsed);
-  NumberBuffer buffer;
+  NumberTextBuffer buffer;
   return core::CompareText(NumberText(number, buffer), text.TextValue(), false);
 }
 
 }  // namespace
 
-int Compare(const Value& a, const Value& b) {
+int Compare(const ExprValue& a, const ExprValue& b) {
   if (a.IsNumeric() && b.IsNumeric()) return CompareNumbers(a, b);
   if (a.IsNumeric()) return CompareMixed(a, b);
   if (b.IsNumeric()) return -CompareMixed(b, a);

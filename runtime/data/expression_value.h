@@ -4,9 +4,11 @@
 // functions live in expression.h and its companions; the names a filter reads live in
 // expression_bindings.h.
 //
-//   Compare(Value::Text("10"), Value::Integer(9))   > 0   (a numeric text compares as a number)
-//   Compare(Value::Text("abc"), Value::Text("ABC")) > 0   (texts: locale order, case counts)
-//   Value::Decimal(*core::Decimal::Parse("12.50")).ToText() == "12.5"
+// Texts: a numeric text against a number compares as a number, two texts in the locale's order
+// with their case:
+//   Compare(ExprValue::Text("10"), ExprValue::Integer(9)) > 0
+//   Compare(ExprValue::Text("abc"), ExprValue::Text("ABC")) > 0
+//   ExprValue::Decimal(*core::Decimal::Parse("12.50")).ToText() == "12.5"
 #pragma once
 
 #include <cstdint>
@@ -18,10 +20,10 @@
 
 namespace merix::rt {
 
-enum class ValueKind { Integer, Decimal, Real, Text };
+enum class ExprKind { Integer, Decimal, Real, Text };
 
 // Room for the text of any number (see NumberText).
-struct NumberBuffer {
+struct NumberTextBuffer {
   char chars[64];
 };
 
@@ -29,37 +31,37 @@ struct NumberBuffer {
 // bound variable, a constant of the expression); such a view stays valid as long as what it
 // refers to does not change. Setting a value reuses its text buffer, so that evaluating an
 // expression once per record allocates nothing once the buffers have grown.
-class Value {
+class ExprValue {
  public:
-  Value() = default;
-  Value(const Value& other) { *this = other; }
-  Value& operator=(const Value& other);
+  ExprValue() = default;
+  ExprValue(const ExprValue& other) { *this = other; }
+  ExprValue& operator=(const ExprValue& other);
 
-  static Value Integer(std::int64_t v);
-  static Value Decimal(const core::Decimal& v);
-  static Value Real(double v);
-  static Value Text(std::string_view v);  // keeps a copy
+  static ExprValue Integer(std::int64_t v);
+  static ExprValue Decimal(const core::Decimal& v);
+  static ExprValue Real(double v);
+  static ExprValue Text(std::string_view v);  // keeps a copy
 
-  ValueKind Kind() const { return kind_; }
-  bool IsNumeric() const { return kind_ != ValueKind::Text; }
+  ExprKind Kind() const { return kind_; }
+  bool IsNumeric() const { return kind_ != ExprKind::Text; }
 
   void SetInteger(std::int64_t v) {
-    kind_ = ValueKind::Integer;
+    kind_ = ExprKind::Integer;
     integer_ = v;
   }
   void SetDecimal(const core::Decimal& v) {
-    kind_ = ValueKind::Decimal;
+    kind_ = ExprKind::Decimal;
     decimal_ = v;
   }
   // An integer when `v` is whole and fits 64 bits, else the decimal.
   void SetNumber(const core::Decimal& v);
   void SetReal(double v) {
-    kind_ = ValueKind::Real;
+    kind_ = ExprKind::Real;
     real_ = v;
   }
   // A text that lives elsewhere and outlives the use of this value.
   void SetTextView(std::string_view v) {
-    kind_ = ValueKind::Text;
+    kind_ = ExprKind::Text;
     text_ = v;
     owned_ = false;
   }
@@ -70,7 +72,7 @@ class Value {
     return buffer_;
   }
   void CommitBuffer() {
-    kind_ = ValueKind::Text;
+    kind_ = ExprKind::Text;
     text_ = buffer_;
     owned_ = true;
   }
@@ -87,12 +89,12 @@ class Value {
   std::int64_t ToInteger() const;  // cut toward zero
   // The text of the value: a text as it is, a number in its shortest form.
   std::string ToText() const;
-  std::string_view ToTextView(NumberBuffer& scratch) const;
+  std::string_view ToTextView(NumberTextBuffer& scratch) const;
   // True when not zero; a text is true when it is a number other than 0, or not blank.
   bool IsTrue() const;
 
  private:
-  ValueKind kind_ = ValueKind::Integer;
+  ExprKind kind_ = ExprKind::Integer;
   std::int64_t integer_ = 0;
   core::Decimal decimal_;
   double real_ = 0;
@@ -103,15 +105,15 @@ class Value {
 
 // The text of a number written into `buffer`: integers and decimals exactly and shortest, reals
 // as whole numbers when they are whole, otherwise in their shortest exact form.
-std::string_view NumberText(const Value& number, NumberBuffer& buffer);
+std::string_view NumberText(const ExprValue& number, NumberTextBuffer& buffer);
 
 // A text read as a number: an optional sign and digits with an optional point, blanks around
 // allowed. Whole numbers that fit 64 bits become integers, others decimals.
-bool ParseNumericText(std::string_view text, Value& out);
+bool ParseNumericText(std::string_view text, ExprValue& out);
 
 // The runtime's comparison: numerically when both sides are numbers, or one is a number and the
 // other a text that reads as one; otherwise as texts in the locale's order, case counting and
 // trailing blanks not. Returns <0, 0 or >0.
-int Compare(const Value& a, const Value& b);
+int Compare(const ExprValue& a, const ExprValue& b);
 
 }  // namespace merix::rt

@@ -51,15 +51,15 @@ TEST(ExpressionAllocation, EvaluatingUsualFiltersAllocatesNothingPerRecord) {
   std::uint16_t local_cliente = 7;
   std::int32_t mes = 3, ano = 2026;
   BindTable names;
-  names.Bind("VEN:Fecha", Accessor::Of(&buffer.fecha));
-  names.Bind("VEN:Inactivo", Accessor::Of(&buffer.inactivo));
-  names.Bind("VEN:Cod_Cliente", Accessor::Of(&buffer.cod_cliente));
-  names.Bind("VEN:MontoTotal", Accessor::Of(&buffer.monto));
-  names.Bind("CLI:Nombre_Cliente", Accessor::Of(&buffer.nombre));
-  names.Bind("VEN:Notas", Accessor::Of(&buffer.notas));
-  names.Bind("LOC:Cod_Cliente", Accessor::Of(&local_cliente));
-  names.Bind("Mes", Accessor::Of(&mes));
-  names.Bind("Ano", Accessor::Of(&ano));
+  names.Bind("VEN:Fecha", ExprAccessor::Of(&buffer.fecha));
+  names.Bind("VEN:Inactivo", ExprAccessor::Of(&buffer.inactivo));
+  names.Bind("VEN:Cod_Cliente", ExprAccessor::Of(&buffer.cod_cliente));
+  names.Bind("VEN:MontoTotal", ExprAccessor::Of(&buffer.monto));
+  names.Bind("CLI:Nombre_Cliente", ExprAccessor::Of(&buffer.nombre));
+  names.Bind("VEN:Notas", ExprAccessor::Of(&buffer.notas));
+  names.Bind("LOC:Cod_Cliente", ExprAccessor::Of(&local_cliente));
+  names.Bind("Mes", ExprAccessor::Of(&mes));
+  names.Bind("Ano", ExprAccessor::Of(&ano));
 
   const char* filters[] = {
       "VEN:Inactivo = 0",

@@ -13,9 +13,9 @@ namespace merix::rt {
 namespace {
 
 std::int64_t Read(const BindTable& t, const char* name) {
-  const Accessor* a = t.Find(name);
+  const ExprAccessor* a = t.Find(name);
   if (a == nullptr) return -1;
-  Value v;
+  ExprValue v;
   a->Read(v);
   return v.ToInteger();
 }
@@ -23,13 +23,13 @@ std::int64_t Read(const BindTable& t, const char* name) {
 TEST(BindTableTest, ScopesNestAsTheRuntimeBindStatementsDo) {
   std::int32_t outer = 1, inner = 2, other = 3;
   BindTable t;
-  t.Bind("Mes", Accessor::Of(&outer));
+  t.Bind("Mes", ExprAccessor::Of(&outer));
   EXPECT_EQ(Read(t, "MES"), 1);
   EXPECT_EQ(Read(t, " mes "), 1);
 
   t.PushBind();
-  t.Bind("mes", Accessor::Of(&inner));  // hides the outer binding
-  t.Bind("Ano", Accessor::Of(&other));
+  t.Bind("mes", ExprAccessor::Of(&inner));  // hides the outer binding
+  t.Bind("Ano", ExprAccessor::Of(&other));
   EXPECT_EQ(Read(t, "Mes"), 2);
   t.Unbind("MES");  // removes the inner one: the outer shows again
   EXPECT_EQ(Read(t, "Mes"), 1);
@@ -43,7 +43,7 @@ TEST(BindTableTest, ScopesNestAsTheRuntimeBindStatementsDo) {
   t.PopBind();
   EXPECT_EQ(Read(t, "Mes"), 1);
 
-  t.Bind("Mes", Accessor::Of(&other));  // binding again in a scope replaces
+  t.Bind("Mes", ExprAccessor::Of(&other));  // binding again in a scope replaces
   EXPECT_EQ(Read(t, "Mes"), 3);
   t.PopBind();  // the outermost scope is emptied, not removed
   EXPECT_EQ(Read(t, "Mes"), -1);
@@ -57,15 +57,15 @@ TEST(BindTableTest, AccessorKindsAndComputedNames) {
   core::FixedString<5> fixed("abcdefg");
   std::int64_t calls = 0;
   BindTable t;
-  t.Bind("R", Accessor::Of(&real));
-  t.Bind("D", Accessor::Of(&decimal));
-  t.Bind("M", Accessor::Of(&memo));
-  t.Bind("F", Accessor::Of(&fixed));
-  t.Bind("C",
-         Accessor::Computed(ValueKind::Integer, [&calls](Value& v) { v.SetInteger(++calls); }));
-  EXPECT_EQ(t.Find("R")->Kind(), ValueKind::Real);
-  EXPECT_EQ(t.Find("D")->Kind(), ValueKind::Decimal);
-  EXPECT_EQ(t.Find("M")->Kind(), ValueKind::Text);
+  t.Bind("R", ExprAccessor::Of(&real));
+  t.Bind("D", ExprAccessor::Of(&decimal));
+  t.Bind("M", ExprAccessor::Of(&memo));
+  t.Bind("F", ExprAccessor::Of(&fixed));
+  t.Bind("C", ExprAccessor::Computed(ExprKind::Integer,
+                                     [&calls](ExprValue& v) { v.SetInteger(++calls); }));
+  EXPECT_EQ(t.Find("R")->Kind(), ExprKind::Real);
+  EXPECT_EQ(t.Find("D")->Kind(), ExprKind::Decimal);
+  EXPECT_EQ(t.Find("M")->Kind(), ExprKind::Text);
 
   ExpressionError error;
   Expression e = Expression::Parse("R & '|' & D & '|' & M & '|' & F & '|' & C", t, error);
@@ -77,7 +77,7 @@ TEST(BindTableTest, AccessorKindsAndComputedNames) {
 TEST(BindTableTest, EachThreadHasItsOwnBindingsAndScope) {
   std::int32_t mes = 5;
   BindScope scope;
-  Bind("Mes", Accessor::Of(&mes));
+  Bind("Mes", ExprAccessor::Of(&mes));
   ExpressionError error;
   EXPECT_TRUE(Expression::Parse("Mes = 5", error).Test());
 

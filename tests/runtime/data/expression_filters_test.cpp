@@ -58,28 +58,28 @@ constexpr std::int32_t k15Mar2026 = 82257, k31Mar2026 = 82273, k1Apr2026 = 82274
 class FilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Bind("VEN:Cod_CpteVenta", Accessor::Of(&ven.cod_cpte_venta));
-    Bind("VEN:Fecha", Accessor::Of(&ven.fecha));
-    Bind("VEN:Cod_Cliente", Accessor::Of(&ven.cod_cliente));
-    Bind("VEN:Presupuesto", Accessor::Of(&ven.presupuesto));
-    Bind("VEN:Inactivo", Accessor::Of(&ven.inactivo));
-    Bind("VEN:MontoTotal", Accessor::Of(&ven.monto_total));
-    Bind("VEN:Descripcion", Accessor::Of(&ven.descripcion));
-    Bind("VEN:Notas", Accessor::Of(&ven.notas));
-    Bind("CLI:Cod_Cliente", Accessor::Of(&cli.cod_cliente));
-    Bind("CLI:Nombre_Cliente", Accessor::Of(&cli.nombre_cliente));
-    Bind("CLI:Inactivo", Accessor::Of(&cli.inactivo));
-    Bind("IVA:Cod_Iva", Accessor::Of(&iva.cod_iva));
-    Bind("IVA:Descripcion", Accessor::Of(&iva.descripcion));
-    Bind("IVA:SoloArticulos", Accessor::Of(&iva.solo_articulos));
-    Bind("TEM:Fecha", Accessor::Of(&tem.fecha));
-    Bind("TEM:Asunto", Accessor::Of(&tem.asunto));
-    Bind("TEM:Inactivo", Accessor::Of(&tem.inactivo));
-    Bind("TEM:Notas", Accessor::Of(&tem.notas));
-    Bind("LOC:Cod_Cliente", Accessor::Of(&loc_cod_cliente));
-    Bind("NombreCliente", Accessor::Of(&nombre_cliente));
-    Bind("Mes", Accessor::Of(&mes));
-    Bind("Ano", Accessor::Of(&ano));
+    Bind("VEN:Cod_CpteVenta", ExprAccessor::Of(&ven.cod_cpte_venta));
+    Bind("VEN:Fecha", ExprAccessor::Of(&ven.fecha));
+    Bind("VEN:Cod_Cliente", ExprAccessor::Of(&ven.cod_cliente));
+    Bind("VEN:Presupuesto", ExprAccessor::Of(&ven.presupuesto));
+    Bind("VEN:Inactivo", ExprAccessor::Of(&ven.inactivo));
+    Bind("VEN:MontoTotal", ExprAccessor::Of(&ven.monto_total));
+    Bind("VEN:Descripcion", ExprAccessor::Of(&ven.descripcion));
+    Bind("VEN:Notas", ExprAccessor::Of(&ven.notas));
+    Bind("CLI:Cod_Cliente", ExprAccessor::Of(&cli.cod_cliente));
+    Bind("CLI:Nombre_Cliente", ExprAccessor::Of(&cli.nombre_cliente));
+    Bind("CLI:Inactivo", ExprAccessor::Of(&cli.inactivo));
+    Bind("IVA:Cod_Iva", ExprAccessor::Of(&iva.cod_iva));
+    Bind("IVA:Descripcion", ExprAccessor::Of(&iva.descripcion));
+    Bind("IVA:SoloArticulos", ExprAccessor::Of(&iva.solo_articulos));
+    Bind("TEM:Fecha", ExprAccessor::Of(&tem.fecha));
+    Bind("TEM:Asunto", ExprAccessor::Of(&tem.asunto));
+    Bind("TEM:Inactivo", ExprAccessor::Of(&tem.inactivo));
+    Bind("TEM:Notas", ExprAccessor::Of(&tem.notas));
+    Bind("LOC:Cod_Cliente", ExprAccessor::Of(&loc_cod_cliente));
+    Bind("NombreCliente", ExprAccessor::Of(&nombre_cliente));
+    Bind("Mes", ExprAccessor::Of(&mes));
+    Bind("Ano", ExprAccessor::Of(&ano));
   }
 
   Expression Parse(const std::string& text) {
@@ -262,8 +262,8 @@ TEST(FixedFiltersTest, EveryCheckBoxAndModeFilterSelectsByItsFields) {
   for (const Case& c : cases) {
     std::int64_t field = 0, other = 0;
     BindTable names;
-    names.Bind(c.left, Accessor::Of(&field));
-    if (c.right != nullptr) names.Bind(c.right, Accessor::Of(&other));
+    names.Bind(c.left, ExprAccessor::Of(&field));
+    if (c.right != nullptr) names.Bind(c.right, ExprAccessor::Of(&other));
     ExpressionError error;
     Expression e = Expression::Parse(c.filter, names, error);
     ASSERT_FALSE(error) << c.filter;
@@ -277,8 +277,8 @@ TEST(FixedFiltersTest, EveryCheckBoxAndModeFilterSelectsByItsFields) {
   core::FixedString<50> procedure("ExaminarClientes12"sv);
   core::FixedString<100> saved;
   BindTable names;
-  names.Bind("L:Procedure", Accessor::Of(&procedure));
-  names.Bind("EXP_C:EPROCEDURE", Accessor::Of(&saved));
+  names.Bind("L:Procedure", ExprAccessor::Of(&procedure));
+  names.Bind("EXP_C:EPROCEDURE", ExprAccessor::Of(&saved));
   ExpressionError error;
   Expression e = Expression::Parse("(Exp_C:EProcedure = L:Procedure)", names, error);
   ASSERT_FALSE(error);

@@ -63,7 +63,7 @@ TEST(MatchTest, WildcardsCoverTheWholeValue) {
   EXPECT_EQ(Result("MATCH('abc','ABC',3)"), "error 800");  // modes other than wildcards
   std::int32_t mode = 3;
   BindTable names;
-  names.Bind("Modo", Accessor::Of(&mode));
+  names.Bind("Modo", ExprAccessor::Of(&mode));
   EXPECT_EQ(Result("MATCH('abc','abc',Modo)", names), "0");
 }
 

@@ -18,8 +18,8 @@ struct Case {
 class SyntaxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    names.Bind("VEN:Inactivo", Accessor::Of(&inactivo));
-    names.Bind("Mes", Accessor::Of(&mes));
+    names.Bind("VEN:Inactivo", ExprAccessor::Of(&inactivo));
+    names.Bind("Mes", ExprAccessor::Of(&mes));
   }
   std::string Result(const char* text) {
     ExpressionError error;

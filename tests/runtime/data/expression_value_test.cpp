@@ -44,18 +44,18 @@ TEST(NumberTextTest, NumericTextsReadAsNumbersAndWriteShortest) {
       {"999999999999999999999999999999999999999", nullptr},  // beyond 38 digits
   };
   for (const Case& c : cases) {
-    Value v;
+    ExprValue v;
     bool numeric = ParseNumericText(c.in, v);
     EXPECT_EQ(numeric, c.out != nullptr) << c.in;
     if (numeric && c.out != nullptr) {
       EXPECT_EQ(v.ToText(), c.out) << c.in;
     }
   }
-  Value v;
+  ExprValue v;
   ParseNumericText("12.00", v);
-  EXPECT_EQ(v.Kind(), ValueKind::Integer);  // whole numbers that fit become integers
+  EXPECT_EQ(v.Kind(), ExprKind::Integer);  // whole numbers that fit become integers
   ParseNumericText("12.5", v);
-  EXPECT_EQ(v.Kind(), ValueKind::Decimal);
+  EXPECT_EQ(v.Kind(), ExprKind::Decimal);
 }
 
 TEST(ArithmeticTest, ExactWithDecimalsAndGrowingPastIntegers) {
@@ -102,29 +102,35 @@ TEST(ValueTest, ComparisonRules) {
   for (const auto& c : cases) EXPECT_EQ(Result(c.text), c.result) << c.text;
 }
 
+TEST(ValueTest, TheExamplesOfTheHeaderHold) {
+  EXPECT_GT(Compare(ExprValue::Text("10"), ExprValue::Integer(9)), 0);
+  EXPECT_GT(Compare(ExprValue::Text("abc"), ExprValue::Text("ABC")), 0);
+  EXPECT_EQ(ExprValue::Decimal(*core::Decimal::Parse("12.50")).ToText(), "12.5");
+}
+
 TEST(ValueTest, TruthAndTextsOfNumbers) {
-  EXPECT_FALSE(Value::Text("").IsTrue());
-  EXPECT_FALSE(Value::Text("   ").IsTrue());
-  EXPECT_FALSE(Value::Text("0.00").IsTrue());
-  EXPECT_TRUE(Value::Text("x").IsTrue());
-  EXPECT_FALSE(Value::Decimal(*core::Decimal::Parse("0.00")).IsTrue());
-  EXPECT_TRUE(Value::Real(0.5).IsTrue());
+  EXPECT_FALSE(ExprValue::Text("").IsTrue());
+  EXPECT_FALSE(ExprValue::Text("   ").IsTrue());
+  EXPECT_FALSE(ExprValue::Text("0.00").IsTrue());
+  EXPECT_TRUE(ExprValue::Text("x").IsTrue());
+  EXPECT_FALSE(ExprValue::Decimal(*core::Decimal::Parse("0.00")).IsTrue());
+  EXPECT_TRUE(ExprValue::Real(0.5).IsTrue());
   // voucher numbers and tax numbers are reals holding whole numbers
-  EXPECT_EQ(Value::Real(100000123.0).ToText(), "100000123");
-  EXPECT_EQ(Value::Real(20123456789.0).ToText(), "20123456789");
-  EXPECT_EQ(Value::Real(0.1).ToText(), "0.1");
-  EXPECT_EQ(Value::Integer(-42).ToText(), "-42");
+  EXPECT_EQ(ExprValue::Real(100000123.0).ToText(), "100000123");
+  EXPECT_EQ(ExprValue::Real(20123456789.0).ToText(), "20123456789");
+  EXPECT_EQ(ExprValue::Real(0.1).ToText(), "0.1");
+  EXPECT_EQ(ExprValue::Integer(-42).ToText(), "-42");
 }
 
 TEST(ValueTest, CopiesKeepTheirOwnText) {
-  Value a = Value::Text("primero");
-  Value b = a;
+  ExprValue a = ExprValue::Text("primero");
+  ExprValue b = a;
   a.SetText("otro texto más largo que el primero, para que el búfer crezca");
   EXPECT_EQ(b.TextValue(), "primero");
   std::string outside = "afuera";
-  Value view;
+  ExprValue view;
   view.SetTextView(outside);
-  Value copy = view;  // a view is copied as a view of the same text
+  ExprValue copy = view;  // a view is copied as a view of the same text
   outside[0] = 'A';
   EXPECT_EQ(copy.TextValue(), "Afuera");
 }
