@@ -22,17 +22,10 @@ enum class Tok {
   Comma,
   Plus,
   Minus,
-  Star,
-  Slash,
-  Percent,
+  Product,     // * / %: the operator is in Token::op
+  Comparison,  // = <> ~= < > <= >=: the operator is in Token::op
   Ampersand,
   Tilde,
-  Equal,
-  NotEqual,
-  Less,
-  Greater,
-  LessEqual,
-  GreaterEqual,
   And,
   Or,
   Not,
@@ -42,8 +35,9 @@ enum class Tok {
 struct Token {
   Tok kind = Tok::End;
   std::size_t offset = 0;
-  std::string_view spelling;  // numbers and names as written
-  std::string text;           // a quoted text without its quotes, doubled quotes made single
+  BinaryOp op = BinaryOp::Equal;  // of a Product or Comparison
+  std::string_view spelling;      // numbers and names as written
+  std::string text;               // a quoted text without its quotes, doubled quotes made single
 };
 
 bool IsNameStart(char c) {
@@ -88,30 +82,28 @@ class Lexer {
       case '-':
         t.kind = Tok::Minus;
         break;
-      case '*':
-        t.kind = Tok::Star;
-        break;
-      case '/':
-        t.kind = Tok::Slash;
-        break;
-      case '%':
-        t.kind = Tok::Percent;
-        break;
       case '&':
         t.kind = Tok::Ampersand;
         break;
+      case '*':
+        return Operator(t, Tok::Product, BinaryOp::Multiply);
+      case '/':
+        return Operator(t, Tok::Product, BinaryOp::Divide);
+      case '%':
+        return Operator(t, Tok::Product, BinaryOp::Modulo);
       case '=':
-        t.kind = Tok::Equal;
-        break;
+        return Operator(t, Tok::Comparison, BinaryOp::Equal);
       case '~':
-        t.kind = Follows('=') ? Tok::NotEqual : Tok::Tilde;
+        if (Follows('=')) return Operator(t, Tok::Comparison, BinaryOp::NotEqual);
+        t.kind = Tok::Tilde;
         break;
       case '<':
-        t.kind = Follows('>') ? Tok::NotEqual : (Follows('=') ? Tok::LessEqual : Tok::Less);
-        break;
+        if (Follows('>')) return Operator(t, Tok::Comparison, BinaryOp::NotEqual);
+        if (Follows('=')) return Operator(t, Tok::Comparison, BinaryOp::LessEqual);
+        return Operator(t, Tok::Comparison, BinaryOp::Less);
       case '>':
-        t.kind = Follows('=') ? Tok::GreaterEqual : Tok::Greater;
-        break;
+        if (Follows('=')) return Operator(t, Tok::Comparison, BinaryOp::GreaterEqual);
+        return Operator(t, Tok::Comparison, BinaryOp::Greater);
       default:
         t.kind = Tok::Bad;
         break;
@@ -121,6 +113,12 @@ class Lexer {
 
  private:
   static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+  static Token Operator(Token t, Tok kind, BinaryOp op) {
+    t.kind = kind;
+    t.op = op;
+    return t;
+  }
 
   bool Follows(char c) {
     if (pos_ < text_.size() && text_[pos_] == c) {
@@ -264,33 +262,12 @@ class Parser {
 
   NodePtr Comparison() {
     NodePtr left = Concatenation();
-    for (;;) {
-      BinaryOp op;
-      switch (current_.kind) {
-        case Tok::Equal:
-          op = BinaryOp::Equal;
-          break;
-        case Tok::NotEqual:
-          op = BinaryOp::NotEqual;
-          break;
-        case Tok::Less:
-          op = BinaryOp::Less;
-          break;
-        case Tok::Greater:
-          op = BinaryOp::Greater;
-          break;
-        case Tok::LessEqual:
-          op = BinaryOp::LessEqual;
-          break;
-        case Tok::GreaterEqual:
-          op = BinaryOp::GreaterEqual;
-          break;
-        default:
-          return left;
-      }
+    while (current_.kind == Tok::Comparison) {
+      BinaryOp op = current_.op;
       Advance();
       left = Built(MakeBinary(op, std::move(left), Concatenation()));
     }
+    return left;
   }
 
   NodePtr Concatenation() {
@@ -314,24 +291,12 @@ class Parser {
 
   NodePtr Multiplicative() {
     NodePtr left = Unary();
-    for (;;) {
-      BinaryOp op;
-      switch (current_.kind) {
-        case Tok::Star:
-          op = BinaryOp::Multiply;
-          break;
-        case Tok::Slash:
-          op = BinaryOp::Divide;
-          break;
-        case Tok::Percent:
-          op = BinaryOp::Modulo;
-          break;
-        default:
-          return left;
-      }
+    while (current_.kind == Tok::Product) {
+      BinaryOp op = current_.op;
       Advance();
       left = Built(MakeBinary(op, std::move(left), Unary()));
     }
+    return left;
   }
 
   NodePtr Unary() {
