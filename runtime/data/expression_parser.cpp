@@ -1,6 +1,7 @@
 // Reading an expression text: the lexer, a recursive-descent parser over the runtime's operator
 // levels, name resolution through the bind table and folding of constant parts.
 #include <cctype>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -231,72 +232,66 @@ class Parser {
     Advance();
   }
 
+  // The binary levels, loosest first; NOT stands between AND and the comparisons, so that
+  // "NOT A = B" is "NOT (A = B)".
+  enum Level { kOr, kAnd, kNot, kComparison, kConcatenation, kSum, kProduct, kUnary };
+
+  // The operator of the current token at a level, if it has one there.
+  std::optional<BinaryOp> OperatorAt(int level) const {
+    int at = kUnary;
+    BinaryOp op = current_.op;  // for comparisons and products
+    switch (current_.kind) {
+      case Tok::Or:
+        at = kOr, op = BinaryOp::Or;
+        break;
+      case Tok::And:
+        at = kAnd, op = BinaryOp::And;
+        break;
+      case Tok::Comparison:
+        at = kComparison;
+        break;
+      case Tok::Ampersand:
+        at = kConcatenation, op = BinaryOp::Concat;
+        break;
+      case Tok::Plus:
+        at = kSum, op = BinaryOp::Add;
+        break;
+      case Tok::Minus:
+        at = kSum, op = BinaryOp::Subtract;
+        break;
+      case Tok::Product:
+        at = kProduct;
+        break;
+      default:
+        break;
+    }
+    return at == level ? std::optional(op) : std::nullopt;
+  }
+
   NodePtr Or() {
     Nesting nesting(*this);
-    NodePtr left = And();
-    while (current_.kind == Tok::Or) {
+    return Binary(kOr);
+  }
+
+  // Operands of `level` joined left to right by its operators.
+  NodePtr Binary(int level) {
+    if (level == kNot) return Not();
+    if (level == kUnary) return Unary();
+    NodePtr left = Binary(level + 1);
+    while (std::optional<BinaryOp> op = OperatorAt(level)) {
       Advance();
-      left = Built(MakeBinary(BinaryOp::Or, std::move(left), And()));
+      left = Built(MakeBinary(*op, std::move(left), Binary(level + 1)));
     }
     return left;
   }
 
-  NodePtr And() {
-    NodePtr left = Not();
-    while (current_.kind == Tok::And) {
-      Advance();
-      left = Built(MakeBinary(BinaryOp::And, std::move(left), Not()));
-    }
-    return left;
-  }
-
-  // NOT (or ~) before a comparison negates the comparison: "NOT A = B" is "NOT (A = B)".
   NodePtr Not() {
     Nesting nesting(*this);
     if (current_.kind == Tok::Not || current_.kind == Tok::Tilde) {
       Advance();
       return Built(MakeUnary(UnaryOp::Not, Not()));
     }
-    return Comparison();
-  }
-
-  NodePtr Comparison() {
-    NodePtr left = Concatenation();
-    while (current_.kind == Tok::Comparison) {
-      BinaryOp op = current_.op;
-      Advance();
-      left = Built(MakeBinary(op, std::move(left), Concatenation()));
-    }
-    return left;
-  }
-
-  NodePtr Concatenation() {
-    NodePtr left = Additive();
-    while (current_.kind == Tok::Ampersand) {
-      Advance();
-      left = Built(MakeBinary(BinaryOp::Concat, std::move(left), Additive()));
-    }
-    return left;
-  }
-
-  NodePtr Additive() {
-    NodePtr left = Multiplicative();
-    while (current_.kind == Tok::Plus || current_.kind == Tok::Minus) {
-      BinaryOp op = current_.kind == Tok::Plus ? BinaryOp::Add : BinaryOp::Subtract;
-      Advance();
-      left = Built(MakeBinary(op, std::move(left), Multiplicative()));
-    }
-    return left;
-  }
-
-  NodePtr Multiplicative() {
-    NodePtr left = Unary();
-    while (current_.kind == Tok::Product) {
-      BinaryOp op = current_.op;
-      Advance();
-      left = Built(MakeBinary(op, std::move(left), Unary()));
-    }
-    return left;
+    return Binary(kComparison);
   }
 
   NodePtr Unary() {
