@@ -14,9 +14,9 @@
 //   "Mes = Month(VEN:Fecha) AND Ano = Year(VEN:Fecha) AND VEN:Presupuesto = 0"
 //   "MATCH(CLI:Nombre_Cliente,'*o''hara*',17)"
 //
-// A text that is not well formed fails with 800, a name that is not bound with 801, with the
-// runtime's Spanish texts. Evaluation itself never fails: texts in arithmetic count as their
-// number (0 when they are not one) and a division by zero gives 0.
+// A text that is not well formed (or nests deeper than 256 levels) fails with 800, a name that is
+// not bound with 801, with the runtime's Spanish texts. Evaluation itself never fails: texts in
+// arithmetic count as their number (0 when they are not one) and a division by zero gives 0.
 #pragma once
 
 #include <cstddef>

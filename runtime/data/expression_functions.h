@@ -5,7 +5,8 @@
 //
 // MATCH(value, pattern [, mode]): a wildcard match of the whole value (trailing blanks aside),
 // "*" standing for any run of characters and "?" for one. Mode 0 (or 1) compares case and all,
-// adding 16 makes it case-free: MATCH('O''Hara S.A.', '*o''hara*', 17) is 1.
+// adding 16 makes it case-free: MATCH('O''Hara S.A.', '*o''hara*', 17) is 1. Any other mode is a
+// syntax error when it is written as a constant, and matches nothing when it is computed.
 #pragma once
 
 #include <cstdint>
