@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/core/clock.h"
+#include "runtime/core/text.h"
 #include "runtime/data/expression.h"
 
 namespace merix::rt {
@@ -101,6 +102,24 @@ TEST(TextFunctionsTest, CountCharactersAndKeepTheRuntimeRules) {
       {"upper('a') & Clip('b ')", "Ab"},  // function names are case-free
   };
   for (const auto& c : cases) EXPECT_EQ(Result(c.text), c.result) << c.text;
+}
+
+// SUB and LEFT work in place on the argument's text; they must agree with the text library's.
+TEST(TextFunctionsTest, SubAndLeftAgreeWithTheTextLibrary) {
+  for (const char* text : {"Peñarol", "  año ", ""}) {
+    for (long start = -9; start <= 9; ++start) {
+      for (long length = -1; length <= 9; ++length) {
+        std::string call = "SUB('" + std::string(text) + "', " + std::to_string(start) + ", " +
+                           std::to_string(length) + ")";
+        EXPECT_EQ(Result(call), core::Sub(text, start, length)) << call;
+      }
+    }
+    EXPECT_EQ(Result("LEFT('" + std::string(text) + "')"), core::Left(text)) << text;
+    for (std::size_t length = 0; length <= 9; ++length)
+      EXPECT_EQ(Result("LEFT('" + std::string(text) + "', " + std::to_string(length) + ")"),
+                core::Left(text, length))
+          << text << " " << length;
+  }
 }
 
 TEST(DateFunctionsTest, CalendarPartsOfDayNumbers) {
