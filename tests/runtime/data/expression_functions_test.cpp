@@ -132,7 +132,9 @@ TEST(DateFunctionsTest, CalendarPartsOfDayNumbers) {
       {-5, 0, 0, 0},        {2994627, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    std::string n = "(" + std::to_string(c.day_number) + ")";
+    std::string n = "(";  // built by appending: GCC 12 at -O3 misreads "(" + std::string
+    n += std::to_string(c.day_number);
+    n += ")";
     EXPECT_EQ(Result("DAY" + n + " & '/' & MONTH" + n + " & '/' & YEAR" + n),
               std::to_string(c.day) + "/" + std::to_string(c.month) + "/" + std::to_string(c.year))
         << c.day_number;
