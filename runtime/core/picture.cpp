@@ -4,10 +4,8 @@
 #include "runtime/core/picture.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/picture_parts.h"
