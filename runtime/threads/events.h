@@ -81,7 +81,7 @@ struct Event {
   int control = 0;  // the control of a field event; 0 for window events
   int keycode = 0;  // the key of an alert event
   int row = 0;      // the row picked in a list (1-based), or the mouse position's row
-  int x = 0;        // mouse position in a region, dialog units
+  int x = 0;  // mouse position in a region; the new place (Moved) or size (Sized) of the window
   int y = 0;
   // The control's new value as the user left it, when the event carries one. The ACCEPT loop
   // stores it in the control and its variable before the handlers run.

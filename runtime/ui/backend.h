@@ -25,6 +25,9 @@ struct WindowUpdate {
   std::vector<ControlState> controls;
   std::vector<int> removed;       // controls destroyed since the last flush
   std::vector<int> pressed_keys;  // in order; the back end types them into the window
+  // The control the program gave the focus since the last flush, 0 for none. The back end owns
+  // the focus otherwise (WindowState::focus is the model's last word on it, which may be late).
+  int select = 0;
 };
 
 enum class RequestKind {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,17 @@ struct ListCell {
   bool operator==(const ListCell&) const = default;
 };
 using ListRow = std::vector<ListCell>;
+
+// A row of plain texts, one per column.
+inline ListRow TextRow(std::initializer_list<std::string> texts) {
+  ListRow row;
+  for (const auto& t : texts) {
+    ListCell cell;
+    cell.text = t;
+    row.push_back(std::move(cell));
+  }
+  return row;
+}
 
 struct ControlState {
   int id = 0;  // the control's number in its window, from 1 in creation order

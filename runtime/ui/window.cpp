@@ -182,6 +182,7 @@ void Window::SetTimer(int hundredths) {
 void Window::Select(int control) {
   Control(control);
   state_.focus = control;
+  select_ = control;
 }
 
 void Window::Display() {
@@ -257,6 +258,8 @@ WindowUpdate Window::Changes(bool all) {
     if (all || i >= sent_.size() || !(controls_[i] == sent_[i])) u.controls.push_back(controls_[i]);
   u.pressed_keys = std::move(pressed_keys_);
   pressed_keys_.clear();
+  u.select = all ? state_.focus : select_;
+  select_ = 0;
   return u;
 }
 
@@ -294,7 +297,7 @@ bool Window::ApplyValue(const Event& e) {
   // The variable keeps its value; the user hears why and goes back to the control.
   Message(error.empty() ? "El valor ingresado no es válido." : error, "Dato no válido",
           kIconExclamation);
-  state_.focus = e.control;
+  Select(e.control);
   return false;
 }
 

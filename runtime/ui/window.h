@@ -86,6 +86,7 @@ class Window {
   std::vector<std::unique_ptr<Binding>> bindings_;  // by control id - 1
   std::vector<ListFormat> formats_;                 // by control id - 1 (lists)
   std::vector<int> pressed_keys_;
+  int select_ = 0;
   bool open_ = false;
   bool closing_ = false;
   bool end_seen_ = false;

@@ -270,8 +270,13 @@ class HeadlessBackend : public Backend {
 
  private:
   void Apply(Mirror& m, const WindowUpdate& u) {
-    if (u.window.focus != m.state.focus) m.edit.reset();
+    int focus = m.state.focus;
     m.state = u.window;
+    m.state.focus = focus;
+    if (u.select && u.select != focus) {
+      m.edit.reset();
+      m.state.focus = u.select;
+    }
     for (const ControlState& c : u.controls) m.controls[c.id] = c;
     for (int id : u.removed) m.controls.erase(id);
   }
@@ -444,6 +449,25 @@ void HeadlessDriver::CloseBox(int window) {
   Mirror& m = backend_->Open(window);
   if (!m.state.close_enabled) return;  // the greyed Close item does nothing
   PostToThread(m.state.thread, WindowEvent(ev::CloseWindow, window));
+}
+
+void HeadlessDriver::Move(int window, int x, int y) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  Event e = WindowEvent(ev::Moved, window);
+  e.x = x;
+  e.y = y;
+  PostToThread(m.state.thread, e);
+}
+
+void HeadlessDriver::Resize(int window, int width, int height, bool maximized) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  Event e = WindowEvent(ev::Sized, window);
+  e.x = width;
+  e.y = height;
+  e.value = maximized ? "1" : "0";
+  PostToThread(m.state.thread, e);
 }
 
 void HeadlessDriver::Click(int window, std::string_view name, int x, int y) {

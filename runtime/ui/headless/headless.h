@@ -65,6 +65,9 @@ class HeadlessDriver {
   void Keys(int window, std::string_view text);
   // The close box of the title bar.
   void CloseBox(int window);
+  // The user moves or resizes the window (dialog units).
+  void Move(int window, int x, int y);
+  void Resize(int window, int width, int height, bool maximized = false);
   // A mouse click on a region at (x, y) inside it.
   void Click(int window, std::string_view name, int x = 0, int y = 0);
 
