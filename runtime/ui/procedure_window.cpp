@@ -69,6 +69,12 @@ void ProcedureWindow::Open() {
 
 int ProcedureWindow::HandleEvent(const Event& e) {
   int rv = kLevelBenign;
+  for (WindowComponent* c : components_) {
+    if (c->TakeEvent(e) == kLevelNotify) {
+      if (window_.IsOpen()) Refresh();
+      return kLevelNotify;
+    }
+  }
   if (ev::IsFieldEvent(e.code) && e.control) {
     switch (e.code) {
       case ev::Accepted:
@@ -159,7 +165,9 @@ int ProcedureWindow::OnCompleted() {
   return kLevelBenign;
 }
 
-void ProcedureWindow::Refresh() {}
+void ProcedureWindow::Refresh() {
+  for (WindowComponent* c : components_) c->Reset();
+}
 int ProcedureWindow::RunUpdate(int, int) {
   return ResponseCancelled;
 }
@@ -170,8 +178,13 @@ int ProcedureWindow::PrepareRecord() {
   return request_ == RequestInsert ? PrimeRecord() : kLevelBenign;
 }
 int ProcedureWindow::Update() {
+  for (WindowComponent* c : components_) c->Update();
   window_.Display();
   return kLevelBenign;
+}
+
+void ProcedureWindow::ArmAlerts() {
+  for (WindowComponent* c : components_) c->ArmAlerts(window_);
 }
 
 void ProcedureWindow::AddButtonResponse(int control, int response) {

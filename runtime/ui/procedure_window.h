@@ -46,6 +46,19 @@ class PlaceStore {
 void SetPlaceStore(std::shared_ptr<PlaceStore> store);
 std::shared_ptr<PlaceStore> CurrentPlaceStore();
 
+// Something a window carries along (the translator, the toolbar relay, the field history, a
+// browse): it sees every event before the handlers, arms its keys with the window's, takes the
+// control values on Update and is reset with the window on Refresh.
+class WindowComponent {
+ public:
+  virtual ~WindowComponent() = default;
+  // kLevelNotify consumes the event.
+  virtual int TakeEvent(const Event&) { return 0; }
+  virtual void ArmAlerts(Window&) {}
+  virtual void Update() {}
+  virtual void Reset() {}
+};
+
 class ProcedureWindow {
  public:
   ProcedureWindow(Window& window, std::string procedure);
@@ -79,6 +92,10 @@ class ProcedureWindow {
   // Opens the window at the place it had when it last closed.
   void Open();
   void AddButtonResponse(int control, int response);
+  // Components are not owned; they must outlive the loop.
+  void AddComponent(WindowComponent& component) { components_.push_back(&component); }
+  // Alerts the keys of the window's components.
+  void ArmAlerts();
   void SetOkControl(int control) { ok_control_ = control; }
   int OkControl() const { return ok_control_; }
   void SetResponse(int response) { response_ = response; }
@@ -101,6 +118,7 @@ class ProcedureWindow {
   int ok_control_ = 0;
   bool opened_ = false;
   std::vector<std::pair<int, int>> button_responses_;
+  std::vector<WindowComponent*> components_;
 };
 
 }  // namespace merix::rt

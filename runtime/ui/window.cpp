@@ -275,7 +275,8 @@ bool Window::ApplyValue(const Event& e) {
   if (e.code == ev::Selected && e.control > 0) state_.focus = e.control;
   if (e.control < 1 || e.control > ControlCount()) return true;
   ControlState& c = Control(e.control);
-  if (e.code == ev::NewSelection && c.type == ControlType::List) c.selected = e.row;
+  if (e.code == ev::NewSelection && (c.type == ControlType::List || c.type == ControlType::Sheet))
+    c.selected = e.row;
   if (!e.value) return true;
   std::string text = *e.value;
   switch (c.type) {
@@ -359,6 +360,27 @@ void Window::Post(int code, int control) {
   e.window = state_.id;
   e.control = control;
   if (open_) PostToThread(state_.thread, std::move(e));
+}
+
+int Popup(std::string_view items) {
+  UiRequest r;
+  r.kind = RequestKind::Popup;
+  r.window = ActiveWindow();
+  r.text = std::string(items);
+  return CurrentBackend()->Ask(r).number;
+}
+
+std::string ClipboardText() {
+  UiRequest r;
+  r.kind = RequestKind::ClipboardGet;
+  return CurrentBackend()->Ask(r).text;
+}
+
+void SetClipboardText(std::string_view text) {
+  UiRequest r;
+  r.kind = RequestKind::ClipboardSet;
+  r.text = std::string(text);
+  CurrentBackend()->Ask(r);
 }
 
 bool PostToWindow(int window, Event event) {

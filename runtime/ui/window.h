@@ -93,6 +93,12 @@ class Window {
   std::shared_ptr<Backend> backend_;
 };
 
+// A popup menu at the mouse: items separated by "|", "-" for a line; the chosen item's number
+// (separators not counted), 0 when the user chose none.
+int Popup(std::string_view items);
+std::string ClipboardText();
+void SetClipboardText(std::string_view text);
+
 // Posts an event to any open window of any thread; false when it is not open.
 bool PostToWindow(int window, Event event);
 

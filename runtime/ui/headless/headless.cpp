@@ -428,6 +428,39 @@ void HeadlessDriver::PickRow(int window, std::string_view name, int row) {
   backend_->PostField(m, ev::NewSelection, c.id, std::nullopt, 0, row);
 }
 
+void HeadlessDriver::Choose(int window, std::string_view name, std::string_view choice) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  auto it = std::find(c.choices.begin(), c.choices.end(), choice);
+  if (it == c.choices.end())
+    throw std::logic_error("La lista " + c.name + " no ofrece \"" + std::string(choice) + "\"");
+  backend_->FocusOn(m, c.id);
+  std::string value = c.choice_values[it - c.choices.begin()];
+  c.value = value;
+  backend_->PostField(m, ev::Accepted, c.id, value);
+  backend_->HoldFrom(m);
+}
+
+void HeadlessDriver::PickTab(int window, std::string_view sheet, int tab) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, sheet);
+  int count = 0;
+  for (const auto& [id, t] : m.controls) count += t.parent == c.id && t.type == ControlType::Tab;
+  if (tab < 1 || tab > count)
+    throw std::logic_error("La hoja " + c.name + " no tiene la pestaña " + std::to_string(tab));
+  backend_->PostField(m, ev::TabChanging, c.id);
+  backend_->PostField(m, ev::NewSelection, c.id, std::to_string(tab), 0, tab);
+}
+
+void HeadlessDriver::Send(int window, std::string_view name, int code) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  backend_->PostField(m, code, c.id);
+}
+
 void HeadlessDriver::Key(int window, int keycode) {
   std::lock_guard lock(backend_->mutex_);
   Mirror& m = backend_->Open(window);

@@ -58,6 +58,12 @@ class HeadlessDriver {
   // Presses a button or menu item, toggles a check box, chooses a radio.
   void Press(int window, std::string_view name);
   void PickRow(int window, std::string_view name, int row);
+  // Chooses an entry of a drop list or combo by its text; the control takes the entry's value.
+  void Choose(int window, std::string_view name, std::string_view choice);
+  // Brings tab number `tab` (1-based) of a sheet to the front.
+  void PickTab(int window, std::string_view sheet, int tab);
+  // Any other event of a control: the list's scroll and page events, for instance.
+  void Send(int window, std::string_view name, int code);
   // One key, as the keyboard gives it to the focused control: an alerted key becomes an alert
   // event; Tab and Shift+Tab move the focus; Enter presses a focused or default button.
   void Key(int window, int keycode);

@@ -469,3 +469,105 @@ TEST(HeadlessWindow, ProgramEndClosesEveryLoopNestedOnesFirst) {
 
 }  // namespace
 }  // namespace merix::rt
+
+namespace merix::rt {
+namespace {
+
+// A component that sees events first, as the translator and the toolbar relay do.
+struct CountingComponent : WindowComponent {
+  std::atomic<int> events{0}, armed{0}, resets{0};
+  int consume_code = -1;
+  int TakeEvent(const Event& e) override {
+    ++events;
+    return e.code == consume_code ? kLevelNotify : kLevelBenign;
+  }
+  void ArmAlerts(Window& w) override {
+    ++armed;
+    w.Alert(key::CtrlQuote);
+  }
+  void Reset() override { ++resets; }
+};
+
+TEST(HeadlessWindow, ControlsHandTheirValuesToTheirVariables) {
+  HeadlessDriver ui;
+  Log log;
+  long activos = 1, tipo = 0, tab = 1;
+  std::string provincia;
+  std::atomic<int> popup{-1};
+  CountingComponent component;
+  component.consume_code = ev::User + 9;
+  std::atomic<int> r{0};
+  StartOnThread(
+      [&] {
+        Window w(WindowKind::MdiChild, "Controles");
+        int sheet = w.Add(ControlType::Sheet, "?Hoja");
+        w.Add(ControlType::Tab, "?Tab1", "General", sheet);
+        w.Add(ControlType::Tab, "?Tab2", "Notas", sheet);
+        w.Bind(sheet, BindNumber(tab));
+        w.Bind(w.Add(ControlType::Check, "?Activos", "Solo Activos"), BindCheck(activos));
+        int option = w.Add(ControlType::Option, "?Tipo");
+        w.Control(w.Add(ControlType::Radio, "?Tipo:1", "Cliente", option)).radio_value = "1";
+        w.Control(w.Add(ControlType::Radio, "?Tipo:2", "Proveedor", option)).radio_value = "2";
+        w.Bind(option, BindNumber(tipo));
+        int drop = w.Add(ControlType::DropList, "?Provincia");
+        w.SetChoices(drop, "Buenos Aires|#B|Chaco|#H|Salta");
+        w.Bind(drop, BindText(provincia));
+        int lista = w.Add(ControlType::List, "?Lista");
+        w.SetFormat(lista, "40L(2)|M~Nombre~@s20@");
+        int menu = w.Add(ControlType::Button, "?Menu");
+        struct Controller : LoggingWindow {
+          using LoggingWindow::LoggingWindow;
+          int menu = 0;
+          std::atomic<int>* popup = nullptr;
+          Log* log = nullptr;
+          int OnAccepted(int control) override {
+            if (control == menu) *popup = Popup("Exportar|-|Imprimir");
+            return LoggingWindow::OnAccepted(control);
+          }
+          int OnFieldEvent(const Event& e) override {
+            if (e.code == ev::PageDown) log->Add("page down");
+            return kLevelBenign;
+          }
+        } c(w, "Controles", log);
+        c.menu = menu;
+        c.popup = &popup;
+        c.log = &log;
+        c.AddComponent(component);
+        c.ArmAlerts();
+        return c.Run();
+      },
+      r);
+  int w = ui.WaitWindow("Controles");
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_TRUE(ui.Control(w, "?Activos").checked);
+  EXPECT_EQ(ui.Control(w, "?Provincia").choices,
+            (std::vector<std::string>{"Buenos Aires", "Chaco", "Salta"}));
+  ui.Press(w, "?Activos");
+  ui.Press(w, "?Tipo:2");
+  ui.Choose(w, "?Provincia", "Chaco");
+  ui.PickTab(w, "?Hoja", 2);
+  ui.Send(w, "?Lista", ev::PageDown);
+  ui.AnswerPopup(2);
+  ui.Press(w, "?Menu");
+  ASSERT_TRUE(PostToWindow(w, WindowEvent(ev::User + 9)));  // consumed by the component
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(activos, 0);
+  EXPECT_EQ(tipo, 2);
+  EXPECT_TRUE(ui.Control(w, "?Tipo:2").checked);
+  EXPECT_FALSE(ui.Control(w, "?Tipo:1").checked);
+  EXPECT_EQ(provincia, "H");
+  EXPECT_EQ(tab, 2);
+  EXPECT_EQ(ui.Control(w, "?Hoja").selected, 2);
+  EXPECT_EQ(popup, 2);
+  EXPECT_TRUE(log.Has("page down"));
+  EXPECT_FALSE(log.Has("Controles user 9"));
+  EXPECT_EQ(component.armed, 1);
+  EXPECT_EQ(ui.Window(w).alerts, std::vector<int>{key::CtrlQuote});
+  EXPECT_GE(component.events, 8);
+  EXPECT_GE(component.resets, 7);
+  ui.CloseBox(w);
+  ASSERT_TRUE(WaitForProcedureThreads(5s));
+}
+
+}  // namespace
+}  // namespace merix::rt
