@@ -52,11 +52,21 @@ std::string JsonEscape(std::string_view s) {
   out.reserve(s.size() + 8);
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buf[8];
@@ -90,6 +100,16 @@ void AppendLogLine(std::string_view name, std::string_view line, bool truncate) 
   }
   ::flock(fd, LOCK_UN);
   ::close(fd);
+}
+
+// A message that starts with "[*", a word of two or more characters and "*]" names its own
+// prefix: the word; the message is what follows. Otherwise `prefix` and `message` stay.
+void SplitOwnPrefix(std::string_view clipped, std::string& prefix, std::string& message) {
+  if (core::CharCount(clipped) <= 4 || clipped.substr(0, 2) != "[*") return;
+  std::size_t close = clipped.find("*]");
+  if (close == std::string_view::npos || close < 4) return;  // "*]" at position 5 or later
+  prefix = std::string(clipped.substr(2, close - 2));
+  message = std::string(clipped.substr(close + 2));
 }
 
 std::atomic<DebugTracer::MessageNamer> g_name_message{&rt::NameMessage};
@@ -129,14 +149,7 @@ void DebugTracer::Trace(std::string_view) {}
 
 void DebugTracer::Init() {
   if (DEBUGOFF != 0) return;
-  {
-    std::lock_guard lock(lock_);
-    procedures_.clear();
-    thread_counters_.clear();
-    current_procedure_.clear();
-    prefix_stack_.clear();
-    lists_ready_ = true;
-  }
+  ClearLists(true);
   ProbeEventOffset();
   SHOWALL = 1;
   SHOWFIELD = SHOWFOCUS = SHOWSELECTED = SHOWSELSTART = SHOWSELEND = SHOWKEYCODE = SHOWERROR =
@@ -145,6 +158,10 @@ void DebugTracer::Init() {
 
 void DebugTracer::Kill() {
   if (DEBUGOFF != 0) return;
+  ClearLists(false);
+}
+
+void DebugTracer::ClearLists(bool ready) {
   std::lock_guard lock(lock_);
   procedures_.clear();
   thread_counters_.clear();
@@ -152,7 +169,7 @@ void DebugTracer::Kill() {
   prefix_stack_.clear();
   EXCEPTIONQ.clear();
   USEREVENTNAMEQ.clear();
-  lists_ready_ = false;
+  lists_ready_ = ready;
 }
 
 void DebugTracer::TraceLines(std::string_view message, std::string_view category, int force) {
@@ -219,13 +236,7 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
 
   std::string prefix = DEBUGPREFIX;
   std::string body(message);
-  if (core::CharCount(message) > 4 && message.substr(0, 2) == "[*") {
-    std::size_t close = message.find("*]");
-    if (close != std::string_view::npos && close >= 4) {  // position 5 or later, 1-based
-      prefix = std::string(message.substr(2, close - 2));
-      body = std::string(message.substr(close + 2));
-    }
-  }
+  SplitOwnPrefix(message, prefix, body);
 
   const bool open_close = prefix == "[OpenClose]";
   const std::string entering = body.find(">>,M") != std::string::npos ? "Entering " : "Leaving ";
@@ -238,10 +249,10 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
     };
     json = "{" + member("updated_date", std::to_string(core::Today())) + "," +
            member("updated_time", std::to_string(core::Clock())) + "," + member("prefix", prefix) +
-           "," + member("app", procedure.app) + "," + member("modified", procedure.modified) +
-           "," + member("thread", std::to_string(thread)) + "," +
-           member("module", procedure.module) + "," + member("procedure", procedure.procedure) +
-           "," + member("message", json_message) + "}";
+           "," + member("app", procedure.app) + "," + member("modified", procedure.modified) + "," +
+           member("thread", std::to_string(thread)) + "," + member("module", procedure.module) +
+           "," + member("procedure", procedure.procedure) + "," + member("message", json_message) +
+           "}";
   }
 
   std::string line;
@@ -373,20 +384,13 @@ void DebugTracer::AssertHook(long line, std::string_view source, std::string_vie
     std::string_view rest = message.substr(3);
     std::string prefix = "[Assert]";
     std::string body(rest);
-    std::string_view clipped = ClipView(rest);
-    if (core::CharCount(clipped) > 4 && clipped.substr(0, 2) == "[*") {
-      std::size_t close = clipped.find("*]");
-      if (close != std::string_view::npos && close >= 4) {
-        prefix = std::string(clipped.substr(2, close - 2));
-        body = std::string(clipped.substr(close + 2));
-      }
-    }
-    rt::DebugOutput("[||]X " + prefix + ",T " + std::to_string(line) + ",P " +
-                    core::Clip(source) + "[||]" + core::Clip(body));
+    SplitOwnPrefix(ClipView(rest), prefix, body);
+    rt::DebugOutput("[||]X " + prefix + ",T " + std::to_string(line) + ",P " + core::Clip(source) +
+                    "[||]" + core::Clip(body));
     return;
   }
-  std::string text = "Assertion failed in [" + core::Clip(source) + "] @[" +
-                     std::to_string(line) + "]";
+  std::string text =
+      "Assertion failed in [" + core::Clip(source) + "] @[" + std::to_string(line) + "]";
   if (!ClipView(message).empty()) text += "||" + core::Clip(message);
   AssertBox box;
   std::function<void()> halt;

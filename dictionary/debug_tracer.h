@@ -22,18 +22,18 @@ namespace merix::dictionary {
 class DebugTracer {
  public:
   // Settings, as the main procedure and the procedures see them.
-  std::uint8_t DEBUGOFF = 0;        // not 0: nothing reaches the debug output
-  std::string DEBUGPREFIX;          // prefix of every line unless the message names its own
-  std::uint8_t SAVETOFILE = 0;      // 1: every line is appended to ASCIIFILENAME too
+  std::uint8_t DEBUGOFF = 0;    // not 0: nothing reaches the debug output
+  std::string DEBUGPREFIX;      // prefix of every line unless the message names its own
+  std::uint8_t SAVETOFILE = 0;  // 1: every line is appended to ASCIIFILENAME too
   std::string ASCIIFILENAME;
-  std::uint8_t SAVETOJSON = 0;      // 1: open/close lines to JSONFILENAME; 2: every line
+  std::uint8_t SAVETOJSON = 0;  // 1: open/close lines to JSONFILENAME; 2: every line
   std::string JSONFILENAME;
   std::uint8_t PROCEDUREINFOTODEBUGVIEW = 0;
   std::uint8_t USEPLAINFORMAT = 0;  // 1: the plain line layout
   std::uint8_t DEBUGNOCR = 0;       // 1: cut messages into 4000-character pieces, ignoring CR
   std::uint8_t LINEWRAP = 0;
-  std::string PROCEDURENAME;        // the procedure named in JSON open/close messages
-  long EVENTOFFSET = 0;             // added to an event number before naming it; -2: none works
+  std::string PROCEDURENAME;  // the procedure named in JSON open/close messages
+  long EVENTOFFSET = 0;       // added to an event number before naming it; -2: none works
   long SHOWALL = 0, SHOWFIELD = 0, SHOWFOCUS = 0, SHOWSELECTED = 0, SHOWSELSTART = 0,
        SHOWSELEND = 0, SHOWKEYCODE = 0, SHOWERROR = 0, SHOWTHREAD = 0, SHOWCONTENTS = 0,
        SHOWSCREENTEXT = 0, SHOWACCEPTALL = 0, PROCALERTKEY = 0, TRACEON = 0;
@@ -98,14 +98,15 @@ class DebugTracer {
 
  private:
   void ProbeEventOffset();
+  void ClearLists(bool ready);
   bool OffsetWorks(long offset) const;
 
   std::recursive_mutex lock_;
   bool lists_ready_ = false;
-  std::vector<ProcedureEntry> procedures_;             // QPROCEDURES
-  std::map<int, int> thread_counters_;                  // QTHREADCOUNTER
-  std::map<int, long> current_procedure_;               // QCURRENTPROCEDUREONTHREAD
-  std::vector<std::string> prefix_stack_;               // TEMPORARYPREFIXQUEUE
+  std::vector<ProcedureEntry> procedures_;  // QPROCEDURES
+  std::map<int, int> thread_counters_;      // QTHREADCOUNTER
+  std::map<int, long> current_procedure_;   // QCURRENTPROCEDUREONTHREAD
+  std::vector<std::string> prefix_stack_;   // TEMPORARYPREFIXQUEUE
 };
 
 // The process-wide tracer, with the settings the program starts with: DEBUGOFF 0, DEBUGPREFIX

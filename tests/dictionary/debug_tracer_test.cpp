@@ -105,15 +105,14 @@ TEST_F(TracerTest, LogFilesWhenSwitchedOn) {
   tracer_.SAVETOFILE = 1;
   tracer_.TraceLines("primera", "Cat ", 0);
   tracer_.TraceLines("segunda", "", 0);
-  EXPECT_EQ(ReadFile(data_ / "DebugLog.txt"),
-            "[05/03/2025-12:30]- Cat " + Line("primera") + "\n[05/03/2025-12:30]- " +
-                Line("segunda") + "\n");
+  EXPECT_EQ(ReadFile(data_ / "DebugLog.txt"), "[05/03/2025-12:30]- Cat " + Line("primera") +
+                                                  "\n[05/03/2025-12:30]- " + Line("segunda") +
+                                                  "\n");
 
   tracer_.SAVETOJSON = 2;
   tracer_.TraceLines("dijo \"sí\"\\\tya\x01", "", 0);
   std::string expected = ",{\"updated_date\":\"" + std::to_string(core::Date(3, 5, 2025)) +
-                         "\",\"updated_time\":\"" +
-                         std::to_string(core::TimeValue(12, 30, 15)) +
+                         "\",\"updated_time\":\"" + std::to_string(core::TimeValue(12, 30, 15)) +
                          "\",\"prefix\":\"!\",\"app\":\"\",\"modified\":\"\",\"thread\":\"" +
                          std::to_string(rt::ThreadNumber()) +
                          "\",\"module\":\"\",\"procedure\":\"\",\"message\":\"dijo "
@@ -133,8 +132,12 @@ TEST_F(TracerTest, EventNames) {
   EXPECT_TRUE(capture_.Lines().empty());  // the probe found the offset at once
 }
 
-std::string NoNames(long) { return ""; }
-std::string NamesAt5000(long message) { return message == 5001 ? "EVENT:Accepted" : ""; }
+std::string NoNames(long) {
+  return "";
+}
+std::string NamesAt5000(long message) {
+  return message == 5001 ? "EVENT:Accepted" : "";
+}
 
 TEST_F(TracerTest, EventOffsetProbe) {
   DebugTracer::SetMessageNamer(&NoNames);
