@@ -1,0 +1,32 @@
+#include "runtime/data/errors.h"
+
+#include "runtime/core/locale.h"
+
+namespace merix::rt {
+namespace {
+thread_local Status t_status;
+}
+
+int ErrorCode() {
+  return t_status.code;
+}
+std::string Error() {
+  return std::string(core::FileErrorText(t_status.code));
+}
+int FileErrorCode() {
+  return t_status.file_code;
+}
+std::string FileErrorText() {
+  return t_status.file_text;
+}
+
+void SetErrorStatus(const Status& status) {
+  t_status = status;
+}
+void ClearErrorStatus() {
+  t_status.code = 0;
+  t_status.file_code = 0;
+  t_status.file_text.clear();
+}
+
+}  // namespace merix::rt
