@@ -1,10 +1,40 @@
 #include "runtime/data/errors.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "runtime/core/locale.h"
 
 namespace merix::rt {
 namespace {
 thread_local Status t_status;
+}
+
+Status StatusFromErrno(int e) {
+  int code = kDriverError;
+  switch (e) {
+    case ENOENT:
+      code = kFileNotFound;
+      break;
+    case ENOTDIR:
+      code = 3;
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      code = kAccessDenied;
+      break;
+    case EMFILE:
+    case ENFILE:
+      code = 4;
+      break;
+    case ENAMETOOLONG:
+      code = kBadFileName;
+      break;
+    default:
+      break;
+  }
+  return Status::Error(code, e, std::strerror(e));
 }
 
 int ErrorCode() {

@@ -44,6 +44,9 @@ struct Status {
   }
 };
 
+// The status of a failed system call on a plain file (errno).
+Status StatusFromErrno(int error_number);
+
 int ErrorCode();
 std::string Error();  // the Spanish text of ErrorCode(); "" when it is 0
 int FileErrorCode();

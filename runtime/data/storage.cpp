@@ -119,6 +119,16 @@ Connection* ThreadConnection(Status& status) {
   return mine.connection.get();
 }
 
+std::string ResolveDiskPath(const std::string& disk_name) {
+  std::string path = disk_name;
+  for (auto& c : path)
+    if (c == '\\') c = '/';
+  while (path.rfind("./", 0) == 0) path.erase(0, 2);
+  if (!path.empty() && path[0] == '/') return path;
+  std::string folder = CurrentStorageConfig().data_folder;
+  return folder.empty() ? path : folder + "/" + path;
+}
+
 Owner ThreadOwner() {
   return Owner{ProcessIdentity(), ThreadNumber()};
 }

@@ -28,6 +28,10 @@ StorageConfig CurrentStorageConfig();
 std::string NetworkFolderRefusal(const std::string& folder);
 bool IsNetworkFileSystem(long filesystem_magic);
 
+// The path of a plain file's disk name: backslashes become slashes and a name without a folder
+// (or ".\name") lies in the data folder. The process's current folder is never used.
+std::string ResolveDiskPath(const std::string& disk_name);
+
 // The calling thread's connection, opened on first use; nullptr (status set) when storage is not
 // configured or the database cannot be opened.
 Connection* ThreadConnection(Status& status);
