@@ -44,7 +44,7 @@ const FileDecl& NotasDecl() {
 }
 
 constexpr int kCustomers = 20;  // customers touched by each transaction of the writer
-constexpr int kShared = 5;      // records the workers fight over
+constexpr int kShared = 3;      // records the workers fight over
 constexpr int kRounds = 60;     // updates per worker thread
 
 pid_t Spawn(const std::string& part, const std::string& folder) {
@@ -160,6 +160,7 @@ void Work(const std::string& folder) {
           }
           std::int64_t seen = f.rec.Saldo;
           f.rec.Saldo = seen + 1;
+          std::this_thread::sleep_for(2ms);  // room for the others to change it
           if (f.Put()) {
             ++increments;
             break;
