@@ -1,6 +1,7 @@
 // Record files against raw SQLite on the same schema, collation and transaction grouping:
 // inserting 1,000,000 records in transactions of 1,000, reading them all in the order of a text
-// key, and GET by key. Each side has its own database in a temporary folder; the raw side uses
+// key, GET by key, and pages of 20 records read from positions sought on the text key (what a
+// view does). Each side has its own database in a temporary folder; the raw side uses
 // the tables our driver created and the same connection settings.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -24,6 +25,8 @@ using namespace merix;
 constexpr int kRecords = 1000000;
 constexpr int kBatch = 1000;
 constexpr int kGets = 200000;
+constexpr int kPages = 20000;  // pages of 20 records a view reads from a sought position
+constexpr int kPageRows = 20;
 
 struct Cliente {
   std::uint32_t Codigo = 0;
@@ -159,6 +162,33 @@ void OursGet(benchmark::State& state) {
   }
 }
 
+// A name to seek: where record i's name lies in the text key.
+std::string SeekName(std::mt19937& random) {
+  Cliente c;
+  Fill(c, static_cast<int>(random() % kRecords));
+  return c.Nombre.Text();
+}
+
+void OursPage(benchmark::State& state) {
+  Configure(g_folders->ours);
+  rt::File<Cliente> f(Decl());
+  if (!f.Open()) std::abort();
+  for (auto _ : state) {
+    std::mt19937 random(11);
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t sum = 0;
+    for (int i = 0; i < kPages; ++i) {
+      f.rec.Nombre = SeekName(random);
+      f.SetAt(1);
+      for (int r = 0; r < kPageRows && f.Next(); ++r) sum += f.rec.Saldo;
+    }
+    benchmark::DoNotOptimize(sum);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto& best = g_seconds["page/ours"];
+    if (best == 0 || s < best) best = s;
+  }
+}
+
 // ---- raw SQLite -----------------------------------------------------------------------------
 
 void RawInsert(benchmark::State& state) {
@@ -268,6 +298,37 @@ void RawGet(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+void RawPage(benchmark::State& state) {
+  sqlite3* db = OpenRaw();
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(
+      db,
+      "SELECT rowid, \"_ver\", \"Codigo\", \"Nombre\", \"Saldo\", \"Fecha\", \"Cuit\" FROM "
+      "\"main\".\"Clientes\" WHERE (\"Nombre\") >= (?1) ORDER BY \"Nombre\", rowid",
+      -1, &q, nullptr);
+  Cliente c;
+  for (auto _ : state) {
+    std::mt19937 random(11);
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t sum = 0;
+    for (int i = 0; i < kPages; ++i) {
+      std::string name = SeekName(random);
+      sqlite3_bind_text(q, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+      for (int r = 0; r < kPageRows && sqlite3_step(q) == SQLITE_ROW; ++r) {
+        ReadRow(q, c);
+        sum += c.Saldo;
+      }
+      sqlite3_reset(q);
+    }
+    benchmark::DoNotOptimize(sum);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto& best = g_seconds["page/raw"];
+    if (best == 0 || s < best) best = s;
+  }
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -286,11 +347,15 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("get/raw", RawGet)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("get/ours", OursGet)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("page/raw", RawPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("page/ours", OursPage)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* op : {"insert", "scan", "get"}) {
+  for (const char* op : {"insert", "scan", "get", "page"}) {
     double ours = g_seconds[std::string(op) + "/ours"], raw = g_seconds[std::string(op) + "/raw"];
     std::printf("ratio %s %.3f\n", op, raw > 0 ? ours / raw : 0.0);
   }

@@ -231,9 +231,12 @@ class SqliteTableStore final : public TableStore {
   }
 
  private:
+  // A key component in a condition or order. It names the bare column where the column's own
+  // collation is the key's: only then can a row-value comparison seek through the index.
   std::string Part(const KeyPartSpec& p) const {
-    std::string s = Quote(spec_.columns[static_cast<std::size_t>(p.column)].name);
-    if (p.collation != Collation::kNone) s += std::string(" COLLATE ") + CollationName(p.collation);
+    const auto& column = spec_.columns[static_cast<std::size_t>(p.column)];
+    std::string s = Quote(column.name);
+    if (p.collation != column.collation) s += std::string(" COLLATE ") + CollationName(p.collation);
     return s;
   }
 
