@@ -1,0 +1,116 @@
+#include "runtime/threads/timers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "runtime/threads/event_queue.h"
+
+namespace merix::rt {
+namespace {
+
+struct TimerEntry {
+  int thread = 0;
+  std::int64_t period_ms = 0;
+  std::int64_t due_ms = 0;
+};
+
+struct Service {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::map<int, TimerEntry> timers;  // by window
+  TimerClock clock;
+  bool thread_started = false;
+};
+
+Service& service() {
+  static auto* s = new Service();
+  return *s;
+}
+
+std::int64_t RealNow() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t NowLocked(Service& s) {
+  return s.clock ? s.clock() : RealNow();
+}
+
+void ServiceLoop() {
+  Service& s = service();
+  for (;;) {
+    PollTimers();
+    std::unique_lock lock(s.mutex);
+    std::int64_t wait_ms = 100;  // a fake clock moves without telling; poll now and then
+    std::int64_t now = NowLocked(s);
+    for (const auto& [window, t] : s.timers) wait_ms = std::min(wait_ms, t.due_ms - now);
+    if (wait_ms < 1) wait_ms = 1;
+    s.cv.wait_for(lock, std::chrono::milliseconds(wait_ms));
+  }
+}
+
+}  // namespace
+
+void SetTimer(int thread, int window, int period_hundredths) {
+  Service& s = service();
+  {
+    std::lock_guard lock(s.mutex);
+    if (period_hundredths <= 0) {
+      s.timers.erase(window);
+      return;
+    }
+    TimerEntry& t = s.timers[window];
+    t.thread = thread;
+    t.period_ms = static_cast<std::int64_t>(period_hundredths) * 10;
+    t.due_ms = NowLocked(s) + t.period_ms;
+    if (!s.thread_started) {
+      s.thread_started = true;
+      std::thread(ServiceLoop).detach();
+    }
+  }
+  s.cv.notify_all();
+}
+
+void RemoveTimer(int window) {
+  SetTimer(0, window, 0);
+}
+
+void SetTimerClock(TimerClock clock) {
+  Service& s = service();
+  std::lock_guard lock(s.mutex);
+  s.clock = std::move(clock);
+  std::int64_t now = NowLocked(s);
+  for (auto& [window, t] : s.timers) t.due_ms = now + t.period_ms;
+}
+
+std::int64_t TimerNow() {
+  Service& s = service();
+  std::lock_guard lock(s.mutex);
+  return NowLocked(s);
+}
+
+void PollTimers() {
+  Service& s = service();
+  std::vector<std::pair<int, int>> due;  // (thread, window)
+  {
+    std::lock_guard lock(s.mutex);
+    std::int64_t now = NowLocked(s);
+    for (auto& [window, t] : s.timers) {
+      if (now < t.due_ms) continue;
+      due.emplace_back(t.thread, window);
+      t.due_ms = now + t.period_ms;
+    }
+  }
+  for (auto [thread, window] : due) {
+    Event e;
+    e.code = ev::Timer;
+    e.window = window;
+    PostToThread(thread, e);  // the queue keeps at most one waiting
+  }
+}
+
+}  // namespace merix::rt
