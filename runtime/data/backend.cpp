@@ -14,8 +14,9 @@ TableSpec TableSpecOf(const FileDecl& decl) {
     if (f.type == FieldType::kString || f.type == FieldType::kCString || f.type == FieldType::kMemo)
       kind = ColumnKind::kText;
     for (int e = 0; e < f.elements; ++e)
-      spec.columns.push_back(
-          {f.elements == 1 ? f.column : f.column + "_" + std::to_string(e + 1), kind});
+      spec.columns.push_back({f.elements == 1 ? f.column : f.column + "_" + std::to_string(e + 1),
+                              kind,
+                              kind == ColumnKind::kText ? Collation::kCaseFree : Collation::kNone});
   }
   for (const auto& k : decl.keys) {
     KeySpec key{k.name, k.unique, {}};
@@ -27,6 +28,17 @@ TableSpec TableSpecOf(const FileDecl& decl) {
       key.parts.push_back({f.first_column, p.descending, c});
     }
     spec.keys.push_back(std::move(key));
+  }
+  // A text column that only keys of exact case use takes their collation.
+  for (std::size_t c = 0; c < spec.columns.size(); ++c) {
+    bool exact = false, case_free = false;
+    for (const auto& k : spec.keys)
+      for (const auto& p : k.parts)
+        if (p.column == static_cast<int>(c)) {
+          exact |= p.collation == Collation::kExact;
+          case_free |= p.collation == Collation::kCaseFree;
+        }
+    if (exact && !case_free) spec.columns[c].collation = Collation::kExact;
   }
   return spec;
 }

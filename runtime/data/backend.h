@@ -23,6 +23,9 @@ enum class Collation { kNone, kCaseFree, kExact };
 struct ColumnSpec {
   std::string name;
   ColumnKind kind = ColumnKind::kInteger;
+  // A text column compares by this collation unless a key says otherwise; keys over the column
+  // in its own collation can then seek straight through their index.
+  Collation collation = Collation::kNone;
 };
 struct KeyPartSpec {
   int column = 0;

@@ -274,8 +274,11 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, Status& 
     if (!replace && TableExists(spec, status)) return true;
     if (replace && !Exec("DROP TABLE IF EXISTS " + Qualified(spec), status)) return false;
     std::string sql = "CREATE TABLE " + Qualified(spec) + "(\"_ver\" INTEGER NOT NULL DEFAULT 1";
-    for (const auto& c : spec.columns)
+    for (const auto& c : spec.columns) {
       sql += ", " + Quote(c.name) + " " + TypeName(c.kind) + DefaultOf(c.kind);
+      if (c.collation != Collation::kNone)
+        sql += std::string(" COLLATE ") + CollationName(c.collation);
+    }
     sql += ")";
     std::string t = Literal(spec.name);
     std::string s = Quote(spec.schema) + ".";
@@ -305,9 +308,17 @@ bool SqliteConnection::CheckTable(const TableSpec& spec, Status& status) {
            });
   };
   bool columns_match = have.size() == spec.columns.size() + 1 && same(have[0].first, "_ver");
-  for (std::size_t i = 0; columns_match && i < spec.columns.size(); ++i)
-    columns_match = same(have[i + 1].first, spec.columns[i].name) &&
-                    same(have[i + 1].second, TypeName(spec.columns[i].kind));
+  for (std::size_t i = 0; columns_match && i < spec.columns.size(); ++i) {
+    const auto& c = spec.columns[i];
+    columns_match = same(have[i + 1].first, c.name) && same(have[i + 1].second, TypeName(c.kind));
+    const char* collation = nullptr;
+    if (columns_match && sqlite3_table_column_metadata(db_, spec.schema.c_str(), spec.name.c_str(),
+                                                       c.name.c_str(), nullptr, &collation, nullptr,
+                                                       nullptr, nullptr) == SQLITE_OK) {
+      std::string want = c.collation == Collation::kNone ? "BINARY" : CollationName(c.collation);
+      columns_match = collation && same(collation, want);
+    }
+  }
   if (!columns_match) {
     status =
         Status::Error(kRecordMismatch, 0,

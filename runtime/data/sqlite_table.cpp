@@ -35,6 +35,13 @@ class Binder final : public RowOut {
   sqlite3_stmt* s_;
 };
 
+// "?n", the n-th statement parameter.
+std::string Param(int n) {
+  std::string s = "?";
+  s += std::to_string(n);
+  return s;
+}
+
 void BindValue(sqlite3_stmt* s, int i, const Value& v) {
   if (const auto* n = std::get_if<std::int64_t>(&v)) {
     sqlite3_bind_int64(s, i, *n);
@@ -94,7 +101,7 @@ class SqliteTableStore final : public TableStore {
     int n = static_cast<int>(spec_.columns.size());
     for (int i = 0; i < n; ++i) {
       const auto& name = Quote(spec_.columns[static_cast<std::size_t>(i)].name);
-      std::string p = "?" + std::to_string(i + 1);
+      std::string p = Param(i + 1);
       names += (i ? ", " : "") + name;
       params += (i ? ", " : "") + p;
       sets += ", " + name + "=" + p;
@@ -102,8 +109,8 @@ class SqliteTableStore final : public TableStore {
     insert_ = "INSERT INTO " + table_ + "(" + names + ") VALUES(" + params + ")";
     // Parameters after the columns: position, expected version, writer's process and thread.
     auto guarded = [&](int base) {
-      std::string pos = "?" + std::to_string(base + 1), ver = "?" + std::to_string(base + 2);
-      std::string proc = "?" + std::to_string(base + 3), thread = "?" + std::to_string(base + 4);
+      std::string pos = Param(base + 1), ver = Param(base + 2);
+      std::string proc = Param(base + 3), thread = Param(base + 4);
       return " WHERE rowid=" + pos + " AND (" + ver + " IS NULL OR \"_ver\"=" + ver + ")" +
              " AND NOT EXISTS (SELECT 1 FROM " + Quote(spec_.schema) +
              ".merix_retenciones h WHERE h.tabla=" + Literal(spec_.name) + " AND h.fila=" + pos +
@@ -224,9 +231,12 @@ class SqliteTableStore final : public TableStore {
   }
 
  private:
+  // A key component in a condition or order. It names the bare column where the column's own
+  // collation is the key's: only then can a row-value comparison seek through the index.
   std::string Part(const KeyPartSpec& p) const {
-    std::string s = Quote(spec_.columns[static_cast<std::size_t>(p.column)].name);
-    if (p.collation != Collation::kNone) s += std::string(" COLLATE ") + CollationName(p.collation);
+    const auto& column = spec_.columns[static_cast<std::size_t>(p.column)];
+    std::string s = Quote(column.name);
+    if (p.collation != column.collation) s += std::string(" COLLATE ") + CollationName(p.collation);
     return s;
   }
 
@@ -245,7 +255,7 @@ class SqliteTableStore final : public TableStore {
     std::vector<KeyPartSpec> parts;
     if (key >= 0) parts = spec_.keys[static_cast<std::size_t>(key)].parts;
     int n = static_cast<int>(parts.size());
-    std::string row = "?" + std::to_string(n + 1);
+    std::string row = Param(n + 1);
     bool after = kind == Bound::kAfterRow;
     bool uniform = true;
     for (const auto& p : parts) uniform &= p.descending == parts.front().descending;
@@ -254,8 +264,9 @@ class SqliteTableStore final : public TableStore {
     if (uniform && (!after || parts.front().descending == false)) {
       std::string lhs = "(", rhs = "(";
       for (int i = 0; i < n; ++i) {
-        lhs += (i ? ", " : "") + Part(parts[static_cast<std::size_t>(i)]);
-        rhs += (i ? ", " : "") + std::string("?") + std::to_string(i + 1);
+        if (i) lhs += ", ", rhs += ", ";
+        lhs += Part(parts[static_cast<std::size_t>(i)]);
+        rhs += Param(i + 1);
       }
       if (after) {
         lhs += ", rowid";
@@ -266,9 +277,14 @@ class SqliteTableStore final : public TableStore {
     std::string tail = after ? std::string("rowid ") + (backward ? "< " : "> ") + row : "1";
     for (int i = n - 1; i >= 0; --i) {
       const auto& p = parts[static_cast<std::size_t>(i)];
-      std::string v = "?" + std::to_string(i + 1);
-      tail = "(" + Part(p) + " " + op(p) + " " + v + " OR (" + Part(p) + " = " + v + " AND " +
-             tail + "))";
+      std::string v = Param(i + 1);
+      std::string level = "(";
+      for (const std::string& piece :
+           {Part(p), std::string(" "), std::string(op(p)), std::string(" "), v,
+            std::string(" OR ("), Part(p), std::string(" = "), v, std::string(" AND "), tail,
+            std::string("))")})
+        level += piece;
+      tail = std::move(level);
     }
     return Part(parts.front()) + " " + op(parts.front()) + "= ?1 AND " + tail;
   }

@@ -297,3 +297,38 @@ TEST(Storage, NetworkFileSystemsAreRefused) {
 
 }  // namespace
 }  // namespace merix::rt::testing
+
+namespace merix::rt::testing {
+namespace {
+
+struct Tipo {
+  core::FixedString<2> Codigo;
+};
+
+TEST(ExactCaseKey, TellsLettersOfDifferentCaseApartAndOrdersCapitalsFirst) {
+  DataFolder folder;
+  static const FileDecl decl = RecordDecl<Tipo>("Tipos", "TIP", "Tipos")
+                                   .Field("TIP:Codigo", &Tipo::Codigo)
+                                   .Key("TIP:TIP01", "Codigo", {"TIP:Codigo"}, kUnique | kExactCase)
+                                   .Build();
+  File<Tipo> f(decl);
+  ASSERT_TRUE(f.Open());
+  for (const char* c : {"fc", "FC", "Fc", "nc"}) {
+    f.rec.Codigo = c;
+    ASSERT_TRUE(f.Add()) << c;
+  }
+  f.rec.Codigo = "FC";
+  EXPECT_FALSE(f.Add());
+  EXPECT_EQ(ErrorCode(), kDuplicateKey);
+  std::vector<std::string> order;
+  f.Set(0);
+  while (f.Next()) order.push_back(f.rec.Codigo.Text());
+  EXPECT_EQ(order, (std::vector<std::string>{"FC", "Fc", "fc", "nc"}));
+  f.rec.Codigo = "fc";
+  f.SetAt(0);
+  ASSERT_TRUE(f.Next());
+  EXPECT_EQ(f.rec.Codigo, "fc");
+}
+
+}  // namespace
+}  // namespace merix::rt::testing
