@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/core/clock.h"
 #include "runtime/threads/event_queue.h"
 
 namespace merix::rt {
@@ -22,7 +23,6 @@ struct Service {
   std::mutex mutex;
   std::condition_variable cv;
   std::map<int, TimerEntry> timers;  // by window
-  TimerClock clock;
   bool thread_started = false;
 };
 
@@ -31,13 +31,9 @@ Service& service() {
   return *s;
 }
 
-std::int64_t RealNow() {
+std::int64_t NowLocked(Service&) {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t NowLocked(Service& s) {
-  return s.clock ? s.clock() : RealNow();
+  return duration_cast<milliseconds>(core::SteadyNow().time_since_epoch()).count();
 }
 
 void ServiceLoop() {
@@ -77,14 +73,6 @@ void SetTimer(int thread, int window, int period_hundredths) {
 
 void RemoveTimer(int window) {
   SetTimer(0, window, 0);
-}
-
-void SetTimerClock(TimerClock clock) {
-  Service& s = service();
-  std::lock_guard lock(s.mutex);
-  s.clock = std::move(clock);
-  std::int64_t now = NowLocked(s);
-  for (auto& [window, t] : s.timers) t.due_ms = now + t.period_ms;
 }
 
 std::int64_t TimerNow() {

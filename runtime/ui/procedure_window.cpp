@@ -3,8 +3,29 @@
 #include <charconv>
 #include <mutex>
 
+#include "runtime/settings/ini.h"
+#include "runtime/threads/context.h"
+
 namespace merix::rt {
 namespace {
+
+// The program INI in the data folder, where every window keeps its place.
+class IniPlaceStore : public PlaceStore {
+ public:
+  std::optional<std::string> Get(std::string_view section, std::string_view key) override {
+    std::string value = ini_.Fetch(section, key, "");
+    if (value.empty()) return std::nullopt;
+    return value;
+  }
+  void Put(std::string_view section, std::string_view key, std::string_view value) override {
+    // A place that cannot be saved costs the user nothing but the place: no message at closing.
+    if (Outcome o = ini_.Update(section, key, value); !o)
+      DebugOutput("No se pudo guardar la posición de " + std::string(section) + ": " + o.error);
+  }
+
+ private:
+  IniFile ini_{".\\MERIX.INI"};
+};
 
 std::mutex g_store_mutex;
 std::shared_ptr<PlaceStore> g_store;  // guarded by g_store_mutex
@@ -31,6 +52,7 @@ void SetPlaceStore(std::shared_ptr<PlaceStore> store) {
 
 std::shared_ptr<PlaceStore> CurrentPlaceStore() {
   std::lock_guard lock(g_store_mutex);
+  if (!g_store) g_store = std::make_shared<IniPlaceStore>();
   return g_store;
 }
 

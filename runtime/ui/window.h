@@ -36,6 +36,12 @@ class Window {
   // ---- structure (before or after opening) ----
   int Add(ControlType type, std::string name, std::string text = {}, int parent = 0);
   void Bind(int control, std::unique_ptr<Binding> binding);
+  // Binds through a picture and gives the control that picture.
+  template <class T>
+  void Bind(int control, T& variable, std::string picture) {
+    Control(control).picture = picture;
+    Bind(control, BindPicture(variable, std::move(picture)));
+  }
   // The control of that name ("?Name", compared without regard to case), 0 when there is none.
   int Find(std::string_view name) const;
   int ControlCount() const { return static_cast<int>(controls_.size()); }

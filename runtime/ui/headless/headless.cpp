@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "runtime/core/cp1252.h"
+#include "runtime/core/date.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/timers.h"
@@ -121,7 +122,6 @@ class HeadlessBackend : public Backend {
   std::vector<Sound> sounds_;
   std::deque<int> popup_answers_;
   std::string clipboard_;
-  std::atomic<std::int64_t> clock_ms_{0};
 
   Mirror& Open(int window) {
     auto it = mirrors_.find(window);
@@ -294,15 +294,20 @@ class HeadlessBackend : public Backend {
 
 // ---- the driver -------------------------------------------------------------------------------
 
-HeadlessDriver::HeadlessDriver() : backend_(std::make_shared<HeadlessBackend>()) {
+HeadlessDriver::HeadlessDriver(core::ManualTimeSource* clock)
+    : backend_(std::make_shared<HeadlessBackend>()), clock_(clock) {
+  if (!clock_) {
+    own_clock_ =
+        std::make_unique<core::ManualTimeSource>(core::Date(1, 1, 2026), core::TimeValue(12, 0));
+    clock_ = own_clock_.get();
+  }
+  clock_scope_ = std::make_unique<core::ScopedTimeSource>(*clock_);
   SetBackend(backend_);
-  auto backend = backend_;
-  SetTimerClock([backend] { return backend->clock_ms_.load(); });
 }
 
 HeadlessDriver::~HeadlessDriver() {
-  SetTimerClock(nullptr);
   SetBackend(nullptr);
+  clock_scope_.reset();
 }
 
 int HeadlessDriver::WaitWindow(std::string_view title, std::chrono::milliseconds timeout) {
@@ -520,12 +525,8 @@ void HeadlessDriver::Click(int window, std::string_view name, int x, int y) {
 }
 
 void HeadlessDriver::AdvanceClock(std::chrono::milliseconds by) {
-  backend_->clock_ms_ += by.count();
+  clock_->Advance(by);
   PollTimers();
-}
-
-std::int64_t HeadlessDriver::ClockNow() const {
-  return backend_->clock_ms_.load();
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -10,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/date.h"
+#include "runtime/core/decimal.h"
+#include "runtime/settings/ini.h"
+#include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/procedures.h"
@@ -326,28 +332,24 @@ TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
-class MemoryPlaces : public PlaceStore {
+// A fresh data folder for the program INI, removed at the end.
+class DataFolderScope {
  public:
-  std::optional<std::string> Get(std::string_view section, std::string_view key) override {
-    std::lock_guard lock(mutex_);
-    auto it = values_.find(std::string(section) + "/" + std::string(key));
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
+  DataFolderScope() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "merix-ui-XXXXXX").string();
+    if (mkdtemp(pattern.data())) folder_ = pattern;
+    SetDataFolder(folder_);
   }
-  void Put(std::string_view section, std::string_view key, std::string_view value) override {
-    std::lock_guard lock(mutex_);
-    values_[std::string(section) + "/" + std::string(key)] = std::string(value);
-  }
+  ~DataFolderScope() { std::filesystem::remove_all(folder_); }
+  bool HasIni() const { return std::filesystem::exists(folder_ / "MERIX.INI"); }
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::string> values_;
+  std::filesystem::path folder_;
 };
 
 TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   HeadlessDriver ui;
-  auto places = std::make_shared<MemoryPlaces>();
-  SetPlaceStore(places);
+  DataFolderScope data;
   auto run = [&] {
     std::atomic<int> r{0};
     StartOnThread(
@@ -367,9 +369,13 @@ TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   ui.Resize(first, 300, 150);
   ui.CloseBox(first);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
-  EXPECT_EQ(places->Get("ExaminarSitio", "xpos"), "33");
-  EXPECT_EQ(places->Get("ExaminarSitio", "width"), "300");
-  EXPECT_EQ(places->Get("ExaminarSitio", "maximize"), "0");
+  ASSERT_TRUE(data.HasIni());
+  IniFile ini(".\\MERIX.INI");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "xpos"), "33");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "ypos"), "44");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "width"), "300");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "height"), "150");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "maximize"), "0");
 
   int second = run();
   ASSERT_TRUE(ui.Settle(second));
@@ -381,13 +387,52 @@ TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   ui.CloseBox(second);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 
-  places->Put("ExaminarSitio", "xpos", "");  // the position reset blanks the keys
-  places->Put("ExaminarSitio", "ypos", "");
+  IniFile(".\\MERIX.INI").Update("ExaminarSitio", "xpos", "");  // the position reset blanks them
+  IniFile(".\\MERIX.INI").Update("ExaminarSitio", "ypos", "");
   int third = run();
   EXPECT_EQ(ui.Window(third).x, (1000 - 300) / 2);
   ui.CloseBox(third);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
-  SetPlaceStore(nullptr);
+}
+
+// What the user types reaches the variable through the entry's picture and shows as the picture
+// writes the variable back.
+TEST(HeadlessWindow, EntryWithAPictureReadsIntoItsVariable) {
+  HeadlessDriver ui;
+  core::Decimal total;
+  long fecha = 0;
+  long cuit = 0;
+  std::atomic<int> r{0};
+  StartOnThread(
+      [&] {
+        Window w(WindowKind::Dialog, "Importes");
+        w.Bind(w.Add(ControlType::Entry, "?Total"), total, "@N-14.`2");
+        w.Bind(w.Add(ControlType::Entry, "?Fecha"), fecha, "@d6");
+        w.Bind(w.Add(ControlType::Entry, "?CUIT"), cuit, "@P##-########-#P");
+        ProcedureWindow c(w, "Importes");
+        return c.Run();
+      },
+      r);
+  int w = ui.WaitWindow("Importes");
+  ui.Type(w, "?Total", "1.234,56");
+  ui.Type(w, "?Fecha", "05/03/2025");
+  ui.Type(w, "?CUIT", "20-12345678-9");
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(total, core::Decimal::FromUnits(123456, 2));
+  EXPECT_EQ(fecha, core::Date(3, 5, 2025));
+  EXPECT_EQ(cuit, 20123456789);
+  EXPECT_EQ(ui.Value(w, "?Total"), core::FormatPicture(total, "@N-14.`2"));
+  EXPECT_EQ(ui.Value(w, "?Fecha"), "05/03/2025");
+  EXPECT_EQ(ui.Control(w, "?Fecha").picture, "@d6");
+
+  ui.Type(w, "?Fecha", "31/02/2025");  // no such day: refused, the date stays
+  int box = ui.WaitWindow("Dato no válido");
+  ASSERT_NE(box, 0);
+  ui.Press(box, "?Boton1");
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(fecha, core::Date(3, 5, 2025));
+  ui.CloseBox(w);
+  ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
 // Closing the frame asks every other thread's windows to close, innermost first; a window whose
