@@ -55,9 +55,9 @@ bool Store(const core::PictureValue& v, std::int64_t& out, std::string& error);
 bool Store(const core::PictureValue& v, core::Decimal& out, std::string& error);
 bool Store(const core::PictureValue& v, double& out, std::string& error);
 bool Store(const core::PictureValue& v, std::string& out, std::string& error);
+// A STRING(N) takes the text whole or not at all.
 template <std::size_t N>
-bool Store(const core::PictureValue& v, core::FixedString<N>& out, std::string& error) {
-  std::string text = v.AsText();
+bool StoreText(std::string_view text, core::FixedString<N>& out, std::string& error) {
   if (!core::TextFits(text, N)) {
     error = "El texto no cabe en el campo: admite " + std::to_string(N) +
             " caracteres del juego de caracteres Windows-1252.";
@@ -65,6 +65,10 @@ bool Store(const core::PictureValue& v, core::FixedString<N>& out, std::string& 
   }
   out = text;
   return true;
+}
+template <std::size_t N>
+bool Store(const core::PictureValue& v, core::FixedString<N>& out, std::string& error) {
+  return StoreText(v.AsText(), out, error);
 }
 template <std::integral I>
 bool Store(const core::PictureValue& v, I& out, std::string& error) {
@@ -108,13 +112,7 @@ template <std::size_t N>
 std::unique_ptr<Binding> BindText(core::FixedString<N>& variable) {
   return BindWith([&variable] { return variable.Text(); },
                   [&variable](std::string_view text, std::string& error) {
-                    if (!core::TextFits(text, N)) {
-                      error = "El texto no cabe en el campo: admite " + std::to_string(N) +
-                              " caracteres del juego de caracteres Windows-1252.";
-                      return false;
-                    }
-                    variable = text;
-                    return true;
+                    return binding_detail::StoreText(text, variable, error);
                   });
 }
 

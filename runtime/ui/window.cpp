@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/procedures.h"
@@ -45,17 +46,6 @@ struct WindowStack {
 };
 WindowStack& Stack() {
   return CurrentThread().Slot<WindowStack>();
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -107,7 +97,7 @@ void Window::Bind(int control, std::unique_ptr<Binding> binding) {
 
 int Window::Find(std::string_view name) const {
   for (const auto& c : controls_)
-    if (SameName(c.name, name)) return c.id;
+    if (SameNameCaseFree(c.name, name)) return c.id;
   return 0;
 }
 
@@ -185,6 +175,12 @@ void Window::Select(int control) {
   select_ = control;
 }
 
+void Window::ChooseRadio(ControlState& option, const std::string& value) {
+  option.value = value;
+  for (auto& r : controls_)
+    if (r.parent == option.id && r.type == ControlType::Radio) r.checked = r.radio_value == value;
+}
+
 void Window::Display() {
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     if (!bindings_[i]) continue;
@@ -195,9 +191,7 @@ void Window::Display() {
         c.checked = shown == "1";
         break;
       case ControlType::Option:
-        c.value = shown;
-        for (auto& r : controls_)
-          if (r.parent == c.id && r.type == ControlType::Radio) r.checked = r.radio_value == shown;
+        ChooseRadio(c, shown);
         break;
       case ControlType::List:
         break;  // a list's variable follows the selection, it never leads
@@ -284,9 +278,7 @@ bool Window::ApplyValue(const Event& e) {
       c.checked = text == "1";
       break;
     case ControlType::Option:
-      c.value = text;
-      for (auto& r : controls_)
-        if (r.parent == c.id && r.type == ControlType::Radio) r.checked = r.radio_value == text;
+      ChooseRadio(c, text);
       break;
     default:
       c.value = text;

@@ -84,6 +84,7 @@ class Window {
 
  private:
   bool ApplyValue(const Event& e);
+  void ChooseRadio(ControlState& option, const std::string& value);
   WindowUpdate Changes(bool all);
 
   WindowState state_;

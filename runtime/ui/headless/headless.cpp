@@ -11,6 +11,7 @@
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/date.h"
+#include "runtime/settings/paths.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/timers.h"
@@ -39,13 +40,6 @@ struct Mirror {
   std::optional<std::string> edit;  // what the user typed into the focused control
   int flushes = 0;
 };
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -132,7 +126,7 @@ class HeadlessBackend : public Backend {
 
   ControlState& Find(Mirror& m, std::string_view name) {
     for (auto& [id, c] : m.controls)
-      if (SameName(c.name, name)) return c;
+      if (SameNameCaseFree(c.name, name)) return c;
     throw std::logic_error("La ventana \"" + m.state.title + "\" no tiene el control " +
                            std::string(name));
   }
