@@ -41,7 +41,13 @@ void ServiceLoop() {
   for (;;) {
     PollTimers();
     std::unique_lock lock(s.mutex);
-    std::int64_t wait_ms = 100;  // a fake clock moves without telling; poll now and then
+    // Without timers the clock is not read at all (a test's clock may be gone by then); with
+    // them, a manual clock moves without telling, so poll now and then.
+    if (s.timers.empty()) {
+      s.cv.wait(lock, [&] { return !s.timers.empty(); });
+      continue;
+    }
+    std::int64_t wait_ms = 100;
     std::int64_t now = NowLocked(s);
     for (const auto& [window, t] : s.timers) wait_ms = std::min(wait_ms, t.due_ms - now);
     if (wait_ms < 1) wait_ms = 1;
@@ -86,6 +92,7 @@ void PollTimers() {
   std::vector<std::pair<int, int>> due;  // (thread, window)
   {
     std::lock_guard lock(s.mutex);
+    if (s.timers.empty()) return;
     std::int64_t now = NowLocked(s);
     for (auto& [window, t] : s.timers) {
       if (now < t.due_ms) continue;

@@ -232,7 +232,6 @@ void Window::Open() {
   }
   Display();
   open_ = true;
-  closing_ = false;
   {
     std::lock_guard lock(registry().mutex);
     registry().windows[state_.id] = {state_.thread, state_.kind};
@@ -296,10 +295,6 @@ bool Window::ApplyValue(const Event& e) {
 
 std::optional<Event> Window::Accept() {
   if (!open_) return std::nullopt;
-  if (closing_) {
-    Close();
-    return std::nullopt;
-  }
   if (ProgramEnding() && !end_seen_) {
     end_seen_ = true;
     return WindowEvent(ev::CloseDown, state_.id);
@@ -327,7 +322,6 @@ std::optional<Event> Window::Accept() {
 void Window::Close() {
   if (!open_) return;
   open_ = false;
-  closing_ = false;
   rt::RemoveTimer(state_.id);
   ThreadQueue().Discard(state_.id);
   backend_->CloseWindow(state_.id);

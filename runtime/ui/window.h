@@ -95,7 +95,6 @@ class Window {
   std::vector<int> pressed_keys_;
   int select_ = 0;
   bool open_ = false;
-  bool closing_ = false;
   bool end_seen_ = false;
   std::shared_ptr<Backend> backend_;
 };

@@ -291,9 +291,11 @@ class HeadlessBackend : public Backend {
 HeadlessDriver::HeadlessDriver(core::ManualTimeSource* clock)
     : backend_(std::make_shared<HeadlessBackend>()), clock_(clock) {
   if (!clock_) {
-    own_clock_ =
-        std::make_unique<core::ManualTimeSource>(core::Date(1, 1, 2026), core::TimeValue(12, 0));
-    clock_ = own_clock_.get();
+    // One for the whole run, never destroyed: a timer of a window that a failed test left open
+    // may still read it after the driver has gone.
+    static auto* own = new core::ManualTimeSource(core::Date(1, 1, 2026), core::TimeValue(12, 0));
+    own->Set(core::Date(1, 1, 2026), core::TimeValue(12, 0));
+    clock_ = own;
   }
   clock_scope_ = std::make_unique<core::ScopedTimeSource>(*clock_);
   SetBackend(backend_);

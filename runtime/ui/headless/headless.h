@@ -91,7 +91,6 @@ class HeadlessDriver {
 
  private:
   std::shared_ptr<HeadlessBackend> backend_;
-  std::unique_ptr<core::ManualTimeSource> own_clock_;
   core::ManualTimeSource* clock_;
   std::unique_ptr<core::ScopedTimeSource> clock_scope_;
 };
