@@ -89,22 +89,15 @@ std::int64_t TimerNow() {
 
 void PollTimers() {
   Service& s = service();
-  std::vector<std::pair<int, int>> due;  // (thread, window)
-  {
-    std::lock_guard lock(s.mutex);
-    if (s.timers.empty()) return;
-    std::int64_t now = NowLocked(s);
-    for (auto& [window, t] : s.timers) {
-      if (now < t.due_ms) continue;
-      due.emplace_back(t.thread, window);
-      t.due_ms = now + t.period_ms;
-    }
-  }
-  for (auto [thread, window] : due) {
-    Event e;
-    e.code = ev::Timer;
-    e.window = window;
-    PostToThread(thread, e);  // the queue keeps at most one waiting
+  // Posted under the lock, so that every event due when a poll returns is in its queue, whichever
+  // thread polled. The queues never call back into the timers.
+  std::lock_guard lock(s.mutex);
+  if (s.timers.empty()) return;
+  std::int64_t now = NowLocked(s);
+  for (auto& [window, t] : s.timers) {
+    if (now < t.due_ms) continue;
+    t.due_ms = now + t.period_ms;
+    PostToThread(t.thread, WindowEvent(ev::Timer, window));  // at most one waits per window
   }
 }
 
