@@ -68,7 +68,7 @@ class ProcedureWindow {
   ProcedureWindow& operator=(const ProcedureWindow&) = delete;
 
   // Init, the loop, Kill. The response, ResponseCancelled when none was set.
-  int Run();
+  virtual int Run();
 
   virtual int Init();
   virtual int Kill();

@@ -284,13 +284,11 @@ class VentanaMensajeWindow : public rt::ProcedureWindow {
       return;
     }
     list_mode_ = false;
-    if (Blank(args_.buttons)) {
-      add(kCaptions[0], 1);
-      return;
-    }
-    unsigned long bits = std::stoul(Trim(*args_.buttons).substr(0, 9));
+    unsigned long bits = Blank(args_.buttons) ? 0 : std::stoul(Trim(*args_.buttons).substr(0, 9));
     for (int bit = 0; bit < kMaxButtons; ++bit)
       if (bits & (1ul << bit)) add(kCaptions[bit], 1u << bit);
+    // A number without any of the eight bits would leave the message with no way to answer it.
+    if (buttons_.empty()) add(kCaptions[0], 1);
   }
 
   rt::MessageArgs args_;

@@ -20,6 +20,7 @@
 
 namespace merix::services {
 
+// A number without any of the eight bits shows "Aceptar", as blank buttons do.
 // Result when the window is closed without a button (the close box, the program's end): the
 // "Cancelar" bit when that button is shown, the only button's result when there is one, else 0,
 // which answers no question with yes.

@@ -96,6 +96,19 @@ TEST_F(VentanaMensajeTest, YesNoWithNoAsDefaultReturnsFour) {
   EXPECT_EQ(m.Result(), 4u);
 }
 
+TEST_F(VentanaMensajeTest, ANumberWithoutButtonBitsStillShowsAceptar) {
+  for (const char* buttons : {"0", "256"}) {
+    SCOPED_TRACE(buttons);
+    Mensaje m(Args("Sin botones", "Bits", {}, buttons));
+    int w = Open("Bits");
+    ASSERT_EQ(Buttons(w).size(), 1u);
+    EXPECT_TRUE(Buttons(w)[0].starts_with("Aceptar "));
+    ui_.Press(w, "?BUTTON1");
+    EXPECT_EQ(m.Result(), 1u);
+    ASSERT_TRUE(ui_.WaitClosed(w));
+  }
+}
+
 TEST_F(VentanaMensajeTest, NoButtonsGiveOneAceptarAndAnEmptyTitleWithoutIcon) {
   Mensaje m(Args("Proceso terminado."));
   int w = Open("");
