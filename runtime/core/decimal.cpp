@@ -1,5 +1,6 @@
 #include "runtime/core/decimal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>

@@ -4,10 +4,8 @@
 #include "runtime/core/picture.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/picture_parts.h"
@@ -307,6 +305,15 @@ std::string FormatPicture(const PictureValue& value, std::string_view picture) {
 Deformatted DeformatPicture(std::string_view text, std::string_view picture) {
   const std::optional<ParsedPicture> p = Parse(picture);
   if (!p) return Fail("La máscara «" + std::string(picture) + "» no es válida");
+  // Text fields keep Windows-1252 characters only: refuse the others rather than store "?".
+  if (p->kind == PictureKind::kString || p->kind == PictureKind::kKeyIn) {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t start = at;
+      if (!InCp1252(DecodeUtf8(text, at)))
+        return Fail("El carácter «" + std::string(text.substr(start, at - start)) +
+                    "» no se puede guardar");
+    }
+  }
   switch (p->kind) {
     case PictureKind::kNumber:
       return ReadNumber(text, *p);

@@ -21,7 +21,8 @@
 //       none), B, and the letters U, L, T that the string library applies itself (ignored here).
 //   @T  times, numbers 1 to 8 ("@T4" hh:mm:ss, "@t7" hh:mm, "@t8" hh:mm:ss), "0" for a leading
 //       zero, a separator indicator and B.
-//   @S  text, at most n characters ("@s40"); "@S" alone has no limit.
+//   @S  text, at most n characters ("@s40"); "@S" alone has no limit. Reading refuses a longer
+//       text, and characters outside Windows-1252 (here and in @K), instead of cutting them.
 //   @P...P  digit patterns: "#" a digit, "<" a digit whose leading zeros show as blanks, any
 //       other character as written; B leaves zero blank. "@P####-###PB".
 //   @K...K  key-in patterns: "#" or "<" a digit, "@" a letter, "?" any character.

@@ -254,6 +254,8 @@ TEST(Picture, RefusesWhatDoesNotReadInsteadOfGuessing) {
       {"12a4-567", "@P####-###PB", "«12a4-567» no tiene la forma ####-###"},
       {"1A-ABC", "@K##-@@@K", "«1A-ABC» no tiene la forma ##-@@@"},
       {"abcdef", "@s5", "El texto no puede tener más de 5 caracteres"},
+      {"Ωmega", "@s40", "El carácter «Ω» no se puede guardar"},
+      {"12-ΑΒΓ", "@K##-@@@K", "El carácter «Α» no se puede guardar"},
       {"5", "@Q1", "La máscara «@Q1» no es válida"},
   };
   for (const Case& c : cases) {
