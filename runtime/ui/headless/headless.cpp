@@ -21,7 +21,7 @@
 namespace merix::rt {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Keyboard input waits for the owner's flush at most this long (by the program's clock).
 constexpr auto kHoldLimit = std::chrono::seconds(2);
 
 // One piece of keyboard input: a key, or typed characters.
@@ -35,7 +35,7 @@ struct Mirror {
   std::map<int, ControlState> controls;
   bool open = true;
   bool hold = false;
-  Clock::time_point hold_since;
+  core::SteadyTime hold_since;
   std::deque<Input> held;
   std::optional<std::string> edit;  // what the user typed into the focused control
   int flushes = 0;
@@ -189,7 +189,7 @@ class HeadlessBackend : public Backend {
 
   void HoldFrom(Mirror& m) {
     m.hold = true;
-    m.hold_since = Clock::now();
+    m.hold_since = core::SteadyNow();
   }
 
   // One key as the window receives it; `m.hold` has been checked by the caller.
@@ -251,7 +251,7 @@ class HeadlessBackend : public Backend {
   }
 
   void Feed(Mirror& m, const Input& in) {
-    if (m.hold && Clock::now() - m.hold_since > kHoldLimit) m.hold = false;
+    if (m.hold && core::SteadyNow() - m.hold_since > kHoldLimit) Release(m);  // the owner is late
     if (m.hold) {
       m.held.push_back(in);
       return;

@@ -302,6 +302,48 @@ TEST(HeadlessWindow, TypingAfterAnAlertedKeyWaitsForTheOwnersFlush) {
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
+// An owner that does not flush within 2 seconds no longer holds the typing back.
+TEST(HeadlessWindow, HeldTypingGoesOnAfterTwoSecondsInItsOrder) {
+  HeadlessDriver ui;
+  std::string uno;
+  std::atomic<int> r{0};
+  std::atomic<bool> busy{true};
+  StartOnThread(
+      [&] {
+        Window w(WindowKind::Dialog, "Lento");
+        w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
+        w.Add(ControlType::Entry, "?Dos");
+        w.Alert(key::F2);
+        struct Slow : ProcedureWindow {
+          using ProcedureWindow::ProcedureWindow;
+          std::atomic<bool>* busy = nullptr;
+          int OnWindowEvent(const Event& e) override {
+            if (e.code == ev::AlertKey)
+              while (*busy) std::this_thread::sleep_for(1ms);
+            return ProcedureWindow::OnWindowEvent(e);
+          }
+        } c(w, "Lento");
+        c.busy = &busy;
+        return c.Run();
+      },
+      r);
+  int w = ui.WaitWindow("Lento");
+  ASSERT_TRUE(ui.Settle(w));
+  ui.Key(w, key::F2);  // the owner is busy with it and does not flush
+  ui.Keys(w, "ab");
+  ui.Key(w, key::Tab);
+  EXPECT_EQ(ui.FocusName(w), "?Uno");  // held
+  ui.AdvanceClock(2001ms);
+  ui.Keys(w, "c");  // the hold has run out: "ab", Tab, then "c" in the next field
+  EXPECT_EQ(ui.FocusName(w), "?Dos");
+  busy = false;
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(uno, "ab");
+  EXPECT_EQ(ui.FocusName(w), "?Dos");
+  ui.CloseBox(w);
+  ASSERT_TRUE(WaitForProcedureThreads(5s));
+}
+
 // A text that does not fit the variable is refused with a message; the variable keeps its value.
 TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
   HeadlessDriver ui;
