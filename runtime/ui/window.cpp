@@ -86,6 +86,7 @@ int Window::Add(ControlType type, std::string name, std::string text, int parent
   controls_.push_back(std::move(c));
   bindings_.emplace_back();
   formats_.emplace_back();
+  refused_.push_back(false);
   return controls_.back().id;
 }
 
@@ -183,7 +184,7 @@ void Window::ChooseRadio(ControlState& option, const std::string& value) {
 
 void Window::Display() {
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (!bindings_[i]) continue;
+    if (!bindings_[i] || refused_[i]) continue;
     ControlState& c = controls_[i];
     std::string shown = bindings_[i]->Display();
     switch (c.type) {
@@ -285,7 +286,10 @@ bool Window::ApplyValue(const Event& e) {
   Binding* b = bindings_[e.control - 1].get();
   if (!b) return true;
   std::string error;
+  refused_[e.control - 1] = false;
   if (b->Take(text, error)) return true;
+  // The control keeps what the user typed, to be corrected, until it is accepted again.
+  refused_[e.control - 1] = true;
   // The variable keeps its value; the user hears why and goes back to the control.
   Message(error.empty() ? "El valor ingresado no es válido." : error, "Dato no válido",
           kIconExclamation);

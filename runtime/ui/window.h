@@ -92,6 +92,7 @@ class Window {
   std::vector<ControlState> sent_;
   std::vector<std::unique_ptr<Binding>> bindings_;  // by control id - 1
   std::vector<ListFormat> formats_;                 // by control id - 1 (lists)
+  std::vector<bool> refused_;  // by control id - 1: shows a text its variable refused
   std::vector<int> pressed_keys_;
   int select_ = 0;
   bool open_ = false;

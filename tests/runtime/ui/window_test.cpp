@@ -367,6 +367,7 @@ TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
   ASSERT_TRUE(ui.Settle(w));
   EXPECT_EQ(codigo.Text(), "AB");
   EXPECT_EQ(ui.FocusName(w), "?Codigo");
+  EXPECT_EQ(ui.Value(w, "?Codigo"), "ABCDEFG");  // kept on screen to be corrected
   ui.Type(w, "?Codigo", "ABCDE");
   ASSERT_TRUE(ui.Settle(w));
   EXPECT_EQ(codigo.Text(), "ABCDE");
