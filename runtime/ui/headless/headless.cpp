@@ -137,6 +137,7 @@ class HeadlessBackend : public Backend {
       throw std::logic_error("La ventana \"" + m.state.title +
                              "\" está deshabilitada: otra ventana de su hilo está abierta");
     ControlState& c = Find(m, name);
+    NoteActiveWindow(m.state.id);  // the user's input brings the window to the front
     if (!c.enabled || c.hidden)
       throw std::logic_error("El control " + c.name + " está deshabilitado u oculto");
     return c;

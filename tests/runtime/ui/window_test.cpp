@@ -192,6 +192,7 @@ TEST(HeadlessWindow, FormDisablesTheWindowBeneathOnItsThreadOnly) {
   ASSERT_TRUE(ui.Settle(otra));
   ASSERT_TRUE(ui.Settle(form));
   EXPECT_TRUE(log.Has("Otra accepted ?Contar"));
+  EXPECT_EQ(ActiveWindowThread(), ui.Window(otra).thread);
   EXPECT_FALSE(log.Has("Lista user 1"));
 
   ui.Press(form, "?OK");
