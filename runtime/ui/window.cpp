@@ -430,34 +430,32 @@ bool CloseOtherThreadsWindows(int timeout_ms) {
         threads.push_back(info.thread);
   }
   std::sort(threads.begin(), threads.end());
+  // One window at a time, innermost first: a window whose user chooses to stay leaves no close
+  // request behind for the windows beneath it.
   for (int thread : threads) {
-    std::vector<int> windows = WindowsOfThread(thread);
-    std::map<int, int> refusals_before;
-    {
-      std::lock_guard lock(registry().mutex);
-      for (int w : windows) refusals_before[w] = registry().refusals[w];
-    }
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-      PostToWindow(*it, WindowEvent(ev::CloseDown));
-    // Wait until the thread's windows have closed, or one of them is back in its loop with the
-    // close request handled and still open: its user chose to stay.
     auto queue = FindThreadQueue(thread);
     for (;;) {
-      bool all_closed = true;
-      bool refused = false;
+      std::vector<int> windows = WindowsOfThread(thread);
+      if (windows.empty()) break;
+      int w = windows.back();
+      int refusals_before = 0;
       {
         std::lock_guard lock(registry().mutex);
-        for (int w : windows) {
-          if (!registry().windows.count(w)) continue;
-          all_closed = false;
-          if (registry().refusals[w] > refusals_before[w] && queue && queue->WaitingWindow() == w &&
-              !queue->HasEventFor(w))
-            refused = true;
-        }
+        refusals_before = registry().refusals[w];
       }
-      if (all_closed) break;
-      if (refused || std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      PostToWindow(w, WindowEvent(ev::CloseDown));
+      // Closed, or back in its loop with the request handled and still open: refused.
+      for (;;) {
+        {
+          std::lock_guard lock(registry().mutex);
+          if (!registry().windows.count(w)) break;
+          if (registry().refusals[w] > refusals_before && queue && queue->WaitingWindow() == w &&
+              !queue->HasEventFor(w))
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     }
   }
   return true;

@@ -119,9 +119,10 @@ void NoteActiveWindow(int window);
 bool AnyWindowOtherThanFrame();
 // The open windows of thread `thread`, outermost first.
 std::vector<int> WindowsOfThread(int thread);
-// Asks every window of every other thread to close, thread by thread (lowest number first, each
-// thread's innermost window first), and waits until they have closed. False when a window refused
-// (a form whose user chose to stay) or `timeout_ms` passed: the caller then stays open.
+// Asks every window of every other thread to close, thread by thread (lowest number first), one
+// window at a time from each thread's innermost, and waits until they have closed. False when a
+// window refused (a form whose user chose to stay; the windows beneath it are not asked) or
+// `timeout_ms` passed: the caller then stays open.
 bool CloseOtherThreadsWindows(int timeout_ms = 60000);
 
 }  // namespace merix::rt

@@ -479,26 +479,42 @@ TEST(HeadlessWindow, EntryWithAPictureReadsIntoItsVariable) {
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
-// Closing the frame asks every other thread's windows to close, innermost first; a window whose
-// user chooses to stay keeps the frame open.
+// Closing the frame asks every other thread's windows to close, innermost first; a form whose
+// user chooses to stay keeps the frame open, and the browse beneath it is not asked.
 TEST(HeadlessWindow, ClosingTheFrameEndsTheWindowsOfEveryThread) {
   HeadlessDriver ui;
   Log log;
   std::atomic<bool> refuse{true};
   std::atomic<int> r1{0}, r2{0};
+  struct Form : LoggingWindow {
+    using LoggingWindow::LoggingWindow;
+    std::atomic<bool>* refuse = nullptr;
+    int OnCloseWindow() override { return refuse->exchange(false) ? kLevelNotify : kLevelBenign; }
+  };
+  struct Browse : LoggingWindow {
+    using LoggingWindow::LoggingWindow;
+    int open_form = 0;
+    std::atomic<bool>* refuse = nullptr;
+    Log* log = nullptr;
+    int OnAccepted(int control) override {
+      if (control == open_form) {
+        Window f(WindowKind::Dialog, "Form2");
+        int ok = f.Add(ControlType::Button, "?OK");
+        Form form(f, "Form2", *log);
+        form.refuse = refuse;
+        form.SetOkControl(ok);
+        form.Run();
+      }
+      return kLevelBenign;
+    }
+  };
   auto child = [&](std::string title) {
     return [&, title] {
       Window w(WindowKind::MdiChild, title);
-      struct Child : LoggingWindow {
-        using LoggingWindow::LoggingWindow;
-        std::atomic<bool>* refuse = nullptr;
-        bool refuses = false;
-        int OnCloseWindow() override {
-          return (refuses && refuse->exchange(false)) ? kLevelNotify : kLevelBenign;
-        }
-      } c(w, title, log);
+      Browse c(w, title, log);
+      c.open_form = w.Add(ControlType::Button, "?Agregar");
       c.refuse = &refuse;
-      c.refuses = title == "Hijo2";
+      c.log = &log;
       return c.Run();
     };
   };
@@ -506,11 +522,19 @@ TEST(HeadlessWindow, ClosingTheFrameEndsTheWindowsOfEveryThread) {
   StartOnThread(child("Hijo2"), r2);
   int h1 = ui.WaitWindow("Hijo1");
   int h2 = ui.WaitWindow("Hijo2");
-  ASSERT_TRUE(ui.Settle(h1) && ui.Settle(h2));
+  ui.Press(h2, "?Agregar");
+  int form = ui.WaitWindow("Form2");
+  ASSERT_TRUE(h1 && h2 && form);
+  ASSERT_TRUE(ui.Settle(h1) && ui.Settle(form));
   EXPECT_TRUE(AnyWindowOtherThanFrame());
-  EXPECT_FALSE(CloseOtherThreadsWindows(5000));  // Hijo2 refuses once
+  EXPECT_FALSE(CloseOtherThreadsWindows(5000));  // the form refuses once
   EXPECT_FALSE(ui.IsOpen(h1));
+  EXPECT_TRUE(ui.IsOpen(form));
   EXPECT_TRUE(ui.IsOpen(h2));
+  ui.Press(form, "?OK");
+  ASSERT_TRUE(ui.WaitClosed(form));
+  ASSERT_TRUE(ui.Settle(h2));
+  EXPECT_TRUE(ui.IsOpen(h2));  // no close request was left waiting for it
   EXPECT_TRUE(CloseOtherThreadsWindows(5000));
   EXPECT_FALSE(ui.IsOpen(h2));
   ASSERT_TRUE(WaitForProcedureThreads(5s));
