@@ -240,16 +240,22 @@ void Window::Open() {
   }
   WindowUpdate all = Changes(true);
   backend_->OpenWindow(all);
-  sent_ = controls_;
   queue.Post(WindowEvent(ev::OpenWindow, state_.id));
   if (state_.timer > 0) rt::SetTimer(state_.thread, state_.id, state_.timer);
 }
 
+// The controls that differ from what the back end last received (all of them when `all`); what
+// is sent is remembered, so a long list is copied only when it changed.
 WindowUpdate Window::Changes(bool all) {
   WindowUpdate u;
   u.window = state_;
-  for (std::size_t i = 0; i < controls_.size(); ++i)
-    if (all || i >= sent_.size() || !(controls_[i] == sent_[i])) u.controls.push_back(controls_[i]);
+  if (all) sent_.clear();
+  sent_.resize(controls_.size());
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (!all && controls_[i] == sent_[i]) continue;
+    sent_[i] = controls_[i];
+    u.controls.push_back(controls_[i]);
+  }
   u.pressed_keys = std::move(pressed_keys_);
   pressed_keys_.clear();
   u.select = all ? state_.focus : select_;
@@ -260,9 +266,7 @@ WindowUpdate Window::Changes(bool all) {
 void Window::Flush() {
   if (!open_) return;
   Display();
-  WindowUpdate u = Changes(false);
-  backend_->UpdateWindow(u);
-  sent_ = controls_;
+  backend_->UpdateWindow(Changes(false));
 }
 
 bool Window::ApplyValue(const Event& e) {
