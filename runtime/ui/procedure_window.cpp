@@ -216,8 +216,8 @@ void ProcedureWindow::AddButtonResponse(int control, int response) {
 // The place is kept in design units under the procedure's name; a blank key (the position reset
 // blanks them) leaves the window where its design puts it.
 void ProcedureWindow::RestorePlace() {
+  if (!keep_place_ || procedure_.empty()) return;
   auto store = CurrentPlaceStore();
-  if (!store || procedure_.empty()) return;
   WindowState& s = window_.State();
   auto x = ReadInt(*store, procedure_, "xpos");
   auto y = ReadInt(*store, procedure_, "ypos");
@@ -239,8 +239,8 @@ void ProcedureWindow::RestorePlace() {
 }
 
 void ProcedureWindow::SavePlace() {
+  if (!keep_place_ || procedure_.empty() || !opened_) return;
   auto store = CurrentPlaceStore();
-  if (!store || procedure_.empty() || !opened_) return;
   const WindowState& s = window_.State();
   store->Put(procedure_, "maximize", s.maximized ? "1" : "0");
   store->Put(procedure_, "xpos", std::to_string(s.x));

@@ -92,6 +92,8 @@ class ProcedureWindow {
 
   // Opens the window at the place it had when it last closed.
   void Open();
+  // A window that places itself each time it opens keeps no place in the INI.
+  void KeepPlace(bool keep) { keep_place_ = keep; }
   void AddButtonResponse(int control, int response);
   // Components are not owned; they must outlive the loop.
   void AddComponent(WindowComponent& component) { components_.push_back(&component); }
@@ -118,6 +120,7 @@ class ProcedureWindow {
   int response_ = 0;
   int ok_control_ = 0;
   bool opened_ = false;
+  bool keep_place_ = true;
   std::vector<std::pair<int, int>> button_responses_;
   std::vector<WindowComponent*> components_;
 };

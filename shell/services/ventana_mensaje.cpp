@@ -80,7 +80,9 @@ struct Button {
 class VentanaMensajeWindow : public rt::ProcedureWindow {
  public:
   VentanaMensajeWindow(rt::Window& w, const rt::MessageArgs& args)
-      : ProcedureWindow(w, "VentanaMensaje"), args_(args) {}
+      : ProcedureWindow(w, "VentanaMensaje"), args_(args) {
+    KeepPlace(false);  // it centres itself on every message
+  }
 
   int Init() override {
     rt::Window& w = GetWindow();

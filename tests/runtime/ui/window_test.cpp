@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -22,6 +21,7 @@
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/procedure_window.h"
+#include "tests/runtime/ui/temporary_data_folder.h"
 
 namespace merix::rt {
 namespace {
@@ -376,24 +376,8 @@ TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
-// A fresh data folder for the program INI, removed at the end.
-class DataFolderScope {
- public:
-  DataFolderScope() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merix-ui-XXXXXX").string();
-    if (mkdtemp(pattern.data())) folder_ = pattern;
-    SetDataFolder(folder_);
-  }
-  ~DataFolderScope() { std::filesystem::remove_all(folder_); }
-  bool HasIni() const { return std::filesystem::exists(folder_ / "MERIX.INI"); }
-
- private:
-  std::filesystem::path folder_;
-};
-
 TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   HeadlessDriver ui;
-  DataFolderScope data;
   auto run = [&] {
     std::atomic<int> r{0};
     StartOnThread(
@@ -413,7 +397,7 @@ TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   ui.Resize(first, 300, 150);
   ui.CloseBox(first);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
-  ASSERT_TRUE(data.HasIni());
+  ASSERT_TRUE(std::filesystem::exists(DataFolder() / "MERIX.INI"));
   IniFile ini(".\\MERIX.INI");
   EXPECT_EQ(ini.Fetch("ExaminarSitio", "xpos"), "33");
   EXPECT_EQ(ini.Fetch("ExaminarSitio", "ypos"), "44");

@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/settings/ini.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
+#include "tests/runtime/ui/temporary_data_folder.h"
 
 namespace merix::services {
 namespace {
@@ -121,6 +123,8 @@ TEST_F(VentanaMensajeTest, NoButtonsGiveOneAceptarAndAnEmptyTitleWithoutIcon) {
   EXPECT_EQ(ui_.Window(w).width, 195);
   ui_.Press(w, "?BUTTON1");
   EXPECT_EQ(m.Result(), 1u);
+  // It centres itself on every message, so it keeps no place in the program INI.
+  EXPECT_EQ(rt::IniFile(".\\MERIX.INI").Fetch("VentanaMensaje", "xpos"), "");
 }
 
 TEST_F(VentanaMensajeTest, FiveCaptionsLayFourOnTheFirstRowAndTheFifthCentredBelow) {
