@@ -23,7 +23,6 @@ constexpr std::array<const char*, 8> kCaptions = {"Aceptar",    "&Si",      "&No
                                                   "&Reitentar", "&Ignorar", "Cancelar", "&Ayuda"};
 constexpr unsigned kCancelBit = 64;
 
-constexpr std::size_t kTextWidth = 5000;
 constexpr std::size_t kArgWidth = 255;
 constexpr std::size_t kCaptionWidth = 20;
 constexpr int kMaxButtons = 8;
@@ -311,7 +310,7 @@ std::optional<std::string> CutArg(const std::optional<std::string>& s) {
 
 unsigned VentanaMensaje(const rt::MessageArgs& given) {
   rt::MessageArgs args;
-  args.text = Cut(given.text, kTextWidth);
+  args.text = given.text;  // whole: a message is never cut, the window grows to hold it
   args.caption = CutArg(given.caption);
   args.icon = CutArg(given.icon);
   args.buttons = CutArg(given.buttons);

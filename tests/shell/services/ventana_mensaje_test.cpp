@@ -206,6 +206,17 @@ TEST_F(VentanaMensajeTest, ClosedWithoutAButtonGivesADefinedResult) {
   }
 }
 
+TEST_F(VentanaMensajeTest, ALongTextIsShownAndLoggedWhole) {
+  std::string text = std::string(6000, 'x') + "|fin";
+  Mensaje m(Args(text, "Largo"));
+  int w = Open("Largo");
+  EXPECT_TRUE(ui_.Text(w, "?TEXT").ends_with("\r\nfin"));
+  EXPECT_EQ(ui_.Control(w, "?TEXT").width, 6000 * 4);  // the window grows to hold it
+  ui_.Press(w, "?BUTTON1");
+  EXPECT_EQ(m.Result(), 1u);
+  EXPECT_EQ(Audit(), std::vector<std::string>{text});
+}
+
 TEST_F(VentanaMensajeTest, LongListsAndCaptionsAreCut) {
   Mensaje m(Args("Texto", "Largos", {}, "1|2|3|4|5|6|7|Un texto de botón muy largo para caber|9"));
   int w = Open("Largos");
