@@ -22,8 +22,9 @@ struct DataFree {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
 
-// The last pattern compiled on this thread, kept for the next call (splitting by a pattern asks
-// for the same one again and again).
+// Patterns are compiled without automatic possessive repeats, which would hide the shorter matches
+// from the automaton. The last pattern compiled on this thread, kept for the next call (splitting
+// by a pattern asks for the same one again and again).
 struct CompiledPattern {
   std::string pattern;
   bool no_case = false;
@@ -37,7 +38,8 @@ CompiledPattern* Compile(std::string_view pattern, bool no_case) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                   no_case ? PCRE2_CASELESS : 0u, &error, &offset, nullptr);
+                                   (no_case ? PCRE2_CASELESS : 0u) | PCRE2_NO_AUTO_POSSESS, &error,
+                                   &offset, nullptr);
   if (code == nullptr) return nullptr;
   cached.pattern.assign(pattern);
   cached.no_case = no_case;
