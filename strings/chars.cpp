@@ -22,7 +22,7 @@ std::string_view Part(std::string_view block, long start, long end) {
 
 // True when every byte of start..end satisfies `test` (and for an empty range).
 template <class Test>
-bool All(std::string_view value, long start, long end, Test test) {
+bool EveryByte(std::string_view value, long start, long end, Test test) {
   const std::string_view part = Part(value, start, end);
   return std::all_of(part.begin(), part.end(), test);
 }
@@ -130,31 +130,32 @@ bool StringValue::ContainsChar(std::string_view character) const {
 }
 
 bool StringValue::IsAscii(long start, long end) const {
-  return All(GetValuePtr(), start, end, [](char c) { return static_cast<unsigned char>(c) < 128; });
+  return EveryByte(GetValuePtr(), start, end,
+                   [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
 
 bool StringValue::IsLower(long start, long end) const {
-  return All(GetValuePtr(), start, end, LowerLetter);
+  return EveryByte(GetValuePtr(), start, end, LowerLetter);
 }
 
 bool StringValue::IsUpper(long start, long end) const {
-  return All(GetValuePtr(), start, end, UpperLetter);
+  return EveryByte(GetValuePtr(), start, end, UpperLetter);
 }
 
 bool StringValue::HasNoUpper(long start, long end) const {
-  return All(GetValuePtr(), start, end, [](char c) { return !UpperLetter(c); });
+  return EveryByte(GetValuePtr(), start, end, [](char c) { return !UpperLetter(c); });
 }
 
 bool StringValue::HasNoLower(long start, long end) const {
-  return All(GetValuePtr(), start, end, [](char c) { return !LowerLetter(c); });
+  return EveryByte(GetValuePtr(), start, end, [](char c) { return !LowerLetter(c); });
 }
 
 bool StringValue::IsDigits(long start, long end) const {
-  return All(GetValuePtr(), start, end, Digit);
+  return EveryByte(GetValuePtr(), start, end, Digit);
 }
 
 bool StringValue::IsBlank(long start, long end) const {
-  return All(GetValuePtr(), start, end, [](char c) { return c == ' '; });
+  return EveryByte(GetValuePtr(), start, end, [](char c) { return c == ' '; });
 }
 
 bool StringValue::IsDigitAt(long position) const {

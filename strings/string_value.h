@@ -265,9 +265,138 @@ class StringValue final {
   void ToHexArray();
   void FromHexArray();
 
-  // ---- Editing primitives shared by the families ----------------------------------------------
+  // ---- Replacing ------------------------------------------------------------------------------
+  // Replaces old by new in start..end, left to right, occurrences not overlapping; count 0 = all.
+  // Returns the number of replacements.
+  long Replace(std::string_view old_text, std::string_view new_text, long count, long start,
+               long end, bool no_case);
+  // With `repeat`: passes until one replaces nothing (or the count is reached).
+  long Replace(std::string_view old_text, std::string_view new_text, long count, long start,
+               long end, bool repeat, bool no_case);
+  long ReplaceBetween(std::string_view left, std::string_view right, std::string_view old_text,
+                      std::string_view new_text, bool same_delimiter, long count, long start,
+                      bool whole, bool no_case, long end);
+  long ReplaceOutside(std::string_view left, std::string_view right, std::string_view old_text,
+                      std::string_view new_text, bool same_delimiter, long count, long start,
+                      bool no_case, long end);
+  long ReplaceSingleChars(std::string_view from, std::string_view to);
+  long TranslateChars(std::string_view from, std::string_view to, bool one_pass);
   // Replaces the bytes start..end by `bytes` (end 0: as many bytes as given).
   void ReplaceSlice(long start, long end, std::string_view bytes);
+  void ReplaceSlice(long start, long end, const StringValue& other);
+
+  // ---- Remove ---------------------------------------------------------------------------------
+  long Remove(std::string_view text);
+  long Remove(std::string_view left, std::string_view right);
+  long Remove(std::string_view left, std::string_view right, bool no_case);
+  long Remove(std::string_view left, std::string_view right, bool no_case, bool keep_delimiters);
+  long Remove(std::string_view left, std::string_view right, bool left_only, bool no_case,
+              bool keep_delimiters, long count);
+
+  // ---- Insert and slices ----------------------------------------------------------------------
+  void Insert(long position, std::string_view bytes);
+  void Insert(long position, const StringValue& other);
+  void SetSlice(long start, long end, std::string_view bytes);
+  void SetSlice(long start, long end, const StringValue& other);
+  void InsertEvery(long n, std::string_view bytes);
+  std::string Str(std::string_view bytes);
+  std::string Str() const { return GetValue(); }
+
+  // ---- Trim, clip and cut ---------------------------------------------------------------------
+  void Trim();
+  void Trim(std::string_view characters);
+  void Clip();
+  void Clip(std::string_view characters);
+  long RemoveFromEnd(long n);
+  long RemoveFromStart(long n);
+  bool RemovePrefix(std::string_view prefix, bool no_case);
+  long RemoveAt(long position, long count);
+
+  // ---- Repeat and pad -------------------------------------------------------------------------
+  // Skip bits: which characters are passed over at the end concerned.
+  struct Skip {
+    static constexpr long kSpace = 1;
+    static constexpr long kTab = 2;
+    static constexpr long kCr = 4;
+    static constexpr long kLf = 8;
+    static constexpr long kZero = 16;
+  };
+  std::string Left(long length, long skip, std::string_view pad = " ") const;
+  std::string Right(long length, long skip, std::string_view pad = " ") const;
+  void SetLeft(long length, long skip, std::string_view pad = " ");
+  void SetRight(long length, long skip, std::string_view pad = " ");
+  std::string All(long length) const;
+  void SetAll(long length);
+
+  // ---- Keep, remove and replace characters ----------------------------------------------------
+  long _replaceMatchingChars(std::string& map, char fill);
+  long _removeMatchingChars(const std::string& map);
+  long ProcessCharRanges(std::string_view alphabet, std::string_view replacement, bool listed,
+                         bool remove);
+  long RemoveChar(char byte);
+  long RemoveCharRange(std::uint8_t first, std::uint8_t last);
+  long ReplaceChar(char byte, char with);
+  long RemoveChars(std::string_view list);
+  long ReplaceChars(std::string_view list, std::string_view replacement);
+  long RemoveAlphabet(std::string_view alphabet);
+  long ReplaceAlphabet(std::string_view alphabet, std::string_view replacement);
+  long KeepChars(std::string_view list);
+  long KeepChars(std::string_view list, std::string_view replacement);
+  long KeepChars(std::string_view list, std::string_view replacement, bool alphanumerics);
+  long KeepAlphabet(std::string_view alphabet);
+  long KeepAlphabet(std::string_view alphabet, std::string_view replacement);
+  static long KeepCharsIn(std::string& text, std::string_view list, std::string_view replacement,
+                          bool alphanumerics);
+  bool ContainsOnly(std::string_view alphabet, std::string_view text = {}, bool clip = false) const;
+  bool ContainsAny(std::string_view alphabet, std::string_view text = {}, bool clip = false) const;
+
+  // ---- Before, after and between --------------------------------------------------------------
+  std::string Before(std::string_view delimiter, long start, long end, bool no_case) const;
+  std::string BeforeLast(std::string_view delimiter, long start, long end, bool no_case) const;
+  std::string BeforeNth(std::string_view delimiter, long n, long start, long end,
+                        bool no_case) const;
+  std::string After(std::string_view delimiter, long start, long end, bool no_case) const;
+  std::string AfterLast(std::string_view delimiter, long start, long end, bool no_case) const;
+  std::string AfterNth(std::string_view delimiter, long n, long start, long end,
+                       bool no_case) const;
+  // The in-place forms return 0 when the delimiter was found, 2 when not (then, with `clear`,
+  // the value is emptied).
+  long SetBefore(std::string_view delimiter, long start, long end, bool no_case, bool clear);
+  long SetBeforeLast(std::string_view delimiter, long start, long end, bool no_case, bool clear);
+  long SetBeforeNth(std::string_view delimiter, long n, long start, long end, bool no_case,
+                    bool clear);
+  long SetAfter(std::string_view delimiter, long start, long end, bool no_case, bool clear);
+  long SetAfterLast(std::string_view delimiter, long start, long end, bool no_case, bool clear);
+  long SetAfterNth(std::string_view delimiter, long n, long start, long end, bool no_case,
+                   bool clear);
+  void FindBetween(std::string_view left, std::string_view right, long& start, long& end,
+                   bool no_case, bool exclusive) const;
+  std::string Between(std::string_view left, std::string_view right, long start, long end,
+                      bool no_case, bool exclusive) const;
+  long SetBetween(std::string_view left, std::string_view right, long start, long end, bool no_case,
+                  bool exclusive, bool clear);
+
+  // ---- Quote, unquote and nested delimiters ---------------------------------------------------
+  void Quote(std::string_view open = {}, std::string_view close = {}, bool quote_empty = false);
+  void Unquote(std::string_view open = {}, std::string_view close = {});
+  long FindMatchingClose(std::string_view open, std::string_view close, long start) const;
+
+  // ---- CSV fields -----------------------------------------------------------------------------
+  std::string CsvQuote();
+  static std::string CsvQuote(std::string_view text);
+  std::string CsvQuoteWith(std::string_view separator, std::string_view line_end, bool always);
+  static std::string CsvQuoteWith(std::string_view text, std::string_view separator,
+                                  std::string_view line_end, bool always);
+  std::string CsvUnquote();
+  static std::string CsvUnquote(std::string_view text);
+
+  // ---- Case -----------------------------------------------------------------------------------
+  void LowerCase(bool all, bool same_quote, std::string_view quote_start,
+                 std::string_view quote_end);
+  void UpperCase(bool all, bool same_quote, std::string_view quote_start,
+                 std::string_view quote_end);
+  long CapitalizeWords(long count, long start, long end, bool default_separators,
+                       std::string_view separators);
 
  private:
   // Replaces `count` bytes at 0-based `offset` by `bytes`, growing or shrinking the value.
@@ -276,6 +405,15 @@ class StringValue final {
   void AssignBytes(std::string_view bytes);
   void AppendBytes(const char* source, long n);
   void AppendLinesOf(const StringValue& other);
+  long ReplacePass(std::string_view old_text, std::string_view new_text, long count, long start,
+                   long end, bool no_case);
+  long RemoveSections(std::string_view left, std::string_view right, bool no_case,
+                      bool keep_delimiters, long count);
+  // Drops the value to `n` bytes by the shrink rule (only the length, blanking with CLEANBUFFER,
+  // when USEBUFFER is set; SetLength otherwise).
+  void ShrinkTo(long n);
+  void SetValueTail(long position, std::string_view bytes);
+  long FindDelimiter(std::string_view delimiter, long start, long end, bool no_case) const;
   bool Owns(const char* p) const { return p >= buffer_ && p < buffer_ + capacity_; }
   // Allocation: a new buffer of `n` bytes sized by the growth rules; false when out of memory.
   bool Allocate(long n, bool exact);
