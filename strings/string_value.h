@@ -143,11 +143,42 @@ class StringValue final {
   void Trace(std::string_view text, bool use_value) const;
   void Noop() {}
 
-  // ---- Lines (the queue itself) ---------------------------------------------------------------
+  // ---- Lines queue ----------------------------------------------------------------------------
   long LineCount() const;
   std::string GetLine(long n) const;
+  void SetLine(long n, std::string_view bytes);
+  void SetLine(long n, const StringValue& other);
+  void SetLine(long n);
   void AddLine(long position, std::string_view bytes);
   void AddLine(std::string_view bytes);
+  // 0 when deleted, 1 when there is no line n.
+  long DeleteLine(long n);
+  long RemoveEmptyLines();
+  long RemoveLines(std::string_view characters);
+  // Lines from..to joined by the separator (to 0: the last line).
+  std::string GetLines(long from, long to, std::string_view separator) const;
+  // The line records, for reading (empty when there is no queue).
+  const std::vector<Line>& Lines() const;
+
+  // Cuts the value into lines at the separator. Sections between quotes do not cut; see split.cpp.
+  void Split(std::string_view separator, std::string_view quote_start, std::string_view quote_end,
+             std::string_view quote_list_separator, bool plain, bool same_quote, bool remove_quotes,
+             bool nested, bool no_lists, bool left, bool clip);
+  void SplitEvery(long n);
+  void SplitBetween(std::string_view left, std::string_view right, bool no_case, bool exclusive);
+  void SplitByMatch(std::string_view pattern, bool no_case);
+  // Join modes: 1 quote every line, 2 quote the lines a split unquoted, others quote the lines
+  // that hold the separator.
+  void Join(std::string_view separator, std::string_view quote_start, std::string_view quote_end,
+            bool plain, bool same_quote, long mode);
+  void SortItems(std::string_view separator, std::string_view quote_start,
+                 std::string_view quote_end, long sort_type, bool left, bool clip);
+  // FindLine modes: 1 the line begins with the text, 2 it ends with it, others it contains it.
+  long FindLine(std::string_view text, long step, long start, long end, bool clip, long mode,
+                bool exact, bool no_case) const;
+  void FilterLines(std::string_view include, std::string_view exclude, bool no_case, bool clip);
+  // Sort types: 1 ignoring case, 2 the program's collation, 4 by length (then as 2).
+  void Sort(long type);
 
   // ---- Appending and prepending ---------------------------------------------------------------
   void Append(std::string_view bytes);
