@@ -1,11 +1,10 @@
 // The buffer policy of StringValue: how big a buffer is made for a wanted length, how the length
 // grows and shrinks, and how the buffer is emptied. Setting and reading the value are in value.cpp.
 //
-// Buffers up to 1 MiB come from malloc; larger ones are mapped pages that grow with mremap, so a
-// value that grows by 1 MiB at a time is never copied as a whole.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// Buffers grow with realloc, which moves large blocks by remapping their pages, so a value that
+// grows by 1 MiB at a time is not copied as a whole each time. New bytes of the value are blank;
+// the spare part of the buffer is kept blank only with CLEANBUFFER (nothing else shows it), so
+// that memory the value never reaches is never touched.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -19,45 +18,18 @@ namespace {
 
 constexpr long kMiB = 1048576;
 
-std::size_t PageRound(long n) {
-  static const long page = sysconf(_SC_PAGESIZE);
-  return static_cast<std::size_t>((n + page - 1) / page * page);
-}
-
-bool Mapped(long capacity) {
-  return capacity > kMiB;
-}
-
 char* RawAlloc(long n) {
-  if (!Mapped(n)) return static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
-  void* p = mmap(nullptr, PageRound(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  return static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
 }
 
-void RawFree(char* p, long capacity) {
-  if (p == nullptr) return;
-  if (Mapped(capacity)) {
-    munmap(p, PageRound(capacity));
-  } else {
-    std::free(p);
-  }
+void RawFree(char* p) {
+  std::free(p);
 }
 
-// A buffer of `new_capacity` bytes whose first `keep` bytes are those of `p`. On failure `p` is
-// left as it was and null is returned.
-char* RawRealloc(char* p, long old_capacity, long new_capacity, long keep) {
-  if (p == nullptr) return RawAlloc(new_capacity);
-  if (Mapped(old_capacity) && Mapped(new_capacity)) {
-    void* q = mremap(p, PageRound(old_capacity), PageRound(new_capacity), MREMAP_MAYMOVE);
-    return q == MAP_FAILED ? nullptr : static_cast<char*>(q);
-  }
-  if (!Mapped(old_capacity) && !Mapped(new_capacity))
-    return static_cast<char*>(std::realloc(p, static_cast<std::size_t>(new_capacity)));
-  char* q = RawAlloc(new_capacity);
-  if (q == nullptr) return nullptr;
-  std::memcpy(q, p, static_cast<std::size_t>(keep));
-  RawFree(p, old_capacity);
-  return q;
+// A buffer of `new_capacity` bytes that starts with the bytes of `p`; null (and `p` untouched)
+// when there is no memory. Large blocks are moved by remapping their pages, not by copying.
+char* RawRealloc(char* p, long new_capacity) {
+  return static_cast<char*>(std::realloc(p, static_cast<std::size_t>(new_capacity)));
 }
 
 std::string AllocationMessage(long size) {
@@ -96,7 +68,7 @@ void StringValue::Blank(long from, long to) {
 }
 
 void StringValue::ReleaseBuffer() {
-  RawFree(buffer_, capacity_);
+  RawFree(buffer_);
   buffer_ = nullptr;
   capacity_ = 0;
 }
@@ -116,7 +88,8 @@ bool StringValue::Allocate(long n, bool exact) {
   }
   buffer_ = p;
   capacity_ = size;
-  Blank(0, size);
+  Blank(0, n);
+  if (CLEANBUFFER) Blank(n, size);
   length_ = n;
   return true;
 }
@@ -126,10 +99,10 @@ bool StringValue::Allocate(long n, bool exact) {
 bool StringValue::Reallocate(long n, bool exact) {
   const long keep = std::min(length_, n);
   long size = SizeFor(n, exact);
-  char* p = RawRealloc(buffer_, capacity_, size, keep);
+  char* p = RawRealloc(buffer_, size);
   if (p == nullptr && size > n) {
     size = n;
-    p = RawRealloc(buffer_, capacity_, size, keep);
+    p = RawRealloc(buffer_, size);
   }
   if (p == nullptr) {
     ReportError("_Malloc", AllocationMessage(size), true);
@@ -137,7 +110,7 @@ bool StringValue::Reallocate(long n, bool exact) {
   }
   buffer_ = p;
   capacity_ = size;
-  Blank(keep, size);
+  Blank(keep, CLEANBUFFER ? size : n);
   length_ = n;
   return true;
 }

@@ -27,7 +27,10 @@ bool HasRanges(std::string_view alphabet) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string out(1, '"');
+  out.append(text);
+  out.push_back('"');
+  return out;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Replace: every occurrence of a text by another within a range, in one left-to-right pass.
+// Replace: every occurrence of a text by another within a range, occurrences found left to right.
 //   - same length: each occurrence is overwritten in place;
 //   - shorter: the text between occurrences is moved down as the pass goes, the value shrinks once;
-//   - longer: the part from the first occurrence on is copied aside once, and the value is built
-//     again from there by appending the pieces between occurrences and the new text.
+//   - longer: the occurrences are counted, the value grows once and is rebuilt from its end; for
+//     a text whose occurrences may overlap ("aa"), the part from the first occurrence on is copied
+//     aside once instead and the value built again by appending.
 // The repeated form, the forms that work inside or outside delimited sections, the character
 // translations and ReplaceSlice's object form are here too.
 #include <cstring>
@@ -26,6 +27,27 @@ long Next(std::string_view hay, std::string_view needle, long from) {
     return -1;
   const long found = StringValue::FindExact(needle, hay.substr(static_cast<std::size_t>(from)));
   return found == 0 ? -1 : from + found - 1;
+}
+
+// True when a proper prefix of the text is also its suffix ("aba", "aa"), so that occurrences
+// may overlap and the leftmost-first reading matters.
+bool HasBorder(std::string_view text) {
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if (text.substr(0, i) == text.substr(text.size() - i)) return true;
+  return false;
+}
+
+// 0-based offset of the last occurrence of `needle` in hay[from, limit), or -1.
+long Previous(const char* hay, std::string_view needle, long from, long limit) {
+  const auto m = static_cast<long>(needle.size());
+  for (long last = limit - m; last >= from;) {
+    const auto* p = static_cast<const char*>(
+        memrchr(hay + from, needle[0], static_cast<std::size_t>(last - from + 1)));
+    if (p == nullptr) return -1;
+    if (std::memcmp(p, needle.data(), needle.size()) == 0) return p - hay;
+    last = p - hay - 1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -126,6 +148,29 @@ long StringValue::ReplacePass(std::string_view old_text, std::string_view new_te
   const long first = find(start - 1);
   if (first < 0) return 0;
   const long old_length = length_;
+  if (!HasBorder(needle)) {
+    // The occurrences found from the right are then those found from the left: count them, grow
+    // the value once and rebuild it from its end, moving every byte once.
+    long stop = first;
+    for (long at = first; at >= 0 && more(n); at = find(at + m)) {
+      ++n;
+      stop = at + m;
+    }
+    const long grown = old_length + n * (added - m);
+    SetLength(grown, false);
+    if (length_ != grown) return 0;  // no memory: the value is as it was
+    const char* const hay = no_case ? upper.data() - base : buffer_;
+    long read = old_length, write = grown, limit = stop;
+    for (long i = 0; i < n; ++i) {
+      const long at = Previous(hay, needle, start - 1, limit);
+      const long tail = read - at - m;
+      std::memmove(buffer_ + write - tail, buffer_ + at + m, static_cast<std::size_t>(tail));
+      write -= tail + added;
+      std::memcpy(buffer_ + write, new_text.data(), static_cast<std::size_t>(added));
+      read = limit = at;
+    }
+    return n;
+  }
   std::string rest;
   try {
     rest.assign(buffer_ + first, static_cast<std::size_t>(old_length - first));

@@ -14,14 +14,31 @@ using detail::UpperCopy;
 
 namespace {
 
-// 0-based offset of the first occurrence of `pattern` in `block`, or npos.
+// 0-based offset of the first occurrence of `pattern` in `block`, or npos. Candidates are found
+// by scanning for the first byte (cheap for the short texts most callers look for); after a few
+// candidates that do not match, memmem takes over, which stays linear on any input.
 std::size_t Find(std::string_view block, std::string_view pattern) {
-  if (pattern.size() > block.size() || pattern.empty()) return std::string_view::npos;
-  const void* hit = pattern.size() == 1
-                        ? std::memchr(block.data(), pattern[0], block.size())
-                        : memmem(block.data(), block.size(), pattern.data(), pattern.size());
+  const std::size_t m = pattern.size();
+  if (m > block.size() || m == 0) return std::string_view::npos;
+  const char* const base = block.data();
+  if (m == 1) {
+    const void* hit = std::memchr(base, pattern[0], block.size());
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+  }
+  const char* const last = base + block.size() - m;  // the last place an occurrence can begin
+  const char* p = base;
+  for (int misses = 0; misses < 16; ++misses, ++p) {
+    p = static_cast<const char*>(
+        std::memchr(p, pattern[0], static_cast<std::size_t>(last - p) + 1));
+    if (p == nullptr) return std::string_view::npos;
+    if (std::memcmp(p + 1, pattern.data() + 1, m - 1) == 0)
+      return static_cast<std::size_t>(p - base);
+    if (p == last) return std::string_view::npos;
+  }
+  const void* hit = memmem(p, static_cast<std::size_t>(base + block.size() - p), pattern.data(), m);
   return hit == nullptr ? std::string_view::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(hit) - block.data());
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - base);
 }
 
 char AsciiLower(char c) {

@@ -60,6 +60,7 @@ class Pieces {
     lines_.push_back(std::move(line));
   }
 
+  void Reserve(long n) { lines_.reserve(static_cast<std::size_t>(n)); }
   std::vector<StringValue::Line> Take() { return std::move(lines_); }
 
  private:
@@ -98,6 +99,7 @@ void StringValue::Split(std::string_view separator, std::string_view quote_start
   if (plain || quote_start.empty() ||
       (m == 1 && quote_start.size() == 1 && value.find(quote_start[0]) == std::string_view::npos)) {
     Pieces pieces(value, {false, left, clip});
+    if (m == 1) pieces.Reserve(CountChar(separator[0]) + 1);
     for (;;) {
       const long at =
           piece > n ? 0 : FindExact(separator, value.substr(static_cast<std::size_t>(piece)));

@@ -29,6 +29,10 @@ TEST(StringReplace, Strategies) {
       {"banana", "AN", "_", 0, 1, 0, true, "b__a", 2},
       {"banana", "a", "", 0, 1, 0, false, "bnn", 3},
       {"banana", "na", "NAN", 1, 1, 0, false, "baNANna", 1},
+      {"banana", "an", "ANN", 1, 1, 0, false, "bANNana", 1},
+      {"aaaaa", "aa", "xyz", 0, 1, 0, false, "xyzxyza", 2},  // occurrences that could overlap
+      {"AaAaA", "aa", "b_b", 0, 1, 0, true, "b_bb_bA", 2},
+      {"abab", "aba", "xxxx", 0, 1, 0, false, "xxxxb", 1},
       {"banana", "NA", "[na]", 0, 1, 5, true, "ba[na]na", 1},  // the second one ends past 5
       {"banana", "a", "a", 0, 1, 0, false, "banana", 0},
       {"banana", "", "x", 0, 1, 0, false, "banana", 0},

@@ -22,6 +22,13 @@ TEST(StringFindExact, ValueAndBlocks) {
   EXPECT_EQ(StringValue::FindExact("cd", "abcd"), 3);
   EXPECT_EQ(StringValue::FindExact("cd", std::string_view(), 1, 0), 0);
   EXPECT_EQ(StringValue::FindExact("b", std::string_view("a\0b", 3), 2, 0), 3);
+  // Many candidates that begin like the text but do not match.
+  const std::string many = std::string(1000, 'a') + "ab" + std::string(50, 'a');
+  EXPECT_EQ(StringValue::FindExact("ab", many), 1001);
+  EXPECT_EQ(StringValue::FindExact("aab", many), 1000);
+  EXPECT_EQ(StringValue::FindExact("aaac", many), 0);
+  EXPECT_EQ(StringValue::FindExact("ba", many, 1, 1002), 0);
+  EXPECT_EQ(StringValue::FindExact("ba", many, 1, 1003), 1002);
 }
 
 TEST(StringFindNth, ForwardBackwardAndNoCase) {
