@@ -1,0 +1,55 @@
+// The procedure registry: every procedure that another subsystem calls or starts is registered
+// here by name (app/ fills it at start-up), so no subsystem includes another's procedures.
+// A procedure runs in place (CallProcedure: the caller waits for its result) or on a new thread
+// of its own (StartProcedure: the caller goes on at once). Names compare without regard to case.
+//
+// Also here: the orderly end of the program, which any thread may ask for (a fatal message does);
+// every ACCEPT loop closes its window when it sees the request, and main waits for the threads.
+//
+//   RegisterProcedure("ExaminarClientes", [](const ProcedureArgs&) { ...; return ""; });
+//   StartProcedure("ExaminarClientes");  // the browse runs on a new thread
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merix::rt {
+
+// Arguments and result travel as texts, as the runtime passes them by value.
+using ProcedureArgs = std::vector<std::string>;
+using Procedure = std::function<std::string(const ProcedureArgs&)>;
+
+class UnknownProcedure : public std::runtime_error {
+ public:
+  explicit UnknownProcedure(std::string_view name)
+      : std::runtime_error("No existe el procedimiento \"" + std::string(name) + "\"") {}
+};
+
+// Registers (or replaces) a procedure.
+void RegisterProcedure(std::string_view name, Procedure procedure);
+void UnregisterProcedure(std::string_view name);
+bool HasProcedure(std::string_view name);
+
+// Runs the procedure on the calling thread and returns its result. Throws UnknownProcedure.
+std::string CallProcedure(std::string_view name, const ProcedureArgs& args = {});
+
+// Starts the procedure on a new thread and returns that thread's number at once (the new thread's
+// context is built before the call returns). Throws UnknownProcedure.
+int StartProcedure(std::string_view name, const ProcedureArgs& args = {});
+
+// The procedure threads started and not yet ended, lowest number first.
+std::vector<int> RunningProcedureThreads();
+// Waits until every started procedure thread has ended; false when `timeout` passes first.
+bool WaitForProcedureThreads(std::chrono::milliseconds timeout);
+
+// Asks for the orderly end of the program, from any thread: every ACCEPT loop closes its window.
+void RequestProgramEnd();
+bool ProgramEnding();
+// For tests: forgets a finished end request.
+void ResetProgramEnd();
+
+}  // namespace merix::rt

@@ -1,0 +1,75 @@
+// The seam between the window models, which live on procedure threads, and what shows them: the
+// Qt back end on the UI server thread, or the headless back end of the tests. A model calls its
+// back end only from its own thread; the back end turns user input into events posted to the
+// owning thread's queue (EventQueue) and never waits for a procedure thread.
+//
+// Every call but Ask only hands over data and returns at once. Ask is a request with a reply
+// (text metrics, the window's place, a popup menu, the clipboard): the calling procedure thread
+// waits, the UI server answers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/ui/control.h"
+
+namespace merix::rt {
+
+enum class Sound { Default, Hand, Exclamation, Asterisk, Question };
+
+// What a flush hands over: the window's state, the controls that changed since the last flush
+// (all of them when the window opens), and the keys the program pressed for the user.
+struct WindowUpdate {
+  WindowState window;
+  std::vector<ControlState> controls;
+  std::vector<int> removed;       // controls destroyed since the last flush
+  std::vector<int> pressed_keys;  // in order; the back end types them into the window
+  // The control the program gave the focus since the last flush, 0 for none. The back end owns
+  // the focus otherwise (WindowState::focus is the model's last word on it, which may be late).
+  int select = 0;
+};
+
+enum class RequestKind {
+  TextExtent,        // text, font -> width, height of the text in dialog units
+  DefaultPlacement,  // width, height -> x, y of a window opened at the default place
+  Popup,             // text ("Item|Item|-|Item") -> number: the chosen item, 0 for none
+  ClipboardGet,      // -> text
+  ClipboardSet,      // text
+};
+
+struct UiRequest {
+  RequestKind kind = RequestKind::TextExtent;
+  int window = 0;
+  std::string text;
+  Font font;
+  int width = 0, height = 0;
+};
+
+struct UiReply {
+  int number = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::string text;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void OpenWindow(const WindowUpdate& update) = 0;
+  // The flush of an ACCEPT loop. It comes at every turn of the loop, changed or not: keyboard input
+  // held for the window since an alerted key is released then.
+  virtual void UpdateWindow(const WindowUpdate& update) = 0;
+  virtual void CloseWindow(int window) = 0;
+  virtual UiReply Ask(const UiRequest& request) = 0;
+  virtual void PlaySound(Sound sound) = 0;
+};
+
+// The process's back end. Until one is installed a null back end takes everything and answers
+// with the headless metrics.
+void SetBackend(std::shared_ptr<Backend> backend);
+std::shared_ptr<Backend> CurrentBackend();
+
+// The named system sounds.
+void Beep(Sound sound);
+
+}  // namespace merix::rt

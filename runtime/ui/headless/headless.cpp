@@ -1,0 +1,539 @@
+#include "runtime/ui/headless/headless.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+#include "runtime/core/cp1252.h"
+#include "runtime/core/date.h"
+#include "runtime/settings/paths.h"
+#include "runtime/threads/event_queue.h"
+#include "runtime/threads/events.h"
+#include "runtime/threads/timers.h"
+#include "runtime/ui/metrics.h"
+#include "runtime/ui/window.h"
+
+namespace merix::rt {
+namespace {
+
+// Keyboard input waits for the owner's flush at most this long (by the program's clock).
+constexpr auto kHoldLimit = std::chrono::seconds(2);
+
+// One piece of keyboard input: a key, or typed characters.
+struct Input {
+  int keycode = 0;
+  std::string text;
+};
+
+struct Mirror {
+  WindowState state;
+  std::map<int, ControlState> controls;
+  bool open = true;
+  bool hold = false;
+  core::SteadyTime hold_since;
+  std::deque<Input> held;
+  std::optional<std::string> edit;  // what the user typed into the focused control
+  int flushes = 0;
+};
+
+}  // namespace
+
+class HeadlessBackend : public Backend {
+ public:
+  // ---- called by the procedure threads ----
+  void OpenWindow(const WindowUpdate& u) override {
+    {
+      std::lock_guard lock(mutex_);
+      Mirror& m = mirrors_[u.window.id];
+      m = Mirror();
+      Apply(m, u);
+      NoteActiveWindow(u.window.id);
+    }
+    cv_.notify_all();
+  }
+
+  void UpdateWindow(const WindowUpdate& u) override {
+    {
+      std::lock_guard lock(mutex_);
+      auto it = mirrors_.find(u.window.id);
+      if (it == mirrors_.end()) return;
+      Mirror& m = it->second;
+      Apply(m, u);
+      ++m.flushes;
+      for (int k : u.pressed_keys) ProcessKey(m, k);
+      Release(m);
+    }
+    cv_.notify_all();
+  }
+
+  void CloseWindow(int window) override {
+    {
+      std::lock_guard lock(mutex_);
+      auto it = mirrors_.find(window);
+      if (it != mirrors_.end()) it->second.open = false;
+    }
+    cv_.notify_all();
+  }
+
+  UiReply Ask(const UiRequest& request) override {
+    std::lock_guard lock(mutex_);
+    switch (request.kind) {
+      case RequestKind::Popup: {
+        UiReply r;
+        if (!popup_answers_.empty()) {
+          r.number = popup_answers_.front();
+          popup_answers_.pop_front();
+        }
+        return r;
+      }
+      case RequestKind::ClipboardGet: {
+        UiReply r;
+        r.text = clipboard_;
+        return r;
+      }
+      case RequestKind::ClipboardSet:
+        clipboard_ = request.text;
+        return {};
+      default:
+        return FixedMetricsReply(request);
+    }
+  }
+
+  void PlaySound(Sound sound) override {
+    std::lock_guard lock(mutex_);
+    sounds_.push_back(sound);
+  }
+
+  // ---- called by the driver ----
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::map<int, Mirror> mirrors_;
+  std::vector<Sound> sounds_;
+  std::deque<int> popup_answers_;
+  std::string clipboard_;
+
+  Mirror& Open(int window) {
+    auto it = mirrors_.find(window);
+    if (it == mirrors_.end() || !it->second.open)
+      throw std::logic_error("La ventana " + std::to_string(window) + " no está abierta");
+    return it->second;
+  }
+
+  ControlState& Find(Mirror& m, std::string_view name) {
+    for (auto& [id, c] : m.controls)
+      if (SameNameCaseFree(c.name, name)) return c;
+    throw std::logic_error("La ventana \"" + m.state.title + "\" no tiene el control " +
+                           std::string(name));
+  }
+
+  // A control the user can reach: shown, enabled, inside an enabled window.
+  ControlState& Reach(Mirror& m, std::string_view name) {
+    if (!m.state.enabled)
+      throw std::logic_error("La ventana \"" + m.state.title +
+                             "\" está deshabilitada: otra ventana de su hilo está abierta");
+    ControlState& c = Find(m, name);
+    NoteActiveWindow(m.state.id);  // the user's input brings the window to the front
+    if (!c.enabled || c.hidden)
+      throw std::logic_error("El control " + c.name + " está deshabilitado u oculto");
+    return c;
+  }
+
+  void PostField(const Mirror& m, int code, int control, std::optional<std::string> value = {},
+                 int keycode = 0, int row = 0) {
+    Event e = FieldEvent(code, control, m.state.id);
+    e.value = std::move(value);
+    e.keycode = keycode;
+    e.row = row;
+    PostToThread(m.state.thread, std::move(e));
+  }
+
+  // The focused control loses the focus: what was typed into it is accepted.
+  void Leave(Mirror& m) {
+    if (m.edit && m.state.focus) {
+      m.controls[m.state.focus].value = *m.edit;
+      PostField(m, ev::Accepted, m.state.focus, *m.edit);
+    }
+    m.edit.reset();
+  }
+
+  void FocusOn(Mirror& m, int control) {
+    if (m.state.focus == control) return;
+    Leave(m);
+    m.state.focus = control;
+    PostField(m, ev::Selected, control);
+  }
+
+  void MoveFocus(Mirror& m, int step) {
+    std::vector<int> order;
+    for (const auto& [id, c] : m.controls)
+      if (c.Focusable()) order.push_back(id);
+    if (order.empty()) return;
+    auto it = std::find(order.begin(), order.end(), m.state.focus);
+    int index = it == order.end() ? -step : static_cast<int>(it - order.begin());
+    int n = static_cast<int>(order.size());
+    FocusOn(m, order[((index + step) % n + n) % n]);
+  }
+
+  bool Alerted(const Mirror& m, int keycode) const {
+    const auto& a = m.state.alerts;
+    if (std::find(a.begin(), a.end(), keycode) != a.end()) return true;
+    auto it = m.controls.find(m.state.focus);
+    if (it == m.controls.end()) return false;
+    return std::find(it->second.alerts.begin(), it->second.alerts.end(), keycode) !=
+           it->second.alerts.end();
+  }
+
+  void HoldFrom(Mirror& m) {
+    m.hold = true;
+    m.hold_since = core::SteadyNow();
+  }
+
+  // One key as the window receives it; `m.hold` has been checked by the caller.
+  void ProcessKey(Mirror& m, int keycode) {
+    if (Alerted(m, keycode)) {
+      PostField(m, ev::AlertKey, m.state.focus, m.edit, keycode);
+      HoldFrom(m);
+      return;
+    }
+    for (const auto& [id, c] : m.controls) {
+      if (c.key == keycode && c.Focusable()) {
+        Leave(m);
+        PostField(m, ev::Accepted, id);
+        HoldFrom(m);
+        return;
+      }
+    }
+    ControlState* focused = m.controls.count(m.state.focus) ? &m.controls[m.state.focus] : nullptr;
+    switch (keycode) {
+      case key::Tab:
+        MoveFocus(m, 1);
+        return;
+      case key::Shift + key::Tab:
+        MoveFocus(m, -1);
+        return;
+      case key::ShiftEnter:
+        if (focused && focused->type == ControlType::Text) m.edit = m.edit.value_or("") + "\n";
+        return;
+      case key::Backspace:
+        if (m.edit && !m.edit->empty()) {
+          std::u32string t = core::ToU32(*m.edit);
+          t.pop_back();
+          m.edit = core::ToUtf8(t);
+        }
+        return;
+      case key::Enter: {
+        if (focused && focused->type == ControlType::Button) {
+          PostField(m, ev::Accepted, focused->id);
+          HoldFrom(m);
+          return;
+        }
+        if (focused && focused->type == ControlType::Text) {
+          m.edit = m.edit.value_or("") + "\n";
+          return;
+        }
+        for (const auto& [id, c] : m.controls) {
+          if (c.type == ControlType::Button && c.is_default && c.Focusable()) {
+            Leave(m);
+            PostField(m, ev::Accepted, id);
+            HoldFrom(m);
+            return;
+          }
+        }
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  void Feed(Mirror& m, const Input& in) {
+    if (m.hold && core::SteadyNow() - m.hold_since > kHoldLimit) Release(m);  // the owner is late
+    if (m.hold) {
+      m.held.push_back(in);
+      return;
+    }
+    if (in.keycode)
+      ProcessKey(m, in.keycode);
+    else
+      m.edit = m.edit.value_or("") + in.text;
+  }
+
+ private:
+  void Apply(Mirror& m, const WindowUpdate& u) {
+    int focus = m.state.focus;
+    m.state = u.window;
+    m.state.focus = focus;
+    if (u.select && u.select != focus) {
+      m.edit.reset();
+      m.state.focus = u.select;
+    }
+    for (const ControlState& c : u.controls) m.controls[c.id] = c;
+    for (int id : u.removed) m.controls.erase(id);
+  }
+
+  // The owner has flushed: the typing held since the alerted key goes on, where the focus is now.
+  void Release(Mirror& m) {
+    m.hold = false;
+    while (!m.held.empty() && !m.hold) {
+      Input in = m.held.front();
+      m.held.pop_front();
+      Feed(m, in);
+    }
+  }
+};
+
+// ---- the driver -------------------------------------------------------------------------------
+
+HeadlessDriver::HeadlessDriver(core::ManualTimeSource* clock)
+    : backend_(std::make_shared<HeadlessBackend>()), clock_(clock) {
+  if (!clock_) {
+    // One for the whole run, never destroyed: a timer of a window that a failed test left open
+    // may still read it after the driver has gone.
+    static auto* own = new core::ManualTimeSource(core::Date(1, 1, 2026), core::TimeValue(12, 0));
+    own->Set(core::Date(1, 1, 2026), core::TimeValue(12, 0));
+    clock_ = own;
+  }
+  clock_scope_ = std::make_unique<core::ScopedTimeSource>(*clock_);
+  SetBackend(backend_);
+}
+
+HeadlessDriver::~HeadlessDriver() {
+  SetBackend(nullptr);
+  clock_scope_.reset();
+}
+
+int HeadlessDriver::WaitWindow(std::string_view title, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(backend_->mutex_);
+  int found = 0;
+  backend_->cv_.wait_for(lock, timeout, [&] {
+    for (const auto& [id, m] : backend_->mirrors_)
+      if (m.open && m.state.title == title) found = id;
+    return found != 0;
+  });
+  return found;
+}
+
+bool HeadlessDriver::WaitClosed(int window, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(backend_->mutex_);
+  return backend_->cv_.wait_for(lock, timeout, [&] {
+    auto it = backend_->mirrors_.find(window);
+    return it == backend_->mirrors_.end() || !it->second.open;
+  });
+}
+
+bool HeadlessDriver::IsOpen(int window) const {
+  std::lock_guard lock(backend_->mutex_);
+  auto it = backend_->mirrors_.find(window);
+  return it != backend_->mirrors_.end() && it->second.open;
+}
+
+bool HeadlessDriver::Settle(int window, std::chrono::milliseconds timeout) {
+  int thread = 0;
+  {
+    std::lock_guard lock(backend_->mutex_);
+    auto it = backend_->mirrors_.find(window);
+    if (it == backend_->mirrors_.end()) return false;
+    thread = it->second.state.thread;
+  }
+  auto queue = FindThreadQueue(thread);
+  return !queue || queue->WaitIdle(timeout);
+}
+
+WindowState HeadlessDriver::Window(int window) const {
+  std::lock_guard lock(backend_->mutex_);
+  auto it = backend_->mirrors_.find(window);
+  if (it == backend_->mirrors_.end())
+    throw std::logic_error("No hay ventana " + std::to_string(window));
+  return it->second.state;
+}
+
+ControlState HeadlessDriver::Control(int window, std::string_view name) const {
+  std::lock_guard lock(backend_->mutex_);
+  auto it = backend_->mirrors_.find(window);
+  if (it == backend_->mirrors_.end())
+    throw std::logic_error("No hay ventana " + std::to_string(window));
+  return backend_->Find(it->second, name);
+}
+
+bool HeadlessDriver::Enabled(int window, std::string_view name) const {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  const ControlState& c = backend_->Find(m, name);
+  return m.state.enabled && c.enabled;
+}
+
+std::string HeadlessDriver::FocusName(int window) const {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  auto it = m.controls.find(m.state.focus);
+  return it == m.controls.end() ? std::string() : it->second.name;
+}
+
+std::vector<Sound> HeadlessDriver::Sounds() const {
+  std::lock_guard lock(backend_->mutex_);
+  return backend_->sounds_;
+}
+
+int HeadlessDriver::Flushes(int window) const {
+  std::lock_guard lock(backend_->mutex_);
+  return backend_->Open(window).flushes;
+}
+
+void HeadlessDriver::Type(int window, std::string_view name, std::string_view text) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  if (c.read_only) throw std::logic_error("El control " + c.name + " es de solo lectura");
+  backend_->FocusOn(m, c.id);
+  c.value = std::string(text);
+  backend_->PostField(m, ev::Accepted, c.id, std::string(text));
+  backend_->HoldFrom(m);
+}
+
+void HeadlessDriver::Press(int window, std::string_view name) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  switch (c.type) {
+    case ControlType::Check:
+      backend_->FocusOn(m, c.id);
+      c.checked = !c.checked;
+      backend_->PostField(m, ev::Accepted, c.id, std::string(c.checked ? "1" : "0"));
+      break;
+    case ControlType::Radio:
+      backend_->FocusOn(m, c.id);
+      backend_->PostField(m, ev::Accepted, c.parent, c.radio_value);
+      break;
+    case ControlType::Item:
+      backend_->PostField(m, ev::Accepted, c.id);
+      break;
+    default:
+      backend_->FocusOn(m, c.id);
+      backend_->PostField(m, ev::Accepted, c.id);
+  }
+  backend_->HoldFrom(m);
+}
+
+void HeadlessDriver::PickRow(int window, std::string_view name, int row) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  if (row < 1 || row > static_cast<int>(c.rows.size()))
+    throw std::logic_error("La lista " + c.name + " no tiene la fila " + std::to_string(row));
+  backend_->FocusOn(m, c.id);
+  c.selected = row;
+  backend_->PostField(m, ev::NewSelection, c.id, std::nullopt, 0, row);
+}
+
+void HeadlessDriver::Choose(int window, std::string_view name, std::string_view choice) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  auto it = std::find(c.choices.begin(), c.choices.end(), choice);
+  if (it == c.choices.end())
+    throw std::logic_error("La lista " + c.name + " no ofrece \"" + std::string(choice) + "\"");
+  backend_->FocusOn(m, c.id);
+  std::string value = c.choice_values[it - c.choices.begin()];
+  c.value = value;
+  backend_->PostField(m, ev::Accepted, c.id, value);
+  backend_->HoldFrom(m);
+}
+
+void HeadlessDriver::PickTab(int window, std::string_view sheet, int tab) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, sheet);
+  int count = 0;
+  for (const auto& [id, t] : m.controls) count += t.parent == c.id && t.type == ControlType::Tab;
+  if (tab < 1 || tab > count)
+    throw std::logic_error("La hoja " + c.name + " no tiene la pestaña " + std::to_string(tab));
+  backend_->PostField(m, ev::TabChanging, c.id);
+  backend_->PostField(m, ev::NewSelection, c.id, std::to_string(tab), 0, tab);
+}
+
+void HeadlessDriver::Send(int window, std::string_view name, int code) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  backend_->PostField(m, code, c.id);
+}
+
+void HeadlessDriver::Key(int window, int keycode) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  if (!m.state.enabled)
+    throw std::logic_error("La ventana \"" + m.state.title + "\" está deshabilitada");
+  backend_->Feed(m, {keycode, {}});
+}
+
+void HeadlessDriver::Keys(int window, std::string_view text) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  if (!m.state.enabled)
+    throw std::logic_error("La ventana \"" + m.state.title + "\" está deshabilitada");
+  backend_->Feed(m, {0, std::string(text)});
+}
+
+void HeadlessDriver::CloseBox(int window) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  if (!m.state.close_enabled) return;  // the greyed Close item does nothing
+  PostToThread(m.state.thread, WindowEvent(ev::CloseWindow, window));
+}
+
+void HeadlessDriver::Move(int window, int x, int y) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  Event e = WindowEvent(ev::Moved, window);
+  e.x = x;
+  e.y = y;
+  PostToThread(m.state.thread, e);
+}
+
+void HeadlessDriver::Resize(int window, int width, int height, bool maximized) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  Event e = WindowEvent(ev::Sized, window);
+  e.x = width;
+  e.y = height;
+  e.value = maximized ? "1" : "0";
+  PostToThread(m.state.thread, e);
+}
+
+void HeadlessDriver::Click(int window, std::string_view name, int x, int y) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  Event e = FieldEvent(ev::MouseDown, c.id, window);
+  e.x = x;
+  e.y = y;
+  PostToThread(m.state.thread, e);
+  e.code = ev::MouseUp;
+  PostToThread(m.state.thread, e);
+  if (c.type == ControlType::Region) {
+    e.code = ev::Accepted;
+    PostToThread(m.state.thread, e);
+  }
+}
+
+void HeadlessDriver::AdvanceClock(std::chrono::milliseconds by) {
+  clock_->Advance(by);
+  PollTimers();
+}
+
+void HeadlessDriver::AnswerPopup(int choice) {
+  std::lock_guard lock(backend_->mutex_);
+  backend_->popup_answers_.push_back(choice);
+}
+
+void HeadlessDriver::SetClipboard(std::string text) {
+  std::lock_guard lock(backend_->mutex_);
+  backend_->clipboard_ = std::move(text);
+}
+
+}  // namespace merix::rt

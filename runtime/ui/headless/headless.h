@@ -1,0 +1,98 @@
+// The headless back end: it mirrors every open window's model as plain data (no widgets) and
+// turns the driving calls of a test into the events the Qt back end would post: typing into an
+// entry, pressing a button, picking a row, alerted keys, the close box. It answers requests with
+// the fixed metrics of metrics.h and keeps the user's typing after an alerted key until the
+// window's next flush, as the UI server does.
+//
+//   HeadlessDriver ui;                        // installs the back end and a manual clock
+//   int w = ui.WaitWindow("Provincias");
+//   ui.Type(w, "?PRO:Nombre", "Chaco");
+//   ui.Press(w, "?OK");
+//   ui.WaitClosed(w);
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/clock.h"
+#include "runtime/ui/backend.h"
+#include "runtime/ui/control.h"
+
+namespace merix::rt {
+
+class HeadlessBackend;
+
+class HeadlessDriver {
+ public:
+  // Installs the headless back end and `clock` as the program's clock (its own manual clock, on
+  // 1 January 2026 at noon, when none is given). Both are put back when the driver ends.
+  explicit HeadlessDriver(core::ManualTimeSource* clock = nullptr);
+  ~HeadlessDriver();
+  HeadlessDriver(const HeadlessDriver&) = delete;
+  HeadlessDriver& operator=(const HeadlessDriver&) = delete;
+
+  // ---- windows ----
+  // The newest open window with that title, waiting for it to open; 0 when it does not.
+  int WaitWindow(std::string_view title, std::chrono::milliseconds timeout = kWait);
+  bool WaitClosed(int window, std::chrono::milliseconds timeout = kWait);
+  bool IsOpen(int window) const;
+  // Waits until the thread that owns the window has handled every event for its innermost
+  // window and flushed (it waits in its loop again).
+  bool Settle(int window, std::chrono::milliseconds timeout = kWait);
+
+  // ---- reading ----
+  WindowState Window(int window) const;
+  ControlState Control(int window, std::string_view name) const;
+  std::string Text(int window, std::string_view name) const { return Control(window, name).text; }
+  std::string Value(int window, std::string_view name) const { return Control(window, name).value; }
+  bool Enabled(int window, std::string_view name) const;  // and its window takes input
+  std::string FocusName(int window) const;
+  std::vector<Sound> Sounds() const;
+  int Flushes(int window) const;
+
+  // ---- input ----
+  // Gives the control the focus, leaves `text` in it and accepts it (the loop stores the text in
+  // the control's variable through its picture).
+  void Type(int window, std::string_view name, std::string_view text);
+  // Presses a button or menu item, toggles a check box, chooses a radio.
+  void Press(int window, std::string_view name);
+  void PickRow(int window, std::string_view name, int row);
+  // Chooses an entry of a drop list or combo by its text; the control takes the entry's value.
+  void Choose(int window, std::string_view name, std::string_view choice);
+  // Brings tab number `tab` (1-based) of a sheet to the front.
+  void PickTab(int window, std::string_view sheet, int tab);
+  // Any other event of a control: the list's scroll and page events, for instance.
+  void Send(int window, std::string_view name, int code);
+  // One key, as the keyboard gives it to the focused control: an alerted key becomes an alert
+  // event; Tab and Shift+Tab move the focus; Enter presses a focused or default button.
+  void Key(int window, int keycode);
+  // Characters typed into the focused control.
+  void Keys(int window, std::string_view text);
+  // The close box of the title bar.
+  void CloseBox(int window);
+  // The user moves or resizes the window (dialog units).
+  void Move(int window, int x, int y);
+  void Resize(int window, int width, int height, bool maximized = false);
+  // A mouse click on a region at (x, y) inside it.
+  void Click(int window, std::string_view name, int x = 0, int y = 0);
+
+  // ---- the rest of the world ----
+  // Moves the clock on and fires the timers that fall due.
+  void AdvanceClock(std::chrono::milliseconds by);
+  core::ManualTimeSource& Clock() { return *clock_; }
+  void AnswerPopup(int choice);
+  void SetClipboard(std::string text);
+
+  static constexpr std::chrono::milliseconds kWait{5000};
+
+ private:
+  std::shared_ptr<HeadlessBackend> backend_;
+  core::ManualTimeSource* clock_;
+  std::unique_ptr<core::ScopedTimeSource> clock_scope_;
+};
+
+}  // namespace merix::rt

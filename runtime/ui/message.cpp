@@ -1,0 +1,107 @@
+#include "runtime/ui/message.h"
+
+#include <mutex>
+#include <vector>
+
+#include "runtime/ui/backend.h"
+#include "runtime/ui/window.h"
+
+namespace merix::rt {
+namespace {
+
+std::mutex g_mutex;
+MessageHook g_hook;  // guarded by g_mutex
+std::array<std::string, 8> g_texts = {"Aceptar",     "&Si",      "&No",      "&Abortar",
+                                      "&Reintentar", "&Ignorar", "Cancelar", "&Ayuda"};
+
+Sound SoundOf(std::string_view icon) {
+  if (icon == kIconHand) return Sound::Hand;
+  if (icon == kIconExclamation) return Sound::Exclamation;
+  if (icon == kIconAsterisk) return Sound::Asterisk;
+  if (icon == kIconQuestion) return Sound::Question;
+  return Sound::Default;
+}
+
+// The runtime's own box: the text, a row of buttons; the result is the pressed button's bit.
+unsigned RuntimeBox(const MessageArgs& args) {
+  unsigned buttons = button::Ok;
+  if (args.buttons && !args.buttons->empty()) {
+    try {
+      buttons = static_cast<unsigned>(std::stoul(*args.buttons));
+    } catch (const std::exception&) {
+      buttons = button::Ok;
+    }
+  }
+  if ((buttons & 0xFF) == 0) buttons = button::Ok;
+  Window w(WindowKind::Dialog, args.caption.value_or(""));
+  std::string text;
+  for (char c : args.text) text += c == '|' ? '\n' : c;
+  w.Add(ControlType::String, "?Texto", text);
+  if (args.icon && !args.icon->empty())
+    w.Control(w.Add(ControlType::Image, "?Icono")).icon = *args.icon;
+  std::vector<std::pair<int, unsigned>> ids;
+  auto texts = MessageButtonTexts();
+  for (int bit = 0; bit < 8; ++bit) {
+    unsigned value = 1u << bit;
+    if (!(buttons & value)) continue;
+    int id = w.Add(ControlType::Button, "?Boton" + std::to_string(ids.size() + 1), texts[bit]);
+    ids.emplace_back(id, value);
+    if (value == args.default_button) w.Control(id).is_default = true;
+  }
+  if (args.default_button == 0) w.Control(ids.front().first).is_default = true;
+  if (args.icon) Beep(SoundOf(*args.icon));
+  w.Open();
+  unsigned result = 0;
+  while (auto e = w.Accept()) {
+    if (e->code == ev::Accepted) {
+      for (auto [id, value] : ids)
+        if (id == e->control) result = value;
+      if (result) w.Close();
+    } else if (e->code == ev::CloseWindow || e->code == ev::CloseDown) {
+      w.Close();
+    }
+  }
+  // Closed without a button: Cancel when the box has one, the only button when there is one.
+  if (result == 0 && (buttons & button::Cancel)) result = button::Cancel;
+  if (result == 0 && ids.size() == 1) result = ids.front().second;
+  return result;
+}
+
+}  // namespace
+
+void SetMessageHook(MessageHook hook) {
+  std::lock_guard lock(g_mutex);
+  g_hook = std::move(hook);
+}
+
+unsigned Message(const MessageArgs& args) {
+  MessageHook hook;
+  {
+    std::lock_guard lock(g_mutex);
+    hook = g_hook;
+  }
+  return hook ? hook(args) : RuntimeBox(args);
+}
+
+unsigned Message(std::string_view text, std::string_view caption, std::string_view icon,
+                 unsigned buttons, unsigned default_button) {
+  MessageArgs args;
+  args.text = std::string(text);
+  if (!caption.empty()) args.caption = std::string(caption);
+  if (!icon.empty()) args.icon = std::string(icon);
+  args.buttons = std::to_string(buttons);
+  args.default_button = default_button;
+  return Message(args);
+}
+
+void SetMessageButtonTexts(const std::array<std::string, 8>& texts) {
+  std::lock_guard lock(g_mutex);
+  g_texts = texts;
+}
+
+std::array<std::string, 8> MessageButtonTexts() {
+  std::lock_guard lock(g_mutex);
+  return g_texts;
+}
+
+}  // namespace merix::rt

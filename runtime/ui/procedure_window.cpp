@@ -1,0 +1,252 @@
+#include "runtime/ui/procedure_window.h"
+
+#include <charconv>
+#include <mutex>
+
+#include "runtime/settings/ini.h"
+#include "runtime/threads/context.h"
+
+namespace merix::rt {
+namespace {
+
+// The program INI in the data folder, where every window keeps its place.
+class IniPlaceStore : public PlaceStore {
+ public:
+  std::optional<std::string> Get(std::string_view section, std::string_view key) override {
+    std::string value = ini_.Fetch(section, key, "");
+    if (value.empty()) return std::nullopt;
+    return value;
+  }
+  void Put(std::string_view section, std::string_view key, std::string_view value) override {
+    // A place that cannot be saved costs the user nothing but the place: no message at closing.
+    if (Outcome o = ini_.Update(section, key, value); !o)
+      DebugOutput("No se pudo guardar la posición de " + std::string(section) + ": " + o.error);
+  }
+
+ private:
+  IniFile ini_{".\\MERIX.INI"};
+};
+
+std::mutex g_store_mutex;
+std::shared_ptr<PlaceStore> g_store;  // guarded by g_store_mutex
+
+std::optional<int> ReadInt(PlaceStore& store, std::string_view section, std::string_view key) {
+  std::optional<std::string> text = store.Get(section, key);
+  if (!text) return std::nullopt;
+  std::string_view t = *text;
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (t.empty()) return std::nullopt;  // blanked by the window-position reset
+  int value = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void SetPlaceStore(std::shared_ptr<PlaceStore> store) {
+  std::lock_guard lock(g_store_mutex);
+  g_store = std::move(store);
+}
+
+std::shared_ptr<PlaceStore> CurrentPlaceStore() {
+  std::lock_guard lock(g_store_mutex);
+  if (!g_store) g_store = std::make_shared<IniPlaceStore>();
+  return g_store;
+}
+
+ProcedureWindow::ProcedureWindow(Window& window, std::string procedure)
+    : window_(window), procedure_(std::move(procedure)) {
+  window_.State().procedure = procedure_;
+}
+
+int ProcedureWindow::Run() {
+  if (Init() == kLevelBenign) {
+    if (!window_.IsOpen()) Open();
+    while (auto e = window_.Accept()) HandleEvent(*e);
+  }
+  Kill();
+  return response_ ? response_ : ResponseCancelled;
+}
+
+int ProcedureWindow::Init() {
+  return kLevelBenign;
+}
+
+int ProcedureWindow::Kill() {
+  if (opened_ && window_.IsOpen()) {
+    SavePlace();
+    window_.Close();
+  }
+  return kLevelBenign;
+}
+
+void ProcedureWindow::Open() {
+  if (window_.IsOpen()) return;
+  RestorePlace();
+  window_.Open();
+  opened_ = true;
+}
+
+int ProcedureWindow::HandleEvent(const Event& e) {
+  int rv = kLevelBenign;
+  for (WindowComponent* c : components_) {
+    if (c->TakeEvent(e) == kLevelNotify) {
+      if (window_.IsOpen()) Refresh();
+      return kLevelNotify;
+    }
+  }
+  if (ev::IsFieldEvent(e.code) && e.control) {
+    switch (e.code) {
+      case ev::Accepted:
+        rv = OnAccepted(e.control);
+        break;
+      case ev::Selected:
+        rv = OnSelected(e.control);
+        break;
+      case ev::NewSelection:
+        rv = OnNewSelection(e.control);
+        break;
+      default:
+        rv = OnFieldEvent(e);
+    }
+  }
+  if (rv != kLevelNotify) rv = OnWindowEvent(e);
+  if (window_.IsOpen()) Refresh();
+  return rv;
+}
+
+int ProcedureWindow::OnAccepted(int control) {
+  for (auto [c, response] : button_responses_) {
+    if (c != control) continue;
+    SetResponse(response);
+    Post(ev::CloseWindow);
+    return kLevelNotify;
+  }
+  if (control == ok_control_ && ok_control_ != 0) {
+    Post(ev::Completed);
+    return kLevelNotify;
+  }
+  return kLevelBenign;
+}
+
+int ProcedureWindow::OnSelected(int) {
+  return kLevelBenign;
+}
+int ProcedureWindow::OnNewSelection(int) {
+  return kLevelBenign;
+}
+int ProcedureWindow::OnFieldEvent(const Event&) {
+  return kLevelBenign;
+}
+
+int ProcedureWindow::OnWindowEvent(const Event& e) {
+  switch (e.code) {
+    case ev::OpenWindow:
+      return OnOpenWindow();
+    case ev::CloseWindow:
+    case ev::CloseDown:
+      if (OnCloseWindow() == kLevelBenign) {
+        SavePlace();
+        window_.Close();
+      }
+      return kLevelNotify;
+    case ev::Timer:
+      return OnTimer();
+    case ev::Completed:
+      return OnCompleted();
+    case ev::Moved:
+      window_.State().x = e.x;
+      window_.State().y = e.y;
+      window_.State().default_position = false;
+      return kLevelBenign;
+    case ev::Sized:
+      window_.State().width = e.x;
+      window_.State().height = e.y;
+      window_.State().maximized = e.value && *e.value == "1";
+      return kLevelBenign;
+    default:
+      return kLevelBenign;
+  }
+}
+
+int ProcedureWindow::OnOpenWindow() {
+  return kLevelBenign;
+}
+int ProcedureWindow::OnCloseWindow() {
+  return kLevelBenign;
+}
+int ProcedureWindow::OnTimer() {
+  return kLevelBenign;
+}
+
+int ProcedureWindow::OnCompleted() {
+  SetResponse(ResponseCompleted);
+  Post(ev::CloseWindow);
+  return kLevelBenign;
+}
+
+void ProcedureWindow::Refresh() {
+  for (WindowComponent* c : components_) c->Reset();
+}
+int ProcedureWindow::RunUpdate(int, int) {
+  return ResponseCancelled;
+}
+int ProcedureWindow::PrimeRecord() {
+  return kLevelBenign;
+}
+int ProcedureWindow::PrepareRecord() {
+  return request_ == RequestInsert ? PrimeRecord() : kLevelBenign;
+}
+int ProcedureWindow::Update() {
+  for (WindowComponent* c : components_) c->Update();
+  window_.Display();
+  return kLevelBenign;
+}
+
+void ProcedureWindow::ArmAlerts() {
+  for (WindowComponent* c : components_) c->ArmAlerts(window_);
+}
+
+void ProcedureWindow::AddButtonResponse(int control, int response) {
+  button_responses_.emplace_back(control, response);
+}
+
+// The place is kept in design units under the procedure's name; a blank key (the position reset
+// blanks them) leaves the window where its design puts it.
+void ProcedureWindow::RestorePlace() {
+  if (!keep_place_ || procedure_.empty()) return;
+  auto store = CurrentPlaceStore();
+  WindowState& s = window_.State();
+  auto x = ReadInt(*store, procedure_, "xpos");
+  auto y = ReadInt(*store, procedure_, "ypos");
+  if (x && y) {
+    s.x = *x;
+    s.y = *y;
+    s.default_position = false;
+  }
+  if (s.resizable || s.kind == WindowKind::MdiFrame || s.kind == WindowKind::MdiChild) {
+    auto w = ReadInt(*store, procedure_, "width");
+    auto h = ReadInt(*store, procedure_, "height");
+    if (w && h && *w > 0 && *h > 0) {
+      s.width = *w;
+      s.height = *h;
+    }
+    auto m = ReadInt(*store, procedure_, "maximize");
+    if (m) s.maximized = *m != 0;
+  }
+}
+
+void ProcedureWindow::SavePlace() {
+  if (!keep_place_ || procedure_.empty() || !opened_) return;
+  auto store = CurrentPlaceStore();
+  const WindowState& s = window_.State();
+  store->Put(procedure_, "maximize", s.maximized ? "1" : "0");
+  store->Put(procedure_, "xpos", std::to_string(s.x));
+  store->Put(procedure_, "ypos", std::to_string(s.y));
+  store->Put(procedure_, "height", std::to_string(s.height));
+  store->Put(procedure_, "width", std::to_string(s.width));
+}
+
+}  // namespace merix::rt
