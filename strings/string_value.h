@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "strings/record_fields.h"
+
 namespace merix::strings {
 
 class StringValue final {
@@ -179,6 +181,25 @@ class StringValue final {
   void FilterLines(std::string_view include, std::string_view exclude, bool no_case, bool clip);
   // Sort types: 1 ignoring case, 2 the program's collation, 4 by length (then as 2).
   void Sort(long type);
+
+  // Writes a record's fields as one separated line (option 1 quotes every field). The separators
+  // text may hold one separator per nesting level, split at each capital I. Returns one more than
+  // the number of fields written.
+  long SerializeGroup(const RecordFields& record, std::string_view separators,
+                      std::string_view quote_start, std::string_view quote_end, long options,
+                      bool start_empty, long level, bool default_separators);
+  long SerializeGroup(const RecordFields& record, const StringValue& separators,
+                      std::string_view quote_start, std::string_view quote_end, long options,
+                      bool start_empty, long level, bool same_quote, bool no_quotes);
+  // Writes every record, one line each, joined by the line separator (CR LF by default).
+  void SerializeQueue(const std::vector<RecordFields>& queue, std::string_view separators,
+                      std::string_view quote_start, std::string_view quote_end,
+                      std::string_view line_separator, long options, bool start_empty,
+                      bool default_separators);
+  void SerializeQueue(const std::vector<RecordFields>& queue, const StringValue& separators,
+                      std::string_view quote_start, std::string_view quote_end,
+                      std::string_view line_separator, long options, bool start_empty);
+  void TraceQueue(const std::vector<RecordFields>& queue) const;
 
   // ---- Appending and prepending ---------------------------------------------------------------
   void Append(std::string_view bytes);

@@ -72,6 +72,7 @@ TEST(StringCount, OverlapStepsRangesAndCase) {
     long result;
   };
   const Case cases[] = {
+      {"banana", "a", 1, 1, 0, false, false, false, 3},
       {"aaaa", "aa", 1, 1, 0, false, false, false, 2},
       {"aaaa", "aa", 1, 1, 0, true, false, false, 3},
       {"AbA", "a", 1, 1, 0, false, false, true, 2},
