@@ -43,6 +43,28 @@ inline bool HasLetters(std::string_view s) {
   return false;
 }
 
+// The looked-for text and the searched bytes for a search that may ignore case: both upper-cased
+// copies when `no_case` is asked and the text has letters, otherwise the originals (no copy).
+class CaseFolded {
+ public:
+  CaseFolded(std::string_view text, std::string_view hay, bool no_case) : text_(text), hay_(hay) {
+    if (!no_case) return;
+    text_copy_ = UpperCopy(text);
+    if (!HasLetters(text_copy_)) return;
+    hay_copy_ = UpperCopy(hay);
+    text_ = text_copy_;
+    hay_ = hay_copy_;
+  }
+  CaseFolded(const CaseFolded&) = delete;
+  CaseFolded& operator=(const CaseFolded&) = delete;
+  std::string_view Text() const { return text_; }
+  std::string_view Hay() const { return hay_; }
+
+ private:
+  std::string text_copy_, hay_copy_;
+  std::string_view text_, hay_;
+};
+
 inline bool IsAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }

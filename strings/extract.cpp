@@ -70,39 +70,31 @@ namespace {
 constexpr long kFound = 0;
 constexpr long kNotFound = 2;
 
+// Keeps what precedes the delimiter found at `at`.
+long KeepBefore(StringValue& s, long at, bool clear) {
+  if (at == 0) {
+    if (clear) s.Clear();
+    return kNotFound;
+  }
+  s.SetLength(at - 1, false);
+  return kFound;
+}
+
 }  // namespace
 
 long StringValue::SetBefore(std::string_view delimiter, long start, long end, bool no_case,
                             bool clear) {
-  const long at = FindDelimiter(delimiter, start, end, no_case);
-  if (at == 0) {
-    if (clear) Clear();
-    return kNotFound;
-  }
-  SetLength(at - 1, false);
-  return kFound;
+  return KeepBefore(*this, FindDelimiter(delimiter, start, end, no_case), clear);
 }
 
 long StringValue::SetBeforeLast(std::string_view delimiter, long start, long end, bool no_case,
                                 bool clear) {
-  const long at = FindLast(delimiter, start, end, no_case);
-  if (at == 0) {
-    if (clear) Clear();
-    return kNotFound;
-  }
-  SetLength(at - 1, false);
-  return kFound;
+  return KeepBefore(*this, FindLast(delimiter, start, end, no_case), clear);
 }
 
 long StringValue::SetBeforeNth(std::string_view delimiter, long n, long start, long end,
                                bool no_case, bool clear) {
-  const long at = FindNth(delimiter, n, start, end, no_case);
-  if (at == 0) {
-    if (clear) Clear();
-    return kNotFound;
-  }
-  SetLength(at - 1, false);
-  return kFound;
+  return KeepBefore(*this, FindNth(delimiter, n, start, end, no_case), clear);
 }
 
 namespace {

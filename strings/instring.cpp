@@ -127,17 +127,9 @@ long StringValue::Count(std::string_view text, long step, long start, long end, 
   }
   if (end - start + 1 < m) return 0;
 
-  std::string upper_text, upper_range;
-  std::string_view needle = text;
-  std::string_view hay = GetValuePtr(start, end);
-  if (no_case) {
-    upper_text = UpperCopy(text);
-    if (HasLetters(upper_text)) {
-      needle = upper_text;
-      upper_range = UpperCopy(hay);
-      hay = upper_range;
-    }
-  }
+  const detail::CaseFolded folded(text, GetValuePtr(start, end), no_case);
+  const std::string_view needle = folded.Text();
+  const std::string_view hay = folded.Hay();
   if (m == 1 && step == 1) return CountChar(needle[0], 1, 0, hay);
 
   long skip = m;

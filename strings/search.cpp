@@ -8,9 +8,7 @@
 
 namespace merix::strings {
 
-using detail::HasLetters;
 using detail::NormalizeRange;
-using detail::UpperCopy;
 
 namespace {
 
@@ -91,17 +89,9 @@ long StringValue::FindNth(std::string_view text, long n, long start, long end, b
   if (range.Size() == 0 || m > range.Size() / wanted) return 0;
   if (n == -1) return FindLast(text, range.start, range.end, no_case);
 
-  std::string upper_text, upper_range;
-  std::string_view needle = text;
-  std::string_view hay = GetValuePtr(range.start, range.end);
-  if (no_case) {
-    upper_text = UpperCopy(text);
-    if (HasLetters(upper_text)) {
-      needle = upper_text;
-      upper_range = UpperCopy(hay);
-      hay = upper_range;
-    }
-  }
+  const detail::CaseFolded folded(text, GetValuePtr(range.start, range.end), no_case);
+  const std::string_view needle = folded.Text();
+  const std::string_view hay = folded.Hay();
   if (n > 0) {
     std::size_t from = 0;
     for (long k = 1;; ++k) {
