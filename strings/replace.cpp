@@ -37,15 +37,18 @@ bool HasBorder(std::string_view text) {
   return false;
 }
 
-// 0-based offset of the last occurrence of `needle` in hay[from, limit), or -1.
-long Previous(const char* hay, std::string_view needle, long from, long limit) {
+// Offset of the last occurrence of `needle` that lies in [from, limit), or -1. Offsets are those
+// of the value; hay[0] stands at offset `base`.
+long Previous(std::string_view hay, long base, std::string_view needle, long from, long limit) {
   const auto m = static_cast<long>(needle.size());
+  const char* const first = hay.data() + (from - base);
   for (long last = limit - m; last >= from;) {
     const auto* p = static_cast<const char*>(
-        memrchr(hay + from, needle[0], static_cast<std::size_t>(last - from + 1)));
+        memrchr(first, needle[0], static_cast<std::size_t>(last - from + 1)));
     if (p == nullptr) return -1;
-    if (std::memcmp(p, needle.data(), needle.size()) == 0) return p - hay;
-    last = p - hay - 1;
+    const long at = base + (p - hay.data());
+    if (std::memcmp(p, needle.data(), needle.size()) == 0) return at;
+    last = at - 1;
   }
   return -1;
 }
@@ -159,10 +162,11 @@ long StringValue::ReplacePass(std::string_view old_text, std::string_view new_te
     const long grown = old_length + n * (added - m);
     SetLength(grown, false);
     if (length_ != grown) return 0;  // no memory: the value is as it was
-    const char* const hay = no_case ? upper.data() - base : buffer_;
+    const std::string_view hay = no_case ? std::string_view(upper) : GetValuePtr();
+    const long hay_base = no_case ? base : 0;
     long read = old_length, write = grown, limit = stop;
     for (long i = 0; i < n; ++i) {
-      const long at = Previous(hay, needle, start - 1, limit);
+      const long at = Previous(hay, hay_base, needle, start - 1, limit);
       const long tail = read - at - m;
       std::memmove(buffer_ + write - tail, buffer_ + at + m, static_cast<std::size_t>(tail));
       write -= tail + added;

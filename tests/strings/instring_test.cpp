@@ -116,6 +116,7 @@ TEST(StringMatch, TextAndRegularExpressions) {
       {"abc 123 def", "d[a-z]+", 1, 8, 2, false, 0, 0},
       {"abcabc", "c|abc", 1, 0, 2, false, 1, 3},
       {"abcabc", "c|abc", 2, 0, 2, false, 3, 3},
+      {"abcabc", "abc|b", 1, 0, 2, false, 1, 3},  // never a part that is no match ("ab")
       {"xxab", "a*b", 1, 0, 2, false, 3, 4},
       {"ab", "(", 1, 0, 2, false, 0, 0},  // a pattern that does not compile finds nothing
   };
