@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "strings/bytes.h"
 #include "strings/string_value.h"
@@ -153,9 +154,14 @@ long StringValue::ReplacePass(std::string_view old_text, std::string_view new_te
   const long old_length = length_;
   if (!HasBorder(needle)) {
     // The occurrences found from the right are then those found from the left: count them, grow
-    // the value once and rebuild it from its end, moving every byte once.
+    // the value once and rebuild it from its end, moving every byte once. The places of the first
+    // occurrences are kept (in a buffer of the thread, reused), the others searched again.
+    thread_local std::vector<long> places;
+    constexpr std::size_t kKept = 1 << 20;
+    places.clear();
     long stop = first;
     for (long at = first; at >= 0 && more(n); at = find(at + m)) {
+      if (places.size() < kKept) places.push_back(at);
       ++n;
       stop = at + m;
     }
@@ -165,14 +171,17 @@ long StringValue::ReplacePass(std::string_view old_text, std::string_view new_te
     const std::string_view hay = no_case ? std::string_view(upper) : GetValuePtr();
     const long hay_base = no_case ? base : 0;
     long read = old_length, write = grown, limit = stop;
-    for (long i = 0; i < n; ++i) {
-      const long at = Previous(hay, hay_base, needle, start - 1, limit);
+    for (long i = n - 1; i >= 0; --i) {
+      const long at = static_cast<std::size_t>(i) < places.size()
+                          ? places[static_cast<std::size_t>(i)]
+                          : Previous(hay, hay_base, needle, start - 1, limit);
       const long tail = read - at - m;
       std::memmove(buffer_ + write - tail, buffer_ + at + m, static_cast<std::size_t>(tail));
       write -= tail + added;
       std::memcpy(buffer_ + write, new_text.data(), static_cast<std::size_t>(added));
       read = limit = at;
     }
+    if (places.capacity() > 65536) std::vector<long>().swap(places);  // keep no large buffer
     return n;
   }
   std::string rest;
