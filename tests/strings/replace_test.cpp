@@ -77,6 +77,13 @@ TEST(StringReplace, LongValuesInOnePass) {
   EXPECT_EQ(s.GetValue(), expected);
   EXPECT_EQ(s.Replace(";;", ",", 0, 1, 0, false), 20000);
   EXPECT_EQ(s.GetValue(), value);
+  // More occurrences than the growing strategy keeps the places of.
+  const long many = (1L << 20) + 1000;
+  s.SetValue(std::string(static_cast<std::size_t>(many), ','));
+  EXPECT_EQ(s.Replace(",", "ab", 0, 1, 0, false), many);
+  std::string expected_many;
+  for (long i = 0; i < many; ++i) expected_many += "ab";
+  EXPECT_EQ(s.GetValue(), expected_many);
 }
 
 TEST(StringReplace, Repeated) {
