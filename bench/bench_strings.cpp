@@ -5,7 +5,7 @@
 //     at 1 MB and 100 MB, against code that builds a new std::string; every size handles 100 MB
 //     in all and both sides start each replacement from a fresh copy of the text;
 //   - splitting 1,000,000 lines of 40 bytes, against a vector of one std::string per line.
-// Each operation runs three times; every ratio compares the fastest runs.
+// Each operation runs five times; every ratio compares the fastest runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -190,7 +190,7 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> ou
     benchmark::RegisterBenchmark((name + side).c_str(), function)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
-        ->Repetitions(3);
+        ->Repetitions(5);
   }
 }
 

@@ -2,6 +2,7 @@
 // Windows-1252 case tests the no-case paths use. Internal to strings/.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,33 @@ inline bool HasLetters(std::string_view s) {
     if (core::Cp1252UpperByte(b) != core::Cp1252LowerByte(b)) return true;
   }
   return false;
+}
+
+// 0-based offset of the first occurrence of `pattern` in `block`, or npos. Candidates are found
+// by scanning for the first byte (cheap for the short texts most callers look for); after a few
+// candidates that do not match, memmem takes over, which stays linear on any input.
+inline std::size_t FindBytes(std::string_view block, std::string_view pattern) {
+  const std::size_t m = pattern.size();
+  if (m > block.size() || m == 0) return std::string_view::npos;
+  const char* const base = block.data();
+  if (m == 1) {
+    const void* hit = std::memchr(base, pattern[0], block.size());
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+  }
+  const char* const last = base + block.size() - m;  // the last place an occurrence can begin
+  const char* p = base;
+  for (int misses = 0; misses < 16; ++misses, ++p) {
+    p = static_cast<const char*>(
+        std::memchr(p, pattern[0], static_cast<std::size_t>(last - p) + 1));
+    if (p == nullptr) return std::string_view::npos;
+    if (std::memcmp(p + 1, pattern.data() + 1, m - 1) == 0)
+      return static_cast<std::size_t>(p - base);
+    if (p == last) return std::string_view::npos;
+  }
+  const void* hit = memmem(p, static_cast<std::size_t>(base + block.size() - p), pattern.data(), m);
+  return hit == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - base);
 }
 
 // The looked-for text and the searched bytes for a search that may ignore case: both upper-cased

@@ -26,8 +26,8 @@ namespace {
 long Next(std::string_view hay, std::string_view needle, long from) {
   if (from < 0 || from + static_cast<long>(needle.size()) > static_cast<long>(hay.size()))
     return -1;
-  const long found = StringValue::FindExact(needle, hay.substr(static_cast<std::size_t>(from)));
-  return found == 0 ? -1 : from + found - 1;
+  const std::size_t found = detail::FindBytes(hay.substr(static_cast<std::size_t>(from)), needle);
+  return found == std::string_view::npos ? -1 : from + static_cast<long>(found);
 }
 
 // True when a proper prefix of the text is also its suffix ("aba", "aa"), so that occurrences

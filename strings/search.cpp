@@ -8,36 +8,10 @@
 
 namespace merix::strings {
 
+using detail::FindBytes;
 using detail::NormalizeRange;
 
 namespace {
-
-// 0-based offset of the first occurrence of `pattern` in `block`, or npos. Candidates are found
-// by scanning for the first byte (cheap for the short texts most callers look for); after a few
-// candidates that do not match, memmem takes over, which stays linear on any input.
-std::size_t Find(std::string_view block, std::string_view pattern) {
-  const std::size_t m = pattern.size();
-  if (m > block.size() || m == 0) return std::string_view::npos;
-  const char* const base = block.data();
-  if (m == 1) {
-    const void* hit = std::memchr(base, pattern[0], block.size());
-    return hit == nullptr ? std::string_view::npos
-                          : static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-  }
-  const char* const last = base + block.size() - m;  // the last place an occurrence can begin
-  const char* p = base;
-  for (int misses = 0; misses < 16; ++misses, ++p) {
-    p = static_cast<const char*>(
-        std::memchr(p, pattern[0], static_cast<std::size_t>(last - p) + 1));
-    if (p == nullptr) return std::string_view::npos;
-    if (std::memcmp(p + 1, pattern.data() + 1, m - 1) == 0)
-      return static_cast<std::size_t>(p - base);
-    if (p == last) return std::string_view::npos;
-  }
-  const void* hit = memmem(p, static_cast<std::size_t>(base + block.size() - p), pattern.data(), m);
-  return hit == nullptr ? std::string_view::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-}
 
 char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -53,7 +27,7 @@ bool EqualAsciiNoCase(const char* a, const char* b, std::size_t n) {
 
 long StringValue::FindExact(std::string_view pattern, std::string_view block) {
   if (pattern.data() == nullptr || block.empty()) return 0;
-  const std::size_t at = Find(block, pattern);
+  const std::size_t at = FindBytes(block, pattern);
   return at == std::string_view::npos ? 0 : static_cast<long>(at) + 1;
 }
 
@@ -95,7 +69,7 @@ long StringValue::FindNth(std::string_view text, long n, long start, long end, b
   if (n > 0) {
     std::size_t from = 0;
     for (long k = 1;; ++k) {
-      const std::size_t at = Find(hay.substr(from), needle);
+      const std::size_t at = FindBytes(hay.substr(from), needle);
       if (at == std::string_view::npos) return 0;
       if (k == wanted) return range.start + static_cast<long>(from + at);
       from += at + static_cast<std::size_t>(m);
@@ -134,7 +108,7 @@ long StringValue::FindTerminator(long mode, std::string_view block) {
   if (block.data() == nullptr) return 0;
   std::size_t at = std::string_view::npos;
   if (mode == 0 || mode == 1) at = block.find('\0');
-  if (mode == 2) at = Find(block, "\r\n");
+  if (mode == 2) at = FindBytes(block, "\r\n");
   return at == std::string_view::npos ? static_cast<long>(block.size()) : static_cast<long>(at) + 1;
 }
 
@@ -155,7 +129,7 @@ const char* StringValue::ScanByteNoCase(std::string_view block, char byte) {
 const char* StringValue::ScanRange(std::string_view pattern, const char* first, const char* last) {
   if (pattern.empty() || first == nullptr || last < first) return nullptr;
   const std::string_view block(first, static_cast<std::size_t>(last - first) + pattern.size());
-  const std::size_t at = Find(block, pattern);
+  const std::size_t at = FindBytes(block, pattern);
   return at == std::string_view::npos ? nullptr : first + at;
 }
 
