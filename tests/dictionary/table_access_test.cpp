@@ -175,6 +175,12 @@ TEST_F(TableAccessTest, FailedRulesShowTheirMessagesAndRefuseTheRecord) {
     pro.Buffer<ProveedoresRecord>().Cod_Proveedor = 3;
     ASSERT_TRUE(pro.File().Add());
     pro.Close();
+    TableAccess& prv = Access(ProvinciasDecl());
+    ASSERT_TRUE(prv.Open());
+    prv.Buffer<ProvinciasRecord>().Cod_Provincia = 1;
+    ASSERT_TRUE(prv.File().Add());
+    // A lookup leaves the parent file's buffer as it was.
+    prv.Buffer<ProvinciasRecord>().Provincia = "a medio cargar";
   }
   const std::string list_type =
       "El valor del campo Tipo de Comprobante del Proveedor debe estar en esta lista : "
@@ -200,6 +206,14 @@ TEST_F(TableAccessTest, FailedRulesShowTheirMessagesAndRefuseTheRecord) {
   auto tarea = [](std::uint8_t n) {
     return [=](TableAccess& t) { t.Buffer<AgendaRecordatoriaRecord>().Prioridad = n; };
   };
+  auto localidad = [](std::uint32_t postcode, const char* province) {
+    return [=](TableAccess& t) {
+      t.Buffer<LocalidadesRecord>().Cod_Postal = postcode;
+      t.Buffer<LocalidadesRecord>().COD_PROVINCIA = province;
+    };
+  };
+  const std::string no_province =
+      "The value of Código de Provincia must be found in the Provincias file.";
   struct Case {
     const char* what;
     const rt::FileDecl& decl;
@@ -222,6 +236,10 @@ TEST_F(TableAccessTest, FailedRulesShowTheirMessagesAndRefuseTheRecord) {
       {"priority 7", AgendaRecordatoriaDecl(), tarea(7), "Error de Rango", priority},
       {"priority 1", AgendaRecordatoriaDecl(), tarea(1), "", ""},
       {"priority 6", AgendaRecordatoriaDecl(), tarea(6), "", ""},
+      {"province text 1 and a blank", LocalidadesDecl(), localidad(5000, "1 "), "", ""},
+      {"province 2 missing", LocalidadesDecl(), localidad(5001, "2"), "Field contents error",
+       no_province},
+      {"blank province", LocalidadesDecl(), localidad(5002, ""), "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,6 +264,7 @@ TEST_F(TableAccessTest, FailedRulesShowTheirMessagesAndRefuseTheRecord) {
     }
     t.Close();
   }
+  EXPECT_EQ(Access(ProvinciasDecl()).Buffer<ProvinciasRecord>().Provincia, "a medio cargar");
 }
 
 TEST_F(TableAccessTest, ADuplicateKeyNamesTheKeysDescription) {
@@ -291,6 +310,22 @@ TEST_F(TableAccessTest, ANumberThatWouldOverflowItsFieldIsRefused) {
   EXPECT_EQ(shown_[0].text,
             "Un error fue experimentado durante la creación del registro. Error: el número "
             "siguiente no cabe en el campo PRV:Cod_Provincia (máximo 32767).");
+}
+
+TEST_F(TableAccessTest, NumberingTriesThreeTimesThenAsksWhetherToGoOn) {
+  TableAccess& prv = Access(ProvinciasDecl());
+  prv.open_mode = rt::kReadOnly | rt::kDenyNone;  // every add fails
+  ASSERT_TRUE(prv.Open());
+  answers_ = {rt::button::Yes, rt::button::No};
+  EXPECT_FALSE(prv.PrepareInsert());
+  EXPECT_FALSE(prv.Held());
+  EXPECT_EQ(prv.File().Records(), 0);
+  ASSERT_EQ(shown_.size(), 2u);
+  for (const Shown& s : shown_) {
+    EXPECT_EQ(s.caption, "Error AutoNumeración");
+    EXPECT_EQ(s.text.rfind("Los intentos para numerar automaticamente han fallado. Error: ", 0),
+              0u);
+  }
 }
 
 TEST_F(TableAccessTest, AChangeIsWrittenInsideATransaction) {
@@ -354,6 +389,35 @@ TEST_F(TableAccessTest, AChangeThatCannotStartItsTransactionIsNotWritten) {
   EXPECT_EQ(shown_[0].caption, "Transacción Cancelada");
   ASSERT_TRUE(usu.FetchByKey("USU:USU01"));
   EXPECT_EQ(usu.Buffer<UsuariosRecord>().NIVELACCESO, 5);
+}
+
+TEST_F(TableAccessTest, AChangeMadeElsewhereSinceTheReadIsShownNotOverwritten) {
+  TableAccess& usu = Access(UsuariosDecl());
+  ASSERT_TRUE(usu.Open());
+  auto& rec = usu.Buffer<UsuariosRecord>();
+  ASSERT_TRUE(usu.PrepareInsert());
+  ASSERT_TRUE(usu.Insert());
+  for (auto mode : {ChangedElsewhere::kNotice, ChangedElsewhere::kShowChanges}) {
+    usu.File().Watch();
+    ASSERT_TRUE(usu.FetchByKey("USU:USU01"));
+    std::uint8_t theirs = rec.NIVELACCESO == 3 ? 4 : 3;
+    OnOtherThread([&] {
+      TableAccess& mine = Access(UsuariosDecl());
+      mine.Open();
+      mine.Buffer<UsuariosRecord>().Cod_Usuario = rec.Cod_Usuario;
+      mine.FetchByKey("USU:USU01");
+      mine.Buffer<UsuariosRecord>().NIVELACCESO = theirs;
+      mine.Update();
+      mine.Close();
+    });
+    rec.NIVELACCESO = 6;
+    EXPECT_FALSE(usu.Update(mode));
+    EXPECT_EQ(rec.NIVELACCESO, theirs);  // the buffer now shows the other station's record
+  }
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(shown_[0].caption, "Registro no fue Actualizado");
+  EXPECT_EQ(shown_[0].text, "El registro puede haber sido fue modificado por otra estación.");
+  EXPECT_EQ(shown_[1].caption, "Registro no Actualizado");
 }
 
 TEST_F(TableAccessTest, DeletingAsksWhenToldAndLeavesAFailureForTheCaller) {
