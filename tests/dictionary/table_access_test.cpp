@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -240,6 +241,8 @@ TEST_F(TableAccessTest, FailedRulesShowTheirMessagesAndRefuseTheRecord) {
       {"province 2 missing", LocalidadesDecl(), localidad(5001, "2"), "Field contents error",
        no_province},
       {"blank province", LocalidadesDecl(), localidad(5002, ""), "", ""},
+      {"a copy checks by its file's rules", CopiaComprasDecl(), compra("fc", "A", 0),
+       "Error en Valor", list_type},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -479,6 +482,20 @@ TEST_F(TableAccessTest, AnOpenDeniedWriteAccessWarnsAndGoesOnReadOnly) {
   EXPECT_EQ(shown_[0].caption, "Acceso Denegado");
   EXPECT_EQ(shown_[0].text, "No pudo obtener acceso de escritura en Tabla Provincias");
   EXPECT_TRUE(fatal_.empty());
+}
+
+TEST_F(TableAccessTest, AFileThatCannotBeOpenedEndsTheProgramWithItsMessage) {
+  {
+    std::ofstream broken(path_ + "/MERIX.db", std::ios::binary);
+    broken << std::string(4096, 'x');
+  }
+  TableAccess& prv = Access(ProvinciasDecl());
+  EXPECT_FALSE(prv.Open());
+  EXPECT_EQ(prv.UseCount(), 0);
+  EXPECT_EQ(fatal_, std::vector<int>{29});
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].caption, "Error de Acceso");
+  EXPECT_EQ(shown_[0].text.rfind("Archivo (Provincias) no pudo ser abierto.  Error: ", 0), 0u);
 }
 
 TEST_F(TableAccessTest, ASecondThreadSeesItsOwnBuffers) {
