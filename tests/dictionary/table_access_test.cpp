@@ -289,14 +289,23 @@ TEST_F(TableAccessTest, ADuplicateKeyNamesTheKeysDescription) {
   EXPECT_TRUE(tex.Insert());
   EXPECT_EQ(tex.File().Records(), 2);
 
+  // Priming a second untitled note meets the first on the title, which no new number can
+  // cure: the duplicate is named at once instead of numbering again and asking to retry.
+  ASSERT_TRUE(tex.PrepareInsert());
+  EXPECT_FALSE(tex.PrepareInsert());
+  EXPECT_FALSE(tex.Held());
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(shown_[1].caption, "Error Clave Duplicada");
+  EXPECT_EQ(tex.File().Records(), 3);
+
   // A file without numbering adds the record itself.
   TableAccess& loc = Access(LocalidadesDecl());
   ASSERT_TRUE(loc.Open());
   loc.Buffer<LocalidadesRecord>().Cod_Postal = 5000;
   ASSERT_TRUE(loc.Insert());
   EXPECT_FALSE(loc.Insert());
-  ASSERT_EQ(shown_.size(), 2u);
-  EXPECT_EQ(shown_[1].text,
+  ASSERT_EQ(shown_.size(), 3u);
+  EXPECT_EQ(shown_[2].text,
             "Agregar este registro crea una clave duplicada para la clave: Codigo postal");
 }
 
