@@ -194,8 +194,9 @@ Answer ErrorReporter::ShowEntry(const MessageEntry& entry, const MessageContext&
   bool question = entry.kind == MessageKind::kQuestion;
   args.buttons = Number(question ? rt::button::Yes | rt::button::No : rt::button::Ok);
   args.default_button = question ? rt::button::Yes : rt::button::Ok;
-  rt::DebugOutput("[mensaje " + Number(entry.number) + "] " + CurrentProcedure() + ": " +
-                  args.text);
+  std::string procedure = CurrentProcedure();
+  rt::DebugOutput("[mensaje " + Number(entry.number) + "] " +
+                  (procedure.empty() ? "" : procedure + ": ") + args.text);
   unsigned pressed = Present(args);
   if (entry.kind == MessageKind::kFatal) {
     FatalHandler fatal;
