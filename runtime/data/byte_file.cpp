@@ -99,6 +99,13 @@ ByteFile::~ByteFile() {
   Close();
 }
 
+bool ByteFile::Resolve() {
+  std::string why;
+  path_ = name_.empty() ? std::string() : ResolveDiskPath(name_, &why);
+  if (path_.empty()) return Fail(Status::Error(kBadFileName, 0, why));
+  return true;
+}
+
 bool ByteFile::Fail(const Status& s) {
   SetErrorStatus(s);
   return false;
@@ -109,8 +116,9 @@ bool ByteFile::Open(int mode) {
   if (fd_ >= 0) return Fail(Status::Error(kFileAlreadyOpen));
   for (const auto& f : decl_.fields)
     if (WidthOf(f) == 0) return Fail(Status::Error(kRecordMismatch));
-  if (record_bytes_ == 0 || name_.empty()) return Fail(Status::Error(kRecordMismatch));
-  std::string path = ResolveDiskPath(name_);
+  if (record_bytes_ == 0) return Fail(Status::Error(kRecordMismatch));
+  if (!Resolve()) return false;
+  const std::string& path = path_;
   int flags = (mode & 0x0F) == kReadOnly ? O_RDONLY : (O_RDWR | O_CREAT);
   fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (fd_ < 0) return Fail(StatusFromErrno(errno));
@@ -127,7 +135,8 @@ void ByteFile::Close() {
 
 bool ByteFile::Create() {
   ClearErrorStatus();
-  int fd = ::open(ResolveDiskPath(name_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (!Resolve()) return false;
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(StatusFromErrno(errno));
   ::close(fd);
   return true;

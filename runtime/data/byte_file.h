@@ -38,12 +38,14 @@ class ByteFile {
 
  private:
   bool Fail(const Status& s);
+  bool Resolve();  // the disk name as a path of this system, into path_
   bool ReadAt(std::int64_t offset);
   std::string Encode() const;
   bool WriteAt(const std::string& bytes, std::int64_t offset);
   const FileDecl& decl_;
   void* record_;
   std::string name_;
+  std::string path_;
   int fd_ = -1;
   int mode_ = kSharedReadWrite;
   std::size_t record_bytes_ = 0;

@@ -38,9 +38,11 @@ class TextFile {
 
  private:
   bool Fail(const Status& s);
+  bool Resolve();  // the disk name as a path of this system, into path_
   const FileDecl& decl_;
   void* record_;
   std::string name_;
+  std::string path_;
   bool open_ = false;
   int mode_ = kSharedReadWrite;
   std::FILE* reader_ = nullptr;
