@@ -89,26 +89,13 @@ bool IsSigned(FieldType t) {
 
 }  // namespace
 
-ByteFile::ByteFile(const FileDecl& decl, void* record)
-    : decl_(decl), record_(record), name_(decl.disk_name) {
+ByteFile::ByteFile(const FileDecl& decl, void* record) : PlainFile(decl, record) {
   for (const auto& f : decl_.fields)
     record_bytes_ += WidthOf(f) * static_cast<std::size_t>(f.elements);
 }
 
 ByteFile::~ByteFile() {
   Close();
-}
-
-bool ByteFile::Resolve() {
-  std::string why;
-  path_ = name_.empty() ? std::string() : ResolveDiskPath(name_, &why);
-  if (path_.empty()) return Fail(Status::Error(kBadFileName, 0, why));
-  return true;
-}
-
-bool ByteFile::Fail(const Status& s) {
-  SetErrorStatus(s);
-  return false;
 }
 
 bool ByteFile::Open(int mode) {

@@ -9,17 +9,15 @@
 #include "runtime/data/declaration.h"
 #include "runtime/data/errors.h"
 #include "runtime/data/file.h"
+#include "runtime/data/plain_file.h"
 
 namespace merix::rt {
 
-class ByteFile {
+class ByteFile : public PlainFile {
  public:
   ByteFile(const FileDecl& decl, void* record);
   ~ByteFile();
-  ByteFile(const ByteFile&) = delete;
-  ByteFile& operator=(const ByteFile&) = delete;
 
-  void SetName(std::string disk_name) { name_ = std::move(disk_name); }
   bool IsOpen() const { return fd_ >= 0; }
   std::size_t RecordBytes() const { return record_bytes_; }
 
@@ -34,18 +32,11 @@ class ByteFile {
   std::int64_t Records();                // whole or partial records in the file
   std::size_t Bytes() const { return last_bytes_; }  // bytes of the last read
   std::int64_t Pointer() const { return current_ + 1; }
-  void Clear() { decl_.clear(record_); }
 
  private:
-  bool Fail(const Status& s);
-  bool Resolve();  // the disk name as a path of this system, into path_
   bool ReadAt(std::int64_t offset);
   std::string Encode() const;
   bool WriteAt(const std::string& bytes, std::int64_t offset);
-  const FileDecl& decl_;
-  void* record_;
-  std::string name_;
-  std::string path_;
   int fd_ = -1;
   int mode_ = kSharedReadWrite;
   std::size_t record_bytes_ = 0;

@@ -48,8 +48,8 @@ bool DataFile::Put() {
   if (current_.watched) expect = current_.version;
   std::int64_t version = 0;
   try {
-    version = store_->Update(current_.position, expect, BufferSource(decl_, record_), ThreadOwner(),
-                             recovery_seconds_, st);
+    version = store_->Update(current_.position, expect, BufferSource(decl_, record_),
+                             conn_->owner(), recovery_seconds_, st);
   } catch (const core::DecimalError& e) {
     return Fail(Status::Error(kDriverError, 0, e.what()));
   }
@@ -67,7 +67,7 @@ bool DataFile::Delete() {
   Status st;
   std::optional<std::int64_t> expect;
   if (current_.watched) expect = current_.version;
-  if (!store_->Delete(current_.position, expect, ThreadOwner(), recovery_seconds_, st))
+  if (!store_->Delete(current_.position, expect, conn_->owner(), recovery_seconds_, st))
     return Fail(st);
   if (held_ == current_.position) DropHold();
   current_.deleted = true;

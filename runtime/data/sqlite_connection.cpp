@@ -14,42 +14,29 @@ namespace merix::rt {
 namespace sqlite {
 namespace {
 
-int CompareCaseFree(void*, int n1, const void* s1, int n2, const void* s2) {
+// The collations: the user data says whether letter case is ignored.
+bool kCaseFree = true, kExactCase = false;
+int Compare(void* case_free, int n1, const void* s1, int n2, const void* s2) {
   return core::CompareText(
       std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
-      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), true);
-}
-int CompareExact(void*, int n1, const void* s1, int n2, const void* s2) {
-  return core::CompareText(
-      std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
-      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), false);
+      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)),
+      *static_cast<bool*>(case_free));
 }
 
+struct KindSql {
+  const char* type;
+  const char* default_value;
+};
+// By ColumnKind: integer, real, text, blob.
+constexpr KindSql kKinds[] = {{"INTEGER", " NOT NULL DEFAULT 0"},
+                              {"REAL", " NOT NULL DEFAULT 0.0"},
+                              {"TEXT", " NOT NULL DEFAULT ''"},
+                              {"BLOB", ""}};
 const char* TypeName(ColumnKind k) {
-  switch (k) {
-    case ColumnKind::kInteger:
-      return "INTEGER";
-    case ColumnKind::kReal:
-      return "REAL";
-    case ColumnKind::kText:
-      return "TEXT";
-    case ColumnKind::kBlob:
-      return "BLOB";
-  }
-  return "BLOB";
+  return kKinds[static_cast<int>(k)].type;
 }
 const char* DefaultOf(ColumnKind k) {
-  switch (k) {
-    case ColumnKind::kInteger:
-      return " NOT NULL DEFAULT 0";
-    case ColumnKind::kReal:
-      return " NOT NULL DEFAULT 0.0";
-    case ColumnKind::kText:
-      return " NOT NULL DEFAULT ''";
-    case ColumnKind::kBlob:
-      return "";
-  }
-  return "";
+  return kKinds[static_cast<int>(k)].default_value;
 }
 
 std::string IndexName(const TableSpec& spec, const KeySpec& key) {
@@ -623,10 +610,10 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, config.busy_timeout_ms);
-  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, nullptr, sqlite::CompareCaseFree,
+  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &sqlite::kCaseFree, sqlite::Compare,
                               nullptr);
-  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, nullptr, sqlite::CompareExact,
-                              nullptr);
+  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &sqlite::kExactCase,
+                              sqlite::Compare, nullptr);
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
   if (!connection->Exec(

@@ -34,7 +34,7 @@ struct ThreadStorage {
     Status ignored;
     if (connection->InTransaction()) connection->Rollback(ignored);
     connection->ParkReads();
-    connection->ReleaseThread(ThreadOwner());
+    connection->ReleaseThread(connection->owner());
     connection.reset();
   }
   ~ThreadStorage() { Close(); }
@@ -124,6 +124,7 @@ Connection* ThreadConnection(Status& status) {
   if (mine.connection && mine.generation == generation) return mine.connection.get();
   mine.Close();
   mine.connection = OpenSqliteConnection(config, status);
+  if (mine.connection) mine.connection->SetOwner(ThreadOwner());
   mine.generation = generation;
   return mine.connection.get();
 }

@@ -38,23 +38,10 @@ bool SingleTextField(const FileDecl& d) {
 
 }  // namespace
 
-TextFile::TextFile(const FileDecl& decl, void* record)
-    : decl_(decl), record_(record), name_(decl.disk_name) {}
+TextFile::TextFile(const FileDecl& decl, void* record) : PlainFile(decl, record) {}
 
 TextFile::~TextFile() {
   Close();
-}
-
-bool TextFile::Resolve() {
-  std::string why;
-  path_ = name_.empty() ? std::string() : ResolveDiskPath(name_, &why);
-  if (path_.empty()) return Fail(Status::Error(kBadFileName, 0, why));
-  return true;
-}
-
-bool TextFile::Fail(const Status& s) {
-  SetErrorStatus(s);
-  return false;
 }
 
 bool TextFile::Open(int mode) {
