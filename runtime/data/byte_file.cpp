@@ -120,15 +120,6 @@ void ByteFile::Close() {
   fd_ = -1;
 }
 
-bool ByteFile::Create() {
-  ClearErrorStatus();
-  if (!Resolve()) return false;
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(StatusFromErrno(errno));
-  ::close(fd);
-  return true;
-}
-
 void ByteFile::Set() {
   ClearErrorStatus();
   next_ = 0;

@@ -23,7 +23,6 @@ class ByteFile : public PlainFile {
 
   bool Open(int mode = kSharedReadWrite);  // creates a missing file
   void Close();
-  bool Create();
   void Set();                            // NEXT reads from the first byte
   bool Next();                           // 33 at the end; a short last record is read as it is
   bool Get(std::int64_t byte_position);  // the record starting at that byte (1-based)

@@ -17,6 +17,8 @@ class PlainFile {
   // The disk name to use from the next OPEN on (the declaration's by default).
   void SetName(std::string disk_name) { name_ = std::move(disk_name); }
   const std::string& Name() const { return name_; }
+  // CREATE: an empty file (an existing one is emptied).
+  bool Create();
   // CLEAR: the record buffer as the struct is constructed.
   void Clear() { decl_.clear(record_); }
 

@@ -496,28 +496,40 @@ void SqliteConnection::UnregisterOpen(const TableSpec& spec, const Owner& owner,
   });
 }
 
-bool SqliteConnection::ClearStaleHold(const TableSpec& spec, std::int64_t position,
-                                      const Owner& owner, int recovery_seconds, Status& status) {
-  std::string s = Quote(spec.schema) + ".";
-  Lease q = Acquire(
-      "SELECT proceso, hilo, momento FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2",
-      status);
-  if (!q) return false;
+SqliteConnection::HoldState SqliteConnection::HolderOf(const TableSpec& spec, std::int64_t position,
+                                                       const Owner& owner, int recovery_seconds,
+                                                       Status& status) {
+  Lease q = Acquire("SELECT proceso, hilo, momento FROM " + Quote(spec.schema) +
+                        ".merix_retenciones WHERE tabla=?1 AND fila=?2",
+                    status);
+  if (!q) return HoldState::kOther;
   Bind(q.get(), 1, spec.name);
   sqlite3_bind_int64(q.get(), 2, position);
-  if (sqlite3_step(q.get()) != SQLITE_ROW) return true;
+  if (sqlite3_step(q.get()) != SQLITE_ROW) return HoldState::kFree;
   std::string process = Text(q.get(), 0);
   int thread = sqlite3_column_int(q.get(), 1);
   std::int64_t since = sqlite3_column_int64(q.get(), 2);
-  q.Return();
-  if (process == owner.process && thread == owner.thread) return true;
+  if (process == owner.process && thread == owner.thread) return HoldState::kMine;
   bool stale = process != owner.process && !ProcessAlive(process) &&
                NowMillis() - since >= std::int64_t{recovery_seconds} * 1000;
-  if (!stale) {
-    status = Status::Error(kRecordHeld);
-    return false;
+  return stale ? HoldState::kStale : HoldState::kOther;
+}
+
+bool SqliteConnection::ClearStaleHold(const TableSpec& spec, std::int64_t position,
+                                      const Owner& owner, int recovery_seconds, Status& status) {
+  switch (HolderOf(spec, position, owner, recovery_seconds, status)) {
+    case HoldState::kFree:
+    case HoldState::kMine:
+      return true;
+    case HoldState::kOther:
+      if (status.ok()) status = Status::Error(kRecordHeld);
+      return false;
+    case HoldState::kStale:
+      break;
   }
-  Lease d = Acquire("DELETE FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2", status);
+  Lease d =
+      Acquire("DELETE FROM " + Quote(spec.schema) + ".merix_retenciones WHERE tabla=?1 AND fila=?2",
+              status);
   if (!d) return false;
   Bind(d.get(), 1, spec.name);
   sqlite3_bind_int64(d.get(), 2, position);
@@ -563,20 +575,7 @@ void SqliteConnection::Release(const TableSpec& spec, std::int64_t position, con
 
 bool SqliteConnection::HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
                                    int recovery_seconds, Status& status) {
-  std::string s = Quote(spec.schema) + ".";
-  Lease q = Acquire(
-      "SELECT proceso, hilo, momento FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2",
-      status);
-  if (!q) return false;
-  Bind(q.get(), 1, spec.name);
-  sqlite3_bind_int64(q.get(), 2, position);
-  if (sqlite3_step(q.get()) != SQLITE_ROW) return false;
-  std::string process = Text(q.get(), 0);
-  int thread = sqlite3_column_int(q.get(), 1);
-  std::int64_t since = sqlite3_column_int64(q.get(), 2);
-  if (process == owner.process && thread == owner.thread) return false;
-  return !(process != owner.process && !ProcessAlive(process) &&
-           NowMillis() - since >= std::int64_t{recovery_seconds} * 1000);
+  return HolderOf(spec, position, owner, recovery_seconds, status) == HoldState::kOther;
 }
 
 void SqliteConnection::ReleaseThread(const Owner& owner) {

@@ -70,15 +70,6 @@ void TextFile::Close() {
   open_ = false;
 }
 
-bool TextFile::Create() {
-  ClearErrorStatus();
-  if (!Resolve()) return false;
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(StatusFromErrno(errno));
-  ::close(fd);
-  return true;
-}
-
 void TextFile::Set() {
   ClearErrorStatus();
   if (!open_) {

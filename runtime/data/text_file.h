@@ -25,10 +25,9 @@ class TextFile : public PlainFile {
   // OPEN creates a missing file (2 when its folder does not exist either); 52 when open.
   bool Open(int mode = kSharedReadWrite);
   void Close();
-  bool Create();  // an empty file
-  void Set();     // NEXT reads from the first line
-  bool Next();    // 33 after the last line
-  bool Add();     // appends the record as a line
+  void Set();   // NEXT reads from the first line
+  bool Next();  // 33 after the last line
+  bool Add();   // appends the record as a line
   std::int64_t Records();
 
  private:

@@ -67,6 +67,8 @@ TEST(TextFile, AddsLinesAtTheEndAndReadsThemInOrder) {
   log.rec.Linea = "no";
   EXPECT_FALSE(log.Add());
   EXPECT_EQ(ErrorCode(), kAccessDenied);
+  ASSERT_TRUE(log.Create());  // empties it
+  EXPECT_EQ(log.Records(), 0);
 }
 
 TEST(TextFile, LinesAddedByManyThreadsStayWhole) {
