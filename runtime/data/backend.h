@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/data/declaration.h"
@@ -141,8 +142,11 @@ class Connection {
   void NotifyClosing();
 
   virtual bool TableExists(const TableSpec& spec, Status& status) = 0;
-  // Creates the table with its indexes; with `replace`, an existing table is dropped first.
-  virtual bool CreateTable(const TableSpec& spec, bool replace, Status& status) = 0;
+  // Creates the table with its indexes and its first settings, all at once; with `replace`, an
+  // existing table is dropped first, otherwise one that exists by now is left as it is.
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  virtual bool CreateTable(const TableSpec& spec, bool replace, const Settings& settings,
+                           Status& status) = 0;
   // Checks a table against its declaration: kRecordMismatch when the columns differ,
   // kRebuildKeys when an index is missing or was built under another collation version.
   virtual bool CheckTable(const TableSpec& spec, Status& status) = 0;
@@ -153,8 +157,6 @@ class Connection {
   // Per-table settings kept with the data (the sealed files' salt and check value).
   virtual std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
                                                   Status& status) = 0;
-  virtual bool SetTableSetting(const TableSpec& spec, const std::string& name,
-                               const std::string& value, Status& status) = 0;
 
   // One transaction over every table of the connection; Begin waits at most `timeout_ms` for
   // other writers.

@@ -74,7 +74,7 @@ bool DataFile::Open(int mode) {
   const TableSpec& spec = Spec();
   bool exists = conn_->TableExists(spec, st);
   if (!st.ok()) return Fail(st);
-  if (!exists && !(conn_->CreateTable(spec, false, st) && PrepareStore(*conn_, decl_, spec, st)))
+  if (!exists && !conn_->CreateTable(spec, false, InitialSettings(decl_, spec), st))
     return Fail(st);
   if (!conn_->CheckTable(spec, st)) return Fail(st);
   if (!conn_->RegisterOpen(spec, conn_->owner(), handle_, mode, st)) return Fail(st);
@@ -111,7 +111,7 @@ bool DataFile::Create() {
   bool was_open = store_ != nullptr;
   if (was_open) Close();
   if (!conn_->RegisterOpen(spec, conn_->owner(), handle_, kExclusive, st)) return Fail(st);
-  bool ok = conn_->CreateTable(spec, true, st) && PrepareStore(*conn_, decl_, spec, st);
+  bool ok = conn_->CreateTable(spec, true, InitialSettings(decl_, spec), st);
   conn_->UnregisterOpen(spec, conn_->owner(), handle_);
   if (!ok) return Fail(st);
   if (was_open && !Open(mode_)) return false;

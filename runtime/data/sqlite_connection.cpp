@@ -255,7 +255,8 @@ bool SqliteConnection::CreateIndexes(const TableSpec& spec, Status& status) {
               status);
 }
 
-bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, Status& status) {
+bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, const Settings& settings,
+                                   Status& status) {
   return Writing(status, [&] {
     // Another thread or process may have created it since the caller looked.
     if (!replace && TableExists(spec, status)) return true;
@@ -269,9 +270,16 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, Status& 
     sql += ")";
     std::string t = Literal(spec.name);
     std::string s = Quote(spec.schema) + ".";
-    return Exec(sql, status) && CreateIndexes(spec, status) &&
-           Exec("DELETE FROM " + s + "merix_ajustes WHERE tabla=" + t, status) &&
-           Exec("DELETE FROM " + s + "merix_retenciones WHERE tabla=" + t, status);
+    if (!(Exec(sql, status) && CreateIndexes(spec, status) &&
+          Exec("DELETE FROM " + s + "merix_ajustes WHERE tabla=" + t, status) &&
+          Exec("DELETE FROM " + s + "merix_retenciones WHERE tabla=" + t, status)))
+      return false;
+    for (const auto& [name, value] : settings)
+      if (!Exec("INSERT INTO " + s + "merix_ajustes VALUES(" + t + ", " + Literal(name) + ", " +
+                    Literal(value) + ")",
+                status))
+        return false;
+    return true;
   });
 }
 
@@ -372,22 +380,6 @@ std::optional<std::string> SqliteConnection::TableSetting(const TableSpec& spec,
   Bind(q.get(), 2, name);
   if (sqlite3_step(q.get()) != SQLITE_ROW) return std::nullopt;
   return Text(q.get(), 0);
-}
-
-bool SqliteConnection::SetTableSetting(const TableSpec& spec, const std::string& name,
-                                       const std::string& value, Status& status) {
-  return Writing(status, [&] {
-    Lease q = Acquire(
-        "INSERT OR REPLACE INTO " + Quote(spec.schema) + ".merix_ajustes VALUES(?1, ?2, ?3)",
-        status);
-    if (!q) return false;
-    Bind(q.get(), 1, spec.name);
-    Bind(q.get(), 2, name);
-    Bind(q.get(), 3, value);
-    int rc = sqlite3_step(q.get());
-    if (rc != SQLITE_DONE) status = ErrorFrom(rc);
-    return rc == SQLITE_DONE;
-  });
 }
 
 bool SqliteConnection::Begin(int timeout_ms, Status& status) {
