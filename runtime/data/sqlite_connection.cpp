@@ -320,22 +320,30 @@ bool SqliteConnection::CheckTable(const TableSpec& spec, Status& status) {
                       "Las columnas de la tabla " + spec.name + " no coinciden con su declaración");
     return false;
   }
-  // Indexes: each declared key with its definition, built under this collation version.
+  // Indexes: exactly the declared keys, each with its definition. An index left from a key that
+  // is no longer declared could refuse records that the declaration allows.
+  std::vector<std::string> want;
   for (const auto& key : spec.keys) {
+    want.push_back(IndexSql(spec, key));
+    // The stored text has no schema prefix.
+    want.back().erase(want.back().find(Quote(spec.schema) + "."), Quote(spec.schema).size() + 1);
+  }
+  std::vector<std::string> have_indexes;
+  {
     Lease q = Acquire("SELECT sql FROM " + Quote(spec.schema) +
-                          ".sqlite_master WHERE type='index' AND name=?1 COLLATE NOCASE",
+                          ".sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE AND "
+                          "sql IS NOT NULL",
                       status);
     if (!q) return false;
-    Bind(q.get(), 1, IndexName(spec, key));
-    bool found = sqlite3_step(q.get()) == SQLITE_ROW;
-    std::string sql = found ? Text(q.get(), 0) : std::string();
-    // The stored text has no schema prefix.
-    std::string want = IndexSql(spec, key);
-    want.erase(want.find(Quote(spec.schema) + "."), Quote(spec.schema).size() + 1);
-    if (!found || sql != want) {
-      status = Status::Error(kRebuildKeys, 0, "Falta o difiere el índice " + key.name);
-      return false;
-    }
+    Bind(q.get(), 1, spec.name);
+    while (sqlite3_step(q.get()) == SQLITE_ROW) have_indexes.push_back(Text(q.get(), 0));
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(have_indexes.begin(), have_indexes.end());
+  if (want != have_indexes) {
+    status =
+        Status::Error(kRebuildKeys, 0, "Los índices de " + spec.name + " no son los declarados");
+    return false;
   }
   Lease v = Acquire("SELECT colacion FROM " + Quote(spec.schema) + ".merix_tablas WHERE tabla=?1",
                     status);

@@ -384,3 +384,26 @@ TEST(DecimalField, StoresRoundedHalfAwayFromZeroAndRefusesWhatDoesNotFit) {
 
 }  // namespace
 }  // namespace merix::rt::testing
+
+namespace merix::rt::testing {
+namespace {
+
+TEST(KeysOfTheDeclaration, AnIndexNoLongerDeclaredAsksForKeysToBeRebuilt) {
+  DataFolder folder;
+  {
+    File<Cliente> cli(ClientesDecl());
+    ASSERT_TRUE(cli.Open());
+  }
+  CloseThreadConnection();
+  RawSql(folder.DatabasePath(), "CREATE UNIQUE INDEX \"Clientes_VIEJA\" ON Clientes(Cuit)");
+  File<Cliente> cli(ClientesDecl());
+  EXPECT_FALSE(cli.Open());
+  EXPECT_EQ(ErrorCode(), kRebuildKeys);
+  ASSERT_TRUE(cli.Build());
+  ASSERT_TRUE(cli.Open());
+  EXPECT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  EXPECT_EQ(AddCliente(cli, 2, "Dos"), 0);  // the same CUIT: the old key is gone
+}
+
+}  // namespace
+}  // namespace merix::rt::testing
