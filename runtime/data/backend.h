@@ -123,6 +123,7 @@ bool SharingConflicts(int mode_a, int mode_b);
 class ConnectionUser {
  public:
   virtual void ConnectionClosing() = 0;
+  virtual void RolledBack() {}
 
  protected:
   ~ConnectionUser() = default;
@@ -140,6 +141,8 @@ class Connection {
   void RemoveUser(ConnectionUser* user);
   // Tells every user that the connection is closing (before it is destroyed).
   void NotifyClosing();
+  // Tells every user that a transaction was rolled back, so that they take their holds again.
+  void NotifyRolledBack();
 
   virtual bool TableExists(const TableSpec& spec, Status& status) = 0;
   // Creates the table with its indexes and its first settings, all at once; with `replace`, an
@@ -181,8 +184,8 @@ class Connection {
   // True when another live owner holds the row (a write to it is then refused).
   virtual bool HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
                            int recovery_seconds, Status& status) = 0;
-  // Frees every hold and open registration of the owner's thread (thread end).
-  virtual void ReleaseThread(const Owner& owner) = 0;
+  // Frees every hold (and unless `holds_only`, every open registration) of the owner's thread.
+  virtual void ReleaseThread(const Owner& owner, bool holds_only = false) = 0;
 
  private:
   Owner owner_;

@@ -51,6 +51,12 @@ bool DataFile::WithConnection(Status& status) {
   return true;
 }
 
+void DataFile::RolledBack() {
+  if (!held_) return;
+  Status st;
+  if (!conn_->Hold(Spec(), held_, conn_->owner(), recovery_seconds_, st)) held_ = 0;
+}
+
 void DataFile::ConnectionClosing() {
   cursor_.reset();
   store_.reset();
@@ -231,6 +237,12 @@ bool EndTransaction(bool commit) {
     if (st.ok()) st = Status::Error(commit ? kTransactionNotSaved : kRollbackFailed);
     SetErrorStatus(st);
     return false;
+  }
+  if (!commit) {
+    // Holds taken or released inside the transaction went back with it: start again from the
+    // holds the files know of.
+    c->ReleaseThread(c->owner(), true);
+    c->NotifyRolledBack();
   }
   return true;
 }

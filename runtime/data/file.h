@@ -112,6 +112,7 @@ class DataFile : public ConnectionUser {
 
   Connection* connection() const { return conn_; }
   void ConnectionClosing() override;
+  void RolledBack() override;
 
  protected:
   void* record() const { return record_; }

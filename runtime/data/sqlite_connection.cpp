@@ -578,19 +578,16 @@ bool SqliteConnection::HeldByOther(const TableSpec& spec, std::int64_t position,
   return HolderOf(spec, position, owner, recovery_seconds, status) == HoldState::kOther;
 }
 
-void SqliteConnection::ReleaseThread(const Owner& owner) {
+void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
+  // The work database is always attached (see OpenSqliteConnection).
   for (const char* schema : {"main", "trabajo"}) {
     Status status;
-    Lease probe = Acquire(
-        std::string("SELECT 1 FROM pragma_database_list WHERE name='") + schema + "'", status);
-    if (!probe || sqlite3_step(probe.get()) != SQLITE_ROW) continue;
-    probe.Return();
     Writing(status, [&] {
       std::string s = Quote(schema) + ".";
       std::string who =
           " WHERE proceso=" + Literal(owner.process) + " AND hilo=" + std::to_string(owner.thread);
       return Exec("DELETE FROM " + s + "merix_retenciones" + who, status) &&
-             Exec("DELETE FROM " + s + "merix_aperturas" + who, status);
+             (holds_only || Exec("DELETE FROM " + s + "merix_aperturas" + who, status));
     });
   }
 }

@@ -79,7 +79,7 @@ class SqliteConnection final : public Connection {
   void Release(const TableSpec& spec, std::int64_t position, const Owner& owner) override;
   bool HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
                    int recovery_seconds, Status& status) override;
-  void ReleaseThread(const Owner& owner) override;
+  void ReleaseThread(const Owner& owner, bool holds_only) override;
 
   // Sets up both databases: WAL, and the tables of settings, opens and holds.
   bool PrepareSchemas(Status& status);
