@@ -286,12 +286,6 @@ TEST_F(ThreadsTest, BusyDatabaseGivesItsErrorAfterTheBoundedWait) {
   EXPECT_EQ(cli.Records(), 4);  // the writer's transaction was rolled back at its end
 }
 
-}  // namespace
-}  // namespace merix::rt::testing
-
-namespace merix::rt::testing {
-namespace {
-
 TEST_F(ThreadsTest, RollbackLeavesTheHoldsTheFilesKnowOf) {
   File<Cliente> other(ClientesDecl());
   ASSERT_TRUE(other.Open());
