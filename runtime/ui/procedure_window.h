@@ -36,7 +36,8 @@ inline constexpr int RequestView = 6;
 inline constexpr int ResponseCompleted = 1;
 inline constexpr int ResponseCancelled = 2;
 
-// Where windows keep their place between runs: the program INI once the program installs it.
+// Where windows keep their place between runs: the program INI ".\MERIX.INI" unless another
+// store is installed (null puts the INI back).
 class PlaceStore {
  public:
   virtual ~PlaceStore() = default;
@@ -67,7 +68,7 @@ class ProcedureWindow {
   ProcedureWindow& operator=(const ProcedureWindow&) = delete;
 
   // Init, the loop, Kill. The response, ResponseCancelled when none was set.
-  int Run();
+  virtual int Run();
 
   virtual int Init();
   virtual int Kill();
@@ -91,6 +92,8 @@ class ProcedureWindow {
 
   // Opens the window at the place it had when it last closed.
   void Open();
+  // A window that places itself each time it opens keeps no place in the INI.
+  void KeepPlace(bool keep) { keep_place_ = keep; }
   void AddButtonResponse(int control, int response);
   // Components are not owned; they must outlive the loop.
   void AddComponent(WindowComponent& component) { components_.push_back(&component); }
@@ -117,6 +120,7 @@ class ProcedureWindow {
   int response_ = 0;
   int ok_control_ = 0;
   bool opened_ = false;
+  bool keep_place_ = true;
   std::vector<std::pair<int, int>> button_responses_;
   std::vector<WindowComponent*> components_;
 };
