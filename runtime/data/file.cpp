@@ -93,6 +93,7 @@ bool DataFile::Open(int mode) {
   seq_key_ = -2;
   pending_ = Pending::kNone;
   current_ = Current{};
+  read_valid_ = false;
   hold_seconds_ = -1;
   watch_armed_ = false;
   return true;

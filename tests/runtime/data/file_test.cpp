@@ -204,6 +204,23 @@ TEST_F(FileTest, ReadingGoesOnInOrderAcrossWritesThatMoveRecords) {
   EXPECT_EQ(cli.Records(), 25);
 }
 
+TEST_F(FileTest, AddingDuringAReadNeitherMovesNorSkipsIt) {
+  for (std::uint32_t c : {10u, 20u, 30u}) ASSERT_EQ(AddCliente(cli, c, "n" + std::to_string(c)), 0);
+  cli.Set(0);
+  ASSERT_TRUE(cli.Next());
+  EXPECT_EQ(cli.rec.Codigo, 10u);
+  ASSERT_EQ(AddCliente(cli, 25, "veinticinco"), 0);
+  cli.rec.Nombre = "veinticinco bis";
+  ASSERT_TRUE(cli.Put());  // PUT acts on the record just added
+  std::vector<std::uint32_t> rest;
+  while (cli.Next()) rest.push_back(cli.rec.Codigo);
+  EXPECT_EQ(rest, (std::vector<std::uint32_t>{20, 25, 30}));
+  cli.Clear();
+  cli.rec.Codigo = 25;
+  ASSERT_TRUE(cli.Get(0));
+  EXPECT_EQ(cli.rec.Nombre, "veinticinco bis");
+}
+
 TEST_F(FileTest, CreateReplacesTheFileAndIsRefusedWhileItIsOpen) {
   ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
   File<Cliente> maker(ClientesDecl());
