@@ -70,6 +70,8 @@ void DataFile::Load(const StoredRow& row) {
   current_.version = row.Version();
   current_.watched = watch_armed_;
   watch_armed_ = false;
+  read_valid_ = true;
+  read_position_ = current_.position;
   CaptureKey(row);
 }
 
@@ -117,10 +119,10 @@ bool DataFile::Read(bool backward) {
         bound.position = pending_position_ + (backward ? 1 : -1);
         break;
       case Pending::kNone:
-        if (!current_.valid) return Fail(Status::Error(kRecordNotAvailable));
+        if (!read_valid_) return Fail(Status::Error(kRecordNotAvailable));
         bound.kind = Bound::kAfterRow;
         bound.values = current_key_;
-        bound.position = current_.position;
+        bound.position = read_position_;
         break;
     }
     cursor_ = store_->Scan(seq_key_, backward, bound, st);
@@ -130,17 +132,12 @@ bool DataFile::Read(bool backward) {
   const StoredRow* row = cursor_->Step(st);
   if (!row) return Fail(st.ok() ? Status::Error(kRecordNotAvailable) : st);
   if (hold_seconds_ >= 0) {
-    std::int64_t position = row->Position();
-    if (!ReadHeld(position)) {
-      cursor_.reset();  // the next read finds this record again
-      hold_seconds_ = -1;
+    // Held reads load the record again once it is held: another thread may have changed it
+    // just before. When the hold is refused, the next read finds this record again.
+    if (!LoadAt(row->Position(), kRecordNotAvailable)) {
+      cursor_.reset();
       return false;
     }
-    hold_seconds_ = -1;
-    // Read it again now that it is held: another thread may have changed it just before.
-    bool found = store_->GetPosition(
-        position, [&](const StoredRow& r) { Load(r); }, st);
-    if (!found) return Fail(st.ok() ? Status::Error(kRecordNotAvailable) : st);
   } else {
     Load(*row);
   }
@@ -164,14 +161,7 @@ bool DataFile::Get(int key) {
       },
       st);
   if (!found) return Fail(st.ok() ? Status::Error(kRecordNotFound) : st);
-  if (hold_seconds_ >= 0) {
-    bool held = ReadHeld(position);
-    hold_seconds_ = -1;
-    if (!held) return false;
-    if (!store_->GetPosition(
-            position, [&](const StoredRow& r) { Load(r); }, st))
-      return Fail(st.ok() ? Status::Error(kRecordNotFound) : st);
-  }
+  if (hold_seconds_ >= 0 && !LoadAt(position, kRecordNotFound)) return false;
   cursor_.reset();
   pending_ = Pending::kNone;
   return true;
@@ -180,8 +170,12 @@ bool DataFile::Get(int key) {
 FilePosition DataFile::Position() const {
   FilePosition p;
   p.key = seq_key_;
-  p.values = current_key_;
   p.position = current_.valid ? current_.position : 0;
+  if (current_.valid && current_.position != read_position_) {
+    KeyValues(seq_key_, p.values);  // a record added since the last read: its own values
+  } else {
+    p.values = current_key_;
+  }
   return p;
 }
 
@@ -196,18 +190,22 @@ void DataFile::Reset(const FilePosition& position) {
 
 bool DataFile::Reget(const FilePosition& position) {
   if (!Ready(false)) return false;
-  Status st;
-  std::int64_t at = position.position;
+  if (!LoadAt(position.position, kRecordNotFound)) return false;
+  cursor_.reset();
+  pending_ = Pending::kNone;
+  return true;
+}
+
+bool DataFile::LoadAt(std::int64_t position, int missing) {
   if (hold_seconds_ >= 0) {
-    bool held = ReadHeld(at);
+    bool held = ReadHeld(position);
     hold_seconds_ = -1;
     if (!held) return false;
   }
+  Status st;
   if (!store_->GetPosition(
-          at, [&](const StoredRow& r) { Load(r); }, st))
-    return Fail(st.ok() ? Status::Error(kRecordNotFound) : st);
-  cursor_.reset();
-  pending_ = Pending::kNone;
+          position, [&](const StoredRow& r) { Load(r); }, st))
+    return Fail(st.ok() ? Status::Error(missing) : st);
   return true;
 }
 

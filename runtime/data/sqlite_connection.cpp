@@ -14,42 +14,29 @@ namespace merix::rt {
 namespace sqlite {
 namespace {
 
-int CompareCaseFree(void*, int n1, const void* s1, int n2, const void* s2) {
+// The collations: the user data says whether letter case is ignored.
+bool kCaseFree = true, kExactCase = false;
+int Compare(void* case_free, int n1, const void* s1, int n2, const void* s2) {
   return core::CompareText(
       std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
-      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), true);
-}
-int CompareExact(void*, int n1, const void* s1, int n2, const void* s2) {
-  return core::CompareText(
-      std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
-      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), false);
+      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)),
+      *static_cast<bool*>(case_free));
 }
 
+struct KindSql {
+  const char* type;
+  const char* default_value;
+};
+// By ColumnKind: integer, real, text, blob.
+constexpr KindSql kKinds[] = {{"INTEGER", " NOT NULL DEFAULT 0"},
+                              {"REAL", " NOT NULL DEFAULT 0.0"},
+                              {"TEXT", " NOT NULL DEFAULT ''"},
+                              {"BLOB", ""}};
 const char* TypeName(ColumnKind k) {
-  switch (k) {
-    case ColumnKind::kInteger:
-      return "INTEGER";
-    case ColumnKind::kReal:
-      return "REAL";
-    case ColumnKind::kText:
-      return "TEXT";
-    case ColumnKind::kBlob:
-      return "BLOB";
-  }
-  return "BLOB";
+  return kKinds[static_cast<int>(k)].type;
 }
 const char* DefaultOf(ColumnKind k) {
-  switch (k) {
-    case ColumnKind::kInteger:
-      return " NOT NULL DEFAULT 0";
-    case ColumnKind::kReal:
-      return " NOT NULL DEFAULT 0.0";
-    case ColumnKind::kText:
-      return " NOT NULL DEFAULT ''";
-    case ColumnKind::kBlob:
-      return "";
-  }
-  return "";
+  return kKinds[static_cast<int>(k)].default_value;
 }
 
 std::string IndexName(const TableSpec& spec, const KeySpec& key) {
@@ -268,7 +255,8 @@ bool SqliteConnection::CreateIndexes(const TableSpec& spec, Status& status) {
               status);
 }
 
-bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, Status& status) {
+bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, const Settings& settings,
+                                   Status& status) {
   return Writing(status, [&] {
     // Another thread or process may have created it since the caller looked.
     if (!replace && TableExists(spec, status)) return true;
@@ -282,9 +270,16 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, Status& 
     sql += ")";
     std::string t = Literal(spec.name);
     std::string s = Quote(spec.schema) + ".";
-    return Exec(sql, status) && CreateIndexes(spec, status) &&
-           Exec("DELETE FROM " + s + "merix_ajustes WHERE tabla=" + t, status) &&
-           Exec("DELETE FROM " + s + "merix_retenciones WHERE tabla=" + t, status);
+    if (!(Exec(sql, status) && CreateIndexes(spec, status) &&
+          Exec("DELETE FROM " + s + "merix_ajustes WHERE tabla=" + t, status) &&
+          Exec("DELETE FROM " + s + "merix_retenciones WHERE tabla=" + t, status)))
+      return false;
+    for (const auto& [name, value] : settings)
+      if (!Exec("INSERT INTO " + s + "merix_ajustes VALUES(" + t + ", " + Literal(name) + ", " +
+                    Literal(value) + ")",
+                status))
+        return false;
+    return true;
   });
 }
 
@@ -325,22 +320,30 @@ bool SqliteConnection::CheckTable(const TableSpec& spec, Status& status) {
                       "Las columnas de la tabla " + spec.name + " no coinciden con su declaración");
     return false;
   }
-  // Indexes: each declared key with its definition, built under this collation version.
+  // Indexes: exactly the declared keys, each with its definition. An index left from a key that
+  // is no longer declared could refuse records that the declaration allows.
+  std::vector<std::string> want;
   for (const auto& key : spec.keys) {
+    want.push_back(IndexSql(spec, key));
+    // The stored text has no schema prefix.
+    want.back().erase(want.back().find(Quote(spec.schema) + "."), Quote(spec.schema).size() + 1);
+  }
+  std::vector<std::string> have_indexes;
+  {
     Lease q = Acquire("SELECT sql FROM " + Quote(spec.schema) +
-                          ".sqlite_master WHERE type='index' AND name=?1 COLLATE NOCASE",
+                          ".sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE AND "
+                          "sql IS NOT NULL",
                       status);
     if (!q) return false;
-    Bind(q.get(), 1, IndexName(spec, key));
-    bool found = sqlite3_step(q.get()) == SQLITE_ROW;
-    std::string sql = found ? Text(q.get(), 0) : std::string();
-    // The stored text has no schema prefix.
-    std::string want = IndexSql(spec, key);
-    want.erase(want.find(Quote(spec.schema) + "."), Quote(spec.schema).size() + 1);
-    if (!found || sql != want) {
-      status = Status::Error(kRebuildKeys, 0, "Falta o difiere el índice " + key.name);
-      return false;
-    }
+    Bind(q.get(), 1, spec.name);
+    while (sqlite3_step(q.get()) == SQLITE_ROW) have_indexes.push_back(Text(q.get(), 0));
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(have_indexes.begin(), have_indexes.end());
+  if (want != have_indexes) {
+    status =
+        Status::Error(kRebuildKeys, 0, "Los índices de " + spec.name + " no son los declarados");
+    return false;
   }
   Lease v = Acquire("SELECT colacion FROM " + Quote(spec.schema) + ".merix_tablas WHERE tabla=?1",
                     status);
@@ -385,22 +388,6 @@ std::optional<std::string> SqliteConnection::TableSetting(const TableSpec& spec,
   Bind(q.get(), 2, name);
   if (sqlite3_step(q.get()) != SQLITE_ROW) return std::nullopt;
   return Text(q.get(), 0);
-}
-
-bool SqliteConnection::SetTableSetting(const TableSpec& spec, const std::string& name,
-                                       const std::string& value, Status& status) {
-  return Writing(status, [&] {
-    Lease q = Acquire(
-        "INSERT OR REPLACE INTO " + Quote(spec.schema) + ".merix_ajustes VALUES(?1, ?2, ?3)",
-        status);
-    if (!q) return false;
-    Bind(q.get(), 1, spec.name);
-    Bind(q.get(), 2, name);
-    Bind(q.get(), 3, value);
-    int rc = sqlite3_step(q.get());
-    if (rc != SQLITE_DONE) status = ErrorFrom(rc);
-    return rc == SQLITE_DONE;
-  });
 }
 
 bool SqliteConnection::Begin(int timeout_ms, Status& status) {
@@ -509,28 +496,40 @@ void SqliteConnection::UnregisterOpen(const TableSpec& spec, const Owner& owner,
   });
 }
 
-bool SqliteConnection::ClearStaleHold(const TableSpec& spec, std::int64_t position,
-                                      const Owner& owner, int recovery_seconds, Status& status) {
-  std::string s = Quote(spec.schema) + ".";
-  Lease q = Acquire(
-      "SELECT proceso, hilo, momento FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2",
-      status);
-  if (!q) return false;
+SqliteConnection::HoldState SqliteConnection::HolderOf(const TableSpec& spec, std::int64_t position,
+                                                       const Owner& owner, int recovery_seconds,
+                                                       Status& status) {
+  Lease q = Acquire("SELECT proceso, hilo, momento FROM " + Quote(spec.schema) +
+                        ".merix_retenciones WHERE tabla=?1 AND fila=?2",
+                    status);
+  if (!q) return HoldState::kOther;
   Bind(q.get(), 1, spec.name);
   sqlite3_bind_int64(q.get(), 2, position);
-  if (sqlite3_step(q.get()) != SQLITE_ROW) return true;
+  if (sqlite3_step(q.get()) != SQLITE_ROW) return HoldState::kFree;
   std::string process = Text(q.get(), 0);
   int thread = sqlite3_column_int(q.get(), 1);
   std::int64_t since = sqlite3_column_int64(q.get(), 2);
-  q.Return();
-  if (process == owner.process && thread == owner.thread) return true;
+  if (process == owner.process && thread == owner.thread) return HoldState::kMine;
   bool stale = process != owner.process && !ProcessAlive(process) &&
                NowMillis() - since >= std::int64_t{recovery_seconds} * 1000;
-  if (!stale) {
-    status = Status::Error(kRecordHeld);
-    return false;
+  return stale ? HoldState::kStale : HoldState::kOther;
+}
+
+bool SqliteConnection::ClearStaleHold(const TableSpec& spec, std::int64_t position,
+                                      const Owner& owner, int recovery_seconds, Status& status) {
+  switch (HolderOf(spec, position, owner, recovery_seconds, status)) {
+    case HoldState::kFree:
+    case HoldState::kMine:
+      return true;
+    case HoldState::kOther:
+      if (status.ok()) status = Status::Error(kRecordHeld);
+      return false;
+    case HoldState::kStale:
+      break;
   }
-  Lease d = Acquire("DELETE FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2", status);
+  Lease d =
+      Acquire("DELETE FROM " + Quote(spec.schema) + ".merix_retenciones WHERE tabla=?1 AND fila=?2",
+              status);
   if (!d) return false;
   Bind(d.get(), 1, spec.name);
   sqlite3_bind_int64(d.get(), 2, position);
@@ -576,35 +575,19 @@ void SqliteConnection::Release(const TableSpec& spec, std::int64_t position, con
 
 bool SqliteConnection::HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
                                    int recovery_seconds, Status& status) {
-  std::string s = Quote(spec.schema) + ".";
-  Lease q = Acquire(
-      "SELECT proceso, hilo, momento FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2",
-      status);
-  if (!q) return false;
-  Bind(q.get(), 1, spec.name);
-  sqlite3_bind_int64(q.get(), 2, position);
-  if (sqlite3_step(q.get()) != SQLITE_ROW) return false;
-  std::string process = Text(q.get(), 0);
-  int thread = sqlite3_column_int(q.get(), 1);
-  std::int64_t since = sqlite3_column_int64(q.get(), 2);
-  if (process == owner.process && thread == owner.thread) return false;
-  return !(process != owner.process && !ProcessAlive(process) &&
-           NowMillis() - since >= std::int64_t{recovery_seconds} * 1000);
+  return HolderOf(spec, position, owner, recovery_seconds, status) == HoldState::kOther;
 }
 
-void SqliteConnection::ReleaseThread(const Owner& owner) {
+void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
+  // The work database is always attached (see OpenSqliteConnection).
   for (const char* schema : {"main", "trabajo"}) {
     Status status;
-    Lease probe = Acquire(
-        std::string("SELECT 1 FROM pragma_database_list WHERE name='") + schema + "'", status);
-    if (!probe || sqlite3_step(probe.get()) != SQLITE_ROW) continue;
-    probe.Return();
     Writing(status, [&] {
       std::string s = Quote(schema) + ".";
       std::string who =
           " WHERE proceso=" + Literal(owner.process) + " AND hilo=" + std::to_string(owner.thread);
       return Exec("DELETE FROM " + s + "merix_retenciones" + who, status) &&
-             Exec("DELETE FROM " + s + "merix_aperturas" + who, status);
+             (holds_only || Exec("DELETE FROM " + s + "merix_aperturas" + who, status));
     });
   }
 }
@@ -623,10 +606,10 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, config.busy_timeout_ms);
-  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, nullptr, sqlite::CompareCaseFree,
+  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &sqlite::kCaseFree, sqlite::Compare,
                               nullptr);
-  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, nullptr, sqlite::CompareExact,
-                              nullptr);
+  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &sqlite::kExactCase,
+                              sqlite::Compare, nullptr);
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
   if (!connection->Exec(

@@ -30,19 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Nota {
-  std::uint32_t Codigo = 0;
-  core::FixedString<40> Texto;
-};
-const FileDecl& NotasDecl() {
-  static const FileDecl d = RecordDecl<Nota>("Notas", "TEX", "NOTAS")
-                                .Field("TEX:Codigo", &Nota::Codigo)
-                                .Field("TEX:Texto", &Nota::Texto)
-                                .Key("TEX:TEX01", "Codigo", {"TEX:Codigo"}, kPrimary)
-                                .Build();
-  return d;
-}
-
 constexpr int kCustomers = 20;  // customers touched by each transaction of the writer
 constexpr int kShared = 3;      // records the workers fight over
 constexpr int kRounds = 60;     // updates per worker thread
@@ -207,9 +194,16 @@ TEST(Processes, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
   cli.Hold();
   EXPECT_FALSE(GetCodigo(cli, 1));  // a live holder keeps its hold whatever the recovery time
   EXPECT_EQ(ErrorCode(), kRecordHeld);
+  cli.Close();
+  File<Cliente> exclusive(ClientesDecl());
+  EXPECT_FALSE(exclusive.Open(kExclusive));  // the other process has it open
+  EXPECT_EQ(ErrorCode(), kAccessDenied);
 
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
+  ASSERT_TRUE(exclusive.Open(kExclusive));  // a dead process's open no longer counts
+  exclusive.Close();
+  ASSERT_TRUE(cli.Open());
   auto killed = std::chrono::steady_clock::now();
   cli.Send("Recover=2");
   cli.Hold();
