@@ -21,10 +21,10 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include <QTreeWidget>
 #include "runtime/threads/events.h"
 #include "runtime/ui/qt/icons.h"
 #include "runtime/ui/qt/list_control.h"
-#include <QTreeWidget>
 #include "runtime/ui/qt/window_mirror.h"
 
 namespace merix::rt::qt {
@@ -250,8 +250,8 @@ void ControlBuilder::Connect(ControlWidgets& cw) {
                        [m, id] { m->NoteEdited(id); });
       break;
     case ControlType::Text:
-      QObject::connect(static_cast<QPlainTextEdit*>(cw.widget.data()),
-                       &QPlainTextEdit::textChanged, [m, id] { m->NoteEdited(id); });
+      QObject::connect(static_cast<QPlainTextEdit*>(cw.widget.data()), &QPlainTextEdit::textChanged,
+                       [m, id] { m->NoteEdited(id); });
       break;
     case ControlType::Check:
       QObject::connect(static_cast<QCheckBox*>(cw.widget.data()), &QCheckBox::clicked,
@@ -318,8 +318,7 @@ void ControlBuilder::ApplyColours(QWidget* w, const ControlState& c) {
   }
   if (c.selected_bg != kNoColor) p.setColor(QPalette::Highlight, ToQColor(c.selected_bg));
   if (c.selected_fg != kNoColor) p.setColor(QPalette::HighlightedText, ToQColor(c.selected_fg));
-  if (!any && c.selected_bg == kNoColor && c.selected_fg == kNoColor)
-    p = QApplication::palette(w);
+  if (!any && c.selected_bg == kNoColor && c.selected_fg == kNoColor) p = QApplication::palette(w);
   w->setPalette(p);
 }
 
@@ -482,7 +481,8 @@ void ControlBuilder::Apply(ControlWidgets& cw, const ControlState* before) {
       if (changed(&ControlState::icon) || changed(&ControlState::width) ||
           changed(&ControlState::height)) {
         DialogUnits u = m.Units();
-        QSize size(c.width > 0 ? u.ToPixelsX(c.width) : 32, c.height > 0 ? u.ToPixelsY(c.height) : 32);
+        QSize size(c.width > 0 ? u.ToPixelsX(c.width) : 32,
+                   c.height > 0 ? u.ToPixelsY(c.height) : 32);
         int side = std::min(size.width(), size.height());
         static_cast<QLabel*>(w)->setPixmap(c.icon.empty() ? QPixmap()
                                            : KnownIcon(c.icon) && c.icon.rfind("ICON:", 0) == 0

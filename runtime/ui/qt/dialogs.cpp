@@ -51,14 +51,17 @@ void ShowFileDialog(QFileDialog* d) {
 void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(DialogReply)> reply) {
   QWidget* parent = r.window ? server.WindowWidget(r.window) : nullptr;
   if (parent) parent = parent->window();
-  auto title = [&](const char* own) { return r.title.empty() ? QString::fromUtf8(own) : Q(r.title); };
+  auto title = [&](const char* own) {
+    return r.title.empty() ? QString::fromUtf8(own) : Q(r.title);
+  };
   switch (r.kind) {
     case DialogKind::OpenFile:
     case DialogKind::SaveFile:
     case DialogKind::Folder: {
       bool save = r.kind == DialogKind::SaveFile, folder = r.kind == DialogKind::Folder;
-      auto* d = new QFileDialog(parent, title(save ? "Guardar archivo" : folder ? "Elegir carpeta"
-                                                                                : "Abrir archivo"));
+      auto* d = new QFileDialog(parent, title(save     ? "Guardar archivo"
+                                              : folder ? "Elegir carpeta"
+                                                       : "Abrir archivo"));
       d->setAttribute(Qt::WA_DeleteOnClose);
       d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
       d->setFileMode(folder ? QFileDialog::Directory
@@ -100,7 +103,8 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
       return;
     }
     case DialogKind::Color: {
-      auto* d = new QColorDialog(r.color == kNoColor ? QColor(Qt::white) : ToQColor(r.color), parent);
+      auto* d =
+          new QColorDialog(r.color == kNoColor ? QColor(Qt::white) : ToQColor(r.color), parent);
       d->setWindowTitle(title("Color"));
       d->setAttribute(Qt::WA_DeleteOnClose);
       d->setOption(QColorDialog::DontUseNativeDialog);
@@ -173,11 +177,11 @@ PrinterSettings CurrentPrinterSettings() {
 bool SaveWindowImage(int window, const std::string& path, int quality) {
   auto backend = CurrentQtBackend();
   if (!backend) return false;
-  return backend->Call<bool>([window, path, quality](UiServer& server,
-                                                     std::function<void(bool)> reply) {
-    QImage image = server.Grab(window);
-    reply(!image.isNull() && image.save(Q(path), nullptr, quality));
-  });
+  return backend->Call<bool>(
+      [window, path, quality](UiServer& server, std::function<void(bool)> reply) {
+        QImage image = server.Grab(window);
+        reply(!image.isNull() && image.save(Q(path), nullptr, quality));
+      });
 }
 
 void SetBusyCursor(bool busy) {

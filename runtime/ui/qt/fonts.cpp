@@ -108,8 +108,8 @@ QFont QtFont(const Font& font) {
 DialogUnits::DialogUnits(const QFont& font) {
   QFontMetrics m(font);
   // The average width of the 52 letters, rounded as the system rounds it.
-  int letters = m.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  int letters =
+      m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   base_x_ = std::max(1, (letters / 26 + 1) / 2);
   base_y_ = std::max(1, m.height());
 }
@@ -133,8 +133,8 @@ QSize TextExtentUnits(std::string_view text, const QFont& font, const QFont& win
   else if (text.ends_with("\n"))
     text.remove_suffix(1);
   QFontMetrics m(font);
-  QStringList lines = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-                          .split(QLatin1Char('\n'));
+  QStringList lines =
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).split(QLatin1Char('\n'));
   int widest = 0;
   for (QString line : lines) {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);

@@ -207,10 +207,13 @@ std::optional<QCursor> NamedCursor(std::string_view name) {
     Qt::CursorShape shape;
   };
   static constexpr std::array kCursors = {
-      CursorName{"mano", Qt::PointingHandCursor},  CursorName{"hand", Qt::PointingHandCursor},
+      CursorName{"mano", Qt::PointingHandCursor},
+      CursorName{"hand", Qt::PointingHandCursor},
       CursorName{"cursor:hand", Qt::PointingHandCursor},
-      CursorName{"cursor:wait", Qt::WaitCursor},   CursorName{"reloj", Qt::WaitCursor},
-      CursorName{"cursor:ibeam", Qt::IBeamCursor}, CursorName{"cursor:cross", Qt::CrossCursor},
+      CursorName{"cursor:wait", Qt::WaitCursor},
+      CursorName{"reloj", Qt::WaitCursor},
+      CursorName{"cursor:ibeam", Qt::IBeamCursor},
+      CursorName{"cursor:cross", Qt::CrossCursor},
       CursorName{"cursor:sizens", Qt::SizeVerCursor},
       CursorName{"cursor:sizewe", Qt::SizeHorCursor},
       CursorName{"cursor:sizeall", Qt::SizeAllCursor},

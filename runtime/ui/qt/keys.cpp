@@ -14,15 +14,14 @@ struct KeyPair {
 
 // Keys whose virtual-key number is not their character.
 constexpr std::array kKeys = {
-    KeyPair{Qt::Key_Backspace, 8},  KeyPair{Qt::Key_Tab, 9},      KeyPair{Qt::Key_Return, 13},
-    KeyPair{Qt::Key_Enter, 13},     KeyPair{Qt::Key_Pause, 19},   KeyPair{Qt::Key_Escape, 27},
-    KeyPair{Qt::Key_Space, 32},     KeyPair{Qt::Key_PageUp, 33},  KeyPair{Qt::Key_PageDown, 34},
-    KeyPair{Qt::Key_End, 35},       KeyPair{Qt::Key_Home, 36},    KeyPair{Qt::Key_Left, 37},
-    KeyPair{Qt::Key_Up, 38},        KeyPair{Qt::Key_Right, 39},   KeyPair{Qt::Key_Down, 40},
-    KeyPair{Qt::Key_Insert, 45},    KeyPair{Qt::Key_Delete, 46},  KeyPair{Qt::Key_Plus, 187},
-    KeyPair{Qt::Key_Comma, 188},    KeyPair{Qt::Key_Minus, 189},  KeyPair{Qt::Key_Period, 190},
-    KeyPair{Qt::Key_Slash, 191},    KeyPair{Qt::Key_Apostrophe, 222},
-    KeyPair{Qt::Key_QuoteDbl, 222},
+    KeyPair{Qt::Key_Backspace, 8}, KeyPair{Qt::Key_Tab, 9},          KeyPair{Qt::Key_Return, 13},
+    KeyPair{Qt::Key_Enter, 13},    KeyPair{Qt::Key_Pause, 19},       KeyPair{Qt::Key_Escape, 27},
+    KeyPair{Qt::Key_Space, 32},    KeyPair{Qt::Key_PageUp, 33},      KeyPair{Qt::Key_PageDown, 34},
+    KeyPair{Qt::Key_End, 35},      KeyPair{Qt::Key_Home, 36},        KeyPair{Qt::Key_Left, 37},
+    KeyPair{Qt::Key_Up, 38},       KeyPair{Qt::Key_Right, 39},       KeyPair{Qt::Key_Down, 40},
+    KeyPair{Qt::Key_Insert, 45},   KeyPair{Qt::Key_Delete, 46},      KeyPair{Qt::Key_Plus, 187},
+    KeyPair{Qt::Key_Comma, 188},   KeyPair{Qt::Key_Minus, 189},      KeyPair{Qt::Key_Period, 190},
+    KeyPair{Qt::Key_Slash, 191},   KeyPair{Qt::Key_Apostrophe, 222}, KeyPair{Qt::Key_QuoteDbl, 222},
 };
 
 }  // namespace

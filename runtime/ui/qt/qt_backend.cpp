@@ -72,7 +72,8 @@ int RunUiServer(int& argc, char** argv, std::function<void()> program) {
   auto backend = InstallQtBackend();
   std::thread program_thread([&app, program = std::move(program)] {
     program();
-    QMetaObject::invokeMethod(&app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
   });
   int result = app.exec();
   program_thread.join();

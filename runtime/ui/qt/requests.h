@@ -29,13 +29,13 @@ struct PrinterSettings {
 
 struct DialogRequest {
   DialogKind kind = DialogKind::OpenFile;
-  int window = 0;      // the window the dialog belongs to; 0 for none
-  std::string title;   // empty: the dialog's own Spanish title
-  std::string path;    // the file or folder it starts at
+  int window = 0;     // the window the dialog belongs to; 0 for none
+  std::string title;  // empty: the dialog's own Spanish title
+  std::string path;   // the file or folder it starts at
   // File types as the runtime writes them: "Textos|*.txt|Todos los archivos|*.*"; a type may
   // hold several patterns separated by ";".
   std::string filter;
-  Font font;              // Font: the font it starts with
+  Font font;               // Font: the font it starts with
   Color color = kNoColor;  // Color: the colour it starts with
 };
 

@@ -32,7 +32,8 @@ std::string SoundName(Sound sound) {
 void PlayNamedSound(Sound sound) {
   static const QString player = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
   if (!player.isEmpty() &&
-      QProcess::startDetached(player, {QStringLiteral("-i"), QString::fromStdString(SoundName(sound))}))
+      QProcess::startDetached(player,
+                              {QStringLiteral("-i"), QString::fromStdString(SoundName(sound))}))
     return;
   QApplication::beep();
 }

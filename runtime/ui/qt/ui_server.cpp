@@ -37,10 +37,9 @@ std::vector<std::string> SplitItems(std::string_view text) {
 
 UiServer::UiServer() {
   qApp->installEventFilter(this);
-  QObject::connect(qApp, &QApplication::focusChanged, this,
-                   [this](QWidget* old_widget, QWidget* now_widget) {
-                     FocusChanged(old_widget, now_widget);
-                   });
+  QObject::connect(
+      qApp, &QApplication::focusChanged, this,
+      [this](QWidget* old_widget, QWidget* now_widget) { FocusChanged(old_widget, now_widget); });
 }
 
 UiServer::~UiServer() {
@@ -213,9 +212,23 @@ WindowMirror* UiServer::MirrorOf(const QWidget* widget) const {
 // ---- the keyboard and the focus --------------------------------------------------------------
 
 bool UiServer::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched->isWidgetType())
-    return FilterKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
-  return false;
+  if (!watched->isWidgetType()) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      return FilterKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      // While a window's keyboard is held its clicks wait behind the keys typed before them.
+      auto* widget = static_cast<QWidget*>(watched);
+      WindowMirror* m = MirrorOf(widget);
+      if (!m || !m->Holding() || QApplication::activePopupWidget()) return false;
+      m->Keep(*static_cast<QInputEvent*>(event), widget);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 bool UiServer::FilterKey(QWidget* target, QKeyEvent* e) {
@@ -223,7 +236,7 @@ bool UiServer::FilterKey(QWidget* target, QKeyEvent* e) {
   WindowMirror* m = MirrorOf(target);
   if (!m || !m->State().enabled) return false;
   if (m->Holding()) {
-    m->Keep(*e);
+    m->Keep(*e, target);
     return true;
   }
   int code = KeyCode(*e);
@@ -262,13 +275,21 @@ bool UiServer::FilterKey(QWidget* target, QKeyEvent* e) {
 
 void UiServer::FocusChanged(QWidget* old_widget, QWidget* now_widget) {
   // A window losing the activation keeps its field as it is; moving inside it accepts the field.
-  if (!now_widget) return;
+  if (!now_widget || reverting_) return;
   WindowMirror* before = MirrorOf(old_widget);
   WindowMirror* after = MirrorOf(now_widget);
   int old_control = before ? before->ControlOf(old_widget) : 0;
   int new_control = after ? after->ControlOf(now_widget) : 0;
-  if (before && before == after && old_control && old_control != new_control &&
-      !before->Applying())
+  if (before && before == after && before->Holding() && old_control && new_control != old_control &&
+      new_control != before->Focus()) {
+    // A click while the window's input is held: the focus stays until the click is replayed, so
+    // the keys typed before it still reach the field they were typed into.
+    reverting_ = true;
+    old_widget->setFocus(Qt::OtherFocusReason);
+    reverting_ = false;
+    return;
+  }
+  if (before && before == after && old_control && old_control != new_control && !before->Applying())
     before->Leave(old_control);
   if (after && new_control && !after->Applying()) after->UserFocus(new_control);
 }

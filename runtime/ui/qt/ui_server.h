@@ -59,6 +59,7 @@ class UiServer : public QObject {
 
   std::map<int, std::unique_ptr<WindowMirror>> windows_;
   int frame_ = 0;
+  bool reverting_ = false;
 };
 
 }  // namespace merix::rt::qt

@@ -451,8 +451,7 @@ const ControlState* WindowMirror::Control(int control) const {
 int WindowMirror::Find(std::string_view name) const {
   for (const auto& [id, cw] : controls_) {
     const std::string& n = cw.state.name;
-    if (n.size() == name.size() &&
-        std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
           return std::toupper(static_cast<unsigned char>(a)) ==
                  std::toupper(static_cast<unsigned char>(b));
         }))
@@ -509,6 +508,7 @@ void WindowMirror::UserFocus(int control) {
   if (control == 0 || control == focus_) return;
   const ControlState* c = Control(control);
   if (!c || !c->Focusable()) return;
+  if (focus_) Leave(focus_);
   focus_ = control;
   PostField(ev::Selected, control);
 }
@@ -598,30 +598,39 @@ void WindowMirror::TypeKeys(const std::vector<int>& keys) {
   }
 }
 
-// ---- the keyboard hold ----------------------------------------------------------------------------
+// ---- the keyboard hold
+// ----------------------------------------------------------------------------
 
 void WindowMirror::Hold() {
   hold_ = true;
   hold_timer_.start(kHoldLimitMs);
 }
 
-void WindowMirror::Keep(const QKeyEvent& event) {
-  held_.push_back(std::unique_ptr<QKeyEvent>(event.clone()));
+void WindowMirror::Keep(const QInputEvent& event, QWidget* target) {
+  HeldInput in;
+  in.event.reset(event.clone());
+  in.mouse = event.type() != QEvent::KeyPress;
+  if (in.mouse) in.target = target;
+  held_.push_back(std::move(in));
 }
 
 void WindowMirror::Release() {
   hold_ = false;
   hold_timer_.stop();
-  // The typing held since the alerted key goes on, where the focus is now; another alerted key
-  // among it holds the rest again.
+  // The input held since the alerted key goes on: keys where the focus is now, clicks where they
+  // were made; another accepted field or alerted key among it holds the rest again.
   while (!held_.empty() && !hold_) {
-    std::unique_ptr<QKeyEvent> e = std::move(held_.front());
+    HeldInput in = std::move(held_.front());
     held_.pop_front();
-    QWidget* target = Widget(focus_);
-    if (auto it = controls_.find(focus_); it != controls_.end())
-      if (QWidget* t = ControlBuilder::FocusTarget(it->second)) target = t;
-    if (!target) target = body_;
-    QApplication::sendEvent(target, e.get());
+    QWidget* target = in.target.data();
+    if (in.mouse && !target) continue;  // its widget is gone
+    if (!in.mouse) {
+      target = Widget(focus_);
+      if (auto it = controls_.find(focus_); it != controls_.end())
+        if (QWidget* t = ControlBuilder::FocusTarget(it->second)) target = t;
+      if (!target) target = body_;
+    }
+    QApplication::sendEvent(target, in.event.get());
   }
 }
 

@@ -22,6 +22,7 @@
 
 class QAction;
 class QButtonGroup;
+class QInputEvent;
 class QKeyEvent;
 class QMdiArea;
 class QMenu;
@@ -38,13 +39,13 @@ class UiServer;
 // The widgets of one control.
 struct ControlWidgets {
   ControlState state;
-  QPointer<QWidget> widget;  // null for menus and items
-  QPointer<QMenu> menu;      // menus
-  QPointer<QAction> action;  // menus and items
-  QButtonGroup* group = nullptr;   // option groups
-  ListControl* list = nullptr;     // lists
-  QTabBar* tabs = nullptr;         // sheets
-  bool edited = false;             // the user changed the text since it was last accepted
+  QPointer<QWidget> widget;       // null for menus and items
+  QPointer<QMenu> menu;           // menus
+  QPointer<QAction> action;       // menus and items
+  QButtonGroup* group = nullptr;  // option groups
+  ListControl* list = nullptr;    // lists
+  QTabBar* tabs = nullptr;        // sheets
+  bool edited = false;            // the user changed the text since it was last accepted
 };
 
 class WindowMirror {
@@ -58,8 +59,8 @@ class WindowMirror {
 
   int Id() const { return state_.id; }
   const WindowState& State() const { return state_; }
-  QWidget* Top() const;    // what the window system shows: the top-level or the MDI sub-window
-  QWidget* Body() const { return body_; }  // menus, toolbar, client area and status bar
+  QWidget* Top() const;  // what the window system shows: the top-level or the MDI sub-window
+  QWidget* Body() const { return body_; }          // menus, toolbar, client area and status bar
   QMdiArea* MdiArea() const { return mdi_area_; }  // the frame's; null for other windows
   QFont WindowFont() const { return font_; }
   DialogUnits Units() const { return DialogUnits(font_); }
@@ -87,20 +88,22 @@ class WindowMirror {
   // The button whose own key is `keycode`, 0 for none.
   int ButtonForKey(int keycode) const;
   bool Alerted(int keycode) const;
-  void Press(int control);  // a button, an item: Accepted, and the keyboard is held
+  void Press(int control);                // a button, an item: Accepted, and the keyboard is held
   void SheetChanged(int sheet, int tab);  // the user chose another tab (1-based)
 
   // ---- the keyboard hold ----
   bool Holding() const { return hold_; }
   void Hold();
-  void Keep(const QKeyEvent& event);
+  // Keeps a key press (typed later where the focus is then) or a mouse button event (given later
+  // to the widget it was for), so the user's input keeps its order.
+  void Keep(const QInputEvent& event, QWidget* target);
   void Release();
 
   bool Applying() const { return applying_ > 0; }
   // Set just before the mirror is destroyed: close events are then the program's own.
   void MarkClosing() { closing_ = true; }
   bool Closing() const { return closing_; }
-  void UserClosed();                       // the close box
+  void UserClosed();                         // the close box
   void UserGeometry(QRect frame_in_pixels);  // the user moved or resized the window
 
  private:
@@ -119,10 +122,10 @@ class WindowMirror {
   UiServer& server_;
   WindowState state_;
   std::map<int, ControlWidgets> controls_;
-  QPointer<QWidget> top_;        // the top-level or sub-window
-  QPointer<QWidget> body_;       // our container
-  QWidget* client_ = nullptr;    // controls are placed here, in window coordinates
-  QWidget* toolbar_ = nullptr;   // controls of the toolbar are placed here
+  QPointer<QWidget> top_;       // the top-level or sub-window
+  QPointer<QWidget> body_;      // our container
+  QWidget* client_ = nullptr;   // controls are placed here, in window coordinates
+  QWidget* toolbar_ = nullptr;  // controls of the toolbar are placed here
   QMenuBar* menubar_ = nullptr;
   QStatusBar* status_ = nullptr;
   std::vector<QLabel*> zones_;
@@ -135,7 +138,12 @@ class WindowMirror {
   bool flow_ = false;  // laid out by Qt: the design gives no size
   // The keyboard hold.
   bool hold_ = false;
-  std::deque<std::unique_ptr<QKeyEvent>> held_;
+  struct HeldInput {
+    std::unique_ptr<QInputEvent> event;
+    QPointer<QWidget> target;  // mouse events; null for keys
+    bool mouse = false;
+  };
+  std::deque<HeldInput> held_;
   QTimer hold_timer_;
 };
 
