@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QImage>
 #include <QPageSize>
@@ -39,7 +40,6 @@ Font FromQFont(const QFont& f) {
 }
 
 void ShowFileDialog(QFileDialog* d) {
-  d->setOption(QFileDialog::DontUseNativeDialog);
   d->setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
   d->setLabelText(QFileDialog::FileName, QStringLiteral("Nombre:"));
   d->setLabelText(QFileDialog::FileType, QStringLiteral("Tipo:"));
@@ -62,6 +62,7 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
       auto* d = new QFileDialog(parent, title(save     ? "Guardar archivo"
                                               : folder ? "Elegir carpeta"
                                                        : "Abrir archivo"));
+      d->setOption(QFileDialog::DontUseNativeDialog);  // before any other setting
       d->setAttribute(Qt::WA_DeleteOnClose);
       d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
       d->setFileMode(folder ? QFileDialog::Directory
@@ -71,7 +72,7 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
       d->setLabelText(QFileDialog::Accept, QString::fromUtf8(save ? "Guardar" : "Abrir"));
       if (!r.filter.empty()) d->setNameFilter(Q(QtFileFilter(r.filter)));
       if (!r.path.empty()) {
-        if (folder)
+        if (folder || QFileInfo(Q(r.path)).isDir())
           d->setDirectory(Q(r.path));
         else
           d->selectFile(Q(r.path));
@@ -88,9 +89,9 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
     }
     case DialogKind::Font: {
       auto* d = new QFontDialog(QtFont(r.font), parent);
+      d->setOption(QFontDialog::DontUseNativeDialog);
       d->setWindowTitle(title("Fuente"));
       d->setAttribute(Qt::WA_DeleteOnClose);
-      d->setOption(QFontDialog::DontUseNativeDialog);
       Color colour = r.font.color;
       QObject::connect(d, &QFontDialog::finished, [d, reply, colour](int result) {
         DialogReply a;
@@ -105,9 +106,9 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
     case DialogKind::Color: {
       auto* d =
           new QColorDialog(r.color == kNoColor ? QColor(Qt::white) : ToQColor(r.color), parent);
+      d->setOption(QColorDialog::DontUseNativeDialog);
       d->setWindowTitle(title("Color"));
       d->setAttribute(Qt::WA_DeleteOnClose);
-      d->setOption(QColorDialog::DontUseNativeDialog);
       QObject::connect(d, &QColorDialog::finished, [d, reply](int result) {
         DialogReply a;
         a.accepted = result == QDialog::Accepted;

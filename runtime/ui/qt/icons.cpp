@@ -83,7 +83,7 @@ constexpr std::array kIcons = {
     IconRecipe{"kvexptxt", "text-x-generic", -1, "T", kGrey},
     IconRecipe{"kvexphtml", "text-html", -1, "H", kOrange},
     IconRecipe{"kvexpexcel", "x-office-spreadsheet", -1, "X", kGreen},
-    IconRecipe{"kvexpooffice", "x-office-document", -1, "O", kTeal},
+    IconRecipe{"kvexpoofice", "x-office-document", -1, "O", kTeal},
     // Frame, tools and their windows.
     IconRecipe{"sistema", nullptr, -1, "M", kTeal},
     IconRecipe{"datepop", "x-office-calendar", -1, "\u25A6", kBlue},

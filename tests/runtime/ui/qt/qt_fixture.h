@@ -38,13 +38,15 @@ class Log {
 };
 
 class QtTest : public ::testing::Test {
+ public:
+  // Turns Qt's event loop until `done` holds; false when `ms` pass first.
+  static bool Until(const std::function<bool()>& done, int ms = 5000);
+
  protected:
   void SetUp() override;
   void TearDown() override;
 
   UiServer& Server() { return backend_->Server(); }
-  // Turns Qt's event loop until `done` holds; false when `ms` pass first.
-  static bool Until(const std::function<bool()>& done, int ms = 5000);
   // The newest open window with that title, waiting for it to open; 0 when it does not.
   int WaitWindow(const std::string& title);
   bool WaitClosed(int window);
