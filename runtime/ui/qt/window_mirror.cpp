@@ -186,8 +186,8 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   QWidget* top = top_.data();
   if (first || before.title != state_.title)
     top->setWindowTitle(QString::fromStdString(state_.title));
-  if ((first || before.icon != state_.icon) && !state_.icon.empty())
-    top->setWindowIcon(NamedIcon(state_.icon));
+  if (first || before.icon != state_.icon)  // the program's icon unless the window names one
+    top->setWindowIcon(NamedIcon(state_.icon.empty() ? "Sistema.ico" : state_.icon));
   if (first || before.font != state_.font) body_->setFont(font_);
   if (first || before.bg != state_.bg) {
     QPalette p = client_->palette();
@@ -270,6 +270,11 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - 40)));
         at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - 40)));
       }
+    } else if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
+      // A child opens inside the frame's visible area (the default place is the screen's centre).
+      QSize area = sub->mdiArea()->viewport()->size();
+      at.setX(std::clamp(at.x(), 0, std::max(0, area.width() - sub->width())));
+      at.setY(std::clamp(at.y(), 0, std::max(0, area.height() - sub->height())));
     }
     top->move(at);
   }
@@ -373,6 +378,11 @@ void WindowMirror::PlaceControl(ControlWidgets& cw) {
   QSize hint = widget->sizeHint();
   int w = c.width > 0 ? units.ToPixelsX(c.width) : hint.width();
   int h = c.height > 0 ? units.ToPixelsY(c.height) : hint.height();
+  if (c.auto_size) {
+    // A control that sizes itself to its text is never smaller than the text.
+    w = std::max(w, hint.width());
+    h = std::max(h, hint.height());
+  }
   widget->setGeometry(units.ToPixelsX(c.x), units.ToPixelsY(c.y), w, h);
 }
 
