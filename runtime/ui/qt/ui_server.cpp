@@ -181,6 +181,12 @@ bool UiServer::IsOpen(int window) const {
   return windows_.count(window) != 0;
 }
 
+std::vector<int> UiServer::OpenWindows() const {
+  std::vector<int> out;
+  for (const auto& [id, mirror] : windows_) out.push_back(id);
+  return out;
+}
+
 WindowMirror* UiServer::Mirror(int window) const {
   auto it = windows_.find(window);
   return it == windows_.end() ? nullptr : it->second.get();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/ui/backend.h"
 
@@ -40,6 +41,7 @@ class UiServer : public QObject {
   // The newest open window with that title; 0 when none is open.
   int FindWindow(std::string_view title) const;
   bool IsOpen(int window) const;
+  std::vector<int> OpenWindows() const;  // oldest first
   WindowMirror* Mirror(int window) const;
   QWidget* WindowWidget(int window) const;  // what the window system shows
   QWidget* ControlWidget(int window, std::string_view name) const;

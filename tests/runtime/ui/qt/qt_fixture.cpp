@@ -25,14 +25,17 @@ void QtTest::SetUp() {
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
   }
-  static std::shared_ptr<QtBackend> shared = InstallQtBackend();
-  backend_ = shared;
+  // The application and its back end live as long as the process: widgets must not be torn
+  // down by the exit handlers, after Qt's own.
+  static auto* shared = new std::shared_ptr<QtBackend>(InstallQtBackend());
+  backend_ = *shared;
   SetBackend(backend_);
 }
 
 void QtTest::TearDown() {
   // Every procedure thread ends before the next test; windows left open would mean a hung one.
   EXPECT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
+  EXPECT_TRUE(Until([this] { return Server().OpenWindows().empty(); }));
 }
 
 bool QtTest::Until(const std::function<bool()>& done, int ms) {
