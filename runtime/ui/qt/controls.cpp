@@ -87,6 +87,7 @@ void ControlBuilder::Make(ControlWidgets& cw) {
     case ControlType::String: {
       auto* label = new QLabel(parent);
       label->setTextFormat(Qt::PlainText);
+      if (c.type == ControlType::Prompt) label->setTextInteractionFlags(Qt::NoTextInteraction);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       w = label;
       break;
@@ -369,14 +370,8 @@ void ControlBuilder::Apply(ControlWidgets& cw, const ControlState* before) {
   bool value_changed = changed(&ControlState::value);
   switch (c.type) {
     case ControlType::Prompt:
-      if (changed(&ControlState::text)) {
-        // "&&" shows one ampersand; a single one marks the mnemonic, which a label does not show.
-        QString t = Q(c.text);
-        t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-        t.remove(QLatin1Char('&'));
-        t.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-        static_cast<QLabel*>(w)->setText(t);
-      }
+      // "&N" underlines the letter that takes the user to the next field; "&&" shows "&".
+      if (changed(&ControlState::text)) static_cast<QLabel*>(w)->setText(Q(c.text));
       break;
     case ControlType::String:
       if (changed(&ControlState::text) || value_changed)

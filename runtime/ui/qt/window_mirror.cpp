@@ -58,8 +58,7 @@ class ModelWindow : public Base {
 
  private:
   void Report() {
-    if (mirror_ && !mirror_->Applying() && this->isVisible())
-      mirror_->UserGeometry(this->geometry());
+    if (mirror_ && !mirror_->Applying() && this->isVisible()) mirror_->UserGeometry(this->pos());
   }
   WindowMirror* mirror_;
 };
@@ -323,7 +322,26 @@ void WindowMirror::ApplyControls(const std::vector<ControlState>& controls, bool
         structure = true;
     }
   }
-  if (structure || first) ApplyVisibility();
+  if (structure || first) {
+    ApplyVisibility();
+    Buddies();
+  }
+}
+
+// A prompt's mnemonic takes the user to the control that follows it.
+void WindowMirror::Buddies() {
+  for (auto it = controls_.begin(); it != controls_.end(); ++it) {
+    if (it->second.state.type != ControlType::Prompt) continue;
+    auto* label = qobject_cast<QLabel*>(it->second.widget.data());
+    if (!label || label->buddy()) continue;
+    for (auto next = std::next(it); next != controls_.end(); ++next) {
+      QWidget* target = ControlBuilder::FocusTarget(next->second);
+      if (next->second.state.Focusable() && target) {
+        label->setBuddy(target);
+        break;
+      }
+    }
+  }
 }
 
 bool WindowMirror::ShownByParents(const ControlState& c) const {
@@ -562,9 +580,9 @@ void WindowMirror::UserClosed() {
   if (state_.close_enabled && state_.enabled) PostWindow(ev::CloseWindow);
 }
 
-void WindowMirror::UserGeometry(QRect frame) {
+void WindowMirror::UserGeometry(QPoint place) {
   DialogUnits units(font_);
-  int x = units.ToUnitsX(frame.x()), y = units.ToUnitsY(frame.y());
+  int x = units.ToUnitsX(place.x()), y = units.ToUnitsY(place.y());
   if (x != state_.x || y != state_.y) {
     Event e = WindowEvent(ev::Moved, state_.id);
     e.x = x;

@@ -103,8 +103,9 @@ class WindowMirror {
   // Set just before the mirror is destroyed: close events are then the program's own.
   void MarkClosing() { closing_ = true; }
   bool Closing() const { return closing_; }
-  void UserClosed();                         // the close box
-  void UserGeometry(QRect frame_in_pixels);  // the user moved or resized the window
+  void UserClosed();  // the close box
+  // The user moved or resized the window; `place` is where move() puts it (the frame's corner).
+  void UserGeometry(QPoint place);
 
  private:
   friend class ControlBuilder;
@@ -112,6 +113,7 @@ class WindowMirror {
   void ApplyControls(const std::vector<ControlState>& controls, bool first);
   void ApplyVisibility();
   void FlowLayout();
+  void Buddies();
   void PlaceControl(ControlWidgets& cw);
   QWidget* ParentFor(const ControlState& c);
   bool ShownByParents(const ControlState& c) const;

@@ -209,7 +209,7 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
   EXPECT_TRUE(nombre_edit->hasFocus());  // the first field takes the focus
   EXPECT_EQ(nombre_edit->maxLength(), 20);
   EXPECT_EQ(codigo_edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-  EXPECT_EQ(Widget<QLabel>(w, "?Prompt1")->text().toStdString(), "Nombre:");
+  EXPECT_EQ(Widget<QLabel>(w, "?Prompt1")->buddy(), nombre_edit);  // "&Nombre:" leads there
   EXPECT_TRUE(Widget<QPushButton>(w, "?OK")->isDefault());
   Capture(w, "formulario-provincia");
 
