@@ -8,6 +8,8 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,6 +156,33 @@ TEST_F(QtTest, AnImageOfAnOpenWindowIsWritten) {
   EXPECT_GT(image.width(), 50);
   EXPECT_FALSE(closed_saved);  // a window that is not open has no image, and nothing is written
   EXPECT_FALSE(QFile::exists(QString::fromStdString(jpg + ".png")));
+}
+
+TEST_F(QtTest, PrinterSetUpKeepsTheChosenSettingsAndTheBusyCursorShows) {
+  std::atomic<bool> done{false};
+  DialogReply setup;
+  RunOnThread(
+      [&] {
+        SetBusyCursor(true);
+        DialogRequest r;
+        r.kind = DialogKind::PrinterSetup;
+        setup = AskDialog(r);
+        SetBusyCursor(false);
+      },
+      done);
+  auto* print = OpenDialog<QPrintDialog>(*this);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  EXPECT_EQ(print->windowTitle().toStdString(), "Configurar impresora");
+  print->printer()->setPageOrientation(QPageLayout::Landscape);
+  print->printer()->setCopyCount(2);
+  print->accept();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_TRUE(setup.accepted);
+  EXPECT_TRUE(setup.printer.landscape);
+  EXPECT_EQ(CurrentPrinterSettings(), setup.printer);
+  ASSERT_TRUE(Until([] { return QApplication::overrideCursor() == nullptr; }));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Windows of procedure threads shown by the Qt back end on the offscreen platform, driven as a
 // user would drive them: what the widgets show, and which events reach the owning thread.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <thread>
@@ -367,6 +370,79 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
   Server().WindowWidget(w)->close();
   ASSERT_TRUE(Until([&] { return done.load(); }));
   EXPECT_EQ(uno, "ab");  // the alert carried the text as the user left it
+}
+
+// Option groups, drop lists and the tabs of a sheet: the owner gets the chosen value, and only
+// the chosen tab's controls show.
+TEST_F(QtTest, OptionsDropListsAndTabsSendTheChosenValue) {
+  Log log;
+  std::atomic<bool> done{false};
+  std::string categoria = "RI", zona;
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::Dialog, "Actualizar Cliente");
+        w.State().width = 220;
+        w.State().height = 120;
+        auto place = [&](int id, int x, int y, int width, int height) {
+          ControlState& c = w.Control(id);
+          c.x = x, c.y = y, c.width = width, c.height = height;
+        };
+        int sheet = w.Add(ControlType::Sheet, "?Hoja");
+        place(sheet, 2, 2, 216, 110);
+        int general = w.Add(ControlType::Tab, "?General", "&General", sheet);
+        int otros = w.Add(ControlType::Tab, "?Otros", "&Otros", sheet);
+        int iva = w.Add(ControlType::DropList, "?CLI:Categoria", "", general);
+        place(iva, 10, 24, 120, 12);
+        w.SetChoices(iva, "Responsable Inscripto|#RI|Monotributo|#MT|Consumidor Final|#CF");
+        w.Bind(iva, BindText(categoria));
+        int option = w.Add(ControlType::Option, "?CLI:Zona", "Zona", general);
+        place(option, 10, 44, 120, 40);
+        w.Bind(option, BindText(zona));
+        int norte = w.Add(ControlType::Radio, "?Norte", "Norte", option);
+        place(norte, 16, 56, 50, 10);
+        w.Control(norte).radio_value = "N";
+        int sur = w.Add(ControlType::Radio, "?Sur", "Sur", option);
+        place(sur, 16, 68, 50, 10);
+        w.Control(sur).radio_value = "S";
+        int nota = w.Add(ControlType::Entry, "?CLI:Nota", "", otros);
+        place(nota, 10, 24, 120, 12);
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::NewSelection && e->control == sheet)
+            log.Add("tab " + w.Control(sheet).value);
+          if (e->code == ev::Accepted && e->control)
+            log.Add(w.Control(e->control).name + " = " + e->value.value_or(""));
+          if (e->code == ev::CloseWindow) w.Close();
+        }
+      },
+      done);
+  int w = WaitWindow("Actualizar Cliente");
+  ASSERT_NE(w, 0);
+  Activate(w);
+  auto* combo = Widget<QComboBox>(w, "?CLI:Categoria");
+  auto* nota = Widget<QLineEdit>(w, "?CLI:Nota");
+  ASSERT_TRUE(combo && nota);
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->currentText().toStdString(), "Responsable Inscripto");  // the value "RI"
+  EXPECT_TRUE(combo->isVisible());
+  EXPECT_FALSE(nota->isVisible());  // on the tab not chosen
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);  // the next choice
+  QTest::mouseClick(Widget<QRadioButton>(w, "?Sur"), Qt::LeftButton);
+  ASSERT_TRUE(Until([&] { return log.Has("?CLI:Zona = S"); }));
+  QTabBar* tabs = Server().ControlWidget(w, "?Hoja")->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->tabText(1).toStdString(), "&Otros");
+  tabs->setCurrentIndex(1);  // as the user's click does
+  EXPECT_TRUE(nota->isVisible());
+  EXPECT_FALSE(combo->isVisible());
+  ASSERT_TRUE(Until([&] { return log.Has("tab 2"); }));
+  Server().WindowWidget(w)->close();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"?CLI:Categoria = MT", "?CLI:Zona = S", "tab 2"}));
+  EXPECT_EQ(categoria, "MT");
+  EXPECT_EQ(zona, "S");
 }
 
 }  // namespace
