@@ -112,7 +112,8 @@ bool IsValidUtf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t start = pos;
-    if (DecodeUtf8(text, pos) == 0xFFFD && !(pos - start == 3 && text.substr(start, 3) == "\xEF\xBF\xBD"))
+    if (DecodeUtf8(text, pos) == 0xFFFD &&
+        !(pos - start == 3 && text.substr(start, 3) == "\xEF\xBF\xBD"))
       return false;
   }
   return true;

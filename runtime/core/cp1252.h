@@ -16,7 +16,9 @@ char32_t Cp1252ToChar(unsigned char byte);
 
 // The Windows-1252 byte of a character, or -1 when the character is outside the repertoire.
 int CharToCp1252(char32_t c);
-inline bool InCp1252(char32_t c) { return CharToCp1252(c) >= 0; }
+inline bool InCp1252(char32_t c) {
+  return CharToCp1252(c) >= 0;
+}
 
 std::string Cp1252ToUtf8(std::string_view bytes);
 // Characters outside Windows-1252, and bytes that are not valid UTF-8, become `replacement`.

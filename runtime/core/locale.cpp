@@ -9,9 +9,15 @@ namespace merix::core {
 namespace {
 
 // Locale case pairs beyond ASCII, upper case first.
-constexpr std::array<std::pair<char32_t, char32_t>, 9> kExtraPairs = {{
-    {U'Æ', U'æ'}, {U'Á', U'á'}, {U'Ç', U'ç'}, {U'É', U'é'}, {U'Í', U'í'},
-    {U'Ñ', U'ñ'}, {U'Ó', U'ó'}, {U'Ü', U'ü'}, {U'Ú', U'ú'}}};
+constexpr std::array<std::pair<char32_t, char32_t>, 9> kExtraPairs = {{{U'Æ', U'æ'},
+                                                                       {U'Á', U'á'},
+                                                                       {U'Ç', U'ç'},
+                                                                       {U'É', U'é'},
+                                                                       {U'Í', U'í'},
+                                                                       {U'Ñ', U'ñ'},
+                                                                       {U'Ó', U'ó'},
+                                                                       {U'Ü', U'ü'},
+                                                                       {U'Ú', U'ú'}}};
 
 constexpr int kOrderedBase = 0x100;  // weights of the 89 ordered characters start here
 constexpr int kAfterBase = 0x200;    // unordered characters from "A" up sort after them
@@ -37,8 +43,8 @@ struct ByteTables {
     SetPair(0x8E, 0x9E);  // Ž ž
     SetPair(0x9F, 0xFF);  // Ÿ ÿ
     for (int b = 0; b < 256; ++b)
-      letter[b] = cp_upper[b] != cp_lower[b] || b == 0x83 || b == 0xAA || b == 0xB5 ||
-                  b == 0xBA || b == 0xDF;
+      letter[b] = cp_upper[b] != cp_lower[b] || b == 0x83 || b == 0xAA || b == 0xB5 || b == 0xBA ||
+                  b == 0xDF;
   }
   void SetPair(int up, int low) {
     cp_upper[low] = static_cast<unsigned char>(up);
@@ -111,15 +117,30 @@ std::string Lower(std::string_view utf8) {
   return out;
 }
 
-unsigned char UpperByte(unsigned char b) { return tables().upper[b]; }
-unsigned char LowerByte(unsigned char b) { return tables().lower[b]; }
-unsigned char Cp1252UpperByte(unsigned char b) { return tables().cp_upper[b]; }
-unsigned char Cp1252LowerByte(unsigned char b) { return tables().cp_lower[b]; }
-bool Cp1252IsLetter(unsigned char b) { return tables().letter[b]; }
-bool Cp1252IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
-bool Cp1252IsUpper(unsigned char b) { return tables().cp_lower[b] != b; }
-bool Cp1252IsLower(unsigned char b) { return tables().cp_upper[b] != b; }
-
+unsigned char UpperByte(unsigned char b) {
+  return tables().upper[b];
+}
+unsigned char LowerByte(unsigned char b) {
+  return tables().lower[b];
+}
+unsigned char Cp1252UpperByte(unsigned char b) {
+  return tables().cp_upper[b];
+}
+unsigned char Cp1252LowerByte(unsigned char b) {
+  return tables().cp_lower[b];
+}
+bool Cp1252IsLetter(unsigned char b) {
+  return tables().letter[b];
+}
+bool Cp1252IsDigit(unsigned char b) {
+  return b >= '0' && b <= '9';
+}
+bool Cp1252IsUpper(unsigned char b) {
+  return tables().cp_lower[b] != b;
+}
+bool Cp1252IsLower(unsigned char b) {
+  return tables().cp_upper[b] != b;
+}
 
 int CollationWeight(char32_t c) {
   static const auto kLatin1 = [] {
@@ -130,7 +151,9 @@ int CollationWeight(char32_t c) {
   return c < 256 ? kLatin1[c] : SlowCollationWeight(c);
 }
 
-int CollationWeightByte(unsigned char b) { return tables().weight[b]; }
+int CollationWeightByte(unsigned char b) {
+  return tables().weight[b];
+}
 
 int CompareText(std::string_view a, std::string_view b, bool case_free) {
   a = ClipBlanks(a);
@@ -170,47 +193,88 @@ std::string_view ShortMonthName(int month) {
 
 std::string_view FileErrorText(int code) {
   switch (code) {
-    case 2: return "No se encontró el archivo";
-    case 3: return "No se encontró el camino";
-    case 4: return "Demasiados archivos abiertos";
-    case 5: return "Acceso denegado";
-    case 7: return "Corrupción de la Memoria";
-    case 8: return "Insuficiente Memoria";
-    case 30: return "No se encuentra la entrada";
-    case 32: return "El archivo aún esta retenido";
-    case 33: return "Registro no disponible";
-    case 35: return "Registro no encontrado";
-    case 36: return "Archivo de datos no válido";
-    case 37: return "El archivo no esta abierto";
-    case 38: return "Archivo de índice no válido";
-    case 40: return "Crea índice duplicado";
-    case 43: return "El registro aún esta retenido";
-    case 45: return "Nombre de archivo no válido";
-    case 46: return "El archivo índice tiene que ser reconstruido";
-    case 47: return "Declaración del registro no válida";
-    case 48: return "No se puede guardar la transacción";
-    case 52: return "El archivo ya se encuentra abierto";
-    case 53: return "El archivo no es un archivo de datos válido";
-    case 54: return "No tiene el atributo de creación";
-    case 56: return "Ya hay una transacción en progreso";
-    case 57: return "Archivo Memo no valido";
-    case 63: return "Acceso exclusivo denegado";
-    case 64: return "Violación al compartir";
-    case 65: return "No se puede deshacer la transacción";
-    case 73: return "Archivo Memo perdido";
-    case 75: return "Descripción del tipo de campo no válida";
-    case 76: return "Cadena del Índice no válida";
-    case 77: return "Imposible acceder al Indice";
-    case 78: return "Cantidad de parámetros no válida";
-    case 79: return "Tipo de dato no soportado por el archivo";
-    case 80: return "Función no soportada por el Driver";
-    case 81: return "Error desconocido";
-    case 88: return "Longitud del índice no válida";
-    case 89: return "El registro fue cambiado por otra estación";
-    case 90: return "Error del Driver";
-    case 800: return "La expresión no es sintácticamente correcta";
-    case 801: return "No se encontró la variable";
-    default: return {};
+    case 2:
+      return "No se encontró el archivo";
+    case 3:
+      return "No se encontró el camino";
+    case 4:
+      return "Demasiados archivos abiertos";
+    case 5:
+      return "Acceso denegado";
+    case 7:
+      return "Corrupción de la Memoria";
+    case 8:
+      return "Insuficiente Memoria";
+    case 30:
+      return "No se encuentra la entrada";
+    case 32:
+      return "El archivo aún esta retenido";
+    case 33:
+      return "Registro no disponible";
+    case 35:
+      return "Registro no encontrado";
+    case 36:
+      return "Archivo de datos no válido";
+    case 37:
+      return "El archivo no esta abierto";
+    case 38:
+      return "Archivo de índice no válido";
+    case 40:
+      return "Crea índice duplicado";
+    case 43:
+      return "El registro aún esta retenido";
+    case 45:
+      return "Nombre de archivo no válido";
+    case 46:
+      return "El archivo índice tiene que ser reconstruido";
+    case 47:
+      return "Declaración del registro no válida";
+    case 48:
+      return "No se puede guardar la transacción";
+    case 52:
+      return "El archivo ya se encuentra abierto";
+    case 53:
+      return "El archivo no es un archivo de datos válido";
+    case 54:
+      return "No tiene el atributo de creación";
+    case 56:
+      return "Ya hay una transacción en progreso";
+    case 57:
+      return "Archivo Memo no valido";
+    case 63:
+      return "Acceso exclusivo denegado";
+    case 64:
+      return "Violación al compartir";
+    case 65:
+      return "No se puede deshacer la transacción";
+    case 73:
+      return "Archivo Memo perdido";
+    case 75:
+      return "Descripción del tipo de campo no válida";
+    case 76:
+      return "Cadena del Índice no válida";
+    case 77:
+      return "Imposible acceder al Indice";
+    case 78:
+      return "Cantidad de parámetros no válida";
+    case 79:
+      return "Tipo de dato no soportado por el archivo";
+    case 80:
+      return "Función no soportada por el Driver";
+    case 81:
+      return "Error desconocido";
+    case 88:
+      return "Longitud del índice no válida";
+    case 89:
+      return "El registro fue cambiado por otra estación";
+    case 90:
+      return "Error del Driver";
+    case 800:
+      return "La expresión no es sintácticamente correcta";
+    case 801:
+      return "No se encontró la variable";
+    default:
+      return {};
   }
 }
 

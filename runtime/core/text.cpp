@@ -46,7 +46,9 @@ std::u32string Trimmed(std::string_view s) {
 
 }  // namespace
 
-std::string Left(std::string_view s) { return Left(s, CharCount(s)); }
+std::string Left(std::string_view s) {
+  return Left(s, CharCount(s));
+}
 
 std::string Left(std::string_view s, std::size_t length) {
   std::u32string t = ToU32(s);
@@ -54,7 +56,9 @@ std::string Left(std::string_view s, std::size_t length) {
   return PadOrCut(first == std::u32string::npos ? std::u32string() : t.substr(first), length);
 }
 
-std::string Right(std::string_view s) { return Right(s, CharCount(s)); }
+std::string Right(std::string_view s) {
+  return Right(s, CharCount(s));
+}
 
 std::string Right(std::string_view s, std::size_t length) {
   std::u32string t = Trimmed(s);
@@ -62,7 +66,9 @@ std::string Right(std::string_view s, std::size_t length) {
   return ToUtf8(std::u32string(length - t.size(), U' ') + t);
 }
 
-std::string Center(std::string_view s) { return Center(s, CharCount(s)); }
+std::string Center(std::string_view s) {
+  return Center(s, CharCount(s));
+}
 
 std::string Center(std::string_view s, std::size_t length) {
   std::u32string t = Trimmed(s);
@@ -80,7 +86,8 @@ std::string Sub(std::string_view s, long start, long length) {
   if (first < 1) first = 1;
   if (last > size) last = size;
   if (last < first) return {};
-  return ToUtf8(t.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1)));
+  return ToUtf8(
+      t.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1)));
 }
 
 long Instring(std::string_view sub, std::string_view s, long step, long start) {

@@ -38,8 +38,12 @@ class FixedString {
   bool Empty() const { return value_.empty(); }
   void Clear() { value_.clear(); }
 
-  friend bool operator==(const FixedString& a, std::string_view b) { return a.value_ == ClipView(b); }
-  friend bool operator==(const FixedString& a, const FixedString& b) { return a.value_ == b.value_; }
+  friend bool operator==(const FixedString& a, std::string_view b) {
+    return a.value_ == ClipView(b);
+  }
+  friend bool operator==(const FixedString& a, const FixedString& b) {
+    return a.value_ == b.value_;
+  }
 
  private:
   static std::string_view ClipView(std::string_view s) {
@@ -68,6 +72,8 @@ std::string Sub(std::string_view s, long start, long length);
 // match, 0 when none. A negative step searches backwards from `start`. Step 0 finds nothing.
 long Instring(std::string_view sub, std::string_view s, long step = 1, long start = 1);
 // Fits the value with whole-character counting: the number of characters of a text.
-inline std::size_t Len(std::string_view s) { return CharCount(s); }
+inline std::size_t Len(std::string_view s) {
+  return CharCount(s);
+}
 
 }  // namespace merix::core

@@ -66,9 +66,13 @@ ThreadContext& CurrentThread() {
   return *t_holder.context;
 }
 
-int ThreadNumber() { return CurrentThread().Number(); }
+int ThreadNumber() {
+  return CurrentThread().Number();
+}
 
-void EndThreadContext() { t_holder.End(); }
+void EndThreadContext() {
+  t_holder.End();
+}
 
 // ---- debug output ---------------------------------------------------------------------------
 

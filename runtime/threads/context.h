@@ -31,9 +31,8 @@ class ThreadContext {
   T& Slot() {
     for (auto& s : slots_)
       if (s.type == typeid(T)) return *static_cast<T*>(s.object.get());
-    slots_.push_back({typeid(T), std::shared_ptr<void>(new T(), [](void* p) {
-                        delete static_cast<T*>(p);
-                      })});
+    slots_.push_back(
+        {typeid(T), std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); })});
     return *static_cast<T*>(slots_.back().object.get());
   }
 

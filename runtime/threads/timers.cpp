@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/core/clock.h"
 #include "runtime/threads/event_queue.h"
 
 namespace merix::rt {
@@ -22,7 +23,6 @@ struct Service {
   std::mutex mutex;
   std::condition_variable cv;
   std::map<int, TimerEntry> timers;  // by window
-  TimerClock clock;
   bool thread_started = false;
 };
 
@@ -31,13 +31,9 @@ Service& service() {
   return *s;
 }
 
-std::int64_t RealNow() {
+std::int64_t NowLocked(Service&) {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t NowLocked(Service& s) {
-  return s.clock ? s.clock() : RealNow();
+  return duration_cast<milliseconds>(core::SteadyNow().time_since_epoch()).count();
 }
 
 void ServiceLoop() {
@@ -45,7 +41,13 @@ void ServiceLoop() {
   for (;;) {
     PollTimers();
     std::unique_lock lock(s.mutex);
-    std::int64_t wait_ms = 100;  // a fake clock moves without telling; poll now and then
+    // Without timers the clock is not read at all (a test's clock may be gone by then); with
+    // them, a manual clock moves without telling, so poll now and then.
+    if (s.timers.empty()) {
+      s.cv.wait(lock, [&] { return !s.timers.empty(); });
+      continue;
+    }
+    std::int64_t wait_ms = 100;
     std::int64_t now = NowLocked(s);
     for (const auto& [window, t] : s.timers) wait_ms = std::min(wait_ms, t.due_ms - now);
     if (wait_ms < 1) wait_ms = 1;
@@ -79,14 +81,6 @@ void RemoveTimer(int window) {
   SetTimer(0, window, 0);
 }
 
-void SetTimerClock(TimerClock clock) {
-  Service& s = service();
-  std::lock_guard lock(s.mutex);
-  s.clock = std::move(clock);
-  std::int64_t now = NowLocked(s);
-  for (auto& [window, t] : s.timers) t.due_ms = now + t.period_ms;
-}
-
 std::int64_t TimerNow() {
   Service& s = service();
   std::lock_guard lock(s.mutex);
@@ -95,21 +89,15 @@ std::int64_t TimerNow() {
 
 void PollTimers() {
   Service& s = service();
-  std::vector<std::pair<int, int>> due;  // (thread, window)
-  {
-    std::lock_guard lock(s.mutex);
-    std::int64_t now = NowLocked(s);
-    for (auto& [window, t] : s.timers) {
-      if (now < t.due_ms) continue;
-      due.emplace_back(t.thread, window);
-      t.due_ms = now + t.period_ms;
-    }
-  }
-  for (auto [thread, window] : due) {
-    Event e;
-    e.code = ev::Timer;
-    e.window = window;
-    PostToThread(thread, e);  // the queue keeps at most one waiting
+  // Posted under the lock, so that every event due when a poll returns is in its queue, whichever
+  // thread polled. The queues never call back into the timers.
+  std::lock_guard lock(s.mutex);
+  if (s.timers.empty()) return;
+  std::int64_t now = NowLocked(s);
+  for (auto& [window, t] : s.timers) {
+    if (now < t.due_ms) continue;
+    t.due_ms = now + t.period_ms;
+    PostToThread(t.thread, WindowEvent(ev::Timer, window));  // at most one waits per window
   }
 }
 

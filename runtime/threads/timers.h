@@ -2,12 +2,11 @@
 // receive a timer event every period. A timer never has more than one event waiting; a timer that
 // falls due while its event waits is not counted twice.
 //
-// Timers read one injectable clock (TimerClock, in milliseconds); tests replace it with a fake one
-// and call PollTimers after moving it. With the real clock a service thread polls by itself.
+// Timers read the program's one clock (the steady reading of runtime/core/clock.h); tests install
+// a manual time source and call PollTimers after advancing it. A service thread polls by itself.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace merix::rt {
 
@@ -16,9 +15,7 @@ namespace merix::rt {
 void SetTimer(int thread, int window, int period_hundredths);
 void RemoveTimer(int window);
 
-// The clock the timers read, milliseconds from any fixed point. Null restores the real clock.
-using TimerClock = std::function<std::int64_t()>;
-void SetTimerClock(TimerClock clock);
+// The clock the timers read, in milliseconds from a fixed point.
 std::int64_t TimerNow();
 
 // Posts the timer events that are due now. The service thread calls it; tests call it after

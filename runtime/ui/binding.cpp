@@ -66,4 +66,44 @@ std::unique_ptr<Binding> BindCheck(long& variable, long on, long off) {
                   });
 }
 
+namespace binding_detail {
+
+bool Store(const core::PictureValue& v, std::int64_t& out, std::string& error) {
+  std::optional<std::int64_t> n = v.AsInteger();
+  if (!n) {
+    error = "\"" + v.AsText() + "\" no es un número entero válido.";
+    return false;
+  }
+  out = *n;
+  return true;
+}
+
+bool Store(const core::PictureValue& v, core::Decimal& out, std::string& error) {
+  std::optional<core::Decimal> d = v.AsDecimal();
+  if (!d) {
+    error = "\"" + v.AsText() + "\" no es un número válido.";
+    return false;
+  }
+  out = *d;
+  return true;
+}
+
+bool Store(const core::PictureValue& v, double& out, std::string& error) {
+  if (auto* real = std::get_if<double>(&v.Get())) {
+    out = *real;
+    return true;
+  }
+  core::Decimal d;
+  if (!Store(v, d, error)) return false;
+  out = d.ToDouble();
+  return true;
+}
+
+bool Store(const core::PictureValue& v, std::string& out, std::string&) {
+  out = v.AsText();
+  return true;
+}
+
+}  // namespace binding_detail
+
 }  // namespace merix::rt

@@ -265,4 +265,8 @@ ListFormat ParseListFormat(std::string_view format) {
   return Parser(format).Run();
 }
 
+std::string FormatCell(const ListColumn& column, const core::PictureValue& value) {
+  return column.picture.empty() ? value.AsText() : core::FormatPicture(value, column.picture);
+}
+
 }  // namespace merix::rt

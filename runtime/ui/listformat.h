@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/picture.h"
+
 namespace merix::rt {
 
 enum class Align { Left, Right, Center, Decimal };
@@ -76,5 +78,8 @@ class ListFormatError : public std::invalid_argument {
 
 // Throws ListFormatError, with the position and what was expected, for a malformed format.
 ListFormat ParseListFormat(std::string_view format);
+
+// A value as its column shows it: through the column's picture, or as plain text without one.
+std::string FormatCell(const ListColumn& column, const core::PictureValue& value);
 
 }  // namespace merix::rt

@@ -3,8 +3,29 @@
 #include <charconv>
 #include <mutex>
 
+#include "runtime/settings/ini.h"
+#include "runtime/threads/context.h"
+
 namespace merix::rt {
 namespace {
+
+// The program INI in the data folder, where every window keeps its place.
+class IniPlaceStore : public PlaceStore {
+ public:
+  std::optional<std::string> Get(std::string_view section, std::string_view key) override {
+    std::string value = ini_.Fetch(section, key, "");
+    if (value.empty()) return std::nullopt;
+    return value;
+  }
+  void Put(std::string_view section, std::string_view key, std::string_view value) override {
+    // A place that cannot be saved costs the user nothing but the place: no message at closing.
+    if (Outcome o = ini_.Update(section, key, value); !o)
+      DebugOutput("No se pudo guardar la posición de " + std::string(section) + ": " + o.error);
+  }
+
+ private:
+  IniFile ini_{".\\MERIX.INI"};
+};
 
 std::mutex g_store_mutex;
 std::shared_ptr<PlaceStore> g_store;  // guarded by g_store_mutex
@@ -31,6 +52,7 @@ void SetPlaceStore(std::shared_ptr<PlaceStore> store) {
 
 std::shared_ptr<PlaceStore> CurrentPlaceStore() {
   std::lock_guard lock(g_store_mutex);
+  if (!g_store) g_store = std::make_shared<IniPlaceStore>();
   return g_store;
 }
 
@@ -69,6 +91,12 @@ void ProcedureWindow::Open() {
 
 int ProcedureWindow::HandleEvent(const Event& e) {
   int rv = kLevelBenign;
+  for (WindowComponent* c : components_) {
+    if (c->TakeEvent(e) == kLevelNotify) {
+      if (window_.IsOpen()) Refresh();
+      return kLevelNotify;
+    }
+  }
   if (ev::IsFieldEvent(e.code) && e.control) {
     switch (e.code) {
       case ev::Accepted:
@@ -159,7 +187,9 @@ int ProcedureWindow::OnCompleted() {
   return kLevelBenign;
 }
 
-void ProcedureWindow::Refresh() {}
+void ProcedureWindow::Refresh() {
+  for (WindowComponent* c : components_) c->Reset();
+}
 int ProcedureWindow::RunUpdate(int, int) {
   return ResponseCancelled;
 }
@@ -170,8 +200,13 @@ int ProcedureWindow::PrepareRecord() {
   return request_ == RequestInsert ? PrimeRecord() : kLevelBenign;
 }
 int ProcedureWindow::Update() {
+  for (WindowComponent* c : components_) c->Update();
   window_.Display();
   return kLevelBenign;
+}
+
+void ProcedureWindow::ArmAlerts() {
+  for (WindowComponent* c : components_) c->ArmAlerts(window_);
 }
 
 void ProcedureWindow::AddButtonResponse(int control, int response) {
@@ -181,8 +216,8 @@ void ProcedureWindow::AddButtonResponse(int control, int response) {
 // The place is kept in design units under the procedure's name; a blank key (the position reset
 // blanks them) leaves the window where its design puts it.
 void ProcedureWindow::RestorePlace() {
+  if (!keep_place_ || procedure_.empty()) return;
   auto store = CurrentPlaceStore();
-  if (!store || procedure_.empty()) return;
   WindowState& s = window_.State();
   auto x = ReadInt(*store, procedure_, "xpos");
   auto y = ReadInt(*store, procedure_, "ypos");
@@ -204,8 +239,8 @@ void ProcedureWindow::RestorePlace() {
 }
 
 void ProcedureWindow::SavePlace() {
+  if (!keep_place_ || procedure_.empty() || !opened_) return;
   auto store = CurrentPlaceStore();
-  if (!store || procedure_.empty() || !opened_) return;
   const WindowState& s = window_.State();
   store->Put(procedure_, "maximize", s.maximized ? "1" : "0");
   store->Put(procedure_, "xpos", std::to_string(s.x));

@@ -36,7 +36,8 @@ inline constexpr int RequestView = 6;
 inline constexpr int ResponseCompleted = 1;
 inline constexpr int ResponseCancelled = 2;
 
-// Where windows keep their place between runs: the program INI once the program installs it.
+// Where windows keep their place between runs: the program INI ".\MERIX.INI" unless another
+// store is installed (null puts the INI back).
 class PlaceStore {
  public:
   virtual ~PlaceStore() = default;
@@ -46,6 +47,19 @@ class PlaceStore {
 void SetPlaceStore(std::shared_ptr<PlaceStore> store);
 std::shared_ptr<PlaceStore> CurrentPlaceStore();
 
+// Something a window carries along (the translator, the toolbar relay, the field history, a
+// browse): it sees every event before the handlers, arms its keys with the window's, takes the
+// control values on Update and is reset with the window on Refresh.
+class WindowComponent {
+ public:
+  virtual ~WindowComponent() = default;
+  // kLevelNotify consumes the event.
+  virtual int TakeEvent(const Event&) { return 0; }
+  virtual void ArmAlerts(Window&) {}
+  virtual void Update() {}
+  virtual void Reset() {}
+};
+
 class ProcedureWindow {
  public:
   ProcedureWindow(Window& window, std::string procedure);
@@ -54,7 +68,7 @@ class ProcedureWindow {
   ProcedureWindow& operator=(const ProcedureWindow&) = delete;
 
   // Init, the loop, Kill. The response, ResponseCancelled when none was set.
-  int Run();
+  virtual int Run();
 
   virtual int Init();
   virtual int Kill();
@@ -78,7 +92,13 @@ class ProcedureWindow {
 
   // Opens the window at the place it had when it last closed.
   void Open();
+  // A window that places itself each time it opens keeps no place in the INI.
+  void KeepPlace(bool keep) { keep_place_ = keep; }
   void AddButtonResponse(int control, int response);
+  // Components are not owned; they must outlive the loop.
+  void AddComponent(WindowComponent& component) { components_.push_back(&component); }
+  // Alerts the keys of the window's components.
+  void ArmAlerts();
   void SetOkControl(int control) { ok_control_ = control; }
   int OkControl() const { return ok_control_; }
   void SetResponse(int response) { response_ = response; }
@@ -100,7 +120,9 @@ class ProcedureWindow {
   int response_ = 0;
   int ok_control_ = 0;
   bool opened_ = false;
+  bool keep_place_ = true;
   std::vector<std::pair<int, int>> button_responses_;
+  std::vector<WindowComponent*> components_;
 };
 
 }  // namespace merix::rt

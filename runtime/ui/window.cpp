@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/procedures.h"
@@ -45,17 +46,6 @@ struct WindowStack {
 };
 WindowStack& Stack() {
   return CurrentThread().Slot<WindowStack>();
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -96,6 +86,7 @@ int Window::Add(ControlType type, std::string name, std::string text, int parent
   controls_.push_back(std::move(c));
   bindings_.emplace_back();
   formats_.emplace_back();
+  refused_.push_back(false);
   return controls_.back().id;
 }
 
@@ -107,7 +98,7 @@ void Window::Bind(int control, std::unique_ptr<Binding> binding) {
 
 int Window::Find(std::string_view name) const {
   for (const auto& c : controls_)
-    if (SameName(c.name, name)) return c.id;
+    if (SameNameCaseFree(c.name, name)) return c.id;
   return 0;
 }
 
@@ -185,9 +176,15 @@ void Window::Select(int control) {
   select_ = control;
 }
 
+void Window::ChooseRadio(ControlState& option, const std::string& value) {
+  option.value = value;
+  for (auto& r : controls_)
+    if (r.parent == option.id && r.type == ControlType::Radio) r.checked = r.radio_value == value;
+}
+
 void Window::Display() {
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (!bindings_[i]) continue;
+    if (!bindings_[i] || refused_[i]) continue;
     ControlState& c = controls_[i];
     std::string shown = bindings_[i]->Display();
     switch (c.type) {
@@ -195,9 +192,7 @@ void Window::Display() {
         c.checked = shown == "1";
         break;
       case ControlType::Option:
-        c.value = shown;
-        for (auto& r : controls_)
-          if (r.parent == c.id && r.type == ControlType::Radio) r.checked = r.radio_value == shown;
+        ChooseRadio(c, shown);
         break;
       case ControlType::List:
         break;  // a list's variable follows the selection, it never leads
@@ -238,7 +233,6 @@ void Window::Open() {
   }
   Display();
   open_ = true;
-  closing_ = false;
   {
     std::lock_guard lock(registry().mutex);
     registry().windows[state_.id] = {state_.thread, state_.kind};
@@ -246,16 +240,22 @@ void Window::Open() {
   }
   WindowUpdate all = Changes(true);
   backend_->OpenWindow(all);
-  sent_ = controls_;
   queue.Post(WindowEvent(ev::OpenWindow, state_.id));
   if (state_.timer > 0) rt::SetTimer(state_.thread, state_.id, state_.timer);
 }
 
+// The controls that differ from what the back end last received (all of them when `all`); what
+// is sent is remembered, so a long list is copied only when it changed.
 WindowUpdate Window::Changes(bool all) {
   WindowUpdate u;
   u.window = state_;
-  for (std::size_t i = 0; i < controls_.size(); ++i)
-    if (all || i >= sent_.size() || !(controls_[i] == sent_[i])) u.controls.push_back(controls_[i]);
+  if (all) sent_.clear();
+  sent_.resize(controls_.size());
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (!all && controls_[i] == sent_[i]) continue;
+    sent_[i] = controls_[i];
+    u.controls.push_back(controls_[i]);
+  }
   u.pressed_keys = std::move(pressed_keys_);
   pressed_keys_.clear();
   u.select = all ? state_.focus : select_;
@@ -266,16 +266,15 @@ WindowUpdate Window::Changes(bool all) {
 void Window::Flush() {
   if (!open_) return;
   Display();
-  WindowUpdate u = Changes(false);
-  backend_->UpdateWindow(u);
-  sent_ = controls_;
+  backend_->UpdateWindow(Changes(false));
 }
 
 bool Window::ApplyValue(const Event& e) {
   if (e.code == ev::Selected && e.control > 0) state_.focus = e.control;
   if (e.control < 1 || e.control > ControlCount()) return true;
   ControlState& c = Control(e.control);
-  if (e.code == ev::NewSelection && c.type == ControlType::List) c.selected = e.row;
+  if (e.code == ev::NewSelection && (c.type == ControlType::List || c.type == ControlType::Sheet))
+    c.selected = e.row;
   if (!e.value) return true;
   std::string text = *e.value;
   switch (c.type) {
@@ -283,9 +282,7 @@ bool Window::ApplyValue(const Event& e) {
       c.checked = text == "1";
       break;
     case ControlType::Option:
-      c.value = text;
-      for (auto& r : controls_)
-        if (r.parent == c.id && r.type == ControlType::Radio) r.checked = r.radio_value == text;
+      ChooseRadio(c, text);
       break;
     default:
       c.value = text;
@@ -293,7 +290,10 @@ bool Window::ApplyValue(const Event& e) {
   Binding* b = bindings_[e.control - 1].get();
   if (!b) return true;
   std::string error;
+  refused_[e.control - 1] = false;
   if (b->Take(text, error)) return true;
+  // The control keeps what the user typed, to be corrected, until it is accepted again.
+  refused_[e.control - 1] = true;
   // The variable keeps its value; the user hears why and goes back to the control.
   Message(error.empty() ? "El valor ingresado no es válido." : error, "Dato no válido",
           kIconExclamation);
@@ -303,10 +303,6 @@ bool Window::ApplyValue(const Event& e) {
 
 std::optional<Event> Window::Accept() {
   if (!open_) return std::nullopt;
-  if (closing_) {
-    Close();
-    return std::nullopt;
-  }
   if (ProgramEnding() && !end_seen_) {
     end_seen_ = true;
     return WindowEvent(ev::CloseDown, state_.id);
@@ -334,7 +330,6 @@ std::optional<Event> Window::Accept() {
 void Window::Close() {
   if (!open_) return;
   open_ = false;
-  closing_ = false;
   rt::RemoveTimer(state_.id);
   ThreadQueue().Discard(state_.id);
   backend_->CloseWindow(state_.id);
@@ -359,6 +354,27 @@ void Window::Post(int code, int control) {
   e.window = state_.id;
   e.control = control;
   if (open_) PostToThread(state_.thread, std::move(e));
+}
+
+int Popup(std::string_view items) {
+  UiRequest r;
+  r.kind = RequestKind::Popup;
+  r.window = ActiveWindow();
+  r.text = std::string(items);
+  return CurrentBackend()->Ask(r).number;
+}
+
+std::string ClipboardText() {
+  UiRequest r;
+  r.kind = RequestKind::ClipboardGet;
+  return CurrentBackend()->Ask(r).text;
+}
+
+void SetClipboardText(std::string_view text) {
+  UiRequest r;
+  r.kind = RequestKind::ClipboardSet;
+  r.text = std::string(text);
+  CurrentBackend()->Ask(r);
 }
 
 bool PostToWindow(int window, Event event) {
@@ -418,34 +434,32 @@ bool CloseOtherThreadsWindows(int timeout_ms) {
         threads.push_back(info.thread);
   }
   std::sort(threads.begin(), threads.end());
+  // One window at a time, innermost first: a window whose user chooses to stay leaves no close
+  // request behind for the windows beneath it.
   for (int thread : threads) {
-    std::vector<int> windows = WindowsOfThread(thread);
-    std::map<int, int> refusals_before;
-    {
-      std::lock_guard lock(registry().mutex);
-      for (int w : windows) refusals_before[w] = registry().refusals[w];
-    }
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-      PostToWindow(*it, WindowEvent(ev::CloseDown));
-    // Wait until the thread's windows have closed, or one of them is back in its loop with the
-    // close request handled and still open: its user chose to stay.
     auto queue = FindThreadQueue(thread);
     for (;;) {
-      bool all_closed = true;
-      bool refused = false;
+      std::vector<int> windows = WindowsOfThread(thread);
+      if (windows.empty()) break;
+      int w = windows.back();
+      int refusals_before = 0;
       {
         std::lock_guard lock(registry().mutex);
-        for (int w : windows) {
-          if (!registry().windows.count(w)) continue;
-          all_closed = false;
-          if (registry().refusals[w] > refusals_before[w] && queue && queue->WaitingWindow() == w &&
-              !queue->HasEventFor(w))
-            refused = true;
-        }
+        refusals_before = registry().refusals[w];
       }
-      if (all_closed) break;
-      if (refused || std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      PostToWindow(w, WindowEvent(ev::CloseDown));
+      // Closed, or back in its loop with the request handled and still open: refused.
+      for (;;) {
+        {
+          std::lock_guard lock(registry().mutex);
+          if (!registry().windows.count(w)) break;
+          if (registry().refusals[w] > refusals_before && queue && queue->WaitingWindow() == w &&
+              !queue->HasEventFor(w))
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     }
   }
   return true;

@@ -36,6 +36,12 @@ class Window {
   // ---- structure (before or after opening) ----
   int Add(ControlType type, std::string name, std::string text = {}, int parent = 0);
   void Bind(int control, std::unique_ptr<Binding> binding);
+  // Binds through a picture and gives the control that picture.
+  template <class T>
+  void Bind(int control, T& variable, std::string picture) {
+    Control(control).picture = picture;
+    Bind(control, BindPicture(variable, std::move(picture)));
+  }
   // The control of that name ("?Name", compared without regard to case), 0 when there is none.
   int Find(std::string_view name) const;
   int ControlCount() const { return static_cast<int>(controls_.size()); }
@@ -78,6 +84,7 @@ class Window {
 
  private:
   bool ApplyValue(const Event& e);
+  void ChooseRadio(ControlState& option, const std::string& value);
   WindowUpdate Changes(bool all);
 
   WindowState state_;
@@ -85,13 +92,19 @@ class Window {
   std::vector<ControlState> sent_;
   std::vector<std::unique_ptr<Binding>> bindings_;  // by control id - 1
   std::vector<ListFormat> formats_;                 // by control id - 1 (lists)
+  std::vector<bool> refused_;  // by control id - 1: shows a text its variable refused
   std::vector<int> pressed_keys_;
   int select_ = 0;
   bool open_ = false;
-  bool closing_ = false;
   bool end_seen_ = false;
   std::shared_ptr<Backend> backend_;
 };
+
+// A popup menu at the mouse: items separated by "|", "-" for a line; the chosen item's number
+// (separators not counted), 0 when the user chose none.
+int Popup(std::string_view items);
+std::string ClipboardText();
+void SetClipboardText(std::string_view text);
 
 // Posts an event to any open window of any thread; false when it is not open.
 bool PostToWindow(int window, Event event);
@@ -106,9 +119,10 @@ void NoteActiveWindow(int window);
 bool AnyWindowOtherThanFrame();
 // The open windows of thread `thread`, outermost first.
 std::vector<int> WindowsOfThread(int thread);
-// Asks every window of every other thread to close, thread by thread (lowest number first, each
-// thread's innermost window first), and waits until they have closed. False when a window refused
-// (a form whose user chose to stay) or `timeout_ms` passed: the caller then stays open.
+// Asks every window of every other thread to close, thread by thread (lowest number first), one
+// window at a time from each thread's innermost, and waits until they have closed. False when a
+// window refused (a form whose user chose to stay; the windows beneath it are not asked) or
+// `timeout_ms` passed: the caller then stays open.
 bool CloseOtherThreadsWindows(int timeout_ms = 60000);
 
 }  // namespace merix::rt

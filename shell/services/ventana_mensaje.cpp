@@ -23,7 +23,6 @@ constexpr std::array<const char*, 8> kCaptions = {"Aceptar",    "&Si",      "&No
                                                   "&Reitentar", "&Ignorar", "Cancelar", "&Ayuda"};
 constexpr unsigned kCancelBit = 64;
 
-constexpr std::size_t kTextWidth = 5000;
 constexpr std::size_t kArgWidth = 255;
 constexpr std::size_t kCaptionWidth = 20;
 constexpr int kMaxButtons = 8;
@@ -80,7 +79,9 @@ struct Button {
 class VentanaMensajeWindow : public rt::ProcedureWindow {
  public:
   VentanaMensajeWindow(rt::Window& w, const rt::MessageArgs& args)
-      : ProcedureWindow(w, "VentanaMensaje"), args_(args) {}
+      : ProcedureWindow(w, "VentanaMensaje"), args_(args) {
+    KeepPlace(false);  // it centres itself on every message
+  }
 
   int Init() override {
     rt::Window& w = GetWindow();
@@ -284,13 +285,11 @@ class VentanaMensajeWindow : public rt::ProcedureWindow {
       return;
     }
     list_mode_ = false;
-    if (Blank(args_.buttons)) {
-      add(kCaptions[0], 1);
-      return;
-    }
-    unsigned long bits = std::stoul(Trim(*args_.buttons).substr(0, 9));
+    unsigned long bits = Blank(args_.buttons) ? 0 : std::stoul(Trim(*args_.buttons).substr(0, 9));
     for (int bit = 0; bit < kMaxButtons; ++bit)
       if (bits & (1ul << bit)) add(kCaptions[bit], 1u << bit);
+    // A number without any of the eight bits would leave the message with no way to answer it.
+    if (buttons_.empty()) add(kCaptions[0], 1);
   }
 
   rt::MessageArgs args_;
@@ -311,7 +310,7 @@ std::optional<std::string> CutArg(const std::optional<std::string>& s) {
 
 unsigned VentanaMensaje(const rt::MessageArgs& given) {
   rt::MessageArgs args;
-  args.text = Cut(given.text, kTextWidth);
+  args.text = given.text;  // whole: a message is never cut, the window grows to hold it
   args.caption = CutArg(given.caption);
   args.icon = CutArg(given.icon);
   args.buttons = CutArg(given.buttons);

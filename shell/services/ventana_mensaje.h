@@ -20,6 +20,9 @@
 
 namespace merix::services {
 
+// The text is shown and logged whole, however long; the caption, icon and buttons arguments are
+// cut at 255 characters and each button caption at 20.
+// A number without any of the eight bits shows "Aceptar", as blank buttons do.
 // Result when the window is closed without a button (the close box, the program's end): the
 // "Cancelar" bit when that button is shown, the only button's result when there is one, else 0,
 // which answers no question with yes.

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "runtime/core/cp1252.h"
+#include "runtime/core/date.h"
+#include "runtime/settings/paths.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/timers.h"
@@ -19,7 +21,7 @@
 namespace merix::rt {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Keyboard input waits for the owner's flush at most this long (by the program's clock).
 constexpr auto kHoldLimit = std::chrono::seconds(2);
 
 // One piece of keyboard input: a key, or typed characters.
@@ -33,18 +35,11 @@ struct Mirror {
   std::map<int, ControlState> controls;
   bool open = true;
   bool hold = false;
-  Clock::time_point hold_since;
+  core::SteadyTime hold_since;
   std::deque<Input> held;
   std::optional<std::string> edit;  // what the user typed into the focused control
   int flushes = 0;
 };
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -121,7 +116,6 @@ class HeadlessBackend : public Backend {
   std::vector<Sound> sounds_;
   std::deque<int> popup_answers_;
   std::string clipboard_;
-  std::atomic<std::int64_t> clock_ms_{0};
 
   Mirror& Open(int window) {
     auto it = mirrors_.find(window);
@@ -132,7 +126,7 @@ class HeadlessBackend : public Backend {
 
   ControlState& Find(Mirror& m, std::string_view name) {
     for (auto& [id, c] : m.controls)
-      if (SameName(c.name, name)) return c;
+      if (SameNameCaseFree(c.name, name)) return c;
     throw std::logic_error("La ventana \"" + m.state.title + "\" no tiene el control " +
                            std::string(name));
   }
@@ -143,6 +137,7 @@ class HeadlessBackend : public Backend {
       throw std::logic_error("La ventana \"" + m.state.title +
                              "\" está deshabilitada: otra ventana de su hilo está abierta");
     ControlState& c = Find(m, name);
+    NoteActiveWindow(m.state.id);  // the user's input brings the window to the front
     if (!c.enabled || c.hidden)
       throw std::logic_error("El control " + c.name + " está deshabilitado u oculto");
     return c;
@@ -195,7 +190,7 @@ class HeadlessBackend : public Backend {
 
   void HoldFrom(Mirror& m) {
     m.hold = true;
-    m.hold_since = Clock::now();
+    m.hold_since = core::SteadyNow();
   }
 
   // One key as the window receives it; `m.hold` has been checked by the caller.
@@ -257,7 +252,7 @@ class HeadlessBackend : public Backend {
   }
 
   void Feed(Mirror& m, const Input& in) {
-    if (m.hold && Clock::now() - m.hold_since > kHoldLimit) m.hold = false;
+    if (m.hold && core::SteadyNow() - m.hold_since > kHoldLimit) Release(m);  // the owner is late
     if (m.hold) {
       m.held.push_back(in);
       return;
@@ -294,15 +289,22 @@ class HeadlessBackend : public Backend {
 
 // ---- the driver -------------------------------------------------------------------------------
 
-HeadlessDriver::HeadlessDriver() : backend_(std::make_shared<HeadlessBackend>()) {
+HeadlessDriver::HeadlessDriver(core::ManualTimeSource* clock)
+    : backend_(std::make_shared<HeadlessBackend>()), clock_(clock) {
+  if (!clock_) {
+    // One for the whole run, never destroyed: a timer of a window that a failed test left open
+    // may still read it after the driver has gone.
+    static auto* own = new core::ManualTimeSource(core::Date(1, 1, 2026), core::TimeValue(12, 0));
+    own->Set(core::Date(1, 1, 2026), core::TimeValue(12, 0));
+    clock_ = own;
+  }
+  clock_scope_ = std::make_unique<core::ScopedTimeSource>(*clock_);
   SetBackend(backend_);
-  auto backend = backend_;
-  SetTimerClock([backend] { return backend->clock_ms_.load(); });
 }
 
 HeadlessDriver::~HeadlessDriver() {
-  SetTimerClock(nullptr);
   SetBackend(nullptr);
+  clock_scope_.reset();
 }
 
 int HeadlessDriver::WaitWindow(std::string_view title, std::chrono::milliseconds timeout) {
@@ -428,6 +430,39 @@ void HeadlessDriver::PickRow(int window, std::string_view name, int row) {
   backend_->PostField(m, ev::NewSelection, c.id, std::nullopt, 0, row);
 }
 
+void HeadlessDriver::Choose(int window, std::string_view name, std::string_view choice) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  auto it = std::find(c.choices.begin(), c.choices.end(), choice);
+  if (it == c.choices.end())
+    throw std::logic_error("La lista " + c.name + " no ofrece \"" + std::string(choice) + "\"");
+  backend_->FocusOn(m, c.id);
+  std::string value = c.choice_values[it - c.choices.begin()];
+  c.value = value;
+  backend_->PostField(m, ev::Accepted, c.id, value);
+  backend_->HoldFrom(m);
+}
+
+void HeadlessDriver::PickTab(int window, std::string_view sheet, int tab) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, sheet);
+  int count = 0;
+  for (const auto& [id, t] : m.controls) count += t.parent == c.id && t.type == ControlType::Tab;
+  if (tab < 1 || tab > count)
+    throw std::logic_error("La hoja " + c.name + " no tiene la pestaña " + std::to_string(tab));
+  backend_->PostField(m, ev::TabChanging, c.id);
+  backend_->PostField(m, ev::NewSelection, c.id, std::to_string(tab), 0, tab);
+}
+
+void HeadlessDriver::Send(int window, std::string_view name, int code) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  backend_->PostField(m, code, c.id);
+}
+
 void HeadlessDriver::Key(int window, int keycode) {
   std::lock_guard lock(backend_->mutex_);
   Mirror& m = backend_->Open(window);
@@ -487,12 +522,8 @@ void HeadlessDriver::Click(int window, std::string_view name, int x, int y) {
 }
 
 void HeadlessDriver::AdvanceClock(std::chrono::milliseconds by) {
-  backend_->clock_ms_ += by.count();
+  clock_->Advance(by);
   PollTimers();
-}
-
-std::int64_t HeadlessDriver::ClockNow() const {
-  return backend_->clock_ms_.load();
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {

@@ -4,7 +4,7 @@
 // the fixed metrics of metrics.h and keeps the user's typing after an alerted key until the
 // window's next flush, as the UI server does.
 //
-//   HeadlessDriver ui;                        // installs the back end and a fake timer clock
+//   HeadlessDriver ui;                        // installs the back end and a manual clock
 //   int w = ui.WaitWindow("Provincias");
 //   ui.Type(w, "?PRO:Nombre", "Chaco");
 //   ui.Press(w, "?OK");
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/clock.h"
 #include "runtime/ui/backend.h"
 #include "runtime/ui/control.h"
 
@@ -27,7 +28,9 @@ class HeadlessBackend;
 
 class HeadlessDriver {
  public:
-  HeadlessDriver();
+  // Installs the headless back end and `clock` as the program's clock (its own manual clock, on
+  // 1 January 2026 at noon, when none is given). Both are put back when the driver ends.
+  explicit HeadlessDriver(core::ManualTimeSource* clock = nullptr);
   ~HeadlessDriver();
   HeadlessDriver(const HeadlessDriver&) = delete;
   HeadlessDriver& operator=(const HeadlessDriver&) = delete;
@@ -58,6 +61,12 @@ class HeadlessDriver {
   // Presses a button or menu item, toggles a check box, chooses a radio.
   void Press(int window, std::string_view name);
   void PickRow(int window, std::string_view name, int row);
+  // Chooses an entry of a drop list or combo by its text; the control takes the entry's value.
+  void Choose(int window, std::string_view name, std::string_view choice);
+  // Brings tab number `tab` (1-based) of a sheet to the front.
+  void PickTab(int window, std::string_view sheet, int tab);
+  // Any other event of a control: the list's scroll and page events, for instance.
+  void Send(int window, std::string_view name, int code);
   // One key, as the keyboard gives it to the focused control: an alerted key becomes an alert
   // event; Tab and Shift+Tab move the focus; Enter presses a focused or default button.
   void Key(int window, int keycode);
@@ -72,8 +81,9 @@ class HeadlessDriver {
   void Click(int window, std::string_view name, int x = 0, int y = 0);
 
   // ---- the rest of the world ----
+  // Moves the clock on and fires the timers that fall due.
   void AdvanceClock(std::chrono::milliseconds by);
-  std::int64_t ClockNow() const;
+  core::ManualTimeSource& Clock() { return *clock_; }
   void AnswerPopup(int choice);
   void SetClipboard(std::string text);
 
@@ -81,6 +91,8 @@ class HeadlessDriver {
 
  private:
   std::shared_ptr<HeadlessBackend> backend_;
+  core::ManualTimeSource* clock_;
+  std::unique_ptr<core::ScopedTimeSource> clock_scope_;
 };
 
 }  // namespace merix::rt

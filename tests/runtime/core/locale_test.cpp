@@ -26,18 +26,18 @@ TEST(Collation, CasesOfComparison) {
     int expected;
   };
   const Case cases[] = {
-      {"abc", "abc  ", false, 0},    // trailing blanks do not count
-      {"perez", "PEREZ", true, 0},   // ASCII pairs
-      {"ñandú", "ÑANDÚ", true, 0},   // locale pairs
-      {"à", "À", true, 1},           // no pair: à is a lower-case letter, after every upper
+      {"abc", "abc  ", false, 0},   // trailing blanks do not count
+      {"perez", "PEREZ", true, 0},  // ASCII pairs
+      {"ñandú", "ÑANDÚ", true, 0},  // locale pairs
+      {"à", "À", true, 1},          // no pair: à is a lower-case letter, after every upper
       {"à", "À", false, 1},
-      {"a", "B", false, -1},         // a sorts right after the A group, before B
+      {"a", "B", false, -1},  // a sorts right after the A group, before B
       {"B", "a", false, 1},
       {"Zeta", "a", false, 1},
-      {"1", "A", false, -1},         // below "A": blanks, digits, punctuation sort first
+      {"1", "A", false, -1},  // below "A": blanks, digits, punctuation sort first
       {" x", "A", false, -1},
-      {"[", "z", false, 1},          // unordered characters above "A" sort after all letters
-      {"È", "z", false, 1},          // È is not in the order
+      {"[", "z", false, 1},  // unordered characters above "A" sort after all letters
+      {"È", "z", false, 1},  // È is not in the order
       {"ab", "abc", false, -1},
       {"", "", true, 0},
   };

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/clock.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/threads/timers.h"
@@ -72,26 +73,25 @@ TEST(EventQueue, PostFromAnotherThreadWakesTheOwner) {
 }
 
 TEST(Timers, FireOnTheOwnersQueueByTheInjectedClock) {
-  std::int64_t now = 1000;
-  SetTimerClock([&] { return now; });
+  core::ManualTimeSource clock(80000, 1);
+  core::ScopedTimeSource use(clock);
   EventQueue& q = ThreadQueue();
   SetTimer(q.Thread(), 42, 50);  // half a second
-  now += 499;
+  clock.Advance(499ms);
   PollTimers();
   EXPECT_FALSE(q.TryTake(42));
-  now += 1;
+  clock.Advance(1ms);
   PollTimers();
   EXPECT_TRUE(q.TryTake(42));
-  now += 5000;  // ten periods late: still one event
+  clock.Advance(5000ms);  // ten periods late: still one event
   PollTimers();
   PollTimers();
   EXPECT_TRUE(q.TryTake(42));
   EXPECT_FALSE(q.TryTake(42));
   RemoveTimer(42);
-  now += 5000;
+  clock.Advance(5000ms);
   PollTimers();
   EXPECT_FALSE(q.TryTake(42));
-  SetTimerClock(nullptr);
 }
 
 TEST(Procedures, StartRunsOnANewThreadAndTheCallerGoesOn) {

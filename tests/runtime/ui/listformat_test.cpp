@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/date.h"
+
 #include <string>
 #include <vector>
 
@@ -106,6 +108,18 @@ TEST(ListFormat, GroupedHeadingAndRowFieldNumbers) {
   EXPECT_EQ(f.columns[8].align, Align::Decimal);
   EXPECT_EQ(f.columns[3].picture, "@P####-########P");
   EXPECT_EQ(f.RowFields(), 35);
+}
+
+TEST(ListFormat, CellsShowThroughTheirColumnsPicture) {
+  ListFormat f =
+      ParseListFormat("40L|M~Fecha~C@d17@20L|M~Hora~C@t7@163L(2)|M*~Asunto~C(1)@s60@10C|M~P~@n1@");
+  EXPECT_EQ(FormatCell(f.columns[0], core::Date(3, 5, 2025)), "05/03/2025");
+  EXPECT_EQ(FormatCell(f.columns[0], 0), std::string(10, ' '));  // no date shows blanks
+  EXPECT_EQ(FormatCell(f.columns[1], core::TimeValue(9, 5)), "09:05");
+  EXPECT_EQ(FormatCell(f.columns[2], "Llamar al contador"), "Llamar al contador");
+  EXPECT_EQ(FormatCell(f.columns[3], 3), "3");
+  ListColumn plain;
+  EXPECT_EQ(FormatCell(plain, 42), "42");
 }
 
 TEST(ListFormat, ExplicitFieldNumberAndDefaultTip) {

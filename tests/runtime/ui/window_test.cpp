@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -10,12 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/date.h"
+#include "runtime/core/decimal.h"
+#include "runtime/settings/ini.h"
+#include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/procedure_window.h"
+#include "tests/runtime/ui/temporary_data_folder.h"
 
 namespace merix::rt {
 namespace {
@@ -186,6 +192,7 @@ TEST(HeadlessWindow, FormDisablesTheWindowBeneathOnItsThreadOnly) {
   ASSERT_TRUE(ui.Settle(otra));
   ASSERT_TRUE(ui.Settle(form));
   EXPECT_TRUE(log.Has("Otra accepted ?Contar"));
+  EXPECT_EQ(ActiveWindowThread(), ui.Window(otra).thread);
   EXPECT_FALSE(log.Has("Lista user 1"));
 
   ui.Press(form, "?OK");
@@ -296,6 +303,48 @@ TEST(HeadlessWindow, TypingAfterAnAlertedKeyWaitsForTheOwnersFlush) {
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
+// An owner that does not flush within 2 seconds no longer holds the typing back.
+TEST(HeadlessWindow, HeldTypingGoesOnAfterTwoSecondsInItsOrder) {
+  HeadlessDriver ui;
+  std::string uno;
+  std::atomic<int> r{0};
+  std::atomic<bool> busy{true};
+  StartOnThread(
+      [&] {
+        Window w(WindowKind::Dialog, "Lento");
+        w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
+        w.Add(ControlType::Entry, "?Dos");
+        w.Alert(key::F2);
+        struct Slow : ProcedureWindow {
+          using ProcedureWindow::ProcedureWindow;
+          std::atomic<bool>* busy = nullptr;
+          int OnWindowEvent(const Event& e) override {
+            if (e.code == ev::AlertKey)
+              while (*busy) std::this_thread::sleep_for(1ms);
+            return ProcedureWindow::OnWindowEvent(e);
+          }
+        } c(w, "Lento");
+        c.busy = &busy;
+        return c.Run();
+      },
+      r);
+  int w = ui.WaitWindow("Lento");
+  ASSERT_TRUE(ui.Settle(w));
+  ui.Key(w, key::F2);  // the owner is busy with it and does not flush
+  ui.Keys(w, "ab");
+  ui.Key(w, key::Tab);
+  EXPECT_EQ(ui.FocusName(w), "?Uno");  // held
+  ui.AdvanceClock(2001ms);
+  ui.Keys(w, "c");  // the hold has run out: "ab", Tab, then "c" in the next field
+  EXPECT_EQ(ui.FocusName(w), "?Dos");
+  busy = false;
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(uno, "ab");
+  EXPECT_EQ(ui.FocusName(w), "?Dos");
+  ui.CloseBox(w);
+  ASSERT_TRUE(WaitForProcedureThreads(5s));
+}
+
 // A text that does not fit the variable is refused with a message; the variable keeps its value.
 TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
   HeadlessDriver ui;
@@ -319,6 +368,7 @@ TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
   ASSERT_TRUE(ui.Settle(w));
   EXPECT_EQ(codigo.Text(), "AB");
   EXPECT_EQ(ui.FocusName(w), "?Codigo");
+  EXPECT_EQ(ui.Value(w, "?Codigo"), "ABCDEFG");  // kept on screen to be corrected
   ui.Type(w, "?Codigo", "ABCDE");
   ASSERT_TRUE(ui.Settle(w));
   EXPECT_EQ(codigo.Text(), "ABCDE");
@@ -326,28 +376,8 @@ TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
-class MemoryPlaces : public PlaceStore {
- public:
-  std::optional<std::string> Get(std::string_view section, std::string_view key) override {
-    std::lock_guard lock(mutex_);
-    auto it = values_.find(std::string(section) + "/" + std::string(key));
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
-  }
-  void Put(std::string_view section, std::string_view key, std::string_view value) override {
-    std::lock_guard lock(mutex_);
-    values_[std::string(section) + "/" + std::string(key)] = std::string(value);
-  }
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, std::string> values_;
-};
-
 TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   HeadlessDriver ui;
-  auto places = std::make_shared<MemoryPlaces>();
-  SetPlaceStore(places);
   auto run = [&] {
     std::atomic<int> r{0};
     StartOnThread(
@@ -367,9 +397,13 @@ TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   ui.Resize(first, 300, 150);
   ui.CloseBox(first);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
-  EXPECT_EQ(places->Get("ExaminarSitio", "xpos"), "33");
-  EXPECT_EQ(places->Get("ExaminarSitio", "width"), "300");
-  EXPECT_EQ(places->Get("ExaminarSitio", "maximize"), "0");
+  ASSERT_TRUE(std::filesystem::exists(DataFolder() / "MERIX.INI"));
+  IniFile ini(".\\MERIX.INI");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "xpos"), "33");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "ypos"), "44");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "width"), "300");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "height"), "150");
+  EXPECT_EQ(ini.Fetch("ExaminarSitio", "maximize"), "0");
 
   int second = run();
   ASSERT_TRUE(ui.Settle(second));
@@ -381,35 +415,90 @@ TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   ui.CloseBox(second);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 
-  places->Put("ExaminarSitio", "xpos", "");  // the position reset blanks the keys
-  places->Put("ExaminarSitio", "ypos", "");
+  IniFile(".\\MERIX.INI").Update("ExaminarSitio", "xpos", "");  // the position reset blanks them
+  IniFile(".\\MERIX.INI").Update("ExaminarSitio", "ypos", "");
   int third = run();
   EXPECT_EQ(ui.Window(third).x, (1000 - 300) / 2);
   ui.CloseBox(third);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
-  SetPlaceStore(nullptr);
 }
 
-// Closing the frame asks every other thread's windows to close, innermost first; a window whose
-// user chooses to stay keeps the frame open.
+// What the user types reaches the variable through the entry's picture and shows as the picture
+// writes the variable back.
+TEST(HeadlessWindow, EntryWithAPictureReadsIntoItsVariable) {
+  HeadlessDriver ui;
+  core::Decimal total;
+  long fecha = 0;
+  long cuit = 0;
+  std::atomic<int> r{0};
+  StartOnThread(
+      [&] {
+        Window w(WindowKind::Dialog, "Importes");
+        w.Bind(w.Add(ControlType::Entry, "?Total"), total, "@N-14.`2");
+        w.Bind(w.Add(ControlType::Entry, "?Fecha"), fecha, "@d6");
+        w.Bind(w.Add(ControlType::Entry, "?CUIT"), cuit, "@P##-########-#P");
+        ProcedureWindow c(w, "Importes");
+        return c.Run();
+      },
+      r);
+  int w = ui.WaitWindow("Importes");
+  ui.Type(w, "?Total", "1.234,56");
+  ui.Type(w, "?Fecha", "05/03/2025");
+  ui.Type(w, "?CUIT", "20-12345678-9");
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(total, core::Decimal::FromUnits(123456, 2));
+  EXPECT_EQ(fecha, core::Date(3, 5, 2025));
+  EXPECT_EQ(cuit, 20123456789);
+  EXPECT_EQ(ui.Value(w, "?Total"), core::FormatPicture(total, "@N-14.`2"));
+  EXPECT_EQ(ui.Value(w, "?Fecha"), "05/03/2025");
+  EXPECT_EQ(ui.Control(w, "?Fecha").picture, "@d6");
+
+  ui.Type(w, "?Fecha", "31/02/2025");  // no such day: refused, the date stays
+  int box = ui.WaitWindow("Dato no válido");
+  ASSERT_NE(box, 0);
+  ui.Press(box, "?Boton1");
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(fecha, core::Date(3, 5, 2025));
+  ui.CloseBox(w);
+  ASSERT_TRUE(WaitForProcedureThreads(5s));
+}
+
+// Closing the frame asks every other thread's windows to close, innermost first; a form whose
+// user chooses to stay keeps the frame open, and the browse beneath it is not asked.
 TEST(HeadlessWindow, ClosingTheFrameEndsTheWindowsOfEveryThread) {
   HeadlessDriver ui;
   Log log;
   std::atomic<bool> refuse{true};
   std::atomic<int> r1{0}, r2{0};
+  struct Form : LoggingWindow {
+    using LoggingWindow::LoggingWindow;
+    std::atomic<bool>* refuse = nullptr;
+    int OnCloseWindow() override { return refuse->exchange(false) ? kLevelNotify : kLevelBenign; }
+  };
+  struct Browse : LoggingWindow {
+    using LoggingWindow::LoggingWindow;
+    int open_form = 0;
+    std::atomic<bool>* refuse = nullptr;
+    Log* log = nullptr;
+    int OnAccepted(int control) override {
+      if (control == open_form) {
+        Window f(WindowKind::Dialog, "Form2");
+        int ok = f.Add(ControlType::Button, "?OK");
+        Form form(f, "Form2", *log);
+        form.refuse = refuse;
+        form.SetOkControl(ok);
+        form.Run();
+      }
+      return kLevelBenign;
+    }
+  };
   auto child = [&](std::string title) {
     return [&, title] {
       Window w(WindowKind::MdiChild, title);
-      struct Child : LoggingWindow {
-        using LoggingWindow::LoggingWindow;
-        std::atomic<bool>* refuse = nullptr;
-        bool refuses = false;
-        int OnCloseWindow() override {
-          return (refuses && refuse->exchange(false)) ? kLevelNotify : kLevelBenign;
-        }
-      } c(w, title, log);
+      Browse c(w, title, log);
+      c.open_form = w.Add(ControlType::Button, "?Agregar");
       c.refuse = &refuse;
-      c.refuses = title == "Hijo2";
+      c.log = &log;
       return c.Run();
     };
   };
@@ -417,11 +506,19 @@ TEST(HeadlessWindow, ClosingTheFrameEndsTheWindowsOfEveryThread) {
   StartOnThread(child("Hijo2"), r2);
   int h1 = ui.WaitWindow("Hijo1");
   int h2 = ui.WaitWindow("Hijo2");
-  ASSERT_TRUE(ui.Settle(h1) && ui.Settle(h2));
+  ui.Press(h2, "?Agregar");
+  int form = ui.WaitWindow("Form2");
+  ASSERT_TRUE(h1 && h2 && form);
+  ASSERT_TRUE(ui.Settle(h1) && ui.Settle(form));
   EXPECT_TRUE(AnyWindowOtherThanFrame());
-  EXPECT_FALSE(CloseOtherThreadsWindows(5000));  // Hijo2 refuses once
+  EXPECT_FALSE(CloseOtherThreadsWindows(5000));  // the form refuses once
   EXPECT_FALSE(ui.IsOpen(h1));
+  EXPECT_TRUE(ui.IsOpen(form));
   EXPECT_TRUE(ui.IsOpen(h2));
+  ui.Press(form, "?OK");
+  ASSERT_TRUE(ui.WaitClosed(form));
+  ASSERT_TRUE(ui.Settle(h2));
+  EXPECT_TRUE(ui.IsOpen(h2));  // no close request was left waiting for it
   EXPECT_TRUE(CloseOtherThreadsWindows(5000));
   EXPECT_FALSE(ui.IsOpen(h2));
   ASSERT_TRUE(WaitForProcedureThreads(5s));
@@ -465,6 +562,108 @@ TEST(HeadlessWindow, ProgramEndClosesEveryLoopNestedOnesFirst) {
   ASSERT_TRUE(WaitForProcedureThreads(5s));
   ResetProgramEnd();
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"inner ended", "outer ended"}));
+}
+
+}  // namespace
+}  // namespace merix::rt
+
+namespace merix::rt {
+namespace {
+
+// A component that sees events first, as the translator and the toolbar relay do.
+struct CountingComponent : WindowComponent {
+  std::atomic<int> events{0}, armed{0}, resets{0};
+  int consume_code = -1;
+  int TakeEvent(const Event& e) override {
+    ++events;
+    return e.code == consume_code ? kLevelNotify : kLevelBenign;
+  }
+  void ArmAlerts(Window& w) override {
+    ++armed;
+    w.Alert(key::CtrlQuote);
+  }
+  void Reset() override { ++resets; }
+};
+
+TEST(HeadlessWindow, ControlsHandTheirValuesToTheirVariables) {
+  HeadlessDriver ui;
+  Log log;
+  long activos = 1, tipo = 0, tab = 1;
+  std::string provincia;
+  std::atomic<int> popup{-1};
+  CountingComponent component;
+  component.consume_code = ev::User + 9;
+  std::atomic<int> r{0};
+  StartOnThread(
+      [&] {
+        Window w(WindowKind::MdiChild, "Controles");
+        int sheet = w.Add(ControlType::Sheet, "?Hoja");
+        w.Add(ControlType::Tab, "?Tab1", "General", sheet);
+        w.Add(ControlType::Tab, "?Tab2", "Notas", sheet);
+        w.Bind(sheet, BindNumber(tab));
+        w.Bind(w.Add(ControlType::Check, "?Activos", "Solo Activos"), BindCheck(activos));
+        int option = w.Add(ControlType::Option, "?Tipo");
+        w.Control(w.Add(ControlType::Radio, "?Tipo:1", "Cliente", option)).radio_value = "1";
+        w.Control(w.Add(ControlType::Radio, "?Tipo:2", "Proveedor", option)).radio_value = "2";
+        w.Bind(option, BindNumber(tipo));
+        int drop = w.Add(ControlType::DropList, "?Provincia");
+        w.SetChoices(drop, "Buenos Aires|#B|Chaco|#H|Salta");
+        w.Bind(drop, BindText(provincia));
+        int lista = w.Add(ControlType::List, "?Lista");
+        w.SetFormat(lista, "40L(2)|M~Nombre~@s20@");
+        int menu = w.Add(ControlType::Button, "?Menu");
+        struct Controller : LoggingWindow {
+          using LoggingWindow::LoggingWindow;
+          int menu = 0;
+          std::atomic<int>* popup = nullptr;
+          Log* log = nullptr;
+          int OnAccepted(int control) override {
+            if (control == menu) *popup = Popup("Exportar|-|Imprimir");
+            return LoggingWindow::OnAccepted(control);
+          }
+          int OnFieldEvent(const Event& e) override {
+            if (e.code == ev::PageDown) log->Add("page down");
+            return kLevelBenign;
+          }
+        } c(w, "Controles", log);
+        c.menu = menu;
+        c.popup = &popup;
+        c.log = &log;
+        c.AddComponent(component);
+        c.ArmAlerts();
+        return c.Run();
+      },
+      r);
+  int w = ui.WaitWindow("Controles");
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_TRUE(ui.Control(w, "?Activos").checked);
+  EXPECT_EQ(ui.Control(w, "?Provincia").choices,
+            (std::vector<std::string>{"Buenos Aires", "Chaco", "Salta"}));
+  ui.Press(w, "?Activos");
+  ui.Press(w, "?Tipo:2");
+  ui.Choose(w, "?Provincia", "Chaco");
+  ui.PickTab(w, "?Hoja", 2);
+  ui.Send(w, "?Lista", ev::PageDown);
+  ui.AnswerPopup(2);
+  ui.Press(w, "?Menu");
+  ASSERT_TRUE(PostToWindow(w, WindowEvent(ev::User + 9)));  // consumed by the component
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(activos, 0);
+  EXPECT_EQ(tipo, 2);
+  EXPECT_TRUE(ui.Control(w, "?Tipo:2").checked);
+  EXPECT_FALSE(ui.Control(w, "?Tipo:1").checked);
+  EXPECT_EQ(provincia, "H");
+  EXPECT_EQ(tab, 2);
+  EXPECT_EQ(ui.Control(w, "?Hoja").selected, 2);
+  EXPECT_EQ(popup, 2);
+  EXPECT_TRUE(log.Has("page down"));
+  EXPECT_FALSE(log.Has("Controles user 9"));
+  EXPECT_EQ(component.armed, 1);
+  EXPECT_EQ(ui.Window(w).alerts, std::vector<int>{key::CtrlQuote});
+  EXPECT_GE(component.events, 8);
+  EXPECT_GE(component.resets, 7);
+  ui.CloseBox(w);
+  ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/settings/ini.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
+#include "tests/runtime/ui/temporary_data_folder.h"
 
 namespace merix::services {
 namespace {
@@ -96,6 +98,19 @@ TEST_F(VentanaMensajeTest, YesNoWithNoAsDefaultReturnsFour) {
   EXPECT_EQ(m.Result(), 4u);
 }
 
+TEST_F(VentanaMensajeTest, ANumberWithoutButtonBitsStillShowsAceptar) {
+  for (const char* buttons : {"0", "256"}) {
+    SCOPED_TRACE(buttons);
+    Mensaje m(Args("Sin botones", "Bits", {}, buttons));
+    int w = Open("Bits");
+    ASSERT_EQ(Buttons(w).size(), 1u);
+    EXPECT_TRUE(Buttons(w)[0].starts_with("Aceptar "));
+    ui_.Press(w, "?BUTTON1");
+    EXPECT_EQ(m.Result(), 1u);
+    ASSERT_TRUE(ui_.WaitClosed(w));
+  }
+}
+
 TEST_F(VentanaMensajeTest, NoButtonsGiveOneAceptarAndAnEmptyTitleWithoutIcon) {
   Mensaje m(Args("Proceso terminado."));
   int w = Open("");
@@ -108,6 +123,8 @@ TEST_F(VentanaMensajeTest, NoButtonsGiveOneAceptarAndAnEmptyTitleWithoutIcon) {
   EXPECT_EQ(ui_.Window(w).width, 195);
   ui_.Press(w, "?BUTTON1");
   EXPECT_EQ(m.Result(), 1u);
+  // It centres itself on every message, so it keeps no place in the program INI.
+  EXPECT_EQ(rt::IniFile(".\\MERIX.INI").Fetch("VentanaMensaje", "xpos"), "");
 }
 
 TEST_F(VentanaMensajeTest, FiveCaptionsLayFourOnTheFirstRowAndTheFifthCentredBelow) {
@@ -187,6 +204,17 @@ TEST_F(VentanaMensajeTest, ClosedWithoutAButtonGivesADefinedResult) {
     EXPECT_EQ(m.Result(), c.expected);
     ASSERT_TRUE(ui_.WaitClosed(w));
   }
+}
+
+TEST_F(VentanaMensajeTest, ALongTextIsShownAndLoggedWhole) {
+  std::string text = std::string(6000, 'x') + "|fin";
+  Mensaje m(Args(text, "Largo"));
+  int w = Open("Largo");
+  EXPECT_TRUE(ui_.Text(w, "?TEXT").ends_with("\r\nfin"));
+  EXPECT_EQ(ui_.Control(w, "?TEXT").width, 6000 * 4);  // the window grows to hold it
+  ui_.Press(w, "?BUTTON1");
+  EXPECT_EQ(m.Result(), 1u);
+  EXPECT_EQ(Audit(), std::vector<std::string>{text});
 }
 
 TEST_F(VentanaMensajeTest, LongListsAndCaptionsAreCut) {

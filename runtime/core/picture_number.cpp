@@ -1,0 +1,179 @@
+// Number pictures (@N) and scientific pictures (@E): writing a value and reading a typed number.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "runtime/core/cp1252.h"
+#include "runtime/core/picture_parts.h"
+
+namespace merix::core::picture_detail {
+namespace {
+
+bool AllDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Group(const std::string& digits, char grouping) {
+  if (grouping == 0) return digits;
+  std::string out;
+  const std::size_t n = digits.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += grouping;
+    out += digits[i];
+  }
+  return out;
+}
+
+// The whole part of a typed number without its grouping marks, when they stand where groups of
+// three digits end ("1,234,567"); nullopt when they do not ("12,34").
+std::optional<std::string> Ungroup(std::string_view whole, char grouping) {
+  if (grouping == 0 || whole.find(grouping) == std::string_view::npos)
+    return AllDigits(whole) ? std::optional(std::string(whole)) : std::nullopt;
+  std::string digits;
+  std::size_t start = 0;
+  for (bool first = true;; first = false) {
+    const std::size_t end = whole.find(grouping, start);
+    const std::string_view group = whole.substr(start, end - start);
+    if (!AllDigits(group) || group.empty() || group.size() > 3 || (!first && group.size() != 3))
+      return std::nullopt;
+    digits += group;
+    if (end == std::string_view::npos) return digits;
+    start = end + 1;
+  }
+}
+
+// "int.frac" of a typed number (signs and currency already removed) read with a grouping
+// character and a decimal separator (0: none written, the last `implied` digits are decimals).
+std::optional<std::string> PlainDigits(std::string_view t, char grouping, char decimal,
+                                       int implied) {
+  if (grouping == decimal) grouping = 0;
+  std::string_view whole = t, fraction;
+  if (decimal == 0 && implied > 0) {  // the last digits are the decimals, with no mark
+    const std::size_t digits = std::min(t.size(), static_cast<std::size_t>(implied));
+    whole = t.substr(0, t.size() - digits);
+    fraction = t.substr(t.size() - digits);
+    if (!AllDigits(fraction) || fraction.empty()) return std::nullopt;
+    if (whole.empty()) whole = "0";
+  } else if (decimal != 0) {
+    const std::size_t at = t.find(decimal);
+    if (at != std::string_view::npos) {
+      whole = t.substr(0, at);
+      fraction = t.substr(at + 1);
+      if (!AllDigits(fraction)) return std::nullopt;
+    }
+  }
+  std::optional<std::string> digits = Ungroup(whole, grouping);
+  if (!digits || (digits->empty() && fraction.empty())) return std::nullopt;
+  return *digits + "." + std::string(fraction);
+}
+
+void RemoveAll(std::string& text, std::string_view what) {
+  if (what.empty()) return;
+  for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.erase(at, what.size());
+}
+
+const char* kNotANumber = "«%» no es un número válido";
+
+Deformatted NotANumber(std::string_view text) {
+  std::string message = kNotANumber;
+  message.replace(message.find('%'), 1, std::string(Trim(text)));
+  return Fail(message);
+}
+
+}  // namespace
+
+std::string FormatNumber(const Decimal& value, const ParsedPicture& p) {
+  const Decimal r = value.Rounded(p.places);
+  if (r.IsZero() && p.blank_zero) return Repeat(' ', p.size);
+  const bool negative = r.Sign() < 0;
+  const std::string plain = (negative ? -r : r).ToString();
+  const std::size_t point = plain.find('.');
+  std::string body = Group(plain.substr(0, point), p.grouping);
+  if (point != std::string::npos) {
+    if (p.decimal != 0) body += p.decimal;
+    body += plain.substr(point + 1);
+  }
+  // The sign stands outside the currency: "-$1,234.56", "($1,234.56)"; a positive value keeps
+  // the place of a closing sign blank so that columns line up.
+  char lead = 0, trail = 0;
+  if (p.sign_before == '(') {
+    lead = negative ? '(' : 0;
+    trail = negative ? ')' : ' ';
+  } else if (p.sign_after == '-' && p.sign_before != '-') {
+    trail = negative ? '-' : ' ';
+  } else {
+    lead = negative ? '-' : 0;
+  }
+  std::string front(lead != 0 ? 1 : 0, lead);
+  front += p.currency_before;
+  std::string back = p.currency_after;
+  if (trail != 0) back += trail;
+  if ((p.fill == '0' || p.fill == '*') && p.size > 0) {
+    const int used = static_cast<int>(CharCount(front) + CharCount(body) + CharCount(back));
+    front += Repeat(p.fill, p.size - used);
+  }
+  return FitRight(front + body + back, p.size);
+}
+
+Deformatted ReadNumber(std::string_view text, const ParsedPicture& p) {
+  std::string t(Trim(text));
+  if (t.empty()) return Deformatted{PictureValue(Decimal()), {}};
+  RemoveAll(t, p.currency_before);
+  RemoveAll(t, p.currency_after);
+  RemoveAll(t, "$");
+  if (p.fill == '*') RemoveAll(t, "*");
+  std::string_view s = Trim(t);
+  bool negative = false;
+  if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
+    negative = true;
+    s = Trim(s.substr(1, s.size() - 2));
+  }
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = negative != (s.front() == '-');
+    s = Trim(s.substr(1));
+  } else if (!s.empty() && s.back() == '-') {
+    negative = !negative;
+    s = Trim(s.substr(0, s.size() - 1));
+  }
+  // As the picture writes it; else with the two marks swapped ("1.234,56" where the picture
+  // writes "1,234.56"), which is how the program's users write numbers.
+  std::optional<std::string> plain = PlainDigits(s, p.grouping, p.decimal, p.places);
+  if (!plain && p.decimal != 0) {
+    const char other = p.decimal == '.' ? ',' : '.';
+    plain = PlainDigits(s, p.decimal, other, p.places);
+  }
+  std::optional<Decimal> d = plain ? Decimal::Parse(*plain) : std::nullopt;
+  if (!d) return NotANumber(text);
+  return Deformatted{PictureValue(negative ? -*d : *d), {}};
+}
+
+std::string FormatScientific(double value, const ParsedPicture& p) {
+  if (value == 0 && p.blank_zero) return Repeat(' ', p.size);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*e", std::min(p.places, 30), value);
+  std::string text = buffer;
+  // Three exponent digits: "1.23e+03" becomes "1.23e+003".
+  const std::size_t e = text.find('e');
+  if (e != std::string::npos && text.size() - e - 2 < 3)
+    text.insert(e + 2, 3 - (text.size() - e - 2), '0');
+  if (p.decimal != '.') std::replace(text.begin(), text.end(), '.', p.decimal);
+  return FitRight(text, p.size);
+}
+
+Deformatted ReadScientific(std::string_view text, const ParsedPicture& p) {
+  std::string t(Trim(text));
+  if (t.empty()) return Deformatted{PictureValue(0.0), {}};
+  if (p.decimal == ',') {
+    RemoveAll(t, ".");
+    std::replace(t.begin(), t.end(), ',', '.');
+  } else {
+    RemoveAll(t, ",");
+  }
+  if (!t.empty() && t.front() == '+') t.erase(0, 1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (error != std::errc() || end != t.data() + t.size()) return NotANumber(text);
+  return Deformatted{PictureValue(value), {}};
+}
+
+}  // namespace merix::core::picture_detail

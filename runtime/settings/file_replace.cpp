@@ -1,0 +1,153 @@
+#include "runtime/settings/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "runtime/core/locale.h"
+
+namespace merix::rt {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// The reason of a failed system call, in Spanish where the user can act on it.
+std::string SystemError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return std::string(core::FileErrorText(3));
+    case EACCES:
+    case EPERM:
+      return std::string(core::FileErrorText(5));
+    case EMFILE:
+    case ENFILE:
+      return std::string(core::FileErrorText(4));
+    case ENOSPC:
+      return "No queda espacio en el disco";
+    case EDQUOT:
+      return "Se agotó la cuota de disco del usuario";
+    case EROFS:
+      return "El disco es de sólo lectura";
+    default:
+      return std::strerror(error);
+  }
+}
+
+std::string FailText(const char* what, const fs::path& path, int error) {
+  return std::string(what) + " \"" + PathText(path) + "\": " + SystemError(error) + ".";
+}
+
+std::optional<std::string> ReadDescriptor(int fd) {
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Opens and locks the file that `path` names now. A writer that waited for the lock while another
+// replaced the file holds the lock of the old file; it notices and locks the new one.
+Outcome LockCurrentFile(const fs::path& path, int& fd_out, struct stat& info) {
+  for (;;) {
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.Get() < 0) return Outcome::Fail(FailText("No se pudo abrir el archivo", path, errno));
+    int rc;
+    do rc = ::flock(fd.Get(), LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) return Outcome::Fail(FailText("No se pudo bloquear el archivo", path, errno));
+    struct stat named;
+    if (::fstat(fd.Get(), &info) != 0)
+      return Outcome::Fail(FailText("No se pudo leer el archivo", path, errno));
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
+        named.st_ino == info.st_ino) {
+      fd_out = fd.Release();
+      return {};
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return std::nullopt;
+  return ReadDescriptor(fd.Get());
+}
+
+Outcome ReplaceFileLocked(const fs::path& named_path,
+                          const std::function<std::string(const std::string&)>& edit) {
+  // A link keeps pointing at the file it names: the file behind it is the one replaced.
+  std::error_code ec;
+  fs::path path = named_path;
+  if (fs::is_symlink(named_path, ec)) path = fs::canonical(named_path, ec);
+  if (path.empty())
+    return Outcome::Fail(FailText("No se pudo abrir el archivo", named_path, ec.value()));
+  int raw_fd = -1;
+  struct stat info;
+  if (Outcome locked = LockCurrentFile(path, raw_fd, info); !locked) return locked;
+  Descriptor fd(raw_fd);  // the lock lasts until this closes, after the rename
+
+  std::optional<std::string> content = ReadDescriptor(fd.Get());
+  if (!content) return Outcome::Fail(FailText("No se pudo leer el archivo", path, errno));
+  std::string changed = edit(*content);
+  if (changed == *content) return {};
+
+  std::string pattern =
+      PathText(path.parent_path() / ("." + PathText(path.filename()) + ".XXXXXX"));
+  std::vector<char> temp_name(pattern.begin(), pattern.end());
+  temp_name.push_back('\0');
+  Descriptor temp(::mkostemp(temp_name.data(), O_CLOEXEC));
+  if (temp.Get() < 0)
+    return Outcome::Fail(FailText("No se pudo escribir en la carpeta de", path, errno));
+  bool written = ::fchmod(temp.Get(), info.st_mode & 07777) == 0 && WriteAll(temp.Get(), changed) &&
+                 ::fsync(temp.Get()) == 0;
+  int error = errno;
+  if (::close(temp.Release()) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && ::rename(temp_name.data(), path.c_str()) == 0) return {};
+  if (written) error = errno;
+  ::unlink(temp_name.data());
+  return Outcome::Fail(FailText("No se pudo guardar el archivo", path, error));
+}
+
+}  // namespace merix::rt

@@ -1,0 +1,185 @@
+#include "runtime/settings/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "runtime/core/cp1252.h"
+#include "runtime/core/locale.h"
+#include "runtime/settings/blanks.h"
+
+namespace merix::rt {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex data_folder_mutex;
+std::optional<fs::path> data_folder;
+
+// The home folder: $HOME, else the password database's entry.
+fs::path HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
+    return pw->pw_dir;
+  return {};
+}
+
+// $<variable> when it is an absolute path (relative ones are ignored, as XDG says), else
+// <home>/<fallback>.
+fs::path XdgFolder(const char* variable, const char* fallback) {
+  if (const char* value = std::getenv(variable); value && *value == '/') return value;
+  fs::path home = HomeFolder();
+  return home.empty() ? fs::path() : home / fallback;
+}
+
+fs::path EnsureFolder(fs::path folder) {
+  if (folder.empty()) return folder;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec) && fs::create_directories(folder, ec))
+    fs::permissions(folder, fs::perms::owner_all, ec);
+  return folder;
+}
+
+char32_t FoldChar(char32_t c) {
+  int byte = core::CharToCp1252(c);
+  if (byte < 0) return c;
+  return core::Cp1252ToChar(core::Cp1252UpperByte(static_cast<unsigned char>(byte)));
+}
+
+// The entry of `folder` whose name equals `name` case-free, when the exact name does not exist.
+std::optional<std::string> FindCaseFree(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  std::optional<std::string> best;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string entry = it->path().filename().string();
+    if (SameNameCaseFree(entry, name) && (!best || entry < *best)) best = entry;
+  }
+  return best;
+}
+
+// Replaces each component that does not exist by its case-free match, when there is one.
+fs::path MatchCaseFree(const fs::path& path) {
+  fs::path result = path.root_path();
+  bool matching = true;  // once a folder is missing, nothing below it can match
+  for (const fs::path& part : path.relative_path()) {
+    std::string name = part.string();
+    std::error_code ec;
+    if (matching && name != "." && name != ".." && !fs::exists(result / name, ec)) {
+      if (auto found = FindCaseFree(result, name))
+        name = *found;
+      else
+        matching = false;
+    }
+    result /= name;
+  }
+  return result;
+}
+
+ResolvedPath Refuse(std::string message) {
+  return {{}, std::move(message)};
+}
+
+}  // namespace
+
+fs::path DataFolder() {
+  std::lock_guard lock(data_folder_mutex);
+  if (!data_folder) {
+    std::error_code ec;
+    fs::path current = fs::current_path(ec);
+    data_folder = ec ? fs::path() : fs::absolute(current, ec).lexically_normal();
+  }
+  return *data_folder;
+}
+
+void SetDataFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(folder, ec).lexically_normal();
+  if (!absolute.has_filename() && absolute != absolute.root_path())
+    absolute = absolute.parent_path();
+  std::lock_guard lock(data_folder_mutex);
+  data_folder = absolute;
+}
+
+std::string DataFolderText() {
+  return PathText(DataFolder());
+}
+
+fs::path ConfigFolder() {
+  fs::path base = XdgFolder("XDG_CONFIG_HOME", ".config");
+  return EnsureFolder(base.empty() ? base : base / "merix");
+}
+
+fs::path UserDataFolder() {
+  fs::path base = XdgFolder("XDG_DATA_HOME", ".local/share");
+  return EnsureFolder(base.empty() ? base : base / "merix");
+}
+
+fs::path UserTempFolder() {
+  fs::path data = UserDataFolder();
+  return EnsureFolder(data.empty() ? data : data / "temp");
+}
+
+ResolvedPath ResolvePath(std::string_view text) {
+  std::string_view trimmed = TrimBlanks(text);
+  std::string quoted = "\"" + std::string(trimmed) + "\"";
+  if (trimmed.empty()) return Refuse("No se indicó el nombre del archivo.");
+  if (trimmed.find('\0') != std::string_view::npos)
+    return Refuse("El nombre de archivo " + quoted + " contiene caracteres no válidos.");
+  std::string name(trimmed);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    return Refuse("La ruta " + quoted +
+                  " indica una unidad de disco, que no existe en este sistema.");
+  if (name.starts_with("//"))
+    return Refuse("La ruta " + quoted + " indica una carpeta de red, que no se admite.");
+  if (trimmed.front() == '\\')
+    return Refuse("La ruta " + quoted + " no indica la carpeta del archivo.");
+
+  fs::path path;
+  if (name.front() == '/') {
+    path = fs::path(name);
+  } else {
+    fs::path base = DataFolder();
+    if (base.empty()) return Refuse("No se conoce la carpeta de datos del programa.");
+    path = base / name;
+  }
+  path = path.lexically_normal();
+  if (path.filename().empty() && path.has_parent_path() && path != path.root_path())
+    path = path.parent_path();
+  return {MatchCaseFree(path), {}};
+}
+
+ResolvedPath JoinPath(std::string_view folder, std::string_view name) {
+  std::string_view f = TrimBlanks(folder);
+  while (!f.empty() && (f.back() == '\\' || f.back() == '/') && f.size() > 1) f.remove_suffix(1);
+  if (f.empty())
+    return Refuse("No se conoce la carpeta del archivo \"" + std::string(TrimBlanks(name)) + "\".");
+  std::string_view n = TrimBlanks(name);
+  while (!n.empty() && (n.front() == '\\' || n.front() == '/')) n.remove_prefix(1);
+  std::string joined(f);
+  if (joined != "/" && joined != "\\") joined += '/';
+  joined += n;
+  return ResolvePath(joined);
+}
+
+std::string PathText(const fs::path& path) {
+  return path.string();
+}
+
+bool SameNameCaseFree(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (FoldChar(core::DecodeUtf8(a, i)) != FoldChar(core::DecodeUtf8(b, j))) return false;
+  return i == a.size() && j == b.size();
+}
+
+}  // namespace merix::rt

@@ -1,0 +1,68 @@
+// Where the program's files live, and how a path text as the program writes it (Windows form,
+// "\" separators, ".\name" for the current folder) becomes a path of this system.
+//
+//   the data folder        the current folder when the program starts, made absolute once;
+//                          the process's current folder is never changed afterwards
+//   the config folder      $XDG_CONFIG_HOME/merix  (default INI, registry, bare INI names)
+//   the per-user data      $XDG_DATA_HOME/merix    (the local application-data folder)
+//   the per-user temp      $XDG_DATA_HOME/merix/temp (%TEMP%; persistent, the audit log lives
+//                          there)
+//
+// ResolvePath(".\\MERIX.INI") gives <data folder>/MERIX.INI; ResolvePath("\\pantalla.jpg"), the
+// text a caller builds from an empty folder name, is refused and never becomes "/pantalla.jpg".
+// Names compare case-free where the exact spelling does not exist, as the Windows file system
+// does: "Respaldo.ini" finds "respaldo.ini".
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace merix::rt {
+
+// The result of an operation that may fail; `error` holds a Spanish message for the user.
+struct Outcome {
+  std::string error;
+  explicit operator bool() const { return error.empty(); }
+  static Outcome Fail(std::string message) { return Outcome{std::move(message)}; }
+};
+
+// A path text turned into a path of this system, or the reason it cannot be.
+struct ResolvedPath {
+  std::filesystem::path path;
+  std::string error;
+  explicit operator bool() const { return error.empty(); }
+};
+
+// The data folder: absolute, fixed the first time it is asked for (from the current folder) or
+// set by SetDataFolder (start-up or tests). Thread-safe.
+std::filesystem::path DataFolder();
+void SetDataFolder(const std::filesystem::path& folder);
+// The data folder as program text, without a trailing separator ("/home/ana/merix").
+std::string DataFolderText();
+
+// The per-user folders; each is created (owner only) when missing. Empty when neither the XDG
+// variable nor a home folder is known.
+std::filesystem::path ConfigFolder();
+std::filesystem::path UserDataFolder();
+std::filesystem::path UserTempFolder();
+
+// A program path text as this system's path:
+//   ".\name", "name", "sub\name"   the data folder's file
+//   "/abs/olute\name"             as it stands, "\" read as "/"
+//   "\name", "\\server\x", "C:\x" refused: no folder, a network share or a drive letter
+// Leading and trailing blanks are dropped (texts often come from fixed-width fields).
+ResolvedPath ResolvePath(std::string_view text);
+
+// `folder` + "/" + `name`, refused when the folder is empty ("" + "\LogKV..." must not become a
+// file in the root folder).
+ResolvedPath JoinPath(std::string_view folder, std::string_view name);
+
+// UTF-8 text of a path, for messages and for program variables.
+std::string PathText(const std::filesystem::path& path);
+
+// Case-free comparison of file, section and key names: every letter of Windows-1252 with its
+// pair, as the Windows functions compare them.
+bool SameNameCaseFree(std::string_view a, std::string_view b);
+
+}  // namespace merix::rt

@@ -1,0 +1,192 @@
+#include "dictionary/debug_tracer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dictionary/traced_lock.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/date.h"
+#include "runtime/settings/ini.h"
+#include "runtime/threads/context.h"
+#include "tests/runtime/settings/settings_fixture.h"
+
+namespace merix::dictionary {
+namespace {
+
+// A tracer with the program's start-up settings, and the lines it sends to the debug output.
+class TracerTest : public rt::SettingsTest {
+ protected:
+  void SetUp() override {
+    rt::SettingsTest::SetUp();
+    tracer_.DEBUGPREFIX = "!";
+    tracer_.DEBUGNOCR = 1;
+    tracer_.ASCIIFILENAME = ".\\DebugLog.txt";
+    tracer_.JSONFILENAME = ".\\JSONDebugLog.txt";
+    tracer_.Init();
+  }
+  void TearDown() override {
+    tracer_.Kill();
+    DebugTracer::SetMessageNamer(nullptr);
+    rt::SettingsTest::TearDown();
+  }
+  std::string Line(const std::string& message, const std::string& prefix = "!") const {
+    return "[||]X " + prefix + ",T " + std::to_string(rt::ThreadNumber()) + ",P [||]" + message;
+  }
+
+  DebugTracer tracer_;
+  rt::DebugCapture capture_;
+};
+
+TEST_F(TracerTest, CutsMessagesIntoPiecesAndLines) {
+  struct Case {
+    std::uint8_t no_cr;
+    std::string message;
+    std::vector<std::string> lines;
+  };
+  const std::string a4000(4000, 'a');
+  const Case cases[] = {
+      {1, a4000, {Line(a4000)}},
+      {1, a4000 + "b", {Line(a4000), Line("b")}},
+      {1, "uno\r\ndos", {Line("uno\r\ndos")}},  // no line splitting with DEBUGNOCR
+      {0, "abc\r\ndef", {Line("abc"), Line("def")}},
+      {0, "abc\rdef", {Line("abc"), Line("def")}},  // a lone CR keeps the next character
+      {0, "abc   ", {Line("abc")}},
+      {0, "", {}},
+      {0, std::string(10000, 'x'), {Line(std::string(9999, 'x')), Line("x")}},
+  };
+  for (const auto& c : cases) {
+    capture_.Clear();
+    tracer_.DEBUGNOCR = c.no_cr;
+    tracer_.TraceLines(c.message, "", 0);
+    EXPECT_EQ(capture_.Lines(), c.lines) << c.message.substr(0, 20);
+  }
+}
+
+TEST_F(TracerTest, PrefixesAndTheirOverride) {
+  struct Case {
+    std::string message;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"LineaComando -> 7zz a x.7z", Line("LineaComando -> 7zz a x.7z")},
+      {"[*Respaldo*]listo", Line("listo", "Respaldo")},
+      {"[*ab*]listo", Line("listo", "ab")},
+      {"[*a*]listo", Line("[*a*]listo")},  // a one-character word is no prefix
+      {"[*ab", Line("[*ab")},
+  };
+  for (const auto& c : cases) {
+    capture_.Clear();
+    tracer_.TraceLines(c.message, "", 0);
+    ASSERT_EQ(capture_.Lines().size(), 1u) << c.message;
+    EXPECT_EQ(capture_.Lines()[0], c.line);
+  }
+  tracer_.PushPrefix("[OpenClose]");
+  tracer_.USEPLAINFORMAT = 1;
+  capture_.Clear();
+  tracer_.TraceLines("hola", "", 0);
+  tracer_.PopPrefix();
+  tracer_.TraceLines("chau", "", 0);
+  EXPECT_EQ(capture_.Lines(), (std::vector<std::string>{
+                                  "[OpenClose][" + std::to_string(rt::ThreadNumber()) + "]Leaving",
+                                  "![" + std::to_string(rt::ThreadNumber()) + "]chau"}));
+}
+
+TEST_F(TracerTest, NothingReachesTheDebugOutputWhenOff) {
+  tracer_.DEBUGOFF = 1;
+  tracer_.TraceLines("hola", "", 1);
+  EXPECT_TRUE(capture_.Lines().empty());
+}
+
+TEST_F(TracerTest, LogFilesWhenSwitchedOn) {
+  core::ManualTimeSource clock(core::Date(3, 5, 2025), core::TimeValue(12, 30, 15));
+  core::ScopedTimeSource use(clock);
+  tracer_.SAVETOFILE = 1;
+  tracer_.TraceLines("primera", "Cat ", 0);
+  tracer_.TraceLines("segunda", "", 0);
+  EXPECT_EQ(ReadFile(data_ / "DebugLog.txt"), "[05/03/2025-12:30]- Cat " + Line("primera") +
+                                                  "\n[05/03/2025-12:30]- " + Line("segunda") +
+                                                  "\n");
+
+  tracer_.SAVETOJSON = 2;
+  tracer_.TraceLines("dijo \"sí\"\\\tya\x01", "", 0);
+  std::string expected = ",{\"updated_date\":\"" + std::to_string(core::Date(3, 5, 2025)) +
+                         "\",\"updated_time\":\"" + std::to_string(core::TimeValue(12, 30, 15)) +
+                         "\",\"prefix\":\"!\",\"app\":\"\",\"modified\":\"\",\"thread\":\"" +
+                         std::to_string(rt::ThreadNumber()) +
+                         "\",\"module\":\"\",\"procedure\":\"\",\"message\":\"dijo "
+                         "\\\"sí\\\"\\\\\\tya\\u0001\"}\n";
+  EXPECT_EQ(ReadFile(data_ / "JSONDebugLog.txt"), expected);
+}
+
+TEST_F(TracerTest, EventNames) {
+  EXPECT_EQ(tracer_.EVENTOFFSET, 40960);
+  EXPECT_EQ(tracer_.EventName(1), "EVENT:Accepted");
+  EXPECT_EQ(tracer_.EventName(1024), "EVENT:User");
+  EXPECT_EQ(tracer_.EventName(1030), "EVENT:User + 6");
+  EXPECT_EQ(tracer_.EventName(32768), "EVENT:App");
+  EXPECT_EQ(tracer_.EventName(32770), "EVENT:App + 2");
+  tracer_.USEREVENTNAMEQ[1030] = "Refrescar";
+  EXPECT_EQ(tracer_.EventName(1030), "Refrescar");
+  EXPECT_TRUE(capture_.Lines().empty());  // the probe found the offset at once
+}
+
+std::string NoNames(long) {
+  return "";
+}
+std::string NamesAt5000(long message) {
+  return message == 5001 ? "EVENT:Accepted" : "";
+}
+
+TEST_F(TracerTest, EventOffsetProbe) {
+  DebugTracer::SetMessageNamer(&NoNames);
+  rt::DefaultIni().Update("Debuger", "EventOffset", "-2");
+  capture_.Clear();
+  DebugTracer stored;
+  stored.Init();
+  EXPECT_EQ(stored.EVENTOFFSET, -2);
+  EXPECT_EQ(stored.EventName(1), "EVENT[1]");
+  ASSERT_EQ(capture_.Lines().size(), 2u);
+  EXPECT_NE(capture_.Lines()[1].find("Stored value for EventOffset indicates no valid offset"),
+            std::string::npos);
+
+  DebugTracer::SetMessageNamer(&NamesAt5000);
+  rt::DefaultIni().Update("Debuger", "EventOffset", "-1");
+  DebugTracer searching;
+  searching.Init();
+  EXPECT_EQ(searching.EVENTOFFSET, 5000);
+  EXPECT_EQ(rt::DefaultIni().Fetch("Debuger", "EventOffset"), "5000");
+}
+
+TEST_F(TracerTest, Assertions) {
+  int boxes = 0;
+  DebugTracer::SetAssertBox([&](std::string_view caption, std::string_view text) {
+    ++boxes;
+    EXPECT_EQ(caption, "ASSERT");
+    EXPECT_EQ(text, "Assertion failed in [ventas.cpp] @[12]||total negativo");
+    return true;
+  });
+  tracer_.AssertHook(12, "ventas.cpp", "\x04\x02\x07solo registro");
+  EXPECT_EQ(boxes, 0);
+  EXPECT_EQ(capture_.Lines(),
+            (std::vector<std::string>{"[||]X [Assert],T 12,P ventas.cpp[||]solo registro"}));
+  tracer_.AssertHook(12, "ventas.cpp", "total negativo");
+  EXPECT_EQ(boxes, 1);
+  DebugTracer::SetAssertBox(nullptr);
+}
+
+TEST(TracedLock, EveryActivationHasItsOwnLockUntilItReturns) {
+  TracedLock outer;
+  EXPECT_TRUE(outer.HasCriticalSection());
+  {
+    TracedLock inner;
+    inner.Wait(1);
+    inner.Release(1);
+    EXPECT_TRUE(inner.HasCriticalSection());
+  }
+  EXPECT_EQ(outer.UDREFERENCEOBJ, nullptr);
+}
+
+}  // namespace
+}  // namespace merix::dictionary

@@ -1,0 +1,93 @@
+#include "runtime/settings/paths.h"
+
+#include <sys/stat.h>
+
+#include "tests/runtime/settings/settings_fixture.h"
+
+namespace merix::rt {
+namespace {
+
+namespace fs = std::filesystem;
+
+using PathsTest = SettingsTest;
+
+TEST_F(PathsTest, ProgramPathTextsResolveInTheDataFolder) {
+  const std::string absolute = DataFolderText() + "\\PDF\\Libro.PDF";
+  struct Case {
+    std::string text;
+    fs::path expected;
+  } cases[] = {
+      {".\\MERIX.INI", data_ / "MERIX.INI"},
+      {"MERIX.INI", data_ / "MERIX.INI"},
+      {"  .\\upgrade.ini   ", data_ / "upgrade.ini"},
+      {"ComprasVentas\\-VentasCpte.txt", data_ / "ComprasVentas" / "-VentasCpte.txt"},
+      {absolute, data_ / "PDF" / "Libro.PDF"},
+      {"/otra/carpeta\\x.txt", "/otra/carpeta/x.txt"},
+  };
+  for (const Case& c : cases) {
+    ResolvedPath resolved = ResolvePath(c.text);
+    ASSERT_TRUE(resolved) << c.text << ": " << resolved.error;
+    EXPECT_EQ(resolved.path, c.expected) << c.text;
+  }
+}
+
+TEST_F(PathsTest, PathsWithoutAFolderAreRefusedNeverRooted) {
+  for (std::string text : {"", "   ", "\\pantalla.jpg", "\\LogKV-0001-80000.txt", "C:\\Reporte.dat",
+                           "c:/x", "\\\\servidor\\datos\\x.dat"}) {
+    ResolvedPath resolved = ResolvePath(text);
+    EXPECT_FALSE(resolved) << text;
+    EXPECT_FALSE(resolved.error.empty()) << text;
+    EXPECT_TRUE(resolved.path.empty()) << text;
+  }
+  EXPECT_FALSE(JoinPath("", "\\LogKV-0001-80000.txt"));
+  EXPECT_FALSE(JoinPath("   ", "pantalla.jpg"));
+  ResolvedPath joined = JoinPath(DataFolderText() + "\\", "\\pantalla.jpg");
+  ASSERT_TRUE(joined) << joined.error;
+  EXPECT_EQ(joined.path, data_ / "pantalla.jpg");
+}
+
+TEST_F(PathsTest, NamesMatchCaseFreeWhenTheSpellingDiffers) {
+  WriteFile(data_ / "respaldo.ini", "");
+  WriteFile(data_ / "Exportación" / "a.txt", "");
+  EXPECT_EQ(ResolvePath("Respaldo.ini").path, data_ / "respaldo.ini");
+  EXPECT_EQ(ResolvePath(".\\RESPALDO.INI").path, data_ / "respaldo.ini");
+  EXPECT_EQ(ResolvePath("EXPORTACIÓN\\A.TXT").path, data_ / "Exportación" / "a.txt");
+  // A file that does not exist keeps the spelling it was given.
+  EXPECT_EQ(ResolvePath("Nuevo.ini").path, data_ / "Nuevo.ini");
+  EXPECT_EQ(ResolvePath("Falta\\Nuevo.ini").path, data_ / "Falta" / "Nuevo.ini");
+}
+
+TEST_F(PathsTest, DataFolderIsAbsoluteAndLeavesTheCurrentFolderAlone) {
+  fs::path before = fs::current_path();
+  SetDataFolder("relativa/");
+  EXPECT_TRUE(DataFolder().is_absolute());
+  EXPECT_EQ(DataFolder(), before / "relativa");
+  EXPECT_EQ(DataFolderText(), PathText(before / "relativa"));
+  EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST_F(PathsTest, PerUserFoldersFollowXdgAndAreCreatedPrivate) {
+  EXPECT_EQ(ConfigFolder(), root_ / "config" / "merix");
+  EXPECT_EQ(UserDataFolder(), root_ / "share" / "merix");
+  EXPECT_EQ(UserTempFolder(), root_ / "share" / "merix" / "temp");
+  struct stat info;
+  ASSERT_EQ(stat(UserTempFolder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // Relative XDG values are ignored, as the XDG rules say; the home folder stands in.
+  SetVariable("XDG_CONFIG_HOME", "relativa");
+  SetVariable("XDG_DATA_HOME", std::nullopt);
+  EXPECT_EQ(ConfigFolder(), root_ / "home" / ".config" / "merix");
+  EXPECT_EQ(UserTempFolder(), root_ / "home" / ".local" / "share" / "merix" / "temp");
+}
+
+TEST(NameComparison, FoldsEveryWindows1252Letter) {
+  EXPECT_TRUE(SameNameCaseFree("LibrosIVA", "LibrosIva"));
+  EXPECT_TRUE(SameNameCaseFree("ExportaciónCITI", "EXPORTACIÓNciti"));
+  EXPECT_TRUE(SameNameCaseFree("àÀ", "Àà"));
+  EXPECT_FALSE(SameNameCaseFree("Ventas", "Venta"));
+  EXPECT_FALSE(SameNameCaseFree("Año", "Ano"));
+}
+
+}  // namespace
+}  // namespace merix::rt
