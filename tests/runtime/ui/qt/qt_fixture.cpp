@@ -18,6 +18,19 @@ bool Log::Has(const std::string& line) const {
   return std::find(l.begin(), l.end(), line) != l.end();
 }
 
+void SizeWindow(Window& w, int width, int height) {
+  w.State().width = width;
+  w.State().height = height;
+}
+
+int AddPlaced(Window& w, ControlType type, std::string name, int x, int y, int width, int height,
+              std::string text, int parent) {
+  int id = w.Add(type, std::move(name), std::move(text), parent);
+  ControlState& c = w.Control(id);
+  c.x = x, c.y = y, c.width = width, c.height = height;
+  return id;
+}
+
 void QtTest::SetUp() {
   if (!qApp) {
     static int argc = 1;

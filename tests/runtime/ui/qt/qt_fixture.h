@@ -17,6 +17,7 @@
 
 #include "runtime/ui/qt/qt_backend.h"
 #include "runtime/ui/qt/ui_server.h"
+#include "runtime/ui/window.h"
 
 namespace merix::rt::qt {
 
@@ -36,6 +37,12 @@ class Log {
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
 };
+
+// Sizes a window, in dialog units.
+void SizeWindow(Window& w, int width, int height);
+// Adds a control at x, y with the given size, in dialog units.
+int AddPlaced(Window& w, ControlType type, std::string name, int x, int y, int width, int height,
+              std::string text = {}, int parent = 0);
 
 class QtTest : public ::testing::Test {
  public:

@@ -33,8 +33,7 @@ TEST_F(QtTest, FrameMenusReachItsThreadAndChildrenOfOtherThreadsLiveInside) {
   RunOnThread(
       [&] {
         Window w(WindowKind::MdiFrame, "MERIX - Empresa Demo - Sin Restricción");
-        w.State().width = 500;
-        w.State().height = 300;
+        SizeWindow(w, 500, 300);
         w.State().status = {{200, "Usuario: Sin Restricción"}, {-1, ""}};
         int bar = w.Add(ControlType::Menubar, "?Menu");
         int archivo = w.Add(ControlType::Menu, "?Archivo", "&Archivo", bar);
@@ -43,9 +42,8 @@ TEST_F(QtTest, FrameMenusReachItsThreadAndChildrenOfOtherThreadsLiveInside) {
         int acerca = w.Add(ControlType::Item, "?Acerca", "A&cerca de...", archivo);
         int tools = w.Add(ControlType::Toolbar, "?Herramientas");
         w.Control(tools).height = 18;
-        int boton = w.Add(ControlType::Button, "?BotonVentas", "", tools);
+        int boton = AddPlaced(w, ControlType::Button, "?BotonVentas", 2, 2, 16, 14, "", tools);
         ControlState& b = w.Control(boton);
-        b.x = 2, b.y = 2, b.width = 16, b.height = 14;
         b.icon = "cashier.ico";
         b.tip = "Ventas";
         w.Open();
@@ -74,10 +72,8 @@ TEST_F(QtTest, FrameMenusReachItsThreadAndChildrenOfOtherThreadsLiveInside) {
   RunOnThread(
       [&] {
         Window w(WindowKind::MdiChild, "Ventas (Facturación)");
-        w.State().width = 200;
-        w.State().height = 80;
-        int nuevo = w.Add(ControlType::Button, "?Insert", "&Agregar");
-        w.Control(nuevo).width = 50, w.Control(nuevo).height = 14;
+        SizeWindow(w, 200, 80);
+        int nuevo = AddPlaced(w, ControlType::Button, "?Insert", 0, 0, 50, 14, "&Agregar");
         w.Open();
         while (auto e = w.Accept()) {
           if (e->code == ev::Accepted && e->control == nuevo) ++presses;

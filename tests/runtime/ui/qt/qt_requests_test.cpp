@@ -138,8 +138,7 @@ TEST_F(QtTest, AnImageOfAnOpenWindowIsWritten) {
   RunOnThread(
       [&] {
         Window w(WindowKind::Dialog, "Soporte");
-        w.State().width = 100;
-        w.State().height = 50;
+        SizeWindow(w, 100, 50);
         w.Add(ControlType::Prompt, "?Texto", "Pantalla de prueba");
         w.Open();
         w.Flush();

@@ -76,11 +76,9 @@ TEST_F(QtTest, BrowseListShowsItsFormatAndSendsScrollsAndRowsToItsOwner) {
   RunOnThread(
       [&] {
         Window w(WindowKind::Dialog, "Ventas (Facturación)");
-        w.State().width = 400;
-        w.State().height = 150;
-        int list = w.Add(ControlType::List, "?Lista");
+        SizeWindow(w, 400, 150);
+        int list = AddPlaced(w, ControlType::List, "?Lista", 4, 4, 390, 120);
         ControlState& l = w.Control(list);
-        l.x = 4, l.y = 4, l.width = 390, l.height = 120;
         w.SetFormat(list, kVentasFormat);
         w.SetChoices(list, "~BoxOff.ico|~BoxOn.ico");
         l.rows = {VentaRow("01/03/2026", "Pérez Hnos.", "1.210,00", 1),
@@ -89,10 +87,8 @@ TEST_F(QtTest, BrowseListShowsItsFormatAndSendsScrollsAndRowsToItsOwner) {
         l.rows[1][4].colors.fg = 0x0000FF;  // red
         l.rows[1][4].colors.selected_bg = 0x00FF00;
         l.selected = 1;
-        int cerrar = w.Add(ControlType::Button, "?Cerrar", "&Cerrar");
-        ControlState& c = w.Control(cerrar);
-        c.x = 344, c.y = 130, c.width = 50, c.height = 14;
-        c.icon = "WACLOSE.ICO";
+        int cerrar = AddPlaced(w, ControlType::Button, "?Cerrar", 344, 130, 50, 14, "&Cerrar");
+        w.Control(cerrar).icon = "WACLOSE.ICO";
         w.Open();
         while (auto e = w.Accept()) {
           std::string line = Describe(*e, w);
@@ -168,31 +164,21 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
   RunOnThread(
       [&] {
         Window w(WindowKind::Dialog, "Actualizar Provincia");
-        w.State().width = 200;
-        w.State().height = 80;
-        auto place = [&](int id, int x, int y, int width, int height) {
-          ControlState& c = w.Control(id);
-          c.x = x, c.y = y, c.width = width, c.height = height;
-        };
-        place(w.Add(ControlType::Prompt, "?Prompt1", "&Nombre:"), 4, 6, 40, 10);
-        int n = w.Add(ControlType::Entry, "?PRO:Nombre");
-        place(n, 50, 4, 120, 12);
+        SizeWindow(w, 200, 80);
+        AddPlaced(w, ControlType::Prompt, "?Prompt1", 4, 6, 40, 10, "&Nombre:");
+        int n = AddPlaced(w, ControlType::Entry, "?PRO:Nombre", 50, 4, 120, 12);
         w.Control(n).picture = "@s20";
         w.Bind(n, BindText(nombre));
-        place(w.Add(ControlType::Prompt, "?Prompt2", "&Código:"), 4, 22, 40, 10);
-        int c = w.Add(ControlType::Entry, "?PRO:Codigo");
-        place(c, 50, 20, 30, 12);
+        AddPlaced(w, ControlType::Prompt, "?Prompt2", 4, 22, 40, 10, "&Código:");
+        int c = AddPlaced(w, ControlType::Entry, "?PRO:Codigo", 50, 20, 30, 12);
         w.Control(c).picture = "@n4";
         w.Bind(c, BindNumber(codigo));
-        int a = w.Add(ControlType::Check, "?Activa", "Activa");
-        place(a, 50, 36, 60, 10);
+        int a = AddPlaced(w, ControlType::Check, "?Activa", 50, 36, 60, 10, "Activa");
         w.Bind(a, BindCheck(activa));
-        int ok = w.Add(ControlType::Button, "?OK", "&Aceptar");
-        place(ok, 90, 60, 50, 14);
+        int ok = AddPlaced(w, ControlType::Button, "?OK", 90, 60, 50, 14, "&Aceptar");
         w.Control(ok).is_default = true;
         w.Control(ok).icon = "WAOK.ICO";
-        int cancel = w.Add(ControlType::Button, "?Cancel", "&Cancelar");
-        place(cancel, 144, 60, 50, 14);
+        int cancel = AddPlaced(w, ControlType::Button, "?Cancel", 144, 60, 50, 14, "&Cancelar");
         w.Control(cancel).icon = "WACANCEL.ICO";
         w.State().status = {{60, "Provincias"}, {-1, "Listo"}};
         w.Open();
@@ -273,10 +259,8 @@ TEST_F(QtTest, AWindowOfOneThreadWorksWhileAnotherThreadsFormIsOpen) {
   RunOnThread(
       [&] {
         Window w(WindowKind::Dialog, "Examinar Clientes");
-        w.State().width = 120;
-        w.State().height = 40;
-        int contar = w.Add(ControlType::Button, "?Contar", "Contar");
-        w.Control(contar).width = 50, w.Control(contar).height = 14;
+        SizeWindow(w, 120, 40);
+        int contar = AddPlaced(w, ControlType::Button, "?Contar", 0, 0, 50, 14, "Contar");
         w.Open();
         while (auto e = w.Accept()) {
           if (e->code == ev::Accepted && e->control == contar) ++presses;
@@ -287,16 +271,13 @@ TEST_F(QtTest, AWindowOfOneThreadWorksWhileAnotherThreadsFormIsOpen) {
   RunOnThread(
       [&] {
         Window browse(WindowKind::Dialog, "Examinar Proveedores");
-        browse.State().width = 120;
-        browse.State().height = 40;
-        int agregar = browse.Add(ControlType::Button, "?Agregar", "&Agregar");
-        browse.Control(agregar).width = 50, browse.Control(agregar).height = 14;
+        SizeWindow(browse, 120, 40);
+        int agregar = AddPlaced(browse, ControlType::Button, "?Agregar", 0, 0, 50, 14, "&Agregar");
         browse.Open();
         while (auto e = browse.Accept()) {
           if (e->code == ev::Accepted && e->control == agregar) {
             Window form(WindowKind::Dialog, "Actualizar Proveedor");
-            form.State().width = 120;
-            form.State().height = 40;
+            SizeWindow(form, 120, 40);
             form.Add(ControlType::Entry, "?PRV:Nombre");
             form.Open();
             while (auto f = form.Accept())
@@ -335,13 +316,10 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
   RunOnThread(
       [&] {
         Window w(WindowKind::Dialog, "Buscar");
-        w.State().width = 120;
-        w.State().height = 40;
-        int a = w.Add(ControlType::Entry, "?Uno");
-        w.Control(a).width = 60, w.Control(a).height = 12;
+        SizeWindow(w, 120, 40);
+        int a = AddPlaced(w, ControlType::Entry, "?Uno", 0, 0, 60, 12);
         w.Bind(a, BindText(uno));
-        int b = w.Add(ControlType::Entry, "?Dos");
-        w.Control(b).y = 16, w.Control(b).width = 60, w.Control(b).height = 12;
+        int b = AddPlaced(w, ControlType::Entry, "?Dos", 0, 16, 60, 12);
         w.Bind(b, BindText(dos));
         w.Alert(key::F2);
         w.Open();
@@ -381,31 +359,22 @@ TEST_F(QtTest, OptionsDropListsAndTabsSendTheChosenValue) {
   RunOnThread(
       [&] {
         Window w(WindowKind::Dialog, "Actualizar Cliente");
-        w.State().width = 220;
-        w.State().height = 120;
-        auto place = [&](int id, int x, int y, int width, int height) {
-          ControlState& c = w.Control(id);
-          c.x = x, c.y = y, c.width = width, c.height = height;
-        };
-        int sheet = w.Add(ControlType::Sheet, "?Hoja");
-        place(sheet, 2, 2, 216, 110);
+        SizeWindow(w, 220, 120);
+        int sheet = AddPlaced(w, ControlType::Sheet, "?Hoja", 2, 2, 216, 110);
         int general = w.Add(ControlType::Tab, "?General", "&General", sheet);
         int otros = w.Add(ControlType::Tab, "?Otros", "&Otros", sheet);
-        int iva = w.Add(ControlType::DropList, "?CLI:Categoria", "", general);
-        place(iva, 10, 24, 120, 12);
+        int iva =
+            AddPlaced(w, ControlType::DropList, "?CLI:Categoria", 10, 24, 120, 12, "", general);
         w.SetChoices(iva, "Responsable Inscripto|#RI|Monotributo|#MT|Consumidor Final|#CF");
         w.Bind(iva, BindText(categoria));
-        int option = w.Add(ControlType::Option, "?CLI:Zona", "Zona", general);
-        place(option, 10, 44, 120, 40);
+        int option =
+            AddPlaced(w, ControlType::Option, "?CLI:Zona", 10, 44, 120, 40, "Zona", general);
         w.Bind(option, BindText(zona));
-        int norte = w.Add(ControlType::Radio, "?Norte", "Norte", option);
-        place(norte, 16, 56, 50, 10);
+        int norte = AddPlaced(w, ControlType::Radio, "?Norte", 16, 56, 50, 10, "Norte", option);
         w.Control(norte).radio_value = "N";
-        int sur = w.Add(ControlType::Radio, "?Sur", "Sur", option);
-        place(sur, 16, 68, 50, 10);
+        int sur = AddPlaced(w, ControlType::Radio, "?Sur", 16, 68, 50, 10, "Sur", option);
         w.Control(sur).radio_value = "S";
-        int nota = w.Add(ControlType::Entry, "?CLI:Nota", "", otros);
-        place(nota, 10, 24, 120, 12);
+        AddPlaced(w, ControlType::Entry, "?CLI:Nota", 10, 24, 120, 12, "", otros);
         w.Open();
         while (auto e = w.Accept()) {
           if (e->code == ev::NewSelection && e->control == sheet)
