@@ -187,7 +187,12 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
     top->setWindowTitle(QString::fromStdString(state_.title));
   if (first || before.icon != state_.icon)  // the program's icon unless the window names one
     top->setWindowIcon(NamedIcon(state_.icon.empty() ? "Sistema.ico" : state_.icon));
-  if (first || before.font != state_.font) body_->setFont(font_);
+  if (first || before.font != state_.font) {
+    body_->setFont(font_);
+    // Dialog units follow the font: every control takes its place again.
+    if (!first)
+      for (auto& [id, cw] : controls_) PlaceControl(cw);
+  }
   if (first || before.bg != state_.bg) {
     QPalette p = client_->palette();
     if (state_.bg != kNoColor)
@@ -216,7 +221,8 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       }
       for (std::size_t i = 0; i < zones_.size(); ++i) {
         const StatusZone& z = state_.status[i];
-        zones_[i]->setText(QString::fromStdString(z.text));
+        if (i > 0 || !Control(focus_) || Control(focus_)->message.empty())
+          zones_[i]->setText(QString::fromStdString(z.text));
         if (z.width < 0) {
           zones_[i]->setMinimumWidth(0);
           zones_[i]->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -538,7 +544,16 @@ void WindowMirror::UserFocus(int control) {
   if (!c || !c->Focusable()) return;
   if (focus_) Leave(focus_);
   focus_ = control;
+  ShowFocusMessage();
   PostField(ev::Selected, control);
+}
+
+// The status bar's first zone shows the focused control's message while it has the focus.
+void WindowMirror::ShowFocusMessage() {
+  if (zones_.empty() || state_.status.empty()) return;
+  const ControlState* c = Control(focus_);
+  const std::string& text = c && !c->message.empty() ? c->message : state_.status.front().text;
+  zones_.front()->setText(QString::fromStdString(text));
 }
 
 int WindowMirror::DefaultButton() const {
@@ -610,6 +625,7 @@ void WindowMirror::ApplyFocus(int control) {
   QWidget* w = Widget(control);
   if (!w) return;
   focus_ = control;
+  ShowFocusMessage();
   if (auto* target = ControlBuilder::FocusTarget(controls_[control])) w = target;
   w->setFocus(Qt::OtherFocusReason);
 }

@@ -118,6 +118,7 @@ class WindowMirror {
   QWidget* ParentFor(const ControlState& c);
   bool ShownByParents(const ControlState& c) const;
   void ApplyFocus(int control);
+  void ShowFocusMessage();
   void Show();
   void TypeKeys(const std::vector<int>& keys);
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -171,6 +172,7 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
         w.Bind(n, BindText(nombre));
         AddPlaced(w, ControlType::Prompt, "?Prompt2", 4, 22, 40, 10, "&Código:");
         int c = AddPlaced(w, ControlType::Entry, "?PRO:Codigo", 50, 20, 30, 12);
+        w.Control(c).message = "Código de la provincia";
         w.Control(c).picture = "@n4";
         w.Bind(c, BindNumber(codigo));
         int a = AddPlaced(w, ControlType::Check, "?Activa", 50, 36, 60, 10, "Activa");
@@ -205,6 +207,11 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
   Type(nombre_edit, QStringLiteral("Río Negro"));
   QTest::keyClick(nombre_edit, Qt::Key_Tab);  // leaves the field: it is accepted
   ASSERT_TRUE(Until([&] { return codigo_edit->hasFocus(); }));
+  QStatusBar* status = Server().WindowWidget(w)->findChild<QStatusBar*>();
+  ASSERT_NE(status, nullptr);
+  auto zones = status->findChildren<QLabel*>();
+  ASSERT_EQ(zones.size(), 2);
+  EXPECT_EQ(zones[0]->text().toStdString(), "Código de la provincia");  // the field's message
   QTest::keyClicks(codigo_edit, "62");
   QTest::mouseClick(Widget<QCheckBox>(w, "?Activa"), Qt::LeftButton);
   ASSERT_TRUE(Until([&] { return log.Has("?Activa accepted"); }));
