@@ -4,8 +4,11 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
+#include "runtime/threads/context.h"
 #include "runtime/ui/qt/ui_server.h"
 
 namespace merix::rt::qt {
@@ -71,7 +74,12 @@ int RunUiServer(int& argc, char** argv, std::function<void()> program) {
   app.setQuitOnLastWindowClosed(false);
   auto backend = InstallQtBackend();
   std::thread program_thread([&app, program = std::move(program)] {
-    program();
+    try {
+      program();
+    } catch (const std::exception& e) {
+      DebugOutput(std::string("El programa terminó por un error: ") + e.what());
+    }
+    // However the program ends, the event loop ends with it.
     QMetaObject::invokeMethod(
         &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
   });
