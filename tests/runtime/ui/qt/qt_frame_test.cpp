@@ -164,5 +164,31 @@ TEST_F(QtTest, VentanaMensajeShowsItsTextIconAndDefaultButton) {
   }
 }
 
+// A program of one window run by the UI server: 3 when the server ran it and answered it.
+int RunOneWindowProgram() {
+  int argc = 1;
+  char name[] = "merix";
+  char* argv[] = {name, nullptr};
+  std::atomic<bool> answered{false};
+  int result = RunUiServer(argc, argv, [&] {
+    Window w(WindowKind::Dialog, "Principal");
+    SizeWindow(w, 100, 40);
+    w.Open();
+    UiRequest r;
+    r.kind = RequestKind::TextExtent;
+    r.text = "Listo";
+    answered = CurrentBackend()->Ask(r).width > 0;
+    w.Close();
+  });
+  return result == 0 && answered ? 3 : 1;
+}
+
+// The UI server on the process's main thread runs until the program's thread returns, answering
+// it meanwhile. It needs a process without an application of its own.
+TEST(UiServer, RunsUntilTheProgramReturns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(RunOneWindowProgram()), ::testing::ExitedWithCode(3), "");
+}
+
 }  // namespace
 }  // namespace merix::rt::qt
