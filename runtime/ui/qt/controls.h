@@ -1,0 +1,43 @@
+// The widgets of each control type: how a control's state becomes a widget (a line edit, a push
+// button, a list, a menu item, ...) and how its later changes are applied, and what the user does
+// to each widget, posted to the owning thread. Used by WindowMirror on the UI server thread.
+#pragma once
+
+#include <QColor>
+#include <string>
+
+#include "runtime/ui/control.h"
+
+class QWidget;
+
+namespace merix::rt::qt {
+
+class WindowMirror;
+struct ControlWidgets;
+
+// A 0x00BBGGRR colour.
+inline QColor ToQColor(Color c) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+class ControlBuilder {
+ public:
+  explicit ControlBuilder(WindowMirror& mirror) : mirror_(mirror) {}
+  // Makes the widgets of a new control.
+  void Make(ControlWidgets& cw);
+  // Applies the control's state; `before` is what was applied last, null the first time.
+  void Apply(ControlWidgets& cw, const ControlState* before);
+  // The text the user left in an editable control.
+  static std::string Value(const ControlWidgets& cw);
+  // The widget that takes the keyboard for the control (the edit line of a combo box).
+  static QWidget* FocusTarget(const ControlWidgets& cw);
+
+ private:
+  void Connect(ControlWidgets& cw);
+  void ApplyColours(QWidget* w, const ControlState& c);
+  void MakeMenu(ControlWidgets& cw);
+
+  WindowMirror& mirror_;
+};
+
+}  // namespace merix::rt::qt

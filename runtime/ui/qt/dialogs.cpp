@@ -1,0 +1,199 @@
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QImage>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+#include <mutex>
+
+#include "runtime/ui/qt/controls.h"
+#include "runtime/ui/qt/fonts.h"
+#include "runtime/ui/qt/qt_backend.h"
+#include "runtime/ui/qt/requests.h"
+#include "runtime/ui/qt/ui_server.h"
+
+namespace merix::rt::qt {
+namespace {
+
+std::mutex g_printer_mutex;
+PrinterSettings g_printer;  // guarded by g_printer_mutex
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+Color FromQColor(const QColor& c) {
+  return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+Font FromQFont(const QFont& f) {
+  Font out;
+  out.name = f.family().toStdString();
+  out.size = f.pointSize() > 0 ? f.pointSize() : kDefaultFontSize;
+  out.style = static_cast<int>(f.weight()) + (f.italic() ? 0x1000 : 0) +
+              (f.underline() ? 0x2000 : 0) + (f.strikeOut() ? 0x4000 : 0);
+  return out;
+}
+
+void ShowFileDialog(QFileDialog* d) {
+  d->setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
+  d->setLabelText(QFileDialog::FileName, QStringLiteral("Nombre:"));
+  d->setLabelText(QFileDialog::FileType, QStringLiteral("Tipo:"));
+  d->setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+  d->open();
+}
+
+// Starts the dialog on the UI thread; `reply` gets the answer when the user closes it.
+void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(DialogReply)> reply) {
+  QWidget* parent = r.window ? server.WindowWidget(r.window) : nullptr;
+  if (parent) parent = parent->window();
+  auto title = [&](const char* own) {
+    return r.title.empty() ? QString::fromUtf8(own) : Q(r.title);
+  };
+  switch (r.kind) {
+    case DialogKind::OpenFile:
+    case DialogKind::SaveFile:
+    case DialogKind::Folder: {
+      bool save = r.kind == DialogKind::SaveFile, folder = r.kind == DialogKind::Folder;
+      auto* d = new QFileDialog(parent, title(save     ? "Guardar archivo"
+                                              : folder ? "Elegir carpeta"
+                                                       : "Abrir archivo"));
+      d->setOption(QFileDialog::DontUseNativeDialog);  // before any other setting
+      d->setAttribute(Qt::WA_DeleteOnClose);
+      d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+      d->setFileMode(folder ? QFileDialog::Directory
+                     : save ? QFileDialog::AnyFile
+                            : QFileDialog::ExistingFile);
+      if (folder) d->setOption(QFileDialog::ShowDirsOnly);
+      d->setLabelText(QFileDialog::Accept, QString::fromUtf8(save ? "Guardar" : "Abrir"));
+      if (!r.filter.empty()) d->setNameFilter(Q(QtFileFilter(r.filter)));
+      if (!r.path.empty()) {
+        if (folder || QFileInfo(Q(r.path)).isDir())
+          d->setDirectory(Q(r.path));
+        else
+          d->selectFile(Q(r.path));
+      }
+      QObject::connect(d, &QFileDialog::finished, [d, reply](int result) {
+        DialogReply a;
+        QStringList files = d->selectedFiles();
+        a.accepted = result == QDialog::Accepted && !files.isEmpty();
+        if (a.accepted) a.path = files.front().toStdString();
+        reply(a);
+      });
+      ShowFileDialog(d);
+      return;
+    }
+    case DialogKind::Font: {
+      auto* d = new QFontDialog(QtFont(r.font), parent);
+      d->setOption(QFontDialog::DontUseNativeDialog);
+      d->setWindowTitle(title("Fuente"));
+      d->setAttribute(Qt::WA_DeleteOnClose);
+      Color colour = r.font.color;
+      QObject::connect(d, &QFontDialog::finished, [d, reply, colour](int result) {
+        DialogReply a;
+        a.accepted = result == QDialog::Accepted;
+        a.font = FromQFont(d->selectedFont());
+        a.font.color = colour;
+        reply(a);
+      });
+      d->open();
+      return;
+    }
+    case DialogKind::Color: {
+      auto* d =
+          new QColorDialog(r.color == kNoColor ? QColor(Qt::white) : ToQColor(r.color), parent);
+      d->setOption(QColorDialog::DontUseNativeDialog);
+      d->setWindowTitle(title("Color"));
+      d->setAttribute(Qt::WA_DeleteOnClose);
+      QObject::connect(d, &QColorDialog::finished, [d, reply](int result) {
+        DialogReply a;
+        a.accepted = result == QDialog::Accepted;
+        if (a.accepted) a.color = FromQColor(d->selectedColor());
+        reply(a);
+      });
+      d->open();
+      return;
+    }
+    case DialogKind::PrinterSetup: {
+      auto printer = std::make_shared<QPrinter>();
+      PrinterSettings now = CurrentPrinterSettings();
+      if (!now.printer.empty()) printer->setPrinterName(Q(now.printer));
+      printer->setPageOrientation(now.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+      printer->setCopyCount(now.copies);
+      auto* d = new QPrintDialog(printer.get(), parent);
+      d->setWindowTitle(title("Configurar impresora"));
+      d->setAttribute(Qt::WA_DeleteOnClose);
+      QObject::connect(d, &QPrintDialog::finished, [printer, reply](int result) {
+        DialogReply a;
+        a.accepted = result == QDialog::Accepted;
+        a.printer.printer = printer->printerName().toStdString();
+        a.printer.paper = printer->pageLayout().pageSize().key().toStdString();
+        a.printer.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
+        a.printer.copies = printer->copyCount();
+        if (a.accepted) {
+          std::lock_guard lock(g_printer_mutex);
+          g_printer = a.printer;
+        }
+        reply(a);
+      });
+      d->open();
+      return;
+    }
+  }
+  reply({});
+}
+
+}  // namespace
+
+std::string QtFileFilter(const std::string& filter) {
+  QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList types;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    types << parts[i].trimmed() + QStringLiteral(" (") + patterns.simplified() +
+                 QStringLiteral(")");
+  }
+  return types.join(QStringLiteral(";;")).toStdString();
+}
+
+DialogReply AskDialog(const DialogRequest& request) {
+  auto backend = CurrentQtBackend();
+  if (!backend) return {};
+  return backend->Call<DialogReply>(
+      [request](UiServer& server, std::function<void(DialogReply)> reply) {
+        StartDialog(server, request, std::move(reply));
+      });
+}
+
+PrinterSettings CurrentPrinterSettings() {
+  std::lock_guard lock(g_printer_mutex);
+  return g_printer;
+}
+
+bool SaveWindowImage(int window, const std::string& path, int quality) {
+  auto backend = CurrentQtBackend();
+  if (!backend) return false;
+  return backend->Call<bool>(
+      [window, path, quality](UiServer& server, std::function<void(bool)> reply) {
+        QImage image = server.Grab(window);
+        reply(!image.isNull() && image.save(Q(path), nullptr, quality));
+      });
+}
+
+void SetBusyCursor(bool busy) {
+  auto backend = CurrentQtBackend();
+  if (!backend) return;
+  backend->Queue([busy](UiServer&) {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+      QApplication::restoreOverrideCursor();
+  });
+}
+
+}  // namespace merix::rt::qt

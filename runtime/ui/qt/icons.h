@@ -1,0 +1,31 @@
+// The icons, cursors and images that the windows name ("WAOK.ICO", "ICON:Question", "mano.cur",
+// "fondowin.jpg"), mapped through one table to this system's theme icons, to Qt's standard
+// pixmaps, or to icons drawn here. Names compare without regard to case, folder, extension or a
+// leading "~". An unknown name gets a drawn icon with its first letter, so a window never shows a
+// hole where its design has a picture. UI server thread only.
+#pragma once
+
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace merix::rt::qt {
+
+// The table's key for a name: lower case, no folder, no extension, no leading "~" or blanks.
+//   IconKey("~BoxOn.ico") == "boxon", IconKey("ICON:Question") == "icon:question"
+std::string IconKey(std::string_view name);
+
+// True when the table holds the name (the fallback letter icon is not counted).
+bool KnownIcon(std::string_view name);
+
+QIcon NamedIcon(std::string_view name);
+// A named image, drawn to `size` pixels (backgrounds and pictures of image controls).
+QPixmap NamedImage(std::string_view name, QSize size);
+
+// The mouse cursor for a cursor name ("mano.cur", "CURSOR:Wait"); nothing for the default one.
+std::optional<QCursor> NamedCursor(std::string_view name);
+
+}  // namespace merix::rt::qt

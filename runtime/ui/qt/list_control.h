@@ -1,0 +1,53 @@
+// The list control of the Qt back end: the columns of the list's format string (widths in dialog
+// units, alignment and indent, headers, hidden and resizable columns), the headings that group
+// columns, per-cell colours (selected ones too), icons and tips, and the owner's scroll protocol:
+// a list shows the rows its owner loaded, and scrolling past them (keys, wheel, scroll bar) posts
+// ScrollUp, ScrollDown, PageUp, PageDown, ScrollTop or ScrollBottom to the owner, which loads
+// more. Mouse events carry the row under the cursor. UI server thread only.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "runtime/ui/control.h"
+#include "runtime/ui/listformat.h"
+
+class QTreeWidget;
+
+namespace merix::rt::qt {
+
+class WindowMirror;
+class ListTree;
+class GroupBand;
+class CellDelegate;
+
+class ListControl : public QWidget {
+ public:
+  ListControl(WindowMirror& mirror, int control, QWidget* parent);
+
+  void Apply(const ControlState& now, const ControlState* before);
+  QTreeWidget* Tree() const;
+  // The 1-based row at a point of the rows' viewport, 0 for none.
+  int RowAt(QPoint viewport_point) const;
+  const ListFormat& Format() const { return format_; }
+  bool Applying() const { return applying_ > 0; }
+
+  // From the rows' widget.
+  void Scroll(int event_code);
+  void Mouse(int event_code, QPoint viewport_point, Qt::MouseButton button);
+  void RowChosen(int row);
+
+ private:
+  void ApplyFormat(const ControlState& c);
+  void ApplyRows(const ControlState& c);
+
+  WindowMirror& mirror_;
+  int control_;
+  ListTree* tree_;
+  GroupBand* band_;
+  CellDelegate* delegate_;
+  ListFormat format_;
+  int applying_ = 0;
+};
+
+}  // namespace merix::rt::qt

@@ -1,0 +1,303 @@
+#include "runtime/ui/qt/ui_server.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "runtime/threads/events.h"
+#include "runtime/ui/qt/fonts.h"
+#include "runtime/ui/qt/keys.h"
+#include "runtime/ui/qt/sounds.h"
+#include "runtime/ui/qt/window_mirror.h"
+#include "runtime/ui/window.h"
+
+namespace merix::rt::qt {
+namespace {
+
+std::vector<std::string> SplitItems(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t bar = text.find('|', start);
+    out.emplace_back(text.substr(start, bar == std::string_view::npos ? bar : bar - start));
+    if (bar == std::string_view::npos) return out;
+    start = bar + 1;
+  }
+}
+
+}  // namespace
+
+UiServer::UiServer() {
+  qApp->installEventFilter(this);
+  QObject::connect(
+      qApp, &QApplication::focusChanged, this,
+      [this](QWidget* old_widget, QWidget* now_widget) { FocusChanged(old_widget, now_widget); });
+}
+
+UiServer::~UiServer() {
+  qApp->removeEventFilter(this);
+  for (auto& [id, mirror] : windows_) mirror->MarkClosing();
+  // Children of the frame go before the frame that holds them.
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) it->second.reset();
+  windows_.clear();
+}
+
+WindowMirror* UiServer::Frame() const {
+  auto it = windows_.find(frame_);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void UiServer::Open(const WindowUpdate& u) {
+  if (windows_.count(u.window.id)) return;
+  WindowMirror* frame = Frame();
+  QMdiArea* mdi = frame ? frame->MdiArea() : nullptr;
+  QWidget* owner = frame ? frame->Top() : nullptr;
+  auto mirror = std::make_unique<WindowMirror>(*this, u, mdi, owner);
+  if (u.window.kind == WindowKind::MdiFrame) frame_ = u.window.id;
+  windows_[u.window.id] = std::move(mirror);
+  if (!u.window.hidden) NoteActiveWindow(u.window.id);
+}
+
+void UiServer::Update(const WindowUpdate& u) {
+  auto it = windows_.find(u.window.id);
+  if (it != windows_.end()) it->second->Update(u);
+}
+
+void UiServer::Close(int window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  it->second->MarkClosing();
+  std::unique_ptr<WindowMirror> mirror = std::move(it->second);
+  windows_.erase(it);
+  if (window == frame_) {
+    // The frame's children are deleted with it: forget their widgets first.
+    for (auto& [id, other] : windows_)
+      if (other->Top() && mirror->Top() && mirror->Top()->isAncestorOf(other->Top()))
+        other->MarkClosing();
+    frame_ = 0;
+  }
+  mirror.reset();
+}
+
+QFont UiServer::FontOfWindow(int window) const {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? QtFont(Font{}) : it->second->WindowFont();
+}
+
+void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> reply) {
+  UiReply r;
+  switch (request.kind) {
+    case RequestKind::TextExtent: {
+      QFont window_font = FontOfWindow(request.window);
+      QSize s = TextExtentUnits(request.text, QtFont(request.font, window_font), window_font);
+      r.width = s.width();
+      r.height = s.height();
+      break;
+    }
+    case RequestKind::DefaultPlacement: {
+      DialogUnits units(QtFont(Font{}));
+      QRect area(0, 0, 1024, 768);
+      if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+      r.x = units.ToUnitsX(area.x()) + (units.ToUnitsX(area.width()) - request.width) / 2;
+      r.y = units.ToUnitsY(area.y()) + (units.ToUnitsY(area.height()) - request.height) / 2;
+      r.x = std::max(r.x, 0);
+      r.y = std::max(r.y, 0);
+      break;
+    }
+    case RequestKind::Popup: {
+      // Items are numbered from 1 without the separators; "~" greys an item, "+" ticks it.
+      auto* menu = new QMenu;
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      int number = 0;
+      for (std::string item : SplitItems(request.text)) {
+        if (item == "-") {
+          menu->addSeparator();
+          continue;
+        }
+        bool grey = false, ticked = false;
+        while (!item.empty() && (item[0] == '~' || item[0] == '+')) {
+          (item[0] == '~' ? grey : ticked) = true;
+          item.erase(0, 1);
+        }
+        QAction* a = menu->addAction(QString::fromStdString(item));
+        a->setData(++number);
+        a->setEnabled(!grey);
+        if (ticked) {
+          a->setCheckable(true);
+          a->setChecked(true);
+        }
+      }
+      auto answered = std::make_shared<bool>(false);
+      QObject::connect(menu, &QMenu::triggered, menu, [reply, answered](QAction* a) {
+        if (*answered) return;
+        *answered = true;
+        UiReply chosen;
+        chosen.number = a->data().toInt();
+        reply(chosen);
+      });
+      QObject::connect(menu, &QMenu::aboutToHide, menu, [reply, answered] {
+        // The choice, when there is one, comes after the menu hides.
+        QTimer::singleShot(0, [reply, answered] {
+          if (*answered) return;
+          *answered = true;
+          reply(UiReply{});
+        });
+      });
+      menu->popup(QCursor::pos());
+      return;
+    }
+    case RequestKind::ClipboardGet:
+      r.text = QGuiApplication::clipboard()->text().toStdString();
+      break;
+    case RequestKind::ClipboardSet:
+      QGuiApplication::clipboard()->setText(QString::fromStdString(request.text));
+      break;
+  }
+  reply(r);
+}
+
+void UiServer::Play(Sound sound) {
+  PlayNamedSound(sound);
+}
+
+// ---- lookups for drivers --------------------------------------------------------------------
+
+int UiServer::FindWindow(std::string_view title) const {
+  int found = 0;
+  for (const auto& [id, mirror] : windows_)
+    if (mirror->State().title == title) found = id;
+  return found;
+}
+
+bool UiServer::IsOpen(int window) const {
+  return windows_.count(window) != 0;
+}
+
+std::vector<int> UiServer::OpenWindows() const {
+  std::vector<int> out;
+  for (const auto& [id, mirror] : windows_) out.push_back(id);
+  return out;
+}
+
+WindowMirror* UiServer::Mirror(int window) const {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+QWidget* UiServer::WindowWidget(int window) const {
+  WindowMirror* m = Mirror(window);
+  return m ? m->Top() : nullptr;
+}
+
+QWidget* UiServer::ControlWidget(int window, std::string_view name) const {
+  WindowMirror* m = Mirror(window);
+  return m ? m->Widget(m->Find(name)) : nullptr;
+}
+
+QImage UiServer::Grab(int window) const {
+  QWidget* w = WindowWidget(window);
+  return w ? w->grab().toImage() : QImage();
+}
+
+WindowMirror* UiServer::MirrorOf(const QWidget* widget) const {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    QVariant id = w->property(kWindowProperty);
+    if (id.isValid()) return Mirror(id.toInt());
+  }
+  return nullptr;
+}
+
+// ---- the keyboard and the focus --------------------------------------------------------------
+
+bool UiServer::eventFilter(QObject* watched, QEvent* event) {
+  if (!watched->isWidgetType()) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      return FilterKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      // While a window's keyboard is held its clicks wait behind the keys typed before them.
+      auto* widget = static_cast<QWidget*>(watched);
+      WindowMirror* m = MirrorOf(widget);
+      if (!m || !m->Holding() || QApplication::activePopupWidget()) return false;
+      m->Keep(*static_cast<QInputEvent*>(event), widget);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool UiServer::FilterKey(QWidget* target, QKeyEvent* e) {
+  if (QApplication::activePopupWidget()) return false;  // an open menu or drop-down has the keys
+  WindowMirror* m = MirrorOf(target);
+  if (!m || !m->State().enabled) return false;
+  if (m->Holding()) {
+    m->Keep(*e, target);
+    return true;
+  }
+  int code = KeyCode(*e);
+  if (code == 0) return false;
+  int focus = m->ControlOf(target);
+  if (focus == 0) focus = m->Focus();
+  if (focus && focus != m->Focus()) m->UserFocus(focus);
+  if (m->Alerted(code)) {
+    std::optional<std::string> value;
+    if (m->Edited(m->Focus())) value = m->CurrentValue(m->Focus());
+    m->PostField(ev::AlertKey, m->Focus(), value, code);
+    return true;
+  }
+  if (int button = m->ButtonForKey(code)) {
+    m->Press(button);
+    return true;
+  }
+  const ControlState* focused = m->Control(m->Focus());
+  ControlType type = focused ? focused->type : ControlType::Prompt;
+  if (code == key::Enter) {
+    if (type == ControlType::Button) {
+      m->Press(m->Focus());
+      return true;
+    }
+    if (type == ControlType::Text) return false;  // a new line
+    m->Leave(m->Focus());
+    if (int button = m->DefaultButton()) m->Press(button);
+    return true;
+  }
+  if (code == key::Esc && m->State().kind != WindowKind::MdiFrame) {
+    m->UserClosed();
+    return true;
+  }
+  return false;
+}
+
+void UiServer::FocusChanged(QWidget* old_widget, QWidget* now_widget) {
+  // A window losing the activation keeps its field as it is; moving inside it accepts the field.
+  if (!now_widget || reverting_) return;
+  WindowMirror* before = MirrorOf(old_widget);
+  WindowMirror* after = MirrorOf(now_widget);
+  int old_control = before ? before->ControlOf(old_widget) : 0;
+  int new_control = after ? after->ControlOf(now_widget) : 0;
+  if (before && before == after && before->Holding() && old_control && new_control != old_control &&
+      new_control != before->Focus()) {
+    // A click while the window's input is held: the focus stays until the click is replayed, so
+    // the keys typed before it still reach the field they were typed into.
+    reverting_ = true;
+    old_widget->setFocus(Qt::OtherFocusReason);
+    reverting_ = false;
+    return;
+  }
+  if (before && before == after && old_control && old_control != new_control && !before->Applying())
+    before->Leave(old_control);
+  if (after && new_control && !after->Applying()) after->UserFocus(new_control);
+}
+
+}  // namespace merix::rt::qt

@@ -1,0 +1,67 @@
+// The UI server: the object on the OS main thread that holds every open window's mirror, answers
+// the requests of procedure threads and filters the keyboard (alerted keys, button keys, Enter,
+// Esc and the hold after an accepted field). Procedure threads never call it directly: QtBackend
+// (qt_backend.h) queues their calls onto this thread. Tests and the support screenshot read it on
+// the UI thread to find windows and controls.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/ui/backend.h"
+
+class QImage;
+class QKeyEvent;
+class QWidget;
+
+namespace merix::rt::qt {
+
+class WindowMirror;
+
+class UiServer : public QObject {
+ public:
+  UiServer();
+  ~UiServer() override;
+
+  // ---- from the back end, already on this thread ----
+  void Open(const WindowUpdate& update);
+  void Update(const WindowUpdate& update);
+  void Close(int window);
+  // Answers now, or later through `reply` (popup menus): the UI thread never waits.
+  void Answer(const UiRequest& request, std::function<void(UiReply)> reply);
+  void Play(Sound sound);
+
+  // ---- for drivers on the UI thread ----
+  // The newest open window with that title; 0 when none is open.
+  int FindWindow(std::string_view title) const;
+  bool IsOpen(int window) const;
+  std::vector<int> OpenWindows() const;  // oldest first
+  WindowMirror* Mirror(int window) const;
+  QWidget* WindowWidget(int window) const;  // what the window system shows
+  QWidget* ControlWidget(int window, std::string_view name) const;
+  // The window as the screen shows it (its frame's client area for MDI children).
+  QImage Grab(int window) const;
+  // The mirror that shows `widget`, or null.
+  WindowMirror* MirrorOf(const QWidget* widget) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool FilterKey(QWidget* target, QKeyEvent* event);
+  void FocusChanged(QWidget* old_widget, QWidget* now_widget);
+  WindowMirror* Frame() const;
+  QFont FontOfWindow(int window) const;
+
+  std::map<int, std::unique_ptr<WindowMirror>> windows_;
+  int frame_ = 0;
+  bool reverting_ = false;
+};
+
+}  // namespace merix::rt::qt

@@ -1,0 +1,681 @@
+#include "runtime/ui/qt/window_mirror.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "runtime/threads/event_queue.h"
+#include "runtime/ui/qt/controls.h"
+#include "runtime/ui/qt/icons.h"
+#include "runtime/ui/qt/keys.h"
+#include "runtime/ui/qt/ui_server.h"
+#include "runtime/ui/window.h"
+
+namespace merix::rt::qt {
+namespace {
+
+constexpr int kHoldLimitMs = 2000;
+
+// What the window system's events mean for the window model: the close box is a request to the
+// owner, a move or resize by the user is reported, activation names the active window.
+template <class Base>
+class ModelWindow : public Base {
+ public:
+  explicit ModelWindow(WindowMirror* mirror, QWidget* parent = nullptr)
+      : Base(parent), mirror_(mirror) {}
+  void Forget() { mirror_ = nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (mirror_ && !mirror_->Closing()) {
+      e->ignore();
+      mirror_->UserClosed();
+      return;
+    }
+    Base::closeEvent(e);
+  }
+  void moveEvent(QMoveEvent* e) override {
+    Base::moveEvent(e);
+    Report();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    Base::resizeEvent(e);
+    Report();
+  }
+  bool event(QEvent* e) override {
+    if (mirror_ && e->type() == QEvent::WindowActivate) NoteActiveWindow(mirror_->Id());
+    return Base::event(e);
+  }
+
+ private:
+  void Report() {
+    if (mirror_ && !mirror_->Applying() && this->isVisible()) mirror_->UserGeometry(this->pos());
+  }
+  WindowMirror* mirror_;
+};
+
+using TopWindow = ModelWindow<QWidget>;
+using SubWindow = ModelWindow<QMdiSubWindow>;
+
+}  // namespace
+
+WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* mdi, QWidget* owner)
+    : server_(server) {
+  ++applying_;
+  state_ = u.window;
+  font_ = QtFont(state_.font);
+  hold_timer_.setSingleShot(true);
+  QObject::connect(&hold_timer_, &QTimer::timeout, [this] { Release(); });
+
+  if (state_.kind == WindowKind::MdiChild && mdi) {
+    auto* sub = new SubWindow(this);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    body_ = new QWidget;
+    sub->setWidget(body_);
+    mdi->addSubWindow(sub);
+    top_ = sub;
+  } else {
+    Qt::WindowFlags flags = Qt::Window;
+    if (state_.kind == WindowKind::Dialog || state_.kind == WindowKind::ToolWindow)
+      flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    if (state_.kind == WindowKind::ToolWindow) flags |= Qt::Tool;
+    if (state_.resizable || state_.kind == WindowKind::MdiFrame)
+      flags |= Qt::WindowMinMaxButtonsHint;
+    if (state_.close_enabled) flags |= Qt::WindowCloseButtonHint;
+    auto* top = new TopWindow(this, state_.kind == WindowKind::MdiFrame ? nullptr : owner);
+    top->setWindowFlags(flags);
+    body_ = top;
+    top_ = top;
+  }
+  body_->setProperty(kWindowProperty, state_.id);
+  body_->setFont(font_);
+  auto* layout = new QVBoxLayout(body_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (state_.kind == WindowKind::MdiFrame) {
+    mdi_area_ = new QMdiArea;
+    mdi_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QObject::connect(mdi_area_, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
+      if (!sub || !sub->widget()) return;
+      QVariant id = sub->widget()->property(kWindowProperty);
+      if (id.isValid()) NoteActiveWindow(id.toInt());
+    });
+    client_ = mdi_area_;
+  } else {
+    client_ = new QWidget;
+  }
+  client_->setAutoFillBackground(true);
+  layout->addWidget(client_, 1);
+  flow_ = state_.width == 0 && state_.height == 0;
+  ApplyControls(u.controls, true);
+  WindowState none;
+  none.id = -1;
+  ApplyWindow(none, true);
+  --applying_;
+  if (!state_.hidden) Show();
+  ApplyFocus(u.select ? u.select : state_.focus);
+}
+
+WindowMirror::~WindowMirror() {
+  closing_ = true;
+  hold_timer_.stop();
+  if (auto* t = dynamic_cast<TopWindow*>(top_.data())) t->Forget();
+  if (auto* s = dynamic_cast<SubWindow*>(top_.data())) s->Forget();
+  delete top_.data();
+}
+
+void WindowMirror::Show() {
+  QWidget* top = top_.data();
+  if (!top) return;
+  shown_ = true;
+  if (state_.maximized)
+    top->showMaximized();
+  else
+    top->show();
+  if (top->isWindow()) {
+    top->raise();
+    top->activateWindow();
+  }
+}
+
+QWidget* WindowMirror::Top() const {
+  return top_.data();
+}
+
+void WindowMirror::Update(const WindowUpdate& u) {
+  ++applying_;
+  WindowState before = state_;
+  int keep_focus = focus_;
+  state_ = u.window;
+  font_ = QtFont(state_.font);
+  ApplyControls(u.controls, false);
+  for (int id : u.removed) {
+    auto it = controls_.find(id);
+    if (it == controls_.end()) continue;
+    delete it->second.widget.data();
+    delete it->second.action.data();
+    controls_.erase(it);
+  }
+  ApplyWindow(before, false);
+  --applying_;
+  focus_ = keep_focus;  // the back end owns the focus unless the program selected
+  if (!state_.hidden && !shown_) {
+    Show();
+    if (!u.select) ApplyFocus(state_.focus);
+  }
+  if (u.select) {
+    for (auto& [id, cw] : controls_) cw.edited = false;  // the program moved the user
+    ApplyFocus(u.select);
+  }
+  TypeKeys(u.pressed_keys);
+  Release();
+}
+
+void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
+  QWidget* top = top_.data();
+  if (first || before.title != state_.title)
+    top->setWindowTitle(QString::fromStdString(state_.title));
+  if (first || before.icon != state_.icon)  // the program's icon unless the window names one
+    top->setWindowIcon(NamedIcon(state_.icon.empty() ? "Sistema.ico" : state_.icon));
+  if (first || before.font != state_.font) {
+    body_->setFont(font_);
+    // Dialog units follow the font: every control takes its place again.
+    if (!first)
+      for (auto& [id, cw] : controls_) PlaceControl(cw);
+  }
+  if (first || before.bg != state_.bg) {
+    QPalette p = client_->palette();
+    if (state_.bg != kNoColor)
+      p.setColor(QPalette::Window, ToQColor(state_.bg));
+    else
+      p = QApplication::palette(client_);
+    client_->setPalette(p);
+  }
+  DialogUnits units(font_);
+  // Status bar.
+  if (first || before.status != state_.status) {
+    if (!state_.status.empty() && !status_) {
+      status_ = new QStatusBar;
+      status_->setSizeGripEnabled(state_.resizable);
+      body_->layout()->addWidget(status_);
+    }
+    if (status_) {
+      while (zones_.size() > state_.status.size()) {
+        delete zones_.back();
+        zones_.pop_back();
+      }
+      while (zones_.size() < state_.status.size()) {
+        auto* zone = new QLabel;
+        status_->addWidget(zone, 0);
+        zones_.push_back(zone);
+      }
+      for (std::size_t i = 0; i < zones_.size(); ++i) {
+        const StatusZone& z = state_.status[i];
+        if (i > 0 || !Control(focus_) || Control(focus_)->message.empty())
+          zones_[i]->setText(QString::fromStdString(z.text));
+        if (z.width < 0) {
+          zones_[i]->setMinimumWidth(0);
+          zones_[i]->setMaximumWidth(QWIDGETSIZE_MAX);
+          status_->removeWidget(zones_[i]);
+          status_->addWidget(zones_[i], 1);
+          zones_[i]->show();
+        } else {
+          zones_[i]->setFixedWidth(units.ToPixelsX(z.width));
+        }
+      }
+    }
+  }
+  // Size and place.
+  bool sized = first || before.width != state_.width || before.height != state_.height ||
+               before.font != state_.font;
+  if (flow_ && (state_.width > 0 || state_.height > 0)) flow_ = false;
+  if (flow_) {
+    if (first || sized) FlowLayout();
+  } else if (sized && state_.kind != WindowKind::MdiFrame) {
+    QSize client(units.ToPixelsX(state_.width), units.ToPixelsY(state_.height));
+    if (state_.resizable) {
+      client_->setMinimumSize(0, 0);
+      client_->resize(client);
+    } else {
+      client_->setFixedSize(client);
+    }
+    int extra = 0;
+    if (menubar_) extra += menubar_->sizeHint().height();
+    if (toolbar_) extra += toolbar_->height();
+    if (status_) extra += status_->sizeHint().height();
+    QSize body(client.width(), client.height() + extra);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) {
+      body_->resize(body);
+      sub->adjustSize();
+    } else if (state_.resizable) {
+      top->resize(body);
+    } else {
+      top->setFixedSize(body);
+    }
+  } else if (sized && first) {
+    top->resize(units.ToPixelsX(state_.width > 0 ? state_.width : 640),
+                units.ToPixelsY(state_.height > 0 ? state_.height : 400));
+  }
+  if (first || before.x != state_.x || before.y != state_.y || before.font != state_.font) {
+    QPoint at(units.ToPixelsX(state_.x), units.ToPixelsY(state_.y));
+    if (top->isWindow()) {
+      // Keep the window on the screen it opens on.
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - 40)));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - 40)));
+      }
+    } else if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
+      // A child opens inside the frame's visible area (the default place is the screen's centre).
+      QSize area = sub->mdiArea()->viewport()->size();
+      at.setX(std::clamp(at.x(), 0, std::max(0, area.width() - sub->width())));
+      at.setY(std::clamp(at.y(), 0, std::max(0, area.height() - sub->height())));
+    }
+    top->move(at);
+  }
+  if (!first && before.maximized != state_.maximized && shown_) {
+    if (state_.maximized)
+      top->showMaximized();
+    else
+      top->showNormal();
+  }
+  if (!first && before.hidden != state_.hidden && state_.hidden) {
+    top->hide();
+    shown_ = false;
+  }
+  if (first || before.enabled != state_.enabled) {
+    if (state_.kind == WindowKind::MdiFrame) {
+      // The frame's own parts only: the children inside it belong to other threads.
+      if (menubar_) menubar_->setEnabled(state_.enabled);
+      if (toolbar_) toolbar_->setEnabled(state_.enabled);
+      if (status_) status_->setEnabled(state_.enabled);
+    } else {
+      top->setEnabled(state_.enabled);
+    }
+  }
+  if (!first && before.close_enabled != state_.close_enabled && top->isWindow()) {
+    top->setWindowFlag(Qt::WindowCloseButtonHint, state_.close_enabled);
+    if (shown_) top->show();
+  }
+}
+
+void WindowMirror::ApplyControls(const std::vector<ControlState>& controls, bool first) {
+  ControlBuilder builder(*this);
+  bool structure = false;
+  for (const ControlState& c : controls) {
+    auto it = controls_.find(c.id);
+    if (it == controls_.end()) {
+      ControlWidgets& cw = controls_[c.id];
+      cw.state = c;
+      builder.Make(cw);
+      builder.Apply(cw, nullptr);
+      structure = true;
+    } else {
+      ControlState before = it->second.state;
+      it->second.state = c;
+      builder.Apply(it->second, &before);
+      if (before.hidden != c.hidden || before.parent != c.parent || before.value != c.value)
+        structure = true;
+    }
+  }
+  if (structure || first) {
+    ApplyVisibility();
+    Buddies();
+  }
+}
+
+// A prompt's mnemonic takes the user to the control that follows it.
+void WindowMirror::Buddies() {
+  for (auto it = controls_.begin(); it != controls_.end(); ++it) {
+    if (it->second.state.type != ControlType::Prompt) continue;
+    auto* label = qobject_cast<QLabel*>(it->second.widget.data());
+    if (!label || label->buddy()) continue;
+    for (auto next = std::next(it); next != controls_.end(); ++next) {
+      QWidget* target = ControlBuilder::FocusTarget(next->second);
+      if (next->second.state.Focusable() && target) {
+        label->setBuddy(target);
+        break;
+      }
+    }
+  }
+}
+
+bool WindowMirror::ShownByParents(const ControlState& c) const {
+  int parent = c.parent;
+  int child = c.id;
+  for (int guard = 0; parent && guard < 64; ++guard) {
+    auto it = controls_.find(parent);
+    if (it == controls_.end()) break;
+    const ControlState& p = it->second.state;
+    if (p.hidden) return false;
+    if (p.type == ControlType::Sheet) {
+      // Only the chosen tab of a sheet shows its controls.
+      int index = 0, chosen = std::max(1, std::atoi(p.value.c_str()));
+      for (const auto& [id, cw] : controls_) {
+        if (cw.state.parent != p.id || cw.state.type != ControlType::Tab) continue;
+        ++index;
+        if (id == child) return index == chosen;
+      }
+    }
+    child = parent;
+    parent = p.parent;
+  }
+  return true;
+}
+
+void WindowMirror::ApplyVisibility() {
+  for (auto& [id, cw] : controls_) {
+    bool shown = !cw.state.hidden && ShownByParents(cw.state);
+    if (QWidget* w = cw.widget.data()) w->setVisible(shown);
+    if (QAction* a = cw.action.data()) a->setVisible(shown);
+  }
+}
+
+QWidget* WindowMirror::ParentFor(const ControlState& c) {
+  // Controls are placed in window coordinates; a toolbar's own controls in the toolbar's.
+  int parent = c.parent;
+  for (int guard = 0; parent && guard < 64; ++guard) {
+    auto it = controls_.find(parent);
+    if (it == controls_.end()) break;
+    if (it->second.state.type == ControlType::Toolbar && it->second.widget)
+      return it->second.widget.data();
+    parent = it->second.state.parent;
+  }
+  return client_;
+}
+
+void WindowMirror::PlaceControl(ControlWidgets& cw) {
+  QWidget* widget = cw.widget.data();
+  if (!widget || cw.state.type == ControlType::Toolbar || flow_) return;
+  const ControlState& c = cw.state;
+  DialogUnits units(font_);
+  QSize hint = widget->sizeHint();
+  int w = c.width > 0 ? units.ToPixelsX(c.width) : hint.width();
+  int h = c.height > 0 ? units.ToPixelsY(c.height) : hint.height();
+  if (c.auto_size) {
+    // A control that sizes itself to its text is never smaller than the text.
+    w = std::max(w, hint.width());
+    h = std::max(h, hint.height());
+  }
+  widget->setGeometry(units.ToPixelsX(c.x), units.ToPixelsY(c.y), w, h);
+}
+
+// The runtime's own boxes give no geometry: Qt lays them out, pictures on the left, texts and
+// fields stacked, buttons in a row below.
+void WindowMirror::FlowLayout() {
+  const int margin = 12, gap = 8;
+  int left = margin, y = margin, right = 0;
+  for (auto& [id, cw] : controls_) {
+    QWidget* w = cw.widget.data();
+    if (!w || cw.state.hidden || cw.state.type != ControlType::Image) continue;
+    QSize s = w->sizeHint().expandedTo(QSize(32, 32));
+    w->setGeometry(margin, margin, s.width(), s.height());
+    left = margin + s.width() + gap * 2;
+    y = std::max(y, margin);
+  }
+  int bottom = margin;
+  for (auto& [id, cw] : controls_) {
+    QWidget* w = cw.widget.data();
+    if (!w || cw.state.hidden || cw.state.type == ControlType::Image ||
+        cw.state.type == ControlType::Button)
+      continue;
+    QSize s = w->sizeHint();
+    w->setGeometry(left, y, s.width(), s.height());
+    y += s.height() + gap;
+    right = std::max(right, left + s.width());
+    bottom = y;
+  }
+  bottom = std::max(bottom, margin + 32 + gap);
+  int row = 0;
+  std::vector<QWidget*> buttons;
+  for (auto& [id, cw] : controls_) {
+    QWidget* w = cw.widget.data();
+    if (!w || cw.state.hidden || cw.state.type != ControlType::Button) continue;
+    QSize s = w->sizeHint().expandedTo(QSize(80, 0));
+    w->resize(s);
+    buttons.push_back(w);
+    row += s.width() + (buttons.size() > 1 ? gap : 0);
+  }
+  int width = std::max(right + margin, row + 2 * margin);
+  width = std::max(width, 240);
+  int x = width - margin - row;
+  int height = bottom + gap;
+  for (QWidget* b : buttons) {
+    b->move(x, bottom + gap);
+    x += b->width() + gap;
+    height = bottom + gap + b->height() + margin;
+  }
+  client_->setFixedSize(width, height);
+  QWidget* top = top_.data();
+  QWidget* body = body_.data();
+  if (top && body && top->isWindow()) top->setFixedSize(body->sizeHint());
+}
+
+int WindowMirror::ControlOf(const QWidget* widget) const {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    QVariant window = w->property(kWindowProperty);
+    if (window.isValid() && window.toInt() != state_.id) return 0;
+    QVariant control = w->property(kControlProperty);
+    if (control.isValid()) return control.toInt();
+    if (w == body_) return 0;
+  }
+  return 0;
+}
+
+QWidget* WindowMirror::Widget(int control) const {
+  auto it = controls_.find(control);
+  return it == controls_.end() ? nullptr : it->second.widget.data();
+}
+
+const ControlState* WindowMirror::Control(int control) const {
+  auto it = controls_.find(control);
+  return it == controls_.end() ? nullptr : &it->second.state;
+}
+
+int WindowMirror::Find(std::string_view name) const {
+  for (const auto& [id, cw] : controls_) {
+    const std::string& n = cw.state.name;
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) ==
+                 std::toupper(static_cast<unsigned char>(b));
+        }))
+      return id;
+  }
+  return 0;
+}
+
+// ---- user input ---------------------------------------------------------------------------------
+
+void WindowMirror::PostWindow(int code) {
+  PostToThread(state_.thread, WindowEvent(code, state_.id));
+}
+
+void WindowMirror::PostField(int code, int control, std::optional<std::string> value, int keycode,
+                             int row, int x, int y) {
+  Event e = FieldEvent(code, control, state_.id);
+  e.value = std::move(value);
+  e.keycode = keycode;
+  e.row = row;
+  e.x = x;
+  e.y = y;
+  PostToThread(state_.thread, std::move(e));
+  if (code == ev::Accepted || code == ev::AlertKey) Hold();
+}
+
+std::string WindowMirror::CurrentValue(int control) const {
+  auto it = controls_.find(control);
+  if (it == controls_.end()) return {};
+  return ControlBuilder::Value(it->second);
+}
+
+void WindowMirror::NoteEdited(int control) {
+  if (applying_) return;
+  auto it = controls_.find(control);
+  if (it != controls_.end()) it->second.edited = true;
+}
+
+bool WindowMirror::Edited(int control) const {
+  auto it = controls_.find(control);
+  return it != controls_.end() && it->second.edited;
+}
+
+void WindowMirror::Leave(int control) {
+  auto it = controls_.find(control);
+  if (it == controls_.end() || !it->second.edited) return;
+  it->second.edited = false;
+  std::string value = CurrentValue(control);
+  it->second.state.value = value;
+  PostField(ev::Accepted, control, value);
+}
+
+void WindowMirror::UserFocus(int control) {
+  if (control == 0 || control == focus_) return;
+  const ControlState* c = Control(control);
+  if (!c || !c->Focusable()) return;
+  if (focus_) Leave(focus_);
+  focus_ = control;
+  ShowFocusMessage();
+  PostField(ev::Selected, control);
+}
+
+// The status bar's first zone shows the focused control's message while it has the focus.
+void WindowMirror::ShowFocusMessage() {
+  if (zones_.empty() || state_.status.empty()) return;
+  const ControlState* c = Control(focus_);
+  const std::string& text = c && !c->message.empty() ? c->message : state_.status.front().text;
+  zones_.front()->setText(QString::fromStdString(text));
+}
+
+int WindowMirror::DefaultButton() const {
+  for (const auto& [id, cw] : controls_) {
+    const QWidget* w = cw.widget.data();
+    if (cw.state.type == ControlType::Button && cw.state.is_default && cw.state.Focusable() && w &&
+        w->isVisible())
+      return id;
+  }
+  return 0;
+}
+
+int WindowMirror::ButtonForKey(int keycode) const {
+  for (const auto& [id, cw] : controls_)
+    if (cw.state.key == keycode && cw.state.Focusable()) return id;
+  return 0;
+}
+
+bool WindowMirror::Alerted(int keycode) const {
+  const auto& a = state_.alerts;
+  if (std::find(a.begin(), a.end(), keycode) != a.end()) return true;
+  const ControlState* c = Control(focus_);
+  return c && std::find(c->alerts.begin(), c->alerts.end(), keycode) != c->alerts.end();
+}
+
+void WindowMirror::Press(int control) {
+  if (focus_ && focus_ != control) Leave(focus_);
+  PostField(ev::Accepted, control);
+}
+
+void WindowMirror::SheetChanged(int sheet, int tab) {
+  auto it = controls_.find(sheet);
+  if (it == controls_.end()) return;
+  it->second.state.value = std::to_string(tab);
+  ApplyVisibility();
+}
+
+void WindowMirror::UserClosed() {
+  if (state_.close_enabled && state_.enabled) PostWindow(ev::CloseWindow);
+}
+
+void WindowMirror::UserGeometry(QPoint place) {
+  DialogUnits units(font_);
+  int x = units.ToUnitsX(place.x()), y = units.ToUnitsY(place.y());
+  if (x != state_.x || y != state_.y) {
+    Event e = WindowEvent(ev::Moved, state_.id);
+    e.x = x;
+    e.y = y;
+    state_.x = x;
+    state_.y = y;
+    PostToThread(state_.thread, e);
+  }
+  if (!client_ || flow_) return;
+  int w = units.ToUnitsX(client_->width()), h = units.ToUnitsY(client_->height());
+  const QWidget* top = top_.data();
+  bool maximized = top && top->isMaximized();
+  if (state_.resizable && (w != state_.width || h != state_.height)) {
+    Event e = WindowEvent(ev::Sized, state_.id);
+    e.x = w;
+    e.y = h;
+    e.value = maximized ? "1" : "0";
+    state_.width = w;
+    state_.height = h;
+    PostToThread(state_.thread, e);
+  }
+}
+
+void WindowMirror::ApplyFocus(int control) {
+  QWidget* w = Widget(control);
+  if (!w) return;
+  focus_ = control;
+  ShowFocusMessage();
+  if (auto* target = ControlBuilder::FocusTarget(controls_[control])) w = target;
+  w->setFocus(Qt::OtherFocusReason);
+}
+
+void WindowMirror::TypeKeys(const std::vector<int>& keys) {
+  for (int k : keys) {
+    std::unique_ptr<QKeyEvent> e = KeyPressFor(k);
+    if (!e) continue;
+    QWidget* target = Widget(focus_);
+    if (auto it = controls_.find(focus_); it != controls_.end())
+      if (QWidget* t = ControlBuilder::FocusTarget(it->second)) target = t;
+    if (!target) target = body_;
+    QApplication::sendEvent(target, e.get());
+  }
+}
+
+// ---- the keyboard hold
+// ----------------------------------------------------------------------------
+
+void WindowMirror::Hold() {
+  hold_ = true;
+  hold_timer_.start(kHoldLimitMs);
+}
+
+void WindowMirror::Keep(const QInputEvent& event, QWidget* target) {
+  HeldInput in;
+  in.event.reset(event.clone());
+  in.mouse = event.type() != QEvent::KeyPress;
+  if (in.mouse) in.target = target;
+  held_.push_back(std::move(in));
+}
+
+void WindowMirror::Release() {
+  hold_ = false;
+  hold_timer_.stop();
+  // The input held since the alerted key goes on: keys where the focus is now, clicks where they
+  // were made; another accepted field or alerted key among it holds the rest again.
+  while (!held_.empty() && !hold_) {
+    HeldInput in = std::move(held_.front());
+    held_.pop_front();
+    QWidget* target = in.target.data();
+    if (in.mouse && !target) continue;  // its widget is gone
+    if (!in.mouse) {
+      target = Widget(focus_);
+      if (auto it = controls_.find(focus_); it != controls_.end())
+        if (QWidget* t = ControlBuilder::FocusTarget(it->second)) target = t;
+      if (!target) target = body_;
+    }
+    QApplication::sendEvent(target, in.event.get());
+  }
+}
+
+}  // namespace merix::rt::qt

@@ -1,0 +1,117 @@
+#include "tests/runtime/ui/qt/qt_fixture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "runtime/threads/procedures.h"
+
+namespace merix::rt::qt {
+
+bool Log::Has(const std::string& line) const {
+  auto l = Lines();
+  return std::find(l.begin(), l.end(), line) != l.end();
+}
+
+void SizeWindow(Window& w, int width, int height) {
+  w.State().width = width;
+  w.State().height = height;
+}
+
+int AddPlaced(Window& w, ControlType type, std::string name, int x, int y, int width, int height,
+              std::string text, int parent) {
+  int id = w.Add(type, std::move(name), std::move(text), parent);
+  ControlState& c = w.Control(id);
+  c.x = x, c.y = y, c.width = width, c.height = height;
+  return id;
+}
+
+void QtTest::SetUp() {
+  if (!qApp) {
+    static int argc = 1;
+    static char name[] = "test_runtime_ui_qt";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  // The application and its back end live as long as the process: widgets must not be torn
+  // down by the exit handlers, after Qt's own.
+  static auto* shared = new std::shared_ptr<QtBackend>(InstallQtBackend());
+  backend_ = *shared;
+  SetBackend(backend_);
+}
+
+void QtTest::TearDown() {
+  // Every procedure thread ends before the next test; windows left open would mean a hung one.
+  EXPECT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
+  EXPECT_TRUE(Until([this] { return Server().OpenWindows().empty(); }));
+}
+
+bool QtTest::Until(const std::function<bool()>& done, int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+int QtTest::WaitWindow(const std::string& title) {
+  int found = 0;
+  Until([&] {
+    found = Server().FindWindow(title);
+    return found != 0;
+  });
+  return found;
+}
+
+bool QtTest::WaitClosed(int window) {
+  return Until([&] { return !Server().IsOpen(window); });
+}
+
+void QtTest::Activate(int window) {
+  QWidget* top = Server().WindowWidget(window);
+  ASSERT_NE(top, nullptr);
+  top = top->window();
+  top->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(top));
+}
+
+int QtTest::RunOnThread(std::function<void()> body, std::atomic<bool>& done) {
+  static int counter = 0;
+  std::string name = "PruebaQt" + std::to_string(++counter);
+  RegisterProcedure(name, [body, &done](const ProcedureArgs&) {
+    body();
+    done = true;
+    return std::string();
+  });
+  return StartProcedure(name);
+}
+
+void QtTest::Type(QWidget* widget, const QString& text) {
+  for (QChar ch : text) {
+    char16_t u = ch.toUpper().unicode();
+    int key = (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' '
+                  ? static_cast<int>(u)
+                  : static_cast<int>(Qt::Key_unknown);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+void QtTest::Capture(int window, const std::string& name) {
+  const char* folder = std::getenv("MERIX_CAPTURAS");
+  if (!folder || !*folder) return;
+  QDir().mkpath(QString::fromUtf8(folder));
+  Server().Grab(window).save(QString::fromUtf8(folder) + "/" + QString::fromStdString(name) +
+                             ".png");
+}
+
+}  // namespace merix::rt::qt

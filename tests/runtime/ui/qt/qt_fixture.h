@@ -1,0 +1,76 @@
+// What the Qt back-end tests share: the application on the test's main thread (Qt's offscreen
+// platform), the installed back end, procedures run on threads of their own, a log of what their
+// handlers saw, and waits that keep Qt's event loop turning. Set MERIX_CAPTURAS to a folder to
+// have the sample windows written there as PNG images.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runtime/ui/qt/qt_backend.h"
+#include "runtime/ui/qt/ui_server.h"
+#include "runtime/ui/window.h"
+
+namespace merix::rt::qt {
+
+class Log {
+ public:
+  void Add(std::string line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+  }
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  bool Has(const std::string& line) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Sizes a window, in dialog units.
+void SizeWindow(Window& w, int width, int height);
+// Adds a control at x, y with the given size, in dialog units.
+int AddPlaced(Window& w, ControlType type, std::string name, int x, int y, int width, int height,
+              std::string text = {}, int parent = 0);
+
+class QtTest : public ::testing::Test {
+ public:
+  // Turns Qt's event loop until `done` holds; false when `ms` pass first.
+  static bool Until(const std::function<bool()>& done, int ms = 5000);
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  UiServer& Server() { return backend_->Server(); }
+  // The newest open window with that title, waiting for it to open; 0 when it does not.
+  int WaitWindow(const std::string& title);
+  bool WaitClosed(int window);
+  template <class W>
+  W* Widget(int window, const std::string& name) {
+    return dynamic_cast<W*>(Server().ControlWidget(window, name));
+  }
+  // Makes the window the active one, as the user's click would.
+  void Activate(int window);
+  // Runs `body` as a procedure on a new thread; `done` is set when it returns.
+  int RunOnThread(std::function<void()> body, std::atomic<bool>& done);
+  // Types `text` into the widget as the keyboard would (any character, accents too).
+  static void Type(QWidget* widget, const QString& text);
+  // Writes the window to $MERIX_CAPTURAS/<name>.png when that folder is set.
+  void Capture(int window, const std::string& name);
+
+  std::shared_ptr<QtBackend> backend_;
+};
+
+}  // namespace merix::rt::qt

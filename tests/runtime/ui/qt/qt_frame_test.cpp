@@ -1,0 +1,194 @@
+// The program's frame with its menus, toolbar and MDI children of other threads, and the
+// program's message window, under the Qt back end.
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/message.h"
+#include "runtime/ui/qt/window_mirror.h"
+#include "runtime/ui/window.h"
+#include "shell/services/ventana_mensaje.h"
+#include "tests/runtime/ui/qt/qt_fixture.h"
+
+namespace merix::rt::qt {
+namespace {
+
+QAction* FindAction(QWidget* menus, const QString& text) {
+  for (QAction* a : menus->actions()) {
+    if (a->text() == text) return a;
+    if (a->menu())
+      if (QAction* inner = FindAction(a->menu(), text)) return inner;
+  }
+  return nullptr;
+}
+
+TEST_F(QtTest, FrameMenusReachItsThreadAndChildrenOfOtherThreadsLiveInside) {
+  Log log;
+  std::atomic<bool> frame_done{false}, child_done{false};
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::MdiFrame, "MERIX - Empresa Demo - Sin Restricción");
+        SizeWindow(w, 500, 300);
+        w.State().status = {{200, "Usuario: Sin Restricción"}, {-1, ""}};
+        int bar = w.Add(ControlType::Menubar, "?Menu");
+        int archivo = w.Add(ControlType::Menu, "?Archivo", "&Archivo", bar);
+        int ventas = w.Add(ControlType::Item, "?Ventas", "&Ventas (Facturación)", archivo);
+        w.Add(ControlType::Item, "?Sep", "-", archivo);
+        int acerca = w.Add(ControlType::Item, "?Acerca", "A&cerca de...", archivo);
+        int tools = w.Add(ControlType::Toolbar, "?Herramientas");
+        w.Control(tools).height = 18;
+        int boton = AddPlaced(w, ControlType::Button, "?BotonVentas", 2, 2, 16, 14, "", tools);
+        ControlState& b = w.Control(boton);
+        b.icon = "cashier.ico";
+        b.tip = "Ventas";
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::Accepted && e->control == ventas) log.Add("frame ventas");
+          if (e->code == ev::Accepted && e->control == boton) log.Add("frame toolbar");
+          if (e->code == ev::Accepted && e->control == acerca) {
+            Message("MERIX: libros de IVA", "Acerca de", kIconAsterisk);
+            log.Add("frame about closed");
+          }
+          if (e->code == ev::CloseWindow) w.Close();
+        }
+      },
+      frame_done);
+  int frame = WaitWindow("MERIX - Empresa Demo - Sin Restricción");
+  ASSERT_NE(frame, 0);
+  QWidget* frame_top = Server().WindowWidget(frame);
+  auto* menubar = frame_top->findChild<QMenuBar*>();
+  ASSERT_NE(menubar, nullptr);
+  ASSERT_TRUE(Until([&] { return FindAction(menubar, "&Ventas (Facturación)") != nullptr; }));
+  FindAction(menubar, "&Ventas (Facturación)")->trigger();
+  QTest::mouseClick(Widget<QPushButton>(frame, "?BotonVentas"), Qt::LeftButton);
+  ASSERT_TRUE(Until([&] { return log.Has("frame ventas") && log.Has("frame toolbar"); }));
+
+  std::atomic<int> presses{0};
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::MdiChild, "Ventas (Facturación)");
+        SizeWindow(w, 200, 80);
+        int nuevo = AddPlaced(w, ControlType::Button, "?Insert", 0, 0, 50, 14, "&Agregar");
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::Accepted && e->control == nuevo) ++presses;
+          if (e->code == ev::CloseWindow) w.Close();
+        }
+      },
+      child_done);
+  int child = WaitWindow("Ventas (Facturación)");
+  ASSERT_NE(child, 0);
+  auto* sub = qobject_cast<QMdiSubWindow*>(Server().WindowWidget(child));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->mdiArea(), Server().Mirror(frame)->MdiArea());
+  Capture(frame, "marco-con-hijo");
+
+  // A box on the frame's thread greys the frame's menus, not the child of another thread.
+  FindAction(menubar, "A&cerca de...")->trigger();
+  int about = WaitWindow("Acerca de");
+  ASSERT_NE(about, 0);
+  ASSERT_TRUE(Until([&] { return !menubar->isEnabled(); }));
+  EXPECT_TRUE(sub->isEnabled());
+  QTest::mouseClick(Widget<QPushButton>(child, "?Insert"), Qt::LeftButton);
+  ASSERT_TRUE(Until([&] { return presses == 1; }));
+  Server().WindowWidget(about)->close();
+  ASSERT_TRUE(Until([&] { return log.Has("frame about closed") && menubar->isEnabled(); }));
+
+  sub->close();  // the close box asks the child's thread
+  ASSERT_TRUE(Until([&] { return child_done.load(); }));
+  frame_top->close();
+  ASSERT_TRUE(Until([&] { return frame_done.load(); }));
+}
+
+// The program's message window laid out in dialog units around its text, icon and buttons.
+TEST_F(QtTest, VentanaMensajeShowsItsTextIconAndDefaultButton) {
+  struct Case {
+    int key;
+    unsigned expected;
+  };
+  for (Case c : {Case{Qt::Key_Escape, 64u}, Case{Qt::Key_Return, 2u}}) {
+    std::atomic<bool> done{false};
+    std::atomic<unsigned> answer{0};
+    RunOnThread(
+        [&] {
+          answer = services::VentanaMensaje(
+              "¿ Desea guardar los cambios?|Los datos ingresados se perderán.",
+              std::string_view("Guardar Registro"), std::string_view(kIconQuestion),
+              std::string_view("70"), 64);
+        },
+        done);
+    int w = WaitWindow("Guardar Registro");
+    ASSERT_NE(w, 0);
+    QWidget* top = Server().WindowWidget(w);
+    ASSERT_TRUE(Until([&] { return top->isVisible(); }));  // shown once laid out
+    Activate(w);
+    auto* si = Widget<QPushButton>(w, "?BUTTON1");
+    auto* cancelar = Widget<QPushButton>(w, "?BUTTON3");
+    ASSERT_TRUE(si && cancelar);
+    EXPECT_EQ(si->text().toStdString(), "&Si");
+    EXPECT_EQ(cancelar->text().toStdString(), "Cancelar");
+    EXPECT_TRUE(cancelar->isDefault());
+    EXPECT_FALSE(si->isDefault());
+    auto* fourth = Widget<QPushButton>(w, "?BUTTON4");
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_FALSE(fourth->isVisible());
+    auto* text = Widget<QLabel>(w, "?TEXT");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text().toStdString(),
+              "¿ Desea guardar los cambios?\nLos datos ingresados se perderán.");
+    // The measured text fits its label, above the buttons, and everything fits the window.
+    EXPECT_GE(text->width(), text->sizeHint().width());
+    EXPECT_GE(text->height(), text->sizeHint().height());
+    EXPECT_LT(text->geometry().bottom(), si->geometry().top());
+    QRect client = text->parentWidget()->rect();
+    for (QWidget* part :
+         {static_cast<QWidget*>(text), static_cast<QWidget*>(si), static_cast<QWidget*>(cancelar)})
+      EXPECT_TRUE(client.contains(part->geometry())) << part->property(kControlProperty).toInt();
+    auto* image = Widget<QLabel>(w, "?IMAGE");
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_FALSE(image->pixmap().isNull());
+    auto* cartel = Widget<QLabel>(w, "?CARTELF12");
+    ASSERT_NE(cartel, nullptr);
+    EXPECT_EQ(cartel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    if (c.key == Qt::Key_Escape) Capture(w, "ventana-mensaje");
+    QTest::keyClick(top->focusWidget(), static_cast<Qt::Key>(c.key));
+    ASSERT_TRUE(WaitClosed(w));
+    ASSERT_TRUE(Until([&] { return done.load(); }));
+    EXPECT_EQ(answer, c.expected);
+  }
+}
+
+// A program of one window run by the UI server: 3 when the server ran it and answered it.
+int RunOneWindowProgram() {
+  int argc = 1;
+  char name[] = "merix";
+  char* argv[] = {name, nullptr};
+  std::atomic<bool> answered{false};
+  int result = RunUiServer(argc, argv, [&] {
+    Window w(WindowKind::Dialog, "Principal");
+    SizeWindow(w, 100, 40);
+    w.Open();
+    UiRequest r;
+    r.kind = RequestKind::TextExtent;
+    r.text = "Listo";
+    answered = CurrentBackend()->Ask(r).width > 0;
+    w.Close();
+  });
+  return result == 0 && answered ? 3 : 1;
+}
+
+// The UI server on the process's main thread runs until the program's thread returns, answering
+// it meanwhile. It needs a process without an application of its own.
+TEST(UiServer, RunsUntilTheProgramReturns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(RunOneWindowProgram()), ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+}  // namespace merix::rt::qt

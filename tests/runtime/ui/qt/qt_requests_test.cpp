@@ -1,0 +1,188 @@
+// Requests of procedure threads answered by the UI server while the thread waits: clipboard, text
+// metrics, popup menus, the standard dialogs and an image of a window.
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "runtime/threads/context.h"
+#include "runtime/ui/qt/requests.h"
+#include "runtime/ui/qt/window_mirror.h"
+#include "runtime/ui/window.h"
+#include "tests/runtime/ui/qt/qt_fixture.h"
+
+namespace merix::rt::qt {
+namespace {
+
+// The open dialog of type D, waiting for it to show.
+template <class D>
+D* OpenDialog(QtTest& test) {
+  D* found = nullptr;
+  test.Until([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<D*>(w); d && d->isVisible()) found = d;
+    return found != nullptr;
+  });
+  return found;
+}
+
+TEST_F(QtTest, ClipboardMetricsAndPopupsAreAnsweredForTheAskingThread) {
+  std::atomic<bool> done{false};
+  UiReply copied, small, large, popup;
+  RunOnThread(
+      [&] {
+        auto ask = [](RequestKind kind, std::string text, Font font = {}) {
+          UiRequest r;
+          r.kind = kind;
+          r.text = std::move(text);
+          r.font = std::move(font);
+          return CurrentBackend()->Ask(r);
+        };
+        ask(RequestKind::ClipboardSet, "CUIT 30-12345678-9");
+        copied = ask(RequestKind::ClipboardGet, "");
+        small = ask(RequestKind::TextExtent, "Total del día");
+        large = ask(RequestKind::TextExtent, "Total del día", {"Arial", 16});
+        popup = ask(RequestKind::Popup, "&Agregar|-|~&Borrar|&Modificar");
+      },
+      done);
+  QMenu* menu = OpenDialog<QMenu>(*this);
+  ASSERT_NE(menu, nullptr);
+  std::vector<QAction*> items;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) items.push_back(a);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_FALSE(items[1]->isEnabled());  // "~" greys the item
+  items[2]->trigger();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_EQ(copied.text, "CUIT 30-12345678-9");
+  EXPECT_GT(small.width, 0);
+  EXPECT_GT(large.width, small.width);
+  EXPECT_GT(large.height, small.height);
+  EXPECT_EQ(popup.number, 3);  // separators are not counted
+}
+
+TEST_F(QtTest, StandardDialogsAnswerWhatTheUserChose) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString file = dir.filePath("ventas.txt");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  std::atomic<bool> done{false};
+  DialogReply opened, cancelled, colour, font;
+  RunOnThread(
+      [&] {
+        DialogRequest r;
+        r.kind = DialogKind::OpenFile;
+        r.path = dir.path().toStdString() + "/";
+        r.filter = "Textos|*.txt|Todos los archivos|*.*";
+        opened = AskDialog(r);
+        cancelled = AskDialog(r);
+        r = {};
+        r.kind = DialogKind::Color;
+        r.color = 0x00FF0000;  // blue
+        colour = AskDialog(r);
+        r = {};
+        r.kind = DialogKind::Font;
+        r.font = {"Times New Roman", 12};
+        font = AskDialog(r);
+      },
+      done);
+  auto* files = OpenDialog<QFileDialog>(*this);
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(files->windowTitle().toStdString(), "Abrir archivo");
+  EXPECT_EQ(files->nameFilters().join(";;").toStdString(),
+            "Textos (*.txt);;Todos los archivos (*.*)");
+  EXPECT_EQ(files->directory().absolutePath(), QDir(dir.path()).absolutePath());
+  auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  Type(name, QStringLiteral("ventas.txt"));  // the user types the name
+  static_cast<QDialog*>(files)->accept();
+  ASSERT_TRUE(Until([&] { return opened.accepted; }));
+  files = OpenDialog<QFileDialog>(*this);
+  ASSERT_NE(files, nullptr);
+  files->reject();
+  auto* colours = OpenDialog<QColorDialog>(*this);
+  ASSERT_NE(colours, nullptr);
+  EXPECT_EQ(colours->currentColor(), QColor(0, 0, 255));
+  colours->setCurrentColor(QColor(255, 0, 0));
+  colours->accept();
+  auto* fonts = OpenDialog<QFontDialog>(*this);
+  ASSERT_NE(fonts, nullptr);
+  fonts->setCurrentFont(QtFont(Font{"Arial", 14, kNoColor, kFontBold}));
+  fonts->accept();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_EQ(opened.path, file.toStdString());
+  EXPECT_FALSE(cancelled.accepted);
+  EXPECT_TRUE(colour.accepted);
+  EXPECT_EQ(colour.color, 0x000000FF);  // red, as 0x00BBGGRR
+  EXPECT_TRUE(font.accepted);
+  EXPECT_EQ(font.font.name, "Liberation Sans");
+  EXPECT_EQ(font.font.size, 14);
+  EXPECT_EQ(font.font.style & 0xFFF, kFontBold);
+}
+
+TEST_F(QtTest, AnImageOfAnOpenWindowIsWritten) {
+  QTemporaryDir dir;
+  std::string jpg = dir.filePath("pantalla.jpg").toStdString();
+  std::atomic<bool> done{false}, open_saved{false}, closed_saved{true};
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::Dialog, "Soporte");
+        SizeWindow(w, 100, 50);
+        w.Add(ControlType::Prompt, "?Texto", "Pantalla de prueba");
+        w.Open();
+        w.Flush();
+        open_saved = SaveWindowImage(w.Id(), jpg, 80);
+        int id = w.Id();
+        w.Close();
+        closed_saved = SaveWindowImage(id, jpg + ".png");
+      },
+      done);
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_TRUE(open_saved);
+  QImage image(QString::fromStdString(jpg));
+  EXPECT_FALSE(image.isNull());
+  EXPECT_GT(image.width(), 50);
+  EXPECT_FALSE(closed_saved);  // a window that is not open has no image, and nothing is written
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(jpg + ".png")));
+}
+
+TEST_F(QtTest, PrinterSetUpKeepsTheChosenSettingsAndTheBusyCursorShows) {
+  std::atomic<bool> done{false};
+  DialogReply setup;
+  RunOnThread(
+      [&] {
+        SetBusyCursor(true);
+        DialogRequest r;
+        r.kind = DialogKind::PrinterSetup;
+        setup = AskDialog(r);
+        SetBusyCursor(false);
+      },
+      done);
+  auto* print = OpenDialog<QPrintDialog>(*this);
+  ASSERT_NE(print, nullptr);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  EXPECT_EQ(print->windowTitle().toStdString(), "Configurar impresora");
+  print->printer()->setPageOrientation(QPageLayout::Landscape);
+  print->printer()->setCopyCount(2);
+  print->accept();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_TRUE(setup.accepted);
+  EXPECT_TRUE(setup.printer.landscape);
+  EXPECT_EQ(CurrentPrinterSettings(), setup.printer);
+  ASSERT_TRUE(Until([] { return QApplication::overrideCursor() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace merix::rt::qt
