@@ -86,6 +86,7 @@ std::string ConfigureStorage(const StorageConfig& config) {
   static std::once_flag hook_once;
   std::call_once(hook_once, [] {
     AddThreadEndHook([](ThreadContext& context) { context.Slot<ThreadStorage>().Close(); });
+    SetBeforeWaitHook(&ParkReads);  // no read snapshot outlives an ACCEPT wait
   });
   std::lock_guard lock(shared().mutex);
   shared().config = config;

@@ -74,6 +74,18 @@ void EndThreadContext() {
   t_holder.End();
 }
 
+namespace {
+std::atomic<void (*)()> g_before_wait{nullptr};
+}  // namespace
+
+void SetBeforeWaitHook(void (*hook)()) {
+  g_before_wait = hook;
+}
+
+void BeforeWait() {
+  if (auto hook = g_before_wait.load()) hook();
+}
+
 // ---- debug output ---------------------------------------------------------------------------
 
 struct DebugCapture::State {

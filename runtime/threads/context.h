@@ -59,6 +59,12 @@ int ThreadNumber();
 // new number. Threads that just return need not call it: thread exit does the same.
 void EndThreadContext();
 
+// What a thread does before it blocks waiting for events (the data layer ends its open reads
+// there, so that no read snapshot outlives the work at hand). One hook for the process; set it
+// at start-up.
+void SetBeforeWaitHook(void (*hook)());
+void BeforeWait();
+
 // Debug output, the stand-in for the system's debug-string channel. Lines go to every capture
 // that is alive and, when the environment variable MERIX_DEBUG is set, to standard error.
 void DebugOutput(std::string_view line);

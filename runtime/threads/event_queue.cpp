@@ -48,6 +48,12 @@ std::optional<Event> EventQueue::TryTake(int window) {
 }
 
 std::optional<Event> EventQueue::Take(int window, std::chrono::milliseconds timeout) {
+  bool must_wait;
+  {
+    std::lock_guard lock(mutex_);
+    must_wait = !HasEventForLocked(window);
+  }
+  if (must_wait) BeforeWait();
   std::unique_lock lock(mutex_);
   auto ready = [&] { return HasEventForLocked(window); };
   if (!ready()) {
