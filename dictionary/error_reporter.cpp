@@ -88,6 +88,10 @@ const std::vector<MessageEntry>& MessageTable() {
        "nuevamente?"},
       {39, K::kQuestion, "Error en Borrar Registro",
        "Un error fue experimentado al borrar el registro. ¿Desea intentar borrar nuevamente?"},
+      // The program's own messages, past the framework's numbers.
+      {kLinkDoesNotFit, K::kNotice, "Error de Integridad Referencial",
+       "El valor %Message no cabe en el campo %Field de la tabla %File. La operación no se "
+       "realizó."},
   };
   return table;
 }

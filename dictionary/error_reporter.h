@@ -33,6 +33,10 @@ struct MessageEntry {
   std::string_view text;
 };
 
+// The program's own messages, numbered past the framework's.
+// 101: a linking code does not fit the field of a related file that must hold it.
+inline constexpr int kLinkDoesNotFit = 101;
+
 // The numbered messages, in number order.
 const std::vector<MessageEntry>& MessageTable();
 const MessageEntry* FindMessage(int number);
