@@ -10,6 +10,7 @@
 #include "dictionary/error_reporter.h"
 #include "dictionary/reglas_campos.h"
 #include "runtime/data/errors.h"
+#include "runtime/data/expression_bindings.h"
 #include "runtime/threads/context.h"
 
 namespace merix::dictionary {
@@ -60,13 +61,19 @@ TableAccess* AccessByLabel(std::string_view label) {
 // ---- opening ---------------------------------------------------------------------------------
 
 bool TableAccess::Open() {
-  if (uses_ > 0) {
-    ++uses_;
-    return true;
-  }
-  if (!OpenFile()) return false;
-  uses_ = 1;
+  if (uses_ == 0 && !OpenFile()) return false;
+  ++uses_;
+  BindFields();
   return true;
+}
+
+void TableAccess::BindFields() {
+  for (const rt::FieldDecl& f : decl_.fields) {
+    if (!f.bind || f.elements != 1) continue;
+    // A copy's memos are not known by name: filters read them through the file it copies.
+    if (f.type == rt::FieldType::kMemo && copied_) continue;
+    rt::Bind(f.label, rt::FieldAccessor(f, record_.get()));
+  }
 }
 
 void TableAccess::Close() {

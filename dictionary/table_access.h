@@ -61,10 +61,15 @@ class TableAccess {
   int lock_recover = 10;
 
   // Counts one use, opening the file with the first; false (already shown) when it cannot be
-  // opened, the use not counted then.
+  // opened, the use not counted then. Every open makes the record's fields and memos known to
+  // the expression evaluator in the thread's current bind scope (BindFields).
   bool Open();
   // Drops one use; the last closes the file.
   void Close();
+  // Binds each field by its label ("VEN:Fecha", case-free) to the record buffer, so that filters
+  // read the buffer in place: a DECIMAL reads as its exact decimal (VEN:MontoTotal 123.45), a
+  // date as its day number, a memo as its text. A copy file's memos are left out.
+  void BindFields();
   int UseCount() const { return uses_; }
   // The mode the file is open in: read-only after a denied write access.
   int OpenedMode() const { return opened_mode_; }

@@ -31,6 +31,7 @@
 
 #include "runtime/core/decimal.h"
 #include "runtime/core/text.h"
+#include "runtime/data/expression_bindings.h"
 
 namespace merix::rt {
 
@@ -74,6 +75,9 @@ class RowOut {
 struct FieldDecl;
 using LoadFn = void (*)(void* field, const FieldDecl& decl, const RowIn& in, int column);
 using StoreFn = void (*)(const void* field, const FieldDecl& decl, RowOut& out, int column);
+// How the expression evaluator reads the member in place: a DECIMAL held as its stored units
+// reads as the exact decimal with the field's places.
+using BindFn = ExprAccessor (*)(const void* field, const FieldDecl& decl);
 
 struct FieldDecl {
   std::string label;   // "VEN:Fecha"
@@ -87,7 +91,13 @@ struct FieldDecl {
   int first_column = 0;    // column of element 0
   LoadFn load = nullptr;
   StoreFn store = nullptr;
+  BindFn bind = nullptr;
 };
+
+// The accessor of element 0 of field `f` of a record of its file, for the expression evaluator.
+inline ExprAccessor FieldAccessor(const FieldDecl& f, const void* record) {
+  return f.bind(static_cast<const char*>(record) + f.offset, f);
+}
 
 struct KeyPart {
   int field = 0;  // index into FileDecl::fields (element 0 of an array)
@@ -196,6 +206,18 @@ template <class T>
 void StoreDecimal(const void* f, const FieldDecl& d, RowOut& out, int c) {
   out.Int(c, DecimalStorage<T>::ToUnits(*static_cast<const T*>(f), d.size, d.decimals));
 }
+template <class T>
+ExprAccessor BindMember(const void* f, const FieldDecl&) {
+  return ExprAccessor::Of(static_cast<const T*>(f));
+}
+template <class T>
+ExprAccessor BindDecimal(const void* f, const FieldDecl& d) {
+  if constexpr (std::is_same_v<T, std::int64_t>) {
+    return ExprAccessor::OfUnits(static_cast<const std::int64_t*>(f), d.decimals);
+  } else {
+    return ExprAccessor::Of(static_cast<const T*>(f));
+  }
+}
 
 // The type, load and store of a scalar member type.
 template <class T>
@@ -216,15 +238,18 @@ void Describe(FieldDecl& d) {
     }
     d.load = LoadInt<T>;
     d.store = StoreInt<T>;
+    d.bind = BindMember<T>;
   } else if constexpr (std::is_same_v<T, double>) {
     d.type = FieldType::kReal;
     d.load = LoadReal;
     d.store = StoreReal;
+    d.bind = BindMember<T>;
   } else if constexpr (IsFixedString<T>::value) {
     d.type = FieldType::kString;
     d.size = static_cast<int>(T::Size());
     d.load = LoadFixed<T>;
     d.store = StoreFixed<T>;
+    d.bind = BindMember<T>;
   } else {
     static_assert(sizeof(T) == 0, "no field type for this member type");
   }
@@ -293,6 +318,7 @@ class RecordDecl {
     f.decimals = places;
     f.load = detail::LoadDecimal<E>;
     f.store = detail::StoreDecimal<E>;
+    f.bind = detail::BindDecimal<E>;
     return Add(std::move(f));
   }
   // CSTRING(n) keeps its trailing blanks; a memo holds up to `bytes` bytes.
@@ -302,6 +328,7 @@ class RecordDecl {
     f.size = size;
     f.load = detail::LoadStdString;
     f.store = detail::StoreStdString;
+    f.bind = detail::BindMember<std::string>;
     return Add(std::move(f));
   }
   RecordDecl& Memo(std::string label, std::string Rec::*member, int bytes) {
@@ -310,6 +337,7 @@ class RecordDecl {
     f.size = bytes;
     f.load = detail::LoadStdString;
     f.store = detail::StoreStdString;
+    f.bind = detail::BindMember<std::string>;
     return Add(std::move(f));
   }
 
@@ -341,6 +369,7 @@ class RecordDecl {
     f.type = type;
     f.load = detail::LoadInt<E>;
     f.store = detail::StoreInt<E>;
+    f.bind = detail::BindMember<E>;
     return Add(std::move(f));
   }
   RecordDecl& Add(FieldDecl f) {

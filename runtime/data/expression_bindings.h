@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/core/text.h"
@@ -69,6 +70,9 @@ class ExprAccessor {
       out.SetTextView(static_cast<const core::FixedString<N>*>(a)->Text());
     });
   }
+  // A count of 10^-places units (a DECIMAL field held as its stored units), read as the exact
+  // decimal: 12345 units with 2 places read as 123.45. Places run from 0 to 18.
+  static ExprAccessor OfUnits(const std::int64_t* units, int places);
   // A name whose value is computed at each read; `read` must set a value of `kind`.
   static ExprAccessor Computed(ExprKind kind, std::function<void(ExprValue&)> read);
 
@@ -111,7 +115,10 @@ class BindTable {
   };
   struct Scope {
     std::vector<Entry> entries;
+    std::unordered_map<std::string, std::size_t> index;  // key -> entry, for large scopes
     bool hides_outer = false;
+    const Entry* Find(const std::string& key) const;
+    Entry* Find(const std::string& key);
   };
   std::vector<Scope> scopes_;
 };
