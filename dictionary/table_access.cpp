@@ -52,6 +52,15 @@ TableAccess& Access(const rt::FileDecl& decl) {
   return *tables.objects.back();
 }
 
+void ReleaseThreadAccess() {
+  auto& objects = rt::CurrentThread().Slot<ThreadTables>().objects;
+  while (!objects.empty()) objects.pop_back();
+}
+
+std::size_t ThreadAccessCount() {
+  return rt::CurrentThread().Slot<ThreadTables>().objects.size();
+}
+
 TableAccess* AccessByLabel(std::string_view label) {
   const DataFileEntry* entry = FindDataFile(label);
   if (!entry || entry->decl->driver != rt::DriverKind::kIndexed) return nullptr;

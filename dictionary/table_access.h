@@ -21,6 +21,7 @@
 // the object of the file it copies. Relations between files and their rules are TableRelations'.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -139,5 +140,10 @@ class TableAccess {
 TableAccess& Access(const rt::FileDecl& decl);
 // The calling thread's object of the file with this label; nullptr for an unknown label.
 TableAccess* AccessByLabel(std::string_view label);
+// Closes and destroys every object of the calling thread, copies before the files they copy.
+// The thread's end does it (por_hilo.h); names they bound for filters must not be used after.
+void ReleaseThreadAccess();
+// How many objects the calling thread has.
+std::size_t ThreadAccessCount();
 
 }  // namespace merix::dictionary

@@ -148,6 +148,11 @@ TableRelations* RelationsByLabel(std::string_view label) {
   return &Relations(*entry->decl);
 }
 
+void ReleaseThreadRelations() {
+  auto& objects = Mine().objects;
+  while (!objects.empty()) objects.pop_back();
+}
+
 const std::vector<TableRelations::Relation>& TableRelations::List() {
   if (declared_) return list_;
   declared_ = true;

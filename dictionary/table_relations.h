@@ -109,5 +109,7 @@ TableRelations& Relations(const rt::FileDecl& decl);
 // The calling thread's object of the file with this label; nullptr for an unknown label or a
 // file that is not indexed.
 TableRelations* RelationsByLabel(std::string_view label);
+// Destroys every relations object of the calling thread (their TableAccess objects stay).
+void ReleaseThreadRelations();
 
 }  // namespace merix::dictionary
