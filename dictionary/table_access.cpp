@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dictionary/actualizacion.h"
 #include "dictionary/archivos.h"
 #include "dictionary/campos.h"
 #include "dictionary/error_reporter.h"
@@ -96,7 +97,7 @@ bool TableAccess::OpenFile() {
   ErrorReporter& errors = ErroresGlobales();
   // Each remedy is tried once, so the loop ends after at most four attempts.
   for (;;) {
-    if (file_->Open(mode) || rt::ErrorCode() == rt::kFileAlreadyOpen) {
+    if (OpenWithUpgrade(*file_, mode) || rt::ErrorCode() == rt::kFileAlreadyOpen) {
       opened_mode_ = mode;
       return true;
     }
