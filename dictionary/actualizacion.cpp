@@ -2,6 +2,7 @@
 // ".\upgrade.ini", and the upgrade of a stored table to its file's current declaration.
 #include "dictionary/actualizacion.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -122,8 +123,20 @@ Registry& TheRegistry() {
   return r;
 }
 
-// Only one first open at a time is recorded: the entry names one file.
-std::mutex g_recording;
+// The files whose first open of the run has not finished, across the process's threads. The
+// entry names the first of them, or the one that failed; the lock guards only this state and the
+// writing of the entry, never an open, which may wait for another thread's transaction.
+struct Opening {
+  std::mutex mutex;
+  std::string folder;  // the data folder the state belongs to
+  std::vector<std::string> files;
+  std::string failed;
+};
+
+Opening& TheOpening() {
+  static Opening o;
+  return o;
+}
 
 std::string Option(std::string_view name, std::string_view fallback) {
   Registry& r = TheRegistry();
@@ -414,35 +427,80 @@ bool Upgrade(const rt::FileDecl& decl, const Registered& reg) {
 
 }  // namespace
 
+namespace {
+
+// Writes the entry when what it should say has changed. Called with the lock held.
+void WriteEntry(Opening& o) {
+  const std::string now = !o.failed.empty() ? o.failed : o.files.empty() ? "" : o.files.front();
+  if (FailedFileLastTime() != now) UpgradeIni().Update(kUpgradeSection, "BadFile", now);
+}
+
+// The state, started afresh when the data folder changed (tests, the maintenance window).
+Opening& OpeningOfFolder() {
+  Opening& o = TheOpening();
+  const std::string folder = rt::CurrentStorageConfig().data_folder;
+  if (o.folder != folder) {
+    o.folder = folder;
+    o.files.clear();
+    o.failed.clear();
+  }
+  return o;
+}
+
+void StartOpening(const std::string& label) {
+  std::lock_guard lock(TheOpening().mutex);
+  Opening& o = OpeningOfFolder();
+  o.files.push_back(label);
+  WriteEntry(o);
+}
+
+// A file that failed stays named until it opens well, so that the next start reports it.
+void EndOpening(const std::string& label, bool ok) {
+  std::lock_guard lock(TheOpening().mutex);
+  Opening& o = OpeningOfFolder();
+  auto it = std::find(o.files.begin(), o.files.end(), label);
+  if (it != o.files.end()) o.files.erase(it);
+  if (!ok) o.failed = label;
+  if (ok && o.failed == label) o.failed.clear();
+  WriteEntry(o);
+}
+
+bool OpenAtStructure(rt::DataFile& file, int mode, const Registered& reg) {
+  const rt::FileDecl& decl = file.Decl();
+  if (file.Open(mode)) return true;
+  if (rt::ErrorCode() != rt::kRecordMismatch) return false;
+  const std::string recorded = UpgradeIni().Fetch(kVersionsSection, decl.label, "");
+  if (!recorded.empty() && std::strtol(recorded.c_str(), nullptr, 10) > reg.version) {
+    return Fail(rt::Status::Error(rt::kRecordMismatch, 0,
+                                  "la estructura del archivo (versión " + recorded +
+                                      ") es más nueva que la de este programa (versión " +
+                                      std::to_string(reg.version) + ")"));
+  }
+  return Upgrade(decl, reg) && file.Open(mode);
+}
+
+}  // namespace
+
 bool OpenWithUpgrade(rt::DataFile& file, int mode) {
   const rt::FileDecl& decl = file.Decl();
   Registered reg = Lookup(decl);
   if (!reg.found) return file.Open(mode);
-  const bool record = !WasChecked(decl) && Option("BadFile", "0") == "1";
-  std::unique_lock<std::mutex> recording;
-  if (record) {
-    recording = std::unique_lock(g_recording);
-    UpgradeIni().Update(kUpgradeSection, "BadFile", decl.label);
-  }
-  bool ok = file.Open(mode);
-  if (!ok && rt::ErrorCode() == rt::kRecordMismatch) {
-    const std::string recorded = UpgradeIni().Fetch(kVersionsSection, decl.label, "");
-    if (!recorded.empty() && std::strtol(recorded.c_str(), nullptr, 10) > reg.version) {
-      return Fail(rt::Status::Error(rt::kRecordMismatch, 0,
-                                    "la estructura del archivo (versión " + recorded +
-                                        ") es más nueva que la de este programa (versión " +
-                                        std::to_string(reg.version) + ")"));
-    }
-    ok = Upgrade(decl, reg) && file.Open(mode);
-  }
+  if (WasChecked(decl)) return OpenAtStructure(file, mode, reg);
+  const bool record = Option("BadFile", "0") == "1";
+  if (record) StartOpening(decl.label);
+  const bool ok = OpenAtStructure(file, mode, reg);
   if (ok) {
-    if (!WasChecked(decl)) {
-      const std::string version = std::to_string(reg.version);
-      if (UpgradeIni().Fetch(kVersionsSection, decl.label, "") != version)
-        UpgradeIni().Update(kVersionsSection, decl.label, version);
-      MarkChecked(decl);
-    }
-    if (record) UpgradeIni().Update(kUpgradeSection, "BadFile", "");
+    const std::string version = std::to_string(reg.version);
+    if (UpgradeIni().Fetch(kVersionsSection, decl.label, "") != version)
+      UpgradeIni().Update(kVersionsSection, decl.label, version);
+    MarkChecked(decl);
+  }
+  if (record) {
+    // The status of the failure outlives the writing of the entry.
+    const int code = rt::ErrorCode();
+    rt::Status status{code, rt::FileErrorCode(), rt::FileErrorText()};
+    EndOpening(decl.label, ok);
+    if (!ok) rt::SetErrorStatus(status);
   }
   return ok;
 }

@@ -259,6 +259,15 @@ void ShowDoesNotFit(std::string_view file, std::string_view field, const std::st
 
 }  // namespace
 
+TableAccess& TableRelations::RelatedAccess(const Relation& r) {
+  TableAccess& related = r.related->Access();
+  // A copy deleting or changing under its file's rules meets itself as the related file (the
+  // credit notes of Ventas are found through Copia_Ventas): it reads the same disk file through
+  // the other buffer, so that its own current record stays where it is.
+  if (&related == &access_ && copied_) return copied_->Access();
+  return related;
+}
+
 // ---- deleting ----------------------------------------------------------------------------------
 
 bool TableRelations::Delete(bool confirm) {
@@ -294,29 +303,32 @@ bool TableRelations::ApplyDeleteRules() {
   void* record = access_.Record();
   for (const Relation& r : rules.List()) {
     if (r.entry->remove == RelationRule::kNone) continue;
-    TableAccess& other = r.related->Access();
+    TableAccess& other = RelatedAccess(r);
     const rt::FileDecl& od = other.Decl();
+    const std::string& related_label = r.related->Decl().label;
+    const int related_field = FieldByColumn(od, r.entry->related_field);
+    const int related_key = od.KeyIndex(r.entry->related_key);
     const int field = FieldByColumn(decl, r.entry->field);
     const std::string value = LinkText(decl, field, record);
     auto saved = od.make_record();
     od.copy(saved.get(), other.Record());
     // Put the value into the related field, and find the records that hold it by its key.
     other.File().Clear();
-    WriteText(od, r.related_field, other.Record(), ReadText(decl, field, record));
-    if (LinkText(od, r.related_field, other.Record()) != value) {
+    WriteText(od, related_field, other.Record(), ReadText(decl, field, record));
+    if (LinkText(od, related_field, other.Record()) != value) {
       // The related field cannot hold the value (a province code over two digits): looking up
       // a cut value would judge the wrong records, so the deletion is refused.
       od.copy(other.Record(), saved.get());
-      ShowDoesNotFit(od.label, r.entry->related_field, DescribeValue(decl, field, record));
+      ShowDoesNotFit(related_label, r.entry->related_field, DescribeValue(decl, field, record));
       return false;
     }
-    other.File().SetAt(r.related_key);
-    bool holds = other.File().Next() && LinkText(od, r.related_field, other.Record()) == value;
+    other.File().SetAt(related_key);
+    bool holds = other.File().Next() && LinkText(od, related_field, other.Record()) == value;
     bool ok = true;
     if (holds) {
       switch (r.entry->remove) {
         case RelationRule::kRestrict: {
-          MessageContext c = MessageContext::ForFile(od.label);
+          MessageContext c = MessageContext::ForFile(related_label);
           ErroresGlobales().Show(36, c);
           ok = false;
           break;
@@ -328,11 +340,11 @@ bool TableRelations::ApplyDeleteRules() {
               ok = r.related->ApplyDeleteRules() && other.Delete(false);
               if (!ok) ErroresGlobales().ShowPending();
             } else {
-              WriteText(od, r.related_field, other.Record(), "");
+              WriteText(od, related_field, other.Record(), "");
               ok = other.Update();
             }
           } while (ok && other.File().Next() &&
-                   LinkText(od, r.related_field, other.Record()) == value);
+                   LinkText(od, related_field, other.Record()) == value);
           break;
         case RelationRule::kNone:
           break;
@@ -407,8 +419,11 @@ TableRelations::Outcome TableRelations::CascadeInto(const Relation& r, const voi
                                                     const void* new_record, bool clear) {
   const rt::FileDecl& decl = Decl();
   const int field = FieldByColumn(decl, r.entry->field);
-  TableAccess& other = r.related->Access();
+  TableAccess& other = RelatedAccess(r);
   const rt::FileDecl& od = other.Decl();
+  const std::string& related_label = r.related->Decl().label;
+  const int related_field = FieldByColumn(od, r.entry->related_field);
+  const int related_key = od.KeyIndex(r.entry->related_key);
   const std::string old_value = LinkText(decl, field, old_record);
   auto saved = od.make_record();
   od.copy(saved.get(), other.Record());
@@ -418,20 +433,20 @@ TableRelations::Outcome TableRelations::CascadeInto(const Relation& r, const voi
   };
 
   other.File().Clear();
-  WriteText(od, r.related_field, other.Record(), ReadText(decl, field, old_record));
-  if (LinkText(od, r.related_field, other.Record()) != old_value) return finish(Outcome::kDone);
+  WriteText(od, related_field, other.Record(), ReadText(decl, field, old_record));
+  if (LinkText(od, related_field, other.Record()) != old_value) return finish(Outcome::kDone);
   const std::string new_text = clear ? std::string() : ReadText(decl, field, new_record);
-  other.File().SetAt(r.related_key);
-  while (other.File().Next() && LinkText(od, r.related_field, other.Record()) == old_value) {
+  other.File().SetAt(related_key);
+  while (other.File().Next() && LinkText(od, related_field, other.Record()) == old_value) {
     if (r.entry->update == RelationRule::kRestrict) {
-      ErroresGlobales().Show(37, MessageContext::ForFile(od.label));
+      ErroresGlobales().Show(37, MessageContext::ForFile(related_label));
       // The record's linking field goes back to the value it had.
       WriteText(decl, field, access_.Record(), ReadText(decl, field, old_record));
       return finish(Outcome::kRefused);
     }
-    WriteText(od, r.related_field, other.Record(), new_text);
-    if (!clear && LinkText(od, r.related_field, other.Record()) != core::Upper(new_text)) {
-      ShowDoesNotFit(od.label, r.entry->related_field, new_text);
+    WriteText(od, related_field, other.Record(), new_text);
+    if (!clear && LinkText(od, related_field, other.Record()) != core::Upper(new_text)) {
+      ShowDoesNotFit(related_label, r.entry->related_field, new_text);
       return finish(Outcome::kRefused);
     }
     // The related record is written under its own file's rules, inside this transaction.

@@ -87,6 +87,7 @@ class TableRelations {
   struct Walk;
   bool Visit(Walk& walk);
   TableRelations& RulesOwner() { return copied_ ? *copied_ : *this; }
+  TableAccess& RelatedAccess(const Relation& r);
   bool Begin();
   bool ApplyDeleteRules();
   enum class Outcome { kDone, kRefused, kFailed };

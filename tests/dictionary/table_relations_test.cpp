@@ -170,6 +170,7 @@ TEST_F(TableRelationsTest, DeletionsNameTheFirstRelatedFileFound) {
     r.Cod_CpteVenta = 2;
     r.Cod_CpteVenta_NC = 1;  // a credit note on sale 1
   });
+  Add<VentasRecord>(VentasDecl(), [](auto& r) { r.Cod_CpteVenta = 3; });
   auto referenced = [](const char* file) {
     return "Este registro esta siendo referenciado desde la tabla " + std::string(file) +
            ". Este registro no puede ser eliminado mientras exista esta referencia.";
@@ -189,6 +190,11 @@ TEST_F(TableRelationsTest, DeletionsNameTheFirstRelatedFileFound) {
       {"credit note naming an existing sale", VentasDecl(),
        [](void* r) { static_cast<VentasRecord*>(r)->Cod_CpteVenta = 2; },
        referenced("Copia_Ventas")},
+      {"the credit note through the copy, under the sales rules", CopiaVentasDecl(),
+       [](void* r) { static_cast<VentasRecord*>(r)->Cod_CpteVenta = 2; },
+       referenced("Copia_Ventas")},
+      {"a sale through the copy", CopiaVentasDecl(),
+       [](void* r) { static_cast<VentasRecord*>(r)->Cod_CpteVenta = 3; }, ""},
       {"sale without a related voucher", VentasDecl(),
        [](void* r) { static_cast<VentasRecord*>(r)->Cod_CpteVenta = 1; }, ""},
   };
@@ -204,6 +210,9 @@ TEST_F(TableRelationsTest, DeletionsNameTheFirstRelatedFileFound) {
     bool deleted = Relations(c.decl).Delete(false);
     EXPECT_EQ(deleted, c.refusal.empty());
     EXPECT_EQ(t.File().Records(), before - (deleted ? 1 : 0));
+    t.File().Clear();
+    c.key(t.Record());
+    EXPECT_EQ(t.FetchByKey(0), !deleted);  // the record asked for, and no other
     if (c.refusal.empty()) {
       EXPECT_TRUE(shown_.empty());
     } else {
