@@ -1,0 +1,75 @@
+#include "runtime/data/backend.h"
+
+#include <algorithm>
+
+namespace merix::rt {
+
+TableSpec TableSpecOf(const FileDecl& decl) {
+  TableSpec spec;
+  spec.schema = decl.IsWorkFile() ? "trabajo" : "main";
+  spec.name = decl.TableName();
+  for (const auto& f : decl.fields) {
+    ColumnKind kind = ColumnKind::kInteger;
+    if (f.type == FieldType::kReal) kind = ColumnKind::kReal;
+    if (f.type == FieldType::kString || f.type == FieldType::kCString || f.type == FieldType::kMemo)
+      kind = ColumnKind::kText;
+    for (int e = 0; e < f.elements; ++e)
+      spec.columns.push_back({f.elements == 1 ? f.column : f.column + "_" + std::to_string(e + 1),
+                              kind,
+                              kind == ColumnKind::kText ? Collation::kCaseFree : Collation::kNone});
+  }
+  for (const auto& k : decl.keys) {
+    KeySpec key{k.name, k.unique, {}};
+    for (const auto& p : k.parts) {
+      const auto& f = decl.fields[static_cast<std::size_t>(p.field)];
+      Collation c = Collation::kNone;
+      if (spec.columns[static_cast<std::size_t>(f.first_column)].kind == ColumnKind::kText)
+        c = k.exact_case ? Collation::kExact : Collation::kCaseFree;
+      key.parts.push_back({f.first_column, p.descending, c});
+    }
+    spec.keys.push_back(std::move(key));
+  }
+  // A text column that only keys of exact case use takes their collation.
+  for (std::size_t c = 0; c < spec.columns.size(); ++c) {
+    bool exact = false, case_free = false;
+    for (const auto& k : spec.keys)
+      for (const auto& p : k.parts)
+        if (p.column == static_cast<int>(c)) {
+          exact |= p.collation == Collation::kExact;
+          case_free |= p.collation == Collation::kCaseFree;
+        }
+    if (exact && !case_free) spec.columns[c].collation = Collation::kExact;
+  }
+  return spec;
+}
+
+bool SharingConflicts(int a, int b) {
+  auto reads = [](int m) { return (m & 0x0F) != 1; };
+  auto writes = [](int m) { return (m & 0x0F) != 0; };
+  auto denies_read = [](int m) {
+    int s = m & 0xF0;
+    return s == 0x00 || s == 0x10 || s == 0x30;
+  };
+  auto denies_write = [](int m) {
+    int s = m & 0xF0;
+    return s == 0x00 || s == 0x10 || s == 0x20;
+  };
+  return (denies_read(a) && reads(b)) || (denies_write(a) && writes(b)) ||
+         (denies_read(b) && reads(a)) || (denies_write(b) && writes(a));
+}
+
+void Connection::AddUser(ConnectionUser* user) {
+  if (std::find(users_.begin(), users_.end(), user) == users_.end()) users_.push_back(user);
+}
+
+void Connection::RemoveUser(ConnectionUser* user) {
+  users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
+}
+
+void Connection::NotifyClosing() {
+  auto users = std::move(users_);
+  users_.clear();
+  for (auto* u : users) u->ConnectionClosing();
+}
+
+}  // namespace merix::rt

@@ -1,0 +1,185 @@
+// The storage backend behind the record files: one Connection per procedure thread, a TableStore
+// per open table, and a Cursor per ordered read. The record-file driver (file.h) speaks only to
+// these interfaces; the SQLite backend (sqlite_backend.cpp) is the one implementation today, and
+// nothing of SQLite shows through them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/data/declaration.h"
+#include "runtime/data/errors.h"
+
+namespace merix::rt {
+
+enum class ColumnKind { kInteger, kReal, kText, kBlob };
+enum class Collation { kNone, kCaseFree, kExact };
+
+struct ColumnSpec {
+  std::string name;
+  ColumnKind kind = ColumnKind::kInteger;
+  // A text column compares by this collation unless a key says otherwise; keys over the column
+  // in its own collation can then seek straight through their index.
+  Collation collation = Collation::kNone;
+};
+struct KeyPartSpec {
+  int column = 0;
+  bool descending = false;
+  Collation collation = Collation::kNone;
+};
+struct KeySpec {
+  std::string name;
+  bool unique = false;
+  std::vector<KeyPartSpec> parts;
+};
+// A table as storage sees it: which database ("main" for the data folder, "trabajo" for the
+// per-user work files), its name, columns and indexes.
+struct TableSpec {
+  std::string schema = "main";
+  std::string name;
+  std::vector<ColumnSpec> columns;
+  std::vector<KeySpec> keys;
+};
+// The table of a declared file (sealed files have their own, see sealed.h).
+TableSpec TableSpecOf(const FileDecl& decl);
+
+// A row read from storage, with its record position and change counter.
+class StoredRow : public RowIn {
+ public:
+  virtual std::int64_t Position() const = 0;
+  virtual std::int64_t Version() const = 0;
+};
+
+// Writes one record's columns.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual void Write(RowOut& out) const = 0;
+};
+
+// Where an ordered read starts: from the first (or last) row, at key values (rows whose key is
+// at or past them), or just past a row (its key values and position).
+struct Bound {
+  enum Kind { kEdge, kAtValues, kAfterRow } kind = kEdge;
+  std::vector<Value> values;
+  std::int64_t position = 0;
+};
+
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  // The next row, or nullptr at the end (status set on failure). The row stays valid until the
+  // next call or until the cursor is parked.
+  virtual const StoredRow* Step(Status& status) = 0;
+  // False once the connection parked the cursor (before a write, a transaction or a wait); the
+  // reader then starts a new cursor from its last row.
+  virtual bool Live() const = 0;
+};
+
+// Who holds a record or has a file open: a process (its identity survives pid reuse) and a
+// thread number within it.
+struct Owner {
+  std::string process;
+  int thread = 0;
+};
+
+using RowVisitor = std::function<void(const StoredRow&)>;
+
+class TableStore {
+ public:
+  virtual ~TableStore() = default;
+  // An ordered read by key (key -1: record order), forwards or backwards from `start`.
+  virtual std::unique_ptr<Cursor> Scan(int key, bool backward, const Bound& start,
+                                       Status& status) = 0;
+  // Visits the first row in key order whose key equals `values`; false when there is none.
+  virtual bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
+                        Status& status) = 0;
+  virtual bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) = 0;
+  // Inserts a row; returns its position (0 on failure).
+  virtual std::int64_t Insert(const RowSource& row, Status& status) = 0;
+  // Replaces a row; with `expect_version`, only while the row is still at that version
+  // (otherwise kChangedByOther). A row that another live owner holds is refused (kRecordHeld);
+  // a dead owner's hold older than `recovery_seconds` is dropped. Returns the new version, 0 on
+  // failure.
+  virtual std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect_version,
+                              const RowSource& row, const Owner& writer, int recovery_seconds,
+                              Status& status) = 0;
+  virtual bool Delete(std::int64_t position, std::optional<std::int64_t> expect_version,
+                      const Owner& writer, int recovery_seconds, Status& status) = 0;
+  virtual std::int64_t Count(Status& status) = 0;
+};
+
+// Open modes: access in the low nibble (0 read, 1 write, 2 read and write), sharing in the high
+// one (0x10 deny all, 0x20 deny write, 0x30 deny read, 0x40 deny none; 0x00 as deny all).
+bool SharingConflicts(int mode_a, int mode_b);
+
+// Something bound to a connection that must let go of it when the connection closes.
+class ConnectionUser {
+ public:
+  virtual void ConnectionClosing() = 0;
+
+ protected:
+  ~ConnectionUser() = default;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+
+  void AddUser(ConnectionUser* user);
+  void RemoveUser(ConnectionUser* user);
+  // Tells every user that the connection is closing (before it is destroyed).
+  void NotifyClosing();
+
+  virtual bool TableExists(const TableSpec& spec, Status& status) = 0;
+  // Creates the table with its indexes; with `replace`, an existing table is dropped first.
+  virtual bool CreateTable(const TableSpec& spec, bool replace, Status& status) = 0;
+  // Checks a table against its declaration: kRecordMismatch when the columns differ,
+  // kRebuildKeys when an index is missing or was built under another collation version.
+  virtual bool CheckTable(const TableSpec& spec, Status& status) = 0;
+  // Drops and builds every index of the table under the current collation.
+  virtual bool RebuildKeys(const TableSpec& spec, Status& status) = 0;
+  virtual std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) = 0;
+
+  // Per-table settings kept with the data (the sealed files' salt and check value).
+  virtual std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
+                                                  Status& status) = 0;
+  virtual bool SetTableSetting(const TableSpec& spec, const std::string& name,
+                               const std::string& value, Status& status) = 0;
+
+  // One transaction over every table of the connection; Begin waits at most `timeout_ms` for
+  // other writers.
+  virtual bool Begin(int timeout_ms, Status& status) = 0;
+  virtual bool Commit(Status& status) = 0;
+  virtual bool Rollback(Status& status) = 0;
+  virtual bool InTransaction() const = 0;
+  // Ends every open read so that no snapshot outlives the current operation.
+  virtual void ParkReads() = 0;
+
+  // Opens registered with their sharing; refuses (kAccessDenied) a mode that conflicts with an
+  // open by another thread or process. Registrations of dead processes are dropped.
+  virtual bool RegisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle,
+                            int mode, Status& status) = 0;
+  virtual void UnregisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle) = 0;
+
+  // Record holds. Hold succeeds when the row is free, already the owner's, or held by a dead
+  // process for at least `recovery_seconds`; otherwise kRecordHeld.
+  virtual bool Hold(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                    int recovery_seconds, Status& status) = 0;
+  virtual void Release(const TableSpec& spec, std::int64_t position, const Owner& owner) = 0;
+  // True when another live owner holds the row (a write to it is then refused).
+  virtual bool HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                           int recovery_seconds, Status& status) = 0;
+  // Frees every hold and open registration of the owner's thread (thread end).
+  virtual void ReleaseThread(const Owner& owner) = 0;
+
+ private:
+  std::vector<ConnectionUser*> users_;
+};
+
+}  // namespace merix::rt

@@ -1,0 +1,88 @@
+#include "runtime/data/declaration.h"
+
+#include <cctype>
+
+namespace merix::rt {
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string_view WithoutPrefix(std::string_view label) {
+  auto colon = label.find(':');
+  return colon == std::string_view::npos ? label : label.substr(colon + 1);
+}
+
+}  // namespace
+
+namespace detail {
+void LoadStdString(void* f, const FieldDecl&, const RowIn& in, int c) {
+  *static_cast<std::string*>(f) = in.Text(c);
+}
+void StoreStdString(const void* f, const FieldDecl&, RowOut& out, int c) {
+  out.Text(c, *static_cast<const std::string*>(f));
+}
+}  // namespace detail
+
+int FileDecl::FieldIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (SameName(fields[i].label, name) || SameName(fields[i].column, WithoutPrefix(name)))
+      return static_cast<int>(i);
+  return -1;
+}
+
+int FileDecl::KeyIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (SameName(keys[i].label, name) || SameName(keys[i].name, WithoutPrefix(name)))
+      return static_cast<int>(i);
+  return -1;
+}
+
+std::string FileDecl::TableName() const {
+  std::string_view n = disk_name;
+  auto slash = n.find_last_of("\\/:");
+  if (slash != std::string_view::npos) n = n.substr(slash + 1);
+  auto dot = n.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) n = n.substr(0, dot);
+  return std::string(n);
+}
+
+bool FileDecl::IsWorkFile() const {
+  return disk_name.size() >= 3 && (disk_name[0] == 'C' || disk_name[0] == 'c') &&
+         disk_name[1] == ':' && (disk_name[2] == '\\' || disk_name[2] == '/');
+}
+
+void AddKey(FileDecl& d, std::string label, std::string description,
+            const std::vector<std::string>& components, unsigned flags, AutoNumber auto_number) {
+  KeyDecl k;
+  k.name = std::string(WithoutPrefix(label));
+  k.label = std::move(label);
+  k.description = std::move(description);
+  k.unique = (flags & kUnique) != 0;
+  k.primary = (flags & kPrimary) == kPrimary;
+  k.exact_case = (flags & kExactCase) != 0;
+  k.auto_number = auto_number;
+  for (const auto& c : components) {
+    KeyPart part;
+    std::string_view name = c;
+    if (!name.empty() && (name[0] == '-' || name[0] == '+')) {
+      part.descending = name[0] == '-';
+      name.remove_prefix(1);
+    }
+    part.field = d.FieldIndex(name);
+    if (part.field < 0) throw std::invalid_argument("key " + k.label + ": no field " + c);
+    if (d.fields[static_cast<std::size_t>(part.field)].type == FieldType::kMemo)
+      throw std::invalid_argument("key " + k.label + ": a memo is never part of a key");
+    k.parts.push_back(part);
+  }
+  if (k.parts.empty()) throw std::invalid_argument("key " + k.label + " has no components");
+  d.keys.push_back(std::move(k));
+}
+
+}  // namespace merix::rt

@@ -1,0 +1,355 @@
+// The declaration of a data file: its record struct's field table, its keys, its disk name and
+// driver, and its owner password. The driver, views, filters, export and maintenance read a file
+// only through this table; nothing here touches storage.
+//
+//   struct ProvinciaRecord { std::uint16_t Cod_Provincia; core::FixedString<30> Provincia; };
+//   FileDecl d = RecordDecl<ProvinciaRecord>("Provincias", "PRV", "Provin")
+//                    .Field("PRV:Cod_Provincia", &ProvinciaRecord::Cod_Provincia)
+//                    .Field("PRV:Provincia", &ProvinciaRecord::Provincia)
+//                    .Key("PRV:PRV01", "Codigo", {"PRV:Cod_Provincia"}, kPrimary,
+//                    AutoNumber::kLast) .Key("PRV:PRV02", "Provincia", {"PRV:Provincia"},
+//                    kDuplicates) .Build();
+//
+// A key component written "-PRE:Field" is descending. Field types follow from the member's C++
+// type (std::uint8_t BYTE, std::int16_t SHORT, std::uint16_t USHORT, std::int32_t LONG,
+// std::uint32_t ULONG, double REAL, FixedString<N> STRING(N), std::array<T, N> an array of T);
+// DATE, TIME, DECIMAL, CSTRING and memos are named explicitly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "runtime/core/text.h"
+
+namespace merix::rt {
+
+enum class FieldType {
+  kByte,
+  kShort,
+  kUShort,
+  kLong,
+  kULong,
+  kReal,
+  kDecimal,
+  kString,
+  kCString,
+  kDate,
+  kTime,
+  kMemo
+};
+enum class DriverKind { kIndexed, kText, kByte };
+enum class AutoNumber { kNone = 0, kLast = 1, kLastWithinOthers = 2 };
+
+// One value of a column: integers (codes, dates, times, decimals as units), reals, texts.
+using Value = std::variant<std::int64_t, double, std::string>;
+
+// A row as storage hands it over (columns numbered from 0 in field-table order).
+class RowIn {
+ public:
+  virtual ~RowIn() = default;
+  virtual std::int64_t Int(int column) const = 0;
+  virtual double Real(int column) const = 0;
+  virtual std::string_view Text(int column) const = 0;
+};
+// A row as storage receives it.
+class RowOut {
+ public:
+  virtual ~RowOut() = default;
+  virtual void Int(int column, std::int64_t v) = 0;
+  virtual void Real(int column, double v) = 0;
+  virtual void Text(int column, std::string_view v) = 0;
+};
+
+struct FieldDecl;
+using LoadFn = void (*)(void* field, const FieldDecl& decl, const RowIn& in, int column);
+using StoreFn = void (*)(const void* field, const FieldDecl& decl, RowOut& out, int column);
+
+struct FieldDecl {
+  std::string label;   // "VEN:Fecha"
+  std::string column;  // "Fecha": the label without its prefix
+  FieldType type = FieldType::kLong;
+  int size = 0;      // characters of a STRING or CSTRING, bytes of a DECIMAL or memo
+  int decimals = 0;  // places of a DECIMAL
+  int elements = 1;  // array dimension; 1 for a plain field
+  std::size_t offset = 0;
+  std::size_t stride = 0;  // bytes between array elements
+  int first_column = 0;    // column of element 0
+  LoadFn load = nullptr;
+  StoreFn store = nullptr;
+};
+
+struct KeyPart {
+  int field = 0;  // index into FileDecl::fields (element 0 of an array)
+  bool descending = false;
+};
+
+enum KeyFlags : unsigned {
+  kDuplicates = 0,
+  kUnique = 1,
+  kPrimary = 2 | 1,
+  kExactCase = 4,  // text components distinguish letter case
+};
+
+struct KeyDecl {
+  std::string label;        // "VEN:VEN01"
+  std::string name;         // "VEN01"
+  std::string description;  // named in the duplicate-key message
+  std::vector<KeyPart> parts;
+  bool unique = false;
+  bool primary = false;
+  bool exact_case = false;
+  AutoNumber auto_number = AutoNumber::kNone;
+};
+
+struct FileDecl {
+  std::string label;   // "Ventas": the file's name in messages
+  std::string prefix;  // "VEN"
+  std::string disk_name;
+  DriverKind driver = DriverKind::kIndexed;
+  std::string owner;  // owner password; non-empty seals every record
+  std::vector<FieldDecl> fields;
+  std::vector<KeyDecl> keys;
+  int columns = 0;  // columns of all fields, arrays expanded
+  std::size_t record_size = 0;
+  std::function<void(void*)> clear;                    // CLEAR: the record as constructed
+  std::function<void(void*, const void*)> copy;        // record assignment
+  std::function<std::shared_ptr<void>()> make_record;  // a fresh record of the struct
+
+  // Index of the field or key with this label (case-free, with or without prefix); -1 if none.
+  int FieldIndex(std::string_view label) const;
+  int KeyIndex(std::string_view label) const;
+  // The table that holds the file: disk name without folder and extension.
+  std::string TableName() const;
+  // True for files declared under "C:\", which live in the per-user work database.
+  bool IsWorkFile() const;
+};
+
+// How the stored units of a DECIMAL field map onto the member that holds it. The member is an
+// integer count of 10^-p units until the program's decimal type provides its own mapping.
+template <class T>
+struct DecimalStorage;
+template <>
+struct DecimalStorage<std::int64_t> {
+  static std::int64_t ToUnits(const std::int64_t& v, int /*places*/) { return v; }
+  static std::int64_t FromUnits(std::int64_t units, int /*places*/) { return units; }
+};
+
+// ---- details only past this point ------------------------------------------------------------
+
+namespace detail {
+
+template <class T>
+struct IsFixedString : std::false_type {};
+template <std::size_t N>
+struct IsFixedString<core::FixedString<N>> : std::true_type {};
+
+template <class T>
+void LoadInt(void* f, const FieldDecl&, const RowIn& in, int c) {
+  *static_cast<T*>(f) = static_cast<T>(in.Int(c));
+}
+template <class T>
+void StoreInt(const void* f, const FieldDecl&, RowOut& out, int c) {
+  out.Int(c, static_cast<std::int64_t>(*static_cast<const T*>(f)));
+}
+inline void LoadReal(void* f, const FieldDecl&, const RowIn& in, int c) {
+  *static_cast<double*>(f) = in.Real(c);
+}
+inline void StoreReal(const void* f, const FieldDecl&, RowOut& out, int c) {
+  out.Real(c, *static_cast<const double*>(f));
+}
+template <class T>
+void LoadFixed(void* f, const FieldDecl&, const RowIn& in, int c) {
+  *static_cast<T*>(f) = in.Text(c);
+}
+template <class T>
+void StoreFixed(const void* f, const FieldDecl&, RowOut& out, int c) {
+  out.Text(c, static_cast<const T*>(f)->Text());
+}
+void LoadStdString(void* f, const FieldDecl&, const RowIn& in, int c);
+void StoreStdString(const void* f, const FieldDecl&, RowOut& out, int c);
+template <class T>
+void LoadDecimal(void* f, const FieldDecl& d, const RowIn& in, int c) {
+  *static_cast<T*>(f) = DecimalStorage<T>::FromUnits(in.Int(c), d.decimals);
+}
+template <class T>
+void StoreDecimal(const void* f, const FieldDecl& d, RowOut& out, int c) {
+  out.Int(c, DecimalStorage<T>::ToUnits(*static_cast<const T*>(f), d.decimals));
+}
+
+// The type, load and store of a scalar member type.
+template <class T>
+void Describe(FieldDecl& d) {
+  if constexpr (std::is_integral_v<T>) {
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+      d.type = FieldType::kByte;
+    } else if constexpr (std::is_same_v<T, std::int16_t>) {
+      d.type = FieldType::kShort;
+    } else if constexpr (std::is_same_v<T, std::uint16_t>) {
+      d.type = FieldType::kUShort;
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+      d.type = FieldType::kLong;
+    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+      d.type = FieldType::kULong;
+    } else {
+      static_assert(sizeof(T) == 0, "no field type for this integer type");
+    }
+    d.load = LoadInt<T>;
+    d.store = StoreInt<T>;
+  } else if constexpr (std::is_same_v<T, double>) {
+    d.type = FieldType::kReal;
+    d.load = LoadReal;
+    d.store = StoreReal;
+  } else if constexpr (IsFixedString<T>::value) {
+    d.type = FieldType::kString;
+    d.size = static_cast<int>(T::Size());
+    d.load = LoadFixed<T>;
+    d.store = StoreFixed<T>;
+  } else {
+    static_assert(sizeof(T) == 0, "no field type for this member type");
+  }
+}
+
+template <class T>
+struct ArrayInfo {
+  using Element = T;
+  static constexpr int kCount = 1;
+};
+template <class T, std::size_t N>
+struct ArrayInfo<std::array<T, N>> {
+  using Element = T;
+  static constexpr int kCount = static_cast<int>(N);
+};
+
+}  // namespace detail
+
+// Builds the declaration of a file whose record is the struct Rec.
+template <class Rec>
+class RecordDecl {
+ public:
+  RecordDecl(std::string label, std::string prefix, std::string disk_name,
+             DriverKind driver = DriverKind::kIndexed) {
+    d_.label = std::move(label);
+    d_.prefix = std::move(prefix);
+    d_.disk_name = std::move(disk_name);
+    d_.driver = driver;
+    d_.record_size = sizeof(Rec);
+    d_.clear = [](void* r) { *static_cast<Rec*>(r) = Rec{}; };
+    d_.copy = [](void* to, const void* from) {
+      *static_cast<Rec*>(to) = *static_cast<const Rec*>(from);
+    };
+    d_.make_record = [] { return std::static_pointer_cast<void>(std::make_shared<Rec>()); };
+  }
+
+  RecordDecl& Owner(std::string password) {
+    d_.owner = std::move(password);
+    return *this;
+  }
+
+  // A field whose type follows from the member (see the top of this file).
+  template <class M>
+  RecordDecl& Field(std::string label, M Rec::*member) {
+    using Info = detail::ArrayInfo<M>;
+    FieldDecl f = Start<M>(std::move(label), member);
+    detail::Describe<typename Info::Element>(f);
+    return Add(std::move(f));
+  }
+  // DATE (day number) and TIME (time value) members are 32-bit integers.
+  template <class M>
+  RecordDecl& Date(std::string label, M Rec::*member) {
+    return Typed<M>(std::move(label), member, FieldType::kDate);
+  }
+  template <class M>
+  RecordDecl& Time(std::string label, M Rec::*member) {
+    return Typed<M>(std::move(label), member, FieldType::kTime);
+  }
+  // DECIMAL(n,p): stored as an integer count of 10^-p units.
+  template <class M>
+  RecordDecl& Decimal(std::string label, M Rec::*member, int bytes, int places) {
+    using E = typename detail::ArrayInfo<M>::Element;
+    FieldDecl f = Start<M>(std::move(label), member);
+    f.type = FieldType::kDecimal;
+    f.size = bytes;
+    f.decimals = places;
+    f.load = detail::LoadDecimal<E>;
+    f.store = detail::StoreDecimal<E>;
+    return Add(std::move(f));
+  }
+  // CSTRING(n) keeps its trailing blanks; a memo holds up to `bytes` bytes.
+  RecordDecl& CString(std::string label, std::string Rec::*member, int size) {
+    FieldDecl f = Start<std::string>(std::move(label), member);
+    f.type = FieldType::kCString;
+    f.size = size;
+    f.load = detail::LoadStdString;
+    f.store = detail::StoreStdString;
+    return Add(std::move(f));
+  }
+  RecordDecl& Memo(std::string label, std::string Rec::*member, int bytes) {
+    FieldDecl f = Start<std::string>(std::move(label), member);
+    f.type = FieldType::kMemo;
+    f.size = bytes;
+    f.load = detail::LoadStdString;
+    f.store = detail::StoreStdString;
+    return Add(std::move(f));
+  }
+
+  // A key over the named fields ("-" before a name: descending).
+  RecordDecl& Key(std::string label, std::string description, std::vector<std::string> components,
+                  unsigned flags, AutoNumber auto_number = AutoNumber::kNone);
+
+  FileDecl Build() const { return d_; }
+
+ private:
+  template <class M>
+  FieldDecl Start(std::string label, M Rec::*member) {
+    static const Rec probe{};
+    FieldDecl f;
+    f.label = std::move(label);
+    auto colon = f.label.find(':');
+    f.column = colon == std::string::npos ? f.label : f.label.substr(colon + 1);
+    const auto* base = reinterpret_cast<const char*>(&probe);
+    f.offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&(probe.*member)) - base);
+    f.elements = detail::ArrayInfo<M>::kCount;
+    f.stride = sizeof(typename detail::ArrayInfo<M>::Element);
+    return f;
+  }
+  template <class M>
+  RecordDecl& Typed(std::string label, M Rec::*member, FieldType type) {
+    using E = typename detail::ArrayInfo<M>::Element;
+    static_assert(std::is_integral_v<E>, "DATE and TIME fields are integers");
+    FieldDecl f = Start<M>(std::move(label), member);
+    f.type = type;
+    f.load = detail::LoadInt<E>;
+    f.store = detail::StoreInt<E>;
+    return Add(std::move(f));
+  }
+  RecordDecl& Add(FieldDecl f) {
+    f.first_column = d_.columns;
+    d_.columns += f.elements;
+    d_.fields.push_back(std::move(f));
+    return *this;
+  }
+  FileDecl d_;
+};
+
+// Adds a key to a declaration; throws std::invalid_argument for an unknown component.
+void AddKey(FileDecl& d, std::string label, std::string description,
+            const std::vector<std::string>& components, unsigned flags, AutoNumber auto_number);
+
+template <class Rec>
+RecordDecl<Rec>& RecordDecl<Rec>::Key(std::string label, std::string description,
+                                      std::vector<std::string> components, unsigned flags,
+                                      AutoNumber auto_number) {
+  AddKey(d_, std::move(label), std::move(description), components, flags, auto_number);
+  return *this;
+}
+
+}  // namespace merix::rt

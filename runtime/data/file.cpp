@@ -1,0 +1,248 @@
+// Opening, closing, creating and rebuilding a record file; driver commands; record counts;
+// holds and watches; LOGOUT, COMMIT and ROLLBACK.
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+#include "runtime/data/file.h"
+#include "runtime/data/sealed.h"
+#include "runtime/data/storage.h"
+
+namespace merix::rt {
+namespace {
+
+std::atomic<std::int64_t> g_next_handle{1};
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+DataFile::DataFile(const FileDecl& decl, void* record)
+    : decl_(decl), record_(record), handle_(g_next_handle.fetch_add(1)) {}
+
+DataFile::~DataFile() {
+  Close();
+  if (conn_) conn_->RemoveUser(this);
+}
+
+bool DataFile::Fail(const Status& status) {
+  SetErrorStatus(status);
+  return false;
+}
+
+const TableSpec& DataFile::Spec() {
+  if (!spec_) spec_ = std::make_unique<TableSpec>(StoreSpecOf(decl_));
+  return *spec_;
+}
+
+bool DataFile::WithConnection(Status& status) {
+  Connection* c = ThreadConnection(status);
+  if (!c) return false;
+  if (c != conn_) {
+    if (conn_) conn_->RemoveUser(this);
+    conn_ = c;
+    conn_->AddUser(this);
+  }
+  return true;
+}
+
+void DataFile::ConnectionClosing() {
+  cursor_.reset();
+  store_.reset();
+  held_ = 0;
+  conn_ = nullptr;
+}
+
+bool DataFile::Ready(bool writing) {
+  ClearErrorStatus();
+  if (!store_) return Fail(Status::Error(kFileNotOpen));
+  if (writing && (mode_ & 0x0F) == kReadOnly) return Fail(Status::Error(kAccessDenied));
+  return true;
+}
+
+bool DataFile::Open(int mode) {
+  ClearErrorStatus();
+  if (store_) return Fail(Status::Error(kFileAlreadyOpen));
+  if (decl_.driver != DriverKind::kIndexed) return Fail(Status::Error(kUnsupported));
+  Status st;
+  if (!WithConnection(st)) return Fail(st);
+  const TableSpec& spec = Spec();
+  bool exists = conn_->TableExists(spec, st);
+  if (!st.ok()) return Fail(st);
+  if (!exists && !(conn_->CreateTable(spec, false, st) && PrepareStore(*conn_, decl_, spec, st)))
+    return Fail(st);
+  if (!conn_->CheckTable(spec, st)) return Fail(st);
+  if (!conn_->RegisterOpen(spec, ThreadOwner(), handle_, mode, st)) return Fail(st);
+  store_ = OpenStore(*conn_, decl_, spec, st);
+  if (!store_) {
+    conn_->UnregisterOpen(spec, ThreadOwner(), handle_);
+    return Fail(st);
+  }
+  mode_ = mode;
+  seq_key_ = -2;
+  pending_ = Pending::kNone;
+  current_ = Current{};
+  hold_seconds_ = -1;
+  watch_armed_ = false;
+  return true;
+}
+
+void DataFile::Close() {
+  if (!store_) return;
+  DropHold();
+  cursor_.reset();
+  store_.reset();
+  if (conn_) conn_->UnregisterOpen(Spec(), ThreadOwner(), handle_);
+  current_ = Current{};
+}
+
+bool DataFile::Create() {
+  ClearErrorStatus();
+  if (decl_.driver != DriverKind::kIndexed) return Fail(Status::Error(kUnsupported));
+  Status st;
+  if (!WithConnection(st)) return Fail(st);
+  const TableSpec& spec = Spec();
+  // Replacing the table needs it to be free: register an exclusive open for the moment.
+  bool was_open = store_ != nullptr;
+  if (was_open) Close();
+  if (!conn_->RegisterOpen(spec, ThreadOwner(), handle_, kExclusive, st)) return Fail(st);
+  bool ok = conn_->CreateTable(spec, true, st) && PrepareStore(*conn_, decl_, spec, st);
+  conn_->UnregisterOpen(spec, ThreadOwner(), handle_);
+  if (!ok) return Fail(st);
+  if (was_open && !Open(mode_)) return false;
+  return true;
+}
+
+bool DataFile::Build() {
+  ClearErrorStatus();
+  Status st;
+  if (!WithConnection(st)) return Fail(st);
+  cursor_.reset();
+  if (!conn_->RebuildKeys(Spec(), st)) return Fail(st);
+  return true;
+}
+
+std::string DataFile::Send(std::string_view command) {
+  ClearErrorStatus();
+  std::string text = UpperAscii(command);
+  auto eq = text.find('=');
+  std::string name = text.substr(0, eq);
+  std::string value = eq == std::string::npos ? std::string() : text.substr(eq + 1);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name == "RECOVER") {
+    std::string old = std::to_string(recovery_seconds_);
+    if (!value.empty()) {
+      try {
+        recovery_seconds_ = std::max(0, std::stoi(value));
+      } catch (...) {
+        Fail(Status::Error(kUnsupported));
+      }
+    }
+    return old;
+  }
+  if (name == "HELD") {
+    if (!store_ || !current_.valid || current_.deleted || !conn_) return "OFF";
+    Status st;
+    return conn_->HeldByOther(Spec(), current_.position, ThreadOwner(), recovery_seconds_, st)
+               ? "ON"
+               : "OFF";
+  }
+  // Hints and switches that have no meaning for this storage.
+  return {};
+}
+
+std::int64_t DataFile::Records() {
+  if (!Ready(false)) return 0;
+  Status st;
+  auto n = store_->Count(st);
+  if (!st.ok()) Fail(st);
+  return n;
+}
+
+void DataFile::Clear() {
+  decl_.clear(record_);
+}
+
+void DataFile::Hold(int seconds) {
+  hold_seconds_ = std::max(0, seconds);
+}
+
+void DataFile::Watch() {
+  watch_armed_ = true;
+}
+
+void DataFile::DropHold() {
+  if (held_ && conn_) conn_->Release(Spec(), held_, ThreadOwner());
+  held_ = 0;
+}
+
+void DataFile::Release() {
+  ClearErrorStatus();
+  DropHold();
+}
+
+// Holds `position` for this thread, trying for the armed number of seconds.
+bool DataFile::ReadHeld(std::int64_t position) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(hold_seconds_);
+  Status st;
+  for (;;) {
+    st = Status();
+    if (conn_->Hold(Spec(), position, ThreadOwner(), recovery_seconds_, st)) break;
+    if (st.code != kRecordHeld || std::chrono::steady_clock::now() >= deadline) return Fail(st);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (held_ && held_ != position) DropHold();
+  held_ = position;
+  return true;
+}
+
+bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files) {
+  ClearErrorStatus();
+  Status st;
+  Connection* c = ThreadConnection(st);
+  if (!c) {
+    SetErrorStatus(st);
+    return false;
+  }
+  for (auto* f : files)
+    if (!f->IsOpen() || f->connection() != c) {
+      SetErrorStatus(Status::Error(kFileNotOpen));
+      return false;
+    }
+  if (!c->Begin(timeout_seconds * 1000, st)) {
+    SetErrorStatus(st);
+    return false;
+  }
+  return true;
+}
+
+bool Commit() {
+  ClearErrorStatus();
+  Status st;
+  Connection* c = ThreadConnection(st);
+  if (!c || !c->Commit(st)) {
+    if (st.ok()) st = Status::Error(kTransactionNotSaved);
+    SetErrorStatus(st);
+    return false;
+  }
+  return true;
+}
+
+bool Rollback() {
+  ClearErrorStatus();
+  Status st;
+  Connection* c = ThreadConnection(st);
+  if (!c || !c->Rollback(st)) {
+    if (st.ok()) st = Status::Error(kRollbackFailed);
+    SetErrorStatus(st);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace merix::rt

@@ -1,0 +1,179 @@
+// An indexed record file as a procedure thread sees it: its record buffer (the declared struct),
+// open state, key order, position, held record and watch, with the runtime's operations and
+// error codes. Every thread has its own DataFile objects; they reach storage through the
+// thread's connection (storage.h). Views build on the ordered, positioned reads here.
+//
+//   File<ProvinciaRecord> prv(ProvinciasDecl());
+//   prv.Open();                      // created when missing
+//   prv.rec.Provincia = "Córdoba";
+//   prv.Add();                       // ErrorCode() 40 on a duplicate unique key
+//   prv.Set(1);                      // key 2 (0-based 1): Spanish, case-free order
+//   while (prv.Next()) ...           // ErrorCode() 33 at the end
+//
+// Operations return true on success; on failure they leave ErrorCode(), Error(),
+// FileErrorCode() and FileErrorText() set (errors.h) and the record buffer as it was.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/data/backend.h"
+#include "runtime/data/declaration.h"
+#include "runtime/data/errors.h"
+
+namespace merix::rt {
+
+// Open modes (access | sharing).
+inline constexpr int kReadOnly = 0x00;
+inline constexpr int kWriteOnly = 0x01;
+inline constexpr int kReadWrite = 0x02;
+inline constexpr int kDenyAll = 0x10;
+inline constexpr int kDenyWrite = 0x20;
+inline constexpr int kDenyRead = 0x30;
+inline constexpr int kDenyNone = 0x40;
+inline constexpr int kSharedReadWrite = kReadWrite | kDenyNone;  // 0x42
+inline constexpr int kExclusive = kReadWrite | kDenyAll;         // 0x12
+
+// A saved position (POSITION): the key order, the record's key values and its place.
+struct FilePosition {
+  int key = -1;
+  std::vector<Value> values;
+  std::int64_t position = 0;
+};
+
+class DataFile : public ConnectionUser {
+ public:
+  // `decl` must outlive the object; `record` is the buffer, an object of the declared struct.
+  DataFile(const FileDecl& decl, void* record);
+  virtual ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  const FileDecl& Decl() const { return decl_; }
+  const std::string& Label() const { return decl_.label; }
+  bool IsOpen() const { return store_ != nullptr; }
+
+  // OPEN: creates the file when it is missing (the create attribute), refuses a mode that
+  // conflicts with another thread's or process's open (5), reports 46 when the keys must be
+  // rebuilt and 47 when the stored record does not match the declaration; 52 when open already.
+  bool Open(int mode = kSharedReadWrite);
+  void Close();
+  // CREATE: a new, empty file (an existing one is replaced); refused while anyone has it open.
+  bool Create();
+  // BUILD: rebuilds every key (the file may be closed); 40 when a unique key finds duplicates.
+  bool Build();
+  // SEND: driver commands ("Recover=n", "HELD"; "QUICKSCAN=", "FULLBUILD=", "IGNORESTATUS="
+  // and the like are accepted and do nothing here). Returns the command's answer.
+  std::string Send(std::string_view command);
+  // RECORDS
+  std::int64_t Records();
+  // CLEAR: the record buffer as the struct is constructed.
+  void Clear();
+
+  // SET: `key` is the key's index in the declaration, -1 the record order. NEXT then reads from
+  // the first record, PREVIOUS from the last.
+  void Set(int key = -1);
+  // SET(key, key): NEXT reads from the first record whose key is at or after the key values in
+  // the buffer, PREVIOUS from the last at or before them.
+  void SetAt(int key);
+  bool Next();
+  bool Previous();
+  // GET by key: the first record (in key order) whose key equals the buffer's key values; 35
+  // when none.
+  bool Get(int key);
+  // POSITION, RESET and REGET.
+  FilePosition Position() const;
+  void Reset(const FilePosition& position);  // NEXT or PREVIOUS then reads that record
+  bool Reget(const FilePosition& position);
+
+  // ADD makes the new record the current one. PUT and DELETE act on the current record (33 when
+  // there is none); after either, NEXT and PREVIOUS go on from where that record was read, even
+  // when PUT changed its key.
+  bool Add();
+  bool Put();
+  bool Delete();
+
+  // HOLD: the next read holds its record for this thread (43 when another holds it; with
+  // `seconds`, the read keeps trying that long). RELEASE frees it.
+  void Hold(int seconds = 0);
+  void Release();
+  bool Held() const { return held_ != 0; }
+  // WATCH: the next read remembers the record's version; PUT then fails with 89 when another
+  // thread or station changed the record in between.
+  void Watch();
+
+  // Seconds after which a dead holder's hold on a record is taken over ("Recover=").
+  int RecoverySeconds() const { return recovery_seconds_; }
+
+  Connection* connection() const { return conn_; }
+  void ConnectionClosing() override;
+
+ protected:
+  void* record() const { return record_; }
+
+ private:
+  struct Current {
+    bool valid = false;
+    bool deleted = false;
+    std::int64_t position = 0;
+    std::int64_t version = 0;
+    bool watched = false;
+  };
+  enum class Pending { kNone, kEdge, kAtValues, kAtRecord };
+
+  bool Fail(const Status& status);
+  bool Ready(bool writing);
+  bool Read(bool backward);
+  bool ReadHeld(std::int64_t position);
+  void Load(const StoredRow& row);
+  void KeyValues(int key, std::vector<Value>& out) const;
+  void CaptureKey(const RowIn& row);
+  const TableSpec& Spec();
+  void DropHold();
+  bool WithConnection(Status& status);
+
+  const FileDecl& decl_;
+  void* record_;
+  std::int64_t handle_;
+  Connection* conn_ = nullptr;
+  std::unique_ptr<TableStore> store_;
+  std::unique_ptr<TableSpec> spec_;
+  int mode_ = kSharedReadWrite;
+  int recovery_seconds_ = 10;
+
+  int seq_key_ = -2;  // -2: no SET yet
+  Pending pending_ = Pending::kNone;
+  std::vector<Value> pending_values_;
+  std::int64_t pending_position_ = 0;
+  std::unique_ptr<Cursor> cursor_;
+  bool cursor_backward_ = false;
+
+  Current current_;
+  std::vector<Value> current_key_;
+
+  int hold_seconds_ = -1;  // -1: no hold armed
+  bool watch_armed_ = false;
+  std::int64_t held_ = 0;
+};
+
+// A data file with its own record buffer `rec`.
+template <class Rec>
+class File : public DataFile {
+ public:
+  explicit File(const FileDecl& decl) : DataFile(decl, &rec) {}
+  Rec rec{};
+};
+
+// LOGOUT: one transaction over the given open files, waiting up to `timeout_seconds` for other
+// writers (32 when they do not finish; 56 when a transaction is already running). COMMIT and
+// ROLLBACK end it. A thread that ends inside a transaction rolls it back.
+bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files);
+bool Commit();
+bool Rollback();
+
+}  // namespace merix::rt

@@ -1,0 +1,68 @@
+// Writing a record file: ADD, PUT and DELETE.
+#include "runtime/data/file.h"
+#include "runtime/data/storage.h"
+
+namespace merix::rt {
+namespace {
+
+// The record buffer's columns, written straight from the struct.
+class BufferSource final : public RowSource {
+ public:
+  BufferSource(const FileDecl& d, const void* record)
+      : d_(d), base_(static_cast<const char*>(record)) {}
+  void Write(RowOut& out) const override {
+    for (const auto& f : d_.fields)
+      for (int e = 0; e < f.elements; ++e)
+        f.store(base_ + f.offset + static_cast<std::size_t>(e) * f.stride, f, out,
+                f.first_column + e);
+  }
+
+ private:
+  const FileDecl& d_;
+  const char* base_;
+};
+
+}  // namespace
+
+bool DataFile::Add() {
+  if (!Ready(true)) return false;
+  Status st;
+  std::int64_t position = store_->Insert(BufferSource(decl_, record_), st);
+  if (!position) return Fail(st);
+  current_ = Current{true, false, position, 1, false};
+  KeyValues(seq_key_, current_key_);
+  pending_ = Pending::kNone;
+  return true;
+}
+
+bool DataFile::Put() {
+  if (!Ready(true)) return false;
+  if (!current_.valid || current_.deleted) return Fail(Status::Error(kRecordNotAvailable));
+  Status st;
+  std::optional<std::int64_t> expect;
+  if (current_.watched) expect = current_.version;
+  std::int64_t version = store_->Update(current_.position, expect, BufferSource(decl_, record_),
+                                        ThreadOwner(), recovery_seconds_, st);
+  if (!version) return Fail(st);
+  current_.version = version;
+  // The order goes on from where the record was read, also when its key changed: a loop that
+  // moves records between key values meets every record that held the old value.
+  pending_ = Pending::kNone;
+  return true;
+}
+
+bool DataFile::Delete() {
+  if (!Ready(true)) return false;
+  if (!current_.valid || current_.deleted) return Fail(Status::Error(kRecordNotAvailable));
+  Status st;
+  std::optional<std::int64_t> expect;
+  if (current_.watched) expect = current_.version;
+  if (!store_->Delete(current_.position, expect, ThreadOwner(), recovery_seconds_, st))
+    return Fail(st);
+  if (held_ == current_.position) DropHold();
+  current_.deleted = true;
+  pending_ = Pending::kNone;
+  return true;
+}
+
+}  // namespace merix::rt

@@ -1,0 +1,639 @@
+// The SQLite connection of one thread: opening the databases (WAL, bounded busy wait, the Spanish
+// collations), creating and checking tables, transactions, and the registrations of opens and
+// holds that other threads and processes read.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "runtime/core/locale.h"
+#include "runtime/data/process.h"
+#include "runtime/data/sqlite_internal.h"
+
+namespace merix::rt {
+namespace sqlite {
+namespace {
+
+int CompareCaseFree(void*, int n1, const void* s1, int n2, const void* s2) {
+  return core::CompareText(
+      std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
+      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), true);
+}
+int CompareExact(void*, int n1, const void* s1, int n2, const void* s2) {
+  return core::CompareText(
+      std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
+      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), false);
+}
+
+const char* TypeName(ColumnKind k) {
+  switch (k) {
+    case ColumnKind::kInteger:
+      return "INTEGER";
+    case ColumnKind::kReal:
+      return "REAL";
+    case ColumnKind::kText:
+      return "TEXT";
+    case ColumnKind::kBlob:
+      return "BLOB";
+  }
+  return "BLOB";
+}
+const char* DefaultOf(ColumnKind k) {
+  switch (k) {
+    case ColumnKind::kInteger:
+      return " NOT NULL DEFAULT 0";
+    case ColumnKind::kReal:
+      return " NOT NULL DEFAULT 0.0";
+    case ColumnKind::kText:
+      return " NOT NULL DEFAULT ''";
+    case ColumnKind::kBlob:
+      return "";
+  }
+  return "";
+}
+
+std::string IndexName(const TableSpec& spec, const KeySpec& key) {
+  return spec.name + "_" + key.name;
+}
+
+std::string IndexSql(const TableSpec& spec, const KeySpec& key) {
+  std::string sql = key.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+  sql += Quote(spec.schema) + "." + Quote(IndexName(spec, key)) + " ON " + Quote(spec.name) + "(";
+  for (std::size_t i = 0; i < key.parts.size(); ++i) {
+    const auto& p = key.parts[i];
+    if (i) sql += ", ";
+    sql += Quote(spec.columns[static_cast<std::size_t>(p.column)].name);
+    if (p.collation != Collation::kNone)
+      sql += std::string(" COLLATE ") + CollationName(p.collation);
+    if (p.descending) sql += " DESC";
+  }
+  return sql + ")";
+}
+
+std::string Text(sqlite3_stmt* s, int c) {
+  const auto* p = sqlite3_column_text(s, c);
+  return p ? std::string(reinterpret_cast<const char*>(p),
+                         static_cast<std::size_t>(sqlite3_column_bytes(s, c)))
+           : std::string();
+}
+
+void Bind(sqlite3_stmt* s, int i, const std::string& text) {
+  sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+std::string Quote(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Literal(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string Qualified(const TableSpec& spec) {
+  return Quote(spec.schema) + "." + Quote(spec.name);
+}
+
+const char* CollationName(Collation c) {
+  return c == Collation::kExact ? "MERIX_ES_EXACTO" : "MERIX_ES";
+}
+
+const std::string& CollationVersion() {
+  static const std::string version = [] {
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&](std::uint64_t v) {
+      for (int i = 0; i < 8; ++i) {
+        h ^= (v >> (8 * i)) & 0xFF;
+        h *= 1099511628211ULL;
+      }
+    };
+    for (char32_t c = 0; c < 0x2500; ++c) {
+      mix(static_cast<std::uint64_t>(core::CollationWeight(c)));
+      mix(static_cast<std::uint64_t>(core::UpperChar(c)));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "es-%016llx", static_cast<unsigned long long>(h));
+    return std::string(text);
+  }();
+  return version;
+}
+
+Lease& Lease::operator=(Lease&& o) noexcept {
+  if (this != &o) {
+    Return();
+    c_ = o.c_;
+    sql_ = o.sql_;
+    s_ = o.s_;
+    o.s_ = nullptr;
+  }
+  return *this;
+}
+
+void Lease::Return() {
+  if (s_) c_->Return(*sql_, s_);
+  s_ = nullptr;
+}
+
+SqliteConnection::SqliteConnection(sqlite3* db, const StorageConfig& config)
+    : db_(db), config_(config) {}
+
+SqliteConnection::~SqliteConnection() {
+  ParkReads();
+  for (auto& [sql, list] : free_)
+    for (auto* s : list) sqlite3_finalize(s);
+  sqlite3_close_v2(db_);
+}
+
+Lease SqliteConnection::Acquire(const std::string& sql, Status& status) {
+  auto it = free_.find(sql);
+  if (it == free_.end()) it = free_.emplace(sql, std::vector<sqlite3_stmt*>{}).first;
+  if (!it->second.empty()) {
+    auto* s = it->second.back();
+    it->second.pop_back();
+    return Lease(this, &it->first, s);
+  }
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+  if (rc != SQLITE_OK) {
+    status = ErrorFrom(rc);
+    return Lease();
+  }
+  return Lease(this, &it->first, s);
+}
+
+void SqliteConnection::Return(const std::string& sql, sqlite3_stmt* s) {
+  sqlite3_reset(s);
+  free_[sql].push_back(s);
+}
+
+Status SqliteConnection::ErrorFrom(int rc) const {
+  int primary = rc & 0xFF;
+  std::string text = sqlite3_errmsg(db_);
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+    return Status::Error(kDuplicateKey, rc, text);
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return Status::Error(kFileLocked, rc, "La base de datos está ocupada por otro proceso");
+  if (primary == SQLITE_READONLY || primary == SQLITE_PERM)
+    return Status::Error(kAccessDenied, rc, text);
+  if (primary == SQLITE_CANTOPEN) return Status::Error(kFileNotFound, rc, text);
+  if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+    return Status::Error(kInvalidDataFile, rc, text);
+  return Status::Error(kDriverError, rc, text);
+}
+
+bool SqliteConnection::Exec(const std::string& sql, Status& status) {
+  char* message = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+  sqlite3_free(message);
+  if (rc != SQLITE_OK) {
+    status = ErrorFrom(rc);
+    return false;
+  }
+  return true;
+}
+
+template <class F>
+bool SqliteConnection::Writing(Status& status, F&& body) {
+  bool own = sqlite3_get_autocommit(db_) != 0;
+  if (own) {
+    ParkReads();
+    if (!Exec("BEGIN IMMEDIATE", status)) return false;
+  }
+  bool ok = body();
+  if (own) {
+    Status ignored;
+    if (ok) {
+      ok = Exec("COMMIT", status);
+      if (!ok) Exec("ROLLBACK", ignored);
+    } else {
+      Exec("ROLLBACK", ignored);
+    }
+  }
+  return ok;
+}
+
+bool SqliteConnection::PrepareSchemas(Status& status) {
+  return PrepareSchema("main", status) && PrepareSchema("trabajo", status);
+}
+
+bool SqliteConnection::PrepareSchema(const std::string& schema, Status& status) {
+  std::string s = Quote(schema) + ".";
+  return Exec("PRAGMA " + s + "journal_mode=WAL", status) &&
+         Exec("PRAGMA " + s + "synchronous=FULL", status) &&
+         Exec("CREATE TABLE IF NOT EXISTS " + s +
+                  "merix_tablas(tabla TEXT PRIMARY KEY COLLATE NOCASE, colacion TEXT NOT NULL)",
+              status) &&
+         Exec("CREATE TABLE IF NOT EXISTS " + s +
+                  "merix_ajustes(tabla TEXT COLLATE NOCASE, nombre TEXT, valor TEXT, "
+                  "PRIMARY KEY(tabla, nombre))",
+              status) &&
+         Exec("CREATE TABLE IF NOT EXISTS " + s +
+                  "merix_aperturas(tabla TEXT COLLATE NOCASE, proceso TEXT, hilo INTEGER, "
+                  "manejador INTEGER, modo INTEGER)",
+              status) &&
+         Exec("CREATE TABLE IF NOT EXISTS " + s +
+                  "merix_retenciones(tabla TEXT COLLATE NOCASE, fila INTEGER, proceso TEXT, "
+                  "hilo INTEGER, momento INTEGER, PRIMARY KEY(tabla, fila))",
+              status);
+}
+
+bool SqliteConnection::TableExists(const TableSpec& spec, Status& status) {
+  Lease q = Acquire("SELECT 1 FROM " + Quote(spec.schema) +
+                        ".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE",
+                    status);
+  if (!q) return false;
+  Bind(q.get(), 1, spec.name);
+  int rc = sqlite3_step(q.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) status = ErrorFrom(rc);
+  return rc == SQLITE_ROW;
+}
+
+bool SqliteConnection::CreateIndexes(const TableSpec& spec, Status& status) {
+  for (const auto& key : spec.keys)
+    if (!Exec(IndexSql(spec, key), status)) return false;
+  return Exec("INSERT OR REPLACE INTO " + Quote(spec.schema) + ".merix_tablas VALUES(" +
+                  Literal(spec.name) + ", " + Literal(CollationVersion()) + ")",
+              status);
+}
+
+bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, Status& status) {
+  return Writing(status, [&] {
+    // Another thread or process may have created it since the caller looked.
+    if (!replace && TableExists(spec, status)) return true;
+    if (replace && !Exec("DROP TABLE IF EXISTS " + Qualified(spec), status)) return false;
+    std::string sql = "CREATE TABLE " + Qualified(spec) + "(\"_ver\" INTEGER NOT NULL DEFAULT 1";
+    for (const auto& c : spec.columns) {
+      sql += ", " + Quote(c.name) + " " + TypeName(c.kind) + DefaultOf(c.kind);
+      if (c.collation != Collation::kNone)
+        sql += std::string(" COLLATE ") + CollationName(c.collation);
+    }
+    sql += ")";
+    std::string t = Literal(spec.name);
+    std::string s = Quote(spec.schema) + ".";
+    return Exec(sql, status) && CreateIndexes(spec, status) &&
+           Exec("DELETE FROM " + s + "merix_ajustes WHERE tabla=" + t, status) &&
+           Exec("DELETE FROM " + s + "merix_retenciones WHERE tabla=" + t, status);
+  });
+}
+
+bool SqliteConnection::CheckTable(const TableSpec& spec, Status& status) {
+  // Columns: "_ver" and then the declared ones, by name and type.
+  std::vector<std::pair<std::string, std::string>> have;
+  {
+    sqlite3_stmt* s = nullptr;
+    std::string sql = "PRAGMA " + Quote(spec.schema) + ".table_info(" + Quote(spec.name) + ")";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+      status = ErrorFrom(sqlite3_errcode(db_));
+      return false;
+    }
+    while (sqlite3_step(s) == SQLITE_ROW) have.emplace_back(Text(s, 1), Text(s, 2));
+    sqlite3_finalize(s);
+  }
+  auto same = [](const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  bool columns_match = have.size() == spec.columns.size() + 1 && same(have[0].first, "_ver");
+  for (std::size_t i = 0; columns_match && i < spec.columns.size(); ++i) {
+    const auto& c = spec.columns[i];
+    columns_match = same(have[i + 1].first, c.name) && same(have[i + 1].second, TypeName(c.kind));
+    const char* collation = nullptr;
+    if (columns_match && sqlite3_table_column_metadata(db_, spec.schema.c_str(), spec.name.c_str(),
+                                                       c.name.c_str(), nullptr, &collation, nullptr,
+                                                       nullptr, nullptr) == SQLITE_OK) {
+      std::string want = c.collation == Collation::kNone ? "BINARY" : CollationName(c.collation);
+      columns_match = collation && same(collation, want);
+    }
+  }
+  if (!columns_match) {
+    status =
+        Status::Error(kRecordMismatch, 0,
+                      "Las columnas de la tabla " + spec.name + " no coinciden con su declaración");
+    return false;
+  }
+  // Indexes: each declared key with its definition, built under this collation version.
+  for (const auto& key : spec.keys) {
+    Lease q = Acquire("SELECT sql FROM " + Quote(spec.schema) +
+                          ".sqlite_master WHERE type='index' AND name=?1 COLLATE NOCASE",
+                      status);
+    if (!q) return false;
+    Bind(q.get(), 1, IndexName(spec, key));
+    bool found = sqlite3_step(q.get()) == SQLITE_ROW;
+    std::string sql = found ? Text(q.get(), 0) : std::string();
+    // The stored text has no schema prefix.
+    std::string want = IndexSql(spec, key);
+    want.erase(want.find(Quote(spec.schema) + "."), Quote(spec.schema).size() + 1);
+    if (!found || sql != want) {
+      status = Status::Error(kRebuildKeys, 0, "Falta o difiere el índice " + key.name);
+      return false;
+    }
+  }
+  Lease v = Acquire("SELECT colacion FROM " + Quote(spec.schema) + ".merix_tablas WHERE tabla=?1",
+                    status);
+  if (!v) return false;
+  Bind(v.get(), 1, spec.name);
+  std::string version = sqlite3_step(v.get()) == SQLITE_ROW ? Text(v.get(), 0) : std::string();
+  bool has_text_key = false;
+  for (const auto& key : spec.keys)
+    for (const auto& p : key.parts) has_text_key |= p.collation != Collation::kNone;
+  if (has_text_key && version != CollationVersion()) {
+    status = Status::Error(kRebuildKeys, 0, "Los índices se construyeron con otro orden de textos");
+    return false;
+  }
+  return true;
+}
+
+bool SqliteConnection::RebuildKeys(const TableSpec& spec, Status& status) {
+  return Writing(status, [&] {
+    std::vector<std::string> names;
+    {
+      Lease q = Acquire("SELECT name FROM " + Quote(spec.schema) +
+                            ".sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE AND "
+                            "sql IS NOT NULL",
+                        status);
+      if (!q) return false;
+      Bind(q.get(), 1, spec.name);
+      while (sqlite3_step(q.get()) == SQLITE_ROW) names.push_back(Text(q.get(), 0));
+    }
+    for (const auto& n : names)
+      if (!Exec("DROP INDEX " + Quote(spec.schema) + "." + Quote(n), status)) return false;
+    return CreateIndexes(spec, status);
+  });
+}
+
+std::optional<std::string> SqliteConnection::TableSetting(const TableSpec& spec,
+                                                          const std::string& name, Status& status) {
+  Lease q = Acquire(
+      "SELECT valor FROM " + Quote(spec.schema) + ".merix_ajustes WHERE tabla=?1 AND nombre=?2",
+      status);
+  if (!q) return std::nullopt;
+  Bind(q.get(), 1, spec.name);
+  Bind(q.get(), 2, name);
+  if (sqlite3_step(q.get()) != SQLITE_ROW) return std::nullopt;
+  return Text(q.get(), 0);
+}
+
+bool SqliteConnection::SetTableSetting(const TableSpec& spec, const std::string& name,
+                                       const std::string& value, Status& status) {
+  return Writing(status, [&] {
+    Lease q = Acquire(
+        "INSERT OR REPLACE INTO " + Quote(spec.schema) + ".merix_ajustes VALUES(?1, ?2, ?3)",
+        status);
+    if (!q) return false;
+    Bind(q.get(), 1, spec.name);
+    Bind(q.get(), 2, name);
+    Bind(q.get(), 3, value);
+    int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_DONE) status = ErrorFrom(rc);
+    return rc == SQLITE_DONE;
+  });
+}
+
+bool SqliteConnection::Begin(int timeout_ms, Status& status) {
+  if (in_transaction_) {
+    status = Status::Error(kTransactionActive);
+    return false;
+  }
+  ParkReads();
+  sqlite3_busy_timeout(db_, std::max(0, timeout_ms));
+  bool ok = Exec("BEGIN IMMEDIATE", status);
+  sqlite3_busy_timeout(db_, config_.busy_timeout_ms);
+  in_transaction_ = ok;
+  return ok;
+}
+
+bool SqliteConnection::Commit(Status& status) {
+  if (!in_transaction_) {
+    status = Status::Error(kTransactionNotSaved, 0, "No hay una transacción en curso");
+    return false;
+  }
+  ParkReads();
+  if (!Exec("COMMIT", status)) {
+    status.code = kTransactionNotSaved;
+    return false;
+  }
+  in_transaction_ = false;
+  return true;
+}
+
+bool SqliteConnection::Rollback(Status& status) {
+  if (!in_transaction_) {
+    status = Status::Error(kRollbackFailed, 0, "No hay una transacción en curso");
+    return false;
+  }
+  ParkReads();
+  in_transaction_ = false;
+  if (!Exec("ROLLBACK", status)) {
+    status.code = kRollbackFailed;
+    return false;
+  }
+  return true;
+}
+
+void SqliteConnection::RemoveLive(SqliteCursor* c) {
+  live_.erase(std::remove(live_.begin(), live_.end(), c), live_.end());
+}
+
+bool SqliteConnection::RegisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle,
+                                    int mode, Status& status) {
+  return Writing(status, [&] {
+    std::string s = Quote(spec.schema) + ".";
+    std::vector<std::string> dead;
+    {
+      Lease q = Acquire(
+          "SELECT proceso, hilo, manejador, modo FROM " + s + "merix_aperturas WHERE tabla=?1",
+          status);
+      if (!q) return false;
+      Bind(q.get(), 1, spec.name);
+      while (sqlite3_step(q.get()) == SQLITE_ROW) {
+        std::string process = Text(q.get(), 0);
+        int thread = sqlite3_column_int(q.get(), 1);
+        std::int64_t their_handle = sqlite3_column_int64(q.get(), 2);
+        int their_mode = sqlite3_column_int(q.get(), 3);
+        if (process != owner.process && !ProcessAlive(process)) {
+          dead.push_back(process);
+          continue;
+        }
+        if (process == owner.process && thread == owner.thread && their_handle == handle) continue;
+        if (SharingConflicts(mode, their_mode)) {
+          status =
+              Status::Error(kAccessDenied, 0, "Otro usuario tiene abierta la tabla " + spec.name);
+          return false;
+        }
+      }
+    }
+    for (const auto& p : dead)
+      if (!Exec("DELETE FROM " + s + "merix_aperturas WHERE proceso=" + Literal(p), status))
+        return false;
+    Lease ins = Acquire("INSERT INTO " + s + "merix_aperturas VALUES(?1, ?2, ?3, ?4, ?5)", status);
+    if (!ins) return false;
+    Bind(ins.get(), 1, spec.name);
+    Bind(ins.get(), 2, owner.process);
+    sqlite3_bind_int(ins.get(), 3, owner.thread);
+    sqlite3_bind_int64(ins.get(), 4, handle);
+    sqlite3_bind_int(ins.get(), 5, mode);
+    int rc = sqlite3_step(ins.get());
+    if (rc != SQLITE_DONE) status = ErrorFrom(rc);
+    return rc == SQLITE_DONE;
+  });
+}
+
+void SqliteConnection::UnregisterOpen(const TableSpec& spec, const Owner& owner,
+                                      std::int64_t handle) {
+  Status status;
+  Writing(status, [&] {
+    Lease q =
+        Acquire("DELETE FROM " + Quote(spec.schema) +
+                    ".merix_aperturas WHERE tabla=?1 AND proceso=?2 AND hilo=?3 AND manejador=?4",
+                status);
+    if (!q) return false;
+    Bind(q.get(), 1, spec.name);
+    Bind(q.get(), 2, owner.process);
+    sqlite3_bind_int(q.get(), 3, owner.thread);
+    sqlite3_bind_int64(q.get(), 4, handle);
+    return sqlite3_step(q.get()) == SQLITE_DONE;
+  });
+}
+
+bool SqliteConnection::ClearStaleHold(const TableSpec& spec, std::int64_t position,
+                                      const Owner& owner, int recovery_seconds, Status& status) {
+  std::string s = Quote(spec.schema) + ".";
+  Lease q = Acquire(
+      "SELECT proceso, hilo, momento FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2",
+      status);
+  if (!q) return false;
+  Bind(q.get(), 1, spec.name);
+  sqlite3_bind_int64(q.get(), 2, position);
+  if (sqlite3_step(q.get()) != SQLITE_ROW) return true;
+  std::string process = Text(q.get(), 0);
+  int thread = sqlite3_column_int(q.get(), 1);
+  std::int64_t since = sqlite3_column_int64(q.get(), 2);
+  q.Return();
+  if (process == owner.process && thread == owner.thread) return true;
+  bool stale = process != owner.process && !ProcessAlive(process) &&
+               NowMillis() - since >= std::int64_t{recovery_seconds} * 1000;
+  if (!stale) {
+    status = Status::Error(kRecordHeld);
+    return false;
+  }
+  Lease d = Acquire("DELETE FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2", status);
+  if (!d) return false;
+  Bind(d.get(), 1, spec.name);
+  sqlite3_bind_int64(d.get(), 2, position);
+  int rc = sqlite3_step(d.get());
+  if (rc != SQLITE_DONE) status = ErrorFrom(rc);
+  return rc == SQLITE_DONE;
+}
+
+bool SqliteConnection::Hold(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                            int recovery_seconds, Status& status) {
+  return Writing(status, [&] {
+    if (!ClearStaleHold(spec, position, owner, recovery_seconds, status)) return false;
+    Lease q = Acquire("INSERT OR REPLACE INTO " + Quote(spec.schema) +
+                          ".merix_retenciones VALUES(?1, ?2, ?3, ?4, ?5)",
+                      status);
+    if (!q) return false;
+    Bind(q.get(), 1, spec.name);
+    sqlite3_bind_int64(q.get(), 2, position);
+    Bind(q.get(), 3, owner.process);
+    sqlite3_bind_int(q.get(), 4, owner.thread);
+    sqlite3_bind_int64(q.get(), 5, NowMillis());
+    int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_DONE) status = ErrorFrom(rc);
+    return rc == SQLITE_DONE;
+  });
+}
+
+void SqliteConnection::Release(const TableSpec& spec, std::int64_t position, const Owner& owner) {
+  Status status;
+  Writing(status, [&] {
+    Lease q =
+        Acquire("DELETE FROM " + Quote(spec.schema) +
+                    ".merix_retenciones WHERE tabla=?1 AND fila=?2 AND proceso=?3 AND hilo=?4",
+                status);
+    if (!q) return false;
+    Bind(q.get(), 1, spec.name);
+    sqlite3_bind_int64(q.get(), 2, position);
+    Bind(q.get(), 3, owner.process);
+    sqlite3_bind_int(q.get(), 4, owner.thread);
+    return sqlite3_step(q.get()) == SQLITE_DONE;
+  });
+}
+
+bool SqliteConnection::HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                                   int recovery_seconds, Status& status) {
+  std::string s = Quote(spec.schema) + ".";
+  Lease q = Acquire(
+      "SELECT proceso, hilo, momento FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2",
+      status);
+  if (!q) return false;
+  Bind(q.get(), 1, spec.name);
+  sqlite3_bind_int64(q.get(), 2, position);
+  if (sqlite3_step(q.get()) != SQLITE_ROW) return false;
+  std::string process = Text(q.get(), 0);
+  int thread = sqlite3_column_int(q.get(), 1);
+  std::int64_t since = sqlite3_column_int64(q.get(), 2);
+  if (process == owner.process && thread == owner.thread) return false;
+  return !(process != owner.process && !ProcessAlive(process) &&
+           NowMillis() - since >= std::int64_t{recovery_seconds} * 1000);
+}
+
+void SqliteConnection::ReleaseThread(const Owner& owner) {
+  for (const char* schema : {"main", "trabajo"}) {
+    Status status;
+    Lease probe = Acquire(
+        std::string("SELECT 1 FROM pragma_database_list WHERE name='") + schema + "'", status);
+    if (!probe || sqlite3_step(probe.get()) != SQLITE_ROW) continue;
+    probe.Return();
+    Writing(status, [&] {
+      std::string s = Quote(schema) + ".";
+      std::string who =
+          " WHERE proceso=" + Literal(owner.process) + " AND hilo=" + std::to_string(owner.thread);
+      return Exec("DELETE FROM " + s + "merix_retenciones" + who, status) &&
+             Exec("DELETE FROM " + s + "merix_aperturas" + who, status);
+    });
+  }
+}
+
+}  // namespace sqlite
+
+std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status) {
+  sqlite3* db = nullptr;
+  std::string path = config.data_folder + "/MERIX.db";
+  int rc = sqlite3_open_v2(
+      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    status = Status::Error(kFileNotFound, rc, db ? sqlite3_errmsg(db) : "no se pudo abrir la base");
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, config.busy_timeout_ms);
+  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, nullptr, sqlite::CompareCaseFree,
+                              nullptr);
+  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, nullptr, sqlite::CompareExact,
+                              nullptr);
+  auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
+  std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
+  if (!connection->Exec(
+          "ATTACH DATABASE " + sqlite::Literal(work + "/MERIX-trabajo.db") + " AS trabajo", status))
+    return nullptr;
+  if (!connection->PrepareSchemas(status)) return nullptr;
+  return connection;
+}
+
+}  // namespace merix::rt

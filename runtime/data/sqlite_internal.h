@@ -1,0 +1,107 @@
+// Internals shared by the SQLite backend's files: the connection with its statement cache and the
+// list of open reads it parks, and the helpers that quote names and translate SQLite's errors.
+// Only sqlite_*.cpp include this header.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/data/backend.h"
+#include "runtime/data/storage.h"
+
+namespace merix::rt::sqlite {
+
+std::string Quote(const std::string& name);    // "name", inner quotes doubled
+std::string Literal(const std::string& text);  // 'text', inner quotes doubled
+std::string Qualified(const TableSpec& spec);  // "schema"."name"
+const char* CollationName(Collation c);
+// The version of the text collation: changes whenever the locale's order or case pairs change.
+const std::string& CollationVersion();
+
+class SqliteConnection;
+
+// A statement ready to run, returned to the cache when done.
+class Lease {
+ public:
+  Lease() = default;
+  Lease(SqliteConnection* c, const std::string* sql, sqlite3_stmt* s) : c_(c), sql_(sql), s_(s) {}
+  Lease(Lease&& o) noexcept { *this = std::move(o); }
+  Lease& operator=(Lease&& o) noexcept;
+  ~Lease() { Return(); }
+  sqlite3_stmt* get() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+  void Return();
+
+ private:
+  SqliteConnection* c_ = nullptr;
+  const std::string* sql_ = nullptr;
+  sqlite3_stmt* s_ = nullptr;
+};
+
+class SqliteCursor;
+
+class SqliteConnection final : public Connection {
+ public:
+  SqliteConnection(sqlite3* db, const StorageConfig& config);
+  ~SqliteConnection() override;
+
+  sqlite3* db() const { return db_; }
+  // A prepared statement for `sql`; the text must outlive the lease (stores keep theirs).
+  Lease Acquire(const std::string& sql, Status& status);
+  void Return(const std::string& sql, sqlite3_stmt* s);
+  Status ErrorFrom(int rc) const;
+  bool Exec(const std::string& sql, Status& status);
+  void AddLive(SqliteCursor* c) { live_.push_back(c); }
+  void RemoveLive(SqliteCursor* c);
+  int busy_timeout_ms() const { return config_.busy_timeout_ms; }
+
+  bool TableExists(const TableSpec& spec, Status& status) override;
+  bool CreateTable(const TableSpec& spec, bool replace, Status& status) override;
+  bool CheckTable(const TableSpec& spec, Status& status) override;
+  bool RebuildKeys(const TableSpec& spec, Status& status) override;
+  std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) override;
+  std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
+                                          Status& status) override;
+  bool SetTableSetting(const TableSpec& spec, const std::string& name, const std::string& value,
+                       Status& status) override;
+  bool Begin(int timeout_ms, Status& status) override;
+  bool Commit(Status& status) override;
+  bool Rollback(Status& status) override;
+  bool InTransaction() const override { return in_transaction_; }
+  void ParkReads() override;
+  bool RegisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle, int mode,
+                    Status& status) override;
+  void UnregisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle) override;
+  bool Hold(const TableSpec& spec, std::int64_t position, const Owner& owner, int recovery_seconds,
+            Status& status) override;
+  void Release(const TableSpec& spec, std::int64_t position, const Owner& owner) override;
+  bool HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                   int recovery_seconds, Status& status) override;
+  void ReleaseThread(const Owner& owner) override;
+
+  // Sets up both databases: WAL, and the tables of settings, opens and holds.
+  bool PrepareSchemas(Status& status);
+
+  // Drops a hold of a dead process whose recovery time has passed; true when the row is then
+  // free of other owners' holds.
+  bool ClearStaleHold(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                      int recovery_seconds, Status& status);
+
+ private:
+  bool PrepareSchema(const std::string& schema, Status& status);
+  bool CreateIndexes(const TableSpec& spec, Status& status);
+  // Runs `body` in a write transaction of its own unless one is open.
+  template <class F>
+  bool Writing(Status& status, F&& body);
+
+  sqlite3* db_;
+  StorageConfig config_;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> free_;
+  std::vector<SqliteCursor*> live_;
+  bool in_transaction_ = false;
+};
+
+}  // namespace merix::rt::sqlite

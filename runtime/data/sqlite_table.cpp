@@ -1,0 +1,357 @@
+// The SQLite table store: ordered reads by key (seeking with the key's own index and collation),
+// reads by key value and by position, and writes guarded by row versions and record holds.
+#include <array>
+
+#include "runtime/data/sqlite_internal.h"
+
+namespace merix::rt::sqlite {
+
+class SqlRow final : public StoredRow {
+ public:
+  sqlite3_stmt* s = nullptr;
+  std::int64_t Position() const override { return sqlite3_column_int64(s, 0); }
+  std::int64_t Version() const override { return sqlite3_column_int64(s, 1); }
+  std::int64_t Int(int c) const override { return sqlite3_column_int64(s, c + 2); }
+  double Real(int c) const override { return sqlite3_column_double(s, c + 2); }
+  std::string_view Text(int c) const override {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c + 2));
+    if (!p) return {};
+    return {p, static_cast<std::size_t>(sqlite3_column_bytes(s, c + 2))};
+  }
+};
+
+// Binds a record's columns as parameters 1..n. Texts are bound without a copy: the record they
+// come from outlives the statement's run.
+class Binder final : public RowOut {
+ public:
+  explicit Binder(sqlite3_stmt* s) : s_(s) {}
+  void Int(int c, std::int64_t v) override { sqlite3_bind_int64(s_, c + 1, v); }
+  void Real(int c, double v) override { sqlite3_bind_double(s_, c + 1, v); }
+  void Text(int c, std::string_view v) override {
+    sqlite3_bind_text(s_, c + 1, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+  }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+// "?n", the n-th statement parameter.
+std::string Param(int n) {
+  std::string s = "?";
+  s += std::to_string(n);
+  return s;
+}
+
+void BindValue(sqlite3_stmt* s, int i, const Value& v) {
+  if (const auto* n = std::get_if<std::int64_t>(&v)) {
+    sqlite3_bind_int64(s, i, *n);
+  } else if (const auto* r = std::get_if<double>(&v)) {
+    sqlite3_bind_double(s, i, *r);
+  } else {
+    const auto& t = std::get<std::string>(v);
+    sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  }
+}
+
+class SqliteCursor final : public Cursor {
+ public:
+  SqliteCursor(SqliteConnection& c, Lease lease) : c_(c), lease_(std::move(lease)) {
+    row_.s = lease_.get();
+    c_.AddLive(this);
+  }
+  ~SqliteCursor() override { Park(); }
+  const StoredRow* Step(Status& status) override {
+    if (!live_) return nullptr;
+    int rc = sqlite3_step(lease_.get());
+    if (rc == SQLITE_ROW) return &row_;
+    if (rc != SQLITE_DONE) status = c_.ErrorFrom(rc);
+    Park();
+    return nullptr;
+  }
+  bool Live() const override { return live_; }
+  void Park() {
+    if (!live_) return;
+    live_ = false;
+    lease_.Return();
+    c_.RemoveLive(this);
+  }
+
+ private:
+  SqliteConnection& c_;
+  Lease lease_;
+  SqlRow row_;
+  bool live_ = true;
+};
+
+void SqliteConnection::ParkReads() {
+  auto live = live_;
+  for (auto* c : live) c->Park();
+}
+
+namespace {
+
+class SqliteTableStore final : public TableStore {
+ public:
+  SqliteTableStore(SqliteConnection& c, TableSpec spec) : c_(c), spec_(std::move(spec)) {
+    table_ = Qualified(spec_);
+    select_ = "SELECT rowid, \"_ver\"";
+    for (const auto& col : spec_.columns) select_ += ", " + Quote(col.name);
+    select_ += " FROM " + table_;
+    std::string names, params, sets;
+    int n = static_cast<int>(spec_.columns.size());
+    for (int i = 0; i < n; ++i) {
+      const auto& name = Quote(spec_.columns[static_cast<std::size_t>(i)].name);
+      std::string p = Param(i + 1);
+      names += (i ? ", " : "") + name;
+      params += (i ? ", " : "") + p;
+      sets += ", " + name + "=" + p;
+    }
+    insert_ = "INSERT INTO " + table_ + "(" + names + ") VALUES(" + params + ")";
+    // Parameters after the columns: position, expected version, writer's process and thread.
+    auto guarded = [&](int base) {
+      std::string pos = Param(base + 1), ver = Param(base + 2);
+      std::string proc = Param(base + 3), thread = Param(base + 4);
+      return " WHERE rowid=" + pos + " AND (" + ver + " IS NULL OR \"_ver\"=" + ver + ")" +
+             " AND NOT EXISTS (SELECT 1 FROM " + Quote(spec_.schema) +
+             ".merix_retenciones h WHERE h.tabla=" + Literal(spec_.name) + " AND h.fila=" + pos +
+             " AND NOT (h.proceso=" + proc + " AND h.hilo=" + thread + "))";
+    };
+    update_ =
+        "UPDATE " + table_ + " SET \"_ver\"=\"_ver\"+1" + sets + guarded(n) + " RETURNING \"_ver\"";
+    delete_ = "DELETE FROM " + table_ + guarded(0);
+    by_position_ = select_ + " WHERE rowid=?1";
+    version_of_ = "SELECT \"_ver\" FROM " + table_ + " WHERE rowid=?1";
+    count_ = "SELECT count(*) FROM " + table_;
+    scans_.resize((spec_.keys.size() + 1) * 6);
+    equals_.resize(spec_.keys.size());
+  }
+
+  std::unique_ptr<Cursor> Scan(int key, bool backward, const Bound& start,
+                               Status& status) override {
+    const std::string& sql = ScanSql(key, backward, start.kind);
+    Lease q = c_.Acquire(sql, status);
+    if (!q) return nullptr;
+    int i = 1;
+    for (const auto& v : start.values) BindValue(q.get(), i++, v);
+    if (start.kind == Bound::kAfterRow) sqlite3_bind_int64(q.get(), i, start.position);
+    return std::make_unique<SqliteCursor>(c_, std::move(q));
+  }
+
+  bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
+                Status& status) override {
+    auto& sql = equals_[static_cast<std::size_t>(key)];
+    if (sql.empty()) {
+      const auto& k = spec_.keys[static_cast<std::size_t>(key)];
+      sql = select_ + " WHERE ";
+      for (std::size_t i = 0; i < k.parts.size(); ++i)
+        sql += (i ? " AND " : "") + Part(k.parts[i]) + " = ?" + std::to_string(i + 1);
+      sql += " ORDER BY " + Order(key, false) + " LIMIT 1";
+    }
+    Lease q = c_.Acquire(sql, status);
+    if (!q) return false;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      BindValue(q.get(), static_cast<int>(i + 1), values[i]);
+    return StepOne(q, visit, status);
+  }
+
+  bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) override {
+    Lease q = c_.Acquire(by_position_, status);
+    if (!q) return false;
+    sqlite3_bind_int64(q.get(), 1, position);
+    return StepOne(q, visit, status);
+  }
+
+  std::int64_t Insert(const RowSource& row, Status& status) override {
+    c_.ParkReads();
+    Lease q = c_.Acquire(insert_, status);
+    if (!q) return 0;
+    Binder b(q.get());
+    row.Write(b);
+    int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_DONE) {
+      status = c_.ErrorFrom(rc);
+      return 0;
+    }
+    return sqlite3_last_insert_rowid(c_.db());
+  }
+
+  std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
+                      const RowSource& row, const Owner& writer, int recovery_seconds,
+                      Status& status) override {
+    c_.ParkReads();
+    int n = static_cast<int>(spec_.columns.size());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Lease q = c_.Acquire(update_, status);
+      if (!q) return 0;
+      Binder b(q.get());
+      row.Write(b);
+      BindGuard(q.get(), n, position, expect, writer);
+      int rc = sqlite3_step(q.get());
+      if (rc == SQLITE_ROW) return sqlite3_column_int64(q.get(), 0);
+      if (rc != SQLITE_DONE) {
+        status = c_.ErrorFrom(rc);
+        return 0;
+      }
+      q.Return();
+      if (!Refused(position, expect, writer, recovery_seconds, status)) return 0;
+    }
+    status = Status::Error(kRecordHeld);
+    return 0;
+  }
+
+  bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
+              int recovery_seconds, Status& status) override {
+    c_.ParkReads();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Lease q = c_.Acquire(delete_, status);
+      if (!q) return false;
+      BindGuard(q.get(), 0, position, expect, writer);
+      int rc = sqlite3_step(q.get());
+      if (rc != SQLITE_DONE) {
+        status = c_.ErrorFrom(rc);
+        return false;
+      }
+      if (sqlite3_changes(c_.db()) > 0) return true;
+      q.Return();
+      if (!Refused(position, expect, writer, recovery_seconds, status)) return false;
+    }
+    status = Status::Error(kRecordHeld);
+    return false;
+  }
+
+  std::int64_t Count(Status& status) override {
+    Lease q = c_.Acquire(count_, status);
+    if (!q) return 0;
+    int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_ROW) {
+      status = c_.ErrorFrom(rc);
+      return 0;
+    }
+    return sqlite3_column_int64(q.get(), 0);
+  }
+
+ private:
+  // A key component in a condition or order. It names the bare column where the column's own
+  // collation is the key's: only then can a row-value comparison seek through the index.
+  std::string Part(const KeyPartSpec& p) const {
+    const auto& column = spec_.columns[static_cast<std::size_t>(p.column)];
+    std::string s = Quote(column.name);
+    if (p.collation != column.collation) s += std::string(" COLLATE ") + CollationName(p.collation);
+    return s;
+  }
+
+  std::string Order(int key, bool backward) const {
+    std::string order;
+    if (key >= 0)
+      for (const auto& p : spec_.keys[static_cast<std::size_t>(key)].parts)
+        order += Part(p) + ((p.descending != backward) ? " DESC, " : ", ");
+    return order + (backward ? "rowid DESC" : "rowid");
+  }
+
+  // The condition for rows at or past a bound. Where every component runs the same way as the
+  // position, one row-value comparison lets the index seek straight to the bound; otherwise the
+  // comparison is spelled out component by component behind a range on the first.
+  std::string Condition(int key, bool backward, Bound::Kind kind) const {
+    std::vector<KeyPartSpec> parts;
+    if (key >= 0) parts = spec_.keys[static_cast<std::size_t>(key)].parts;
+    int n = static_cast<int>(parts.size());
+    std::string row = Param(n + 1);
+    bool after = kind == Bound::kAfterRow;
+    bool uniform = true;
+    for (const auto& p : parts) uniform &= p.descending == parts.front().descending;
+    if (n == 0) return std::string("rowid ") + (backward ? "<" : ">") + (after ? " " + row : " 0");
+    auto op = [&](const KeyPartSpec& p) { return (p.descending != backward) ? "<" : ">"; };
+    if (uniform && (!after || parts.front().descending == false)) {
+      std::string lhs = "(", rhs = "(";
+      for (int i = 0; i < n; ++i) {
+        if (i) lhs += ", ", rhs += ", ";
+        lhs += Part(parts[static_cast<std::size_t>(i)]);
+        rhs += Param(i + 1);
+      }
+      if (after) {
+        lhs += ", rowid";
+        rhs += ", " + row;
+      }
+      return lhs + ") " + op(parts.front()) + (after ? " " : "= ") + rhs + ")";
+    }
+    std::string tail = after ? std::string("rowid ") + (backward ? "< " : "> ") + row : "1";
+    for (int i = n - 1; i >= 0; --i) {
+      const auto& p = parts[static_cast<std::size_t>(i)];
+      std::string v = Param(i + 1);
+      std::string level = "(";
+      for (const std::string& piece :
+           {Part(p), std::string(" "), std::string(op(p)), std::string(" "), v,
+            std::string(" OR ("), Part(p), std::string(" = "), v, std::string(" AND "), tail,
+            std::string("))")})
+        level += piece;
+      tail = std::move(level);
+    }
+    return Part(parts.front()) + " " + op(parts.front()) + "= ?1 AND " + tail;
+  }
+
+  const std::string& ScanSql(int key, bool backward, Bound::Kind kind) {
+    auto& sql = scans_[static_cast<std::size_t>((key + 1) * 6 + (backward ? 3 : 0) + kind)];
+    if (sql.empty()) {
+      sql = select_;
+      if (kind != Bound::kEdge) sql += " WHERE " + Condition(key, backward, kind);
+      sql += " ORDER BY " + Order(key, backward);
+    }
+    return sql;
+  }
+
+  bool StepOne(Lease& q, const RowVisitor& visit, Status& status) {
+    SqlRow row;
+    row.s = q.get();
+    int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_ROW) {
+      visit(row);
+      return true;
+    }
+    if (rc != SQLITE_DONE) status = c_.ErrorFrom(rc);
+    return false;
+  }
+
+  void BindGuard(sqlite3_stmt* s, int n, std::int64_t position, std::optional<std::int64_t> expect,
+                 const Owner& writer) {
+    sqlite3_bind_int64(s, n + 1, position);
+    if (expect) {
+      sqlite3_bind_int64(s, n + 2, *expect);
+    } else {
+      sqlite3_bind_null(s, n + 2);
+    }
+    sqlite3_bind_text(s, n + 3, writer.process.data(), static_cast<int>(writer.process.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_int(s, n + 4, writer.thread);
+  }
+
+  // Why a guarded write changed nothing; true when a stale hold was dropped and the write may be
+  // tried again.
+  bool Refused(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
+               int recovery_seconds, Status& status) {
+    std::optional<std::int64_t> version;
+    {
+      Lease q = c_.Acquire(version_of_, status);
+      if (!q) return false;
+      sqlite3_bind_int64(q.get(), 1, position);
+      if (sqlite3_step(q.get()) == SQLITE_ROW) version = sqlite3_column_int64(q.get(), 0);
+    }
+    if (!version || (expect && *version != *expect)) {
+      status = Status::Error(expect ? kChangedByOther : kRecordNotAvailable);
+      return false;
+    }
+    return c_.ClearStaleHold(spec_, position, writer, recovery_seconds, status);
+  }
+
+  SqliteConnection& c_;
+  TableSpec spec_;
+  std::string table_, select_, insert_, update_, delete_, by_position_, version_of_, count_;
+  std::vector<std::string> scans_, equals_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableStore> SqliteConnection::OpenTable(const TableSpec& spec) {
+  return std::make_unique<SqliteTableStore>(*this, spec);
+}
+
+}  // namespace merix::rt::sqlite

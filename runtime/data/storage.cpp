@@ -1,0 +1,145 @@
+#include "runtime/data/storage.h"
+
+#include <sys/vfs.h>
+
+#include <mutex>
+#include <vector>
+
+#include "runtime/data/process.h"
+#include "runtime/threads/context.h"
+
+namespace merix::rt {
+namespace {
+
+struct Shared {
+  std::mutex mutex;
+  StorageConfig config;
+  bool configured = false;
+  int generation = 0;
+};
+Shared& shared() {
+  static Shared s;
+  return s;
+}
+
+// The calling thread's connection and the files bound to it.
+struct ThreadStorage {
+  std::unique_ptr<Connection> connection;
+  int generation = -1;
+
+  void Close() {
+    if (!connection) return;
+    connection->NotifyClosing();
+    Status ignored;
+    if (connection->InTransaction()) connection->Rollback(ignored);
+    connection->ParkReads();
+    connection->ReleaseThread(ThreadOwner());
+    connection.reset();
+  }
+  ~ThreadStorage() { Close(); }
+};
+
+ThreadStorage& Mine() {
+  return CurrentThread().Slot<ThreadStorage>();
+}
+
+}  // namespace
+
+bool IsNetworkFileSystem(long magic) {
+  switch (static_cast<unsigned long>(magic) & 0xFFFFFFFFUL) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x01021997UL:  // 9P
+    case 0x5346414FUL:  // AFS
+    case 0x00C36400UL:  // Ceph
+    case 0x0BD00BD0UL:  // Lustre
+    case 0x01161970UL:  // GFS2
+    case 0x47504653UL:  // GPFS
+    case 0x564CUL:      // NCP
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string NetworkFolderRefusal(const std::string& folder) {
+  struct statfs info {};
+  if (statfs(folder.c_str(), &info) != 0)
+    return "No se puede acceder a la carpeta de datos \"" + folder + "\".";
+  if (IsNetworkFileSystem(static_cast<long>(info.f_type)))
+    return "La carpeta de datos \"" + folder +
+           "\" está en una unidad de red. MERIX guarda sus datos en una base que sólo puede "
+           "compartirse entre programas del mismo equipo; copie los datos a un disco local.";
+  return {};
+}
+
+std::string ConfigureStorage(const StorageConfig& config) {
+  for (const auto* folder : {&config.data_folder, &config.work_folder}) {
+    if (folder->empty()) continue;
+    auto refusal = NetworkFolderRefusal(*folder);
+    if (!refusal.empty()) return refusal;
+  }
+  if (config.data_folder.empty()) return "No se indicó la carpeta de datos.";
+  static std::once_flag hook_once;
+  std::call_once(hook_once, [] {
+    AddThreadEndHook([](ThreadContext& context) { context.Slot<ThreadStorage>().Close(); });
+  });
+  std::lock_guard lock(shared().mutex);
+  shared().config = config;
+  if (shared().config.work_folder.empty()) shared().config.work_folder = config.data_folder;
+  shared().configured = true;
+  ++shared().generation;
+  return {};
+}
+
+StorageConfig CurrentStorageConfig() {
+  std::lock_guard lock(shared().mutex);
+  return shared().config;
+}
+
+Connection* ThreadConnection(Status& status) {
+  auto& mine = Mine();
+  StorageConfig config;
+  int generation = 0;
+  {
+    std::lock_guard lock(shared().mutex);
+    if (!shared().configured) {
+      status = Status::Error(kFileNotFound, 0, "No se configuró la carpeta de datos");
+      return nullptr;
+    }
+    config = shared().config;
+    generation = shared().generation;
+  }
+  if (mine.connection && mine.generation == generation) return mine.connection.get();
+  mine.Close();
+  mine.connection = OpenSqliteConnection(config, status);
+  mine.generation = generation;
+  return mine.connection.get();
+}
+
+std::string ResolveDiskPath(const std::string& disk_name) {
+  std::string path = disk_name;
+  for (auto& c : path)
+    if (c == '\\') c = '/';
+  while (path.rfind("./", 0) == 0) path.erase(0, 2);
+  if (!path.empty() && path[0] == '/') return path;
+  std::string folder = CurrentStorageConfig().data_folder;
+  return folder.empty() ? path : folder + "/" + path;
+}
+
+Owner ThreadOwner() {
+  return Owner{ProcessIdentity(), ThreadNumber()};
+}
+
+void ParkReads() {
+  auto& mine = Mine();
+  if (mine.connection) mine.connection->ParkReads();
+}
+
+void CloseThreadConnection() {
+  Mine().Close();
+}
+
+}  // namespace merix::rt

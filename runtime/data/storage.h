@@ -1,0 +1,49 @@
+// Where the record files live and how each thread reaches them: "MERIX.db" in the data folder,
+// "MERIX-trabajo.db" (the work files declared under "C:\") in the per-user data folder, one
+// connection per procedure thread, opened on first use and closed when the thread ends.
+//
+// Storage is refused on a network file system: the databases run in WAL mode, whose shared
+// memory works only among processes of one host.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "runtime/data/backend.h"
+
+namespace merix::rt {
+
+struct StorageConfig {
+  std::string data_folder;     // holds MERIX.db
+  std::string work_folder;     // holds MERIX-trabajo.db; empty: the data folder
+  int busy_timeout_ms = 5000;  // the longest wait for another writer before an error
+};
+
+// Sets up storage for every thread; returns "" or the Spanish reason for refusing the folders.
+// Threads that already have a connection open a new one on their next operation.
+std::string ConfigureStorage(const StorageConfig& config);
+StorageConfig CurrentStorageConfig();
+
+// The Spanish refusal for a folder on a network file system, "" for a local one.
+std::string NetworkFolderRefusal(const std::string& folder);
+bool IsNetworkFileSystem(long filesystem_magic);
+
+// The path of a plain file's disk name: backslashes become slashes and a name without a folder
+// (or ".\name") lies in the data folder. The process's current folder is never used.
+std::string ResolveDiskPath(const std::string& disk_name);
+
+// The calling thread's connection, opened on first use; nullptr (status set) when storage is not
+// configured or the database cannot be opened.
+Connection* ThreadConnection(Status& status);
+// The owner that the calling thread registers its opens and holds under.
+Owner ThreadOwner();
+// Ends the calling thread's open reads (before a thread waits for events).
+void ParkReads();
+// Closes the calling thread's connection now: rolls back an open transaction, frees its holds
+// and open registrations, and tells the files that used it.
+void CloseThreadConnection();
+
+// The backend's connection factory (sqlite_backend.cpp).
+std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status);
+
+}  // namespace merix::rt

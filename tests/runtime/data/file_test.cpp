@@ -1,0 +1,334 @@
+// Record-file operations on one thread: open and create, key orders, reads and writes with their
+// error codes.
+#include "runtime/data/file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/runtime/data/fixture.h"
+
+namespace merix::rt::testing {
+namespace {
+
+class FileTest : public ::testing::Test {
+ protected:
+  DataFolder folder;
+  File<Cliente> cli{ClientesDecl()};
+
+  void SetUp() override { ASSERT_TRUE(cli.Open()) << ErrorCode() << " " << FileErrorText(); }
+
+  // The names read by NEXT (or PREVIOUS) from a SET on `key`.
+  std::vector<std::string> Names(int key, bool backward = false) {
+    std::vector<std::string> out;
+    cli.Set(key);
+    while (backward ? cli.Previous() : cli.Next()) out.push_back(cli.rec.Nombre.Text());
+    EXPECT_EQ(ErrorCode(), kRecordNotAvailable);
+    return out;
+  }
+};
+
+TEST_F(FileTest, OpenCreatesTheMissingFileAndCountsItsRecords) {
+  EXPECT_TRUE(std::filesystem::exists(folder.DatabasePath()));
+  EXPECT_EQ(cli.Records(), 0);
+  EXPECT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  EXPECT_EQ(AddCliente(cli, 2, "Dos"), 0);
+  EXPECT_EQ(cli.Records(), 2);
+  cli.Close();
+  File<Cliente> again(ClientesDecl());
+  ASSERT_TRUE(again.Open());
+  EXPECT_EQ(again.Records(), 2);
+}
+
+TEST_F(FileTest, StatusCodesOfMisuse) {
+  File<Cliente> closed(ClientesDecl());
+  closed.Set(0);
+  EXPECT_FALSE(closed.Next());
+  EXPECT_EQ(ErrorCode(), kFileNotOpen);
+  EXPECT_EQ(Error(), "El archivo no esta abierto");
+  EXPECT_FALSE(cli.Open());
+  EXPECT_EQ(ErrorCode(), kFileAlreadyOpen);
+  EXPECT_FALSE(cli.Put());
+  EXPECT_EQ(ErrorCode(), kRecordNotAvailable);
+  EXPECT_FALSE(cli.Delete());
+  EXPECT_EQ(ErrorCode(), kRecordNotAvailable);
+  EXPECT_FALSE(cli.Next());  // no SET yet
+  EXPECT_EQ(ErrorCode(), kRecordNotAvailable);
+
+  File<Cliente> reader(ClientesDecl());
+  ASSERT_TRUE(reader.Open(kReadOnly | kDenyNone));
+  EXPECT_NE(AddCliente(reader, 9, "Nueve"), 0);
+  EXPECT_EQ(ErrorCode(), kAccessDenied);
+}
+
+TEST_F(FileTest, TextKeyListsInSpanishOrderWithoutRegardToCase) {
+  std::uint32_t code = 0;
+  for (const char* n : {"Ñandú", "nube", "Oso", "Álamo", "ana", "Bote", "Zapata", "chico"})
+    ASSERT_EQ(AddCliente(cli, ++code, n), 0) << n;
+  std::vector<std::string> spanish = {"ana",  "Álamo", "Bote", "chico",
+                                      "nube", "Ñandú", "Oso",  "Zapata"};
+  EXPECT_EQ(Names(1), spanish);
+  std::vector<std::string> reversed(spanish.rbegin(), spanish.rend());
+  EXPECT_EQ(Names(1, true), reversed);
+}
+
+TEST_F(FileTest, TextsThatDifferOnlyInCaseCollideOnAUniqueKey) {
+  ASSERT_EQ(AddCliente(cli, 1, "Pérez"), 0);
+  EXPECT_EQ(AddCliente(cli, 2, "PÉREZ"), kDuplicateKey);
+  EXPECT_EQ(Error(), "Crea índice duplicado");
+  EXPECT_EQ(AddCliente(cli, 3, "Pérez   "), kDuplicateKey);  // trailing blanks do not count
+  EXPECT_EQ(AddCliente(cli, 4, "Perez"), 0);                 // an accent does
+  EXPECT_EQ(cli.Records(), 2);
+}
+
+TEST_F(FileTest, DescendingComponentOrdersHighestFirstAndKeepsDuplicatesInAddOrder) {
+  ASSERT_EQ(AddCliente(cli, 1, "a", 500), 0);
+  ASSERT_EQ(AddCliente(cli, 2, "b", 2000), 0);
+  ASSERT_EQ(AddCliente(cli, 3, "c", 1000), 0);
+  ASSERT_EQ(AddCliente(cli, 4, "d", 2000), 0);
+  EXPECT_EQ(Names(2), (std::vector<std::string>{"b", "d", "c", "a"}));
+  EXPECT_EQ(Names(2, true), (std::vector<std::string>{"a", "c", "d", "b"}));
+}
+
+TEST_F(FileTest, SetAtKeyValuesStartsAtOrPastThem) {
+  for (int i = 1; i <= 5; ++i)
+    ASSERT_EQ(AddCliente(cli, static_cast<std::uint32_t>(i * 10), "n" + std::to_string(i)), 0);
+  struct Case {
+    std::uint32_t at;
+    bool backward;
+    std::uint32_t first;  // 0: nothing
+  } cases[] = {{30, false, 30}, {31, false, 40}, {30, true, 30}, {31, true, 30},
+               {5, true, 0},    {51, false, 0},  {5, false, 10}};
+  for (const auto& c : cases) {
+    cli.Clear();
+    cli.rec.Codigo = c.at;
+    cli.SetAt(0);
+    bool read = c.backward ? cli.Previous() : cli.Next();
+    EXPECT_EQ(read, c.first != 0) << c.at;
+    if (read) {
+      EXPECT_EQ(cli.rec.Codigo, c.first) << c.at;
+    }
+  }
+  // Two components: letter and date, and the buffer's values pick the start.
+  ASSERT_EQ(AddCliente(cli, 100, "x1", 0, "B", 20), 0);
+  ASSERT_EQ(AddCliente(cli, 101, "x2", 0, "B", 10), 0);
+  ASSERT_EQ(AddCliente(cli, 102, "x3", 0, "C", 5), 0);
+  cli.Clear();
+  cli.rec.Letra = "b";
+  cli.rec.Fecha = 15;
+  cli.SetAt(3);
+  ASSERT_TRUE(cli.Next());
+  EXPECT_EQ(cli.rec.Nombre, "x1");
+  ASSERT_TRUE(cli.Next());
+  EXPECT_EQ(cli.rec.Nombre, "x3");
+}
+
+TEST_F(FileTest, GetPutAndDeleteByKey) {
+  ASSERT_EQ(AddCliente(cli, 7, "Siete", 1234), 0);
+  ASSERT_EQ(AddCliente(cli, 8, "Ocho"), 0);
+  cli.Clear();
+  cli.rec.Nombre = "siete";
+  ASSERT_TRUE(cli.Get(1));
+  EXPECT_EQ(cli.rec.Codigo, 7u);
+  EXPECT_EQ(cli.rec.Saldo, 1234);
+  cli.rec.Notas = "línea uno\nlínea dos";
+  cli.rec.Cuit = 20123456789.0;
+  ASSERT_TRUE(cli.Put());
+  cli.Clear();
+  cli.rec.Codigo = 7;
+  ASSERT_TRUE(cli.Get(0));
+  EXPECT_EQ(cli.rec.Notas, "línea uno\nlínea dos");
+  EXPECT_EQ(cli.rec.Cuit, 20123456789.0);
+  cli.rec.Nombre = "Ocho";
+  EXPECT_FALSE(cli.Put());
+  EXPECT_EQ(ErrorCode(), kDuplicateKey);
+  ASSERT_TRUE(cli.Delete());
+  EXPECT_FALSE(cli.Delete());
+  EXPECT_EQ(ErrorCode(), kRecordNotAvailable);
+  cli.Clear();
+  cli.rec.Codigo = 7;
+  EXPECT_FALSE(cli.Get(0));
+  EXPECT_EQ(ErrorCode(), kRecordNotFound);
+  EXPECT_EQ(Error(), "Registro no encontrado");
+  EXPECT_EQ(cli.Records(), 1);
+}
+
+TEST_F(FileTest, PositionResetAndReget) {
+  for (int i = 1; i <= 4; ++i)
+    ASSERT_EQ(AddCliente(cli, static_cast<std::uint32_t>(i), "n" + std::to_string(i)), 0);
+  cli.Set(0);
+  cli.Next();
+  cli.Next();
+  FilePosition at2 = cli.Position();
+  cli.Next();
+  cli.Reset(at2);
+  ASSERT_TRUE(cli.Next());
+  EXPECT_EQ(cli.rec.Codigo, 2u);
+  cli.Reset(at2);
+  ASSERT_TRUE(cli.Previous());
+  EXPECT_EQ(cli.rec.Codigo, 2u);
+  ASSERT_TRUE(cli.Previous());
+  EXPECT_EQ(cli.rec.Codigo, 1u);
+  cli.Clear();
+  ASSERT_TRUE(cli.Reget(at2));
+  EXPECT_EQ(cli.rec.Nombre, "n2");
+  ASSERT_TRUE(cli.Delete());
+  EXPECT_FALSE(cli.Reget(at2));
+  EXPECT_EQ(ErrorCode(), kRecordNotFound);
+}
+
+TEST_F(FileTest, ReadingGoesOnInOrderAcrossWritesThatMoveRecords) {
+  // Each record read is changed so that it moves to the end of the order; a reader that went on
+  // from a stale place would meet records twice or skip them.
+  for (int i = 1; i <= 50; ++i)
+    ASSERT_EQ(AddCliente(cli, static_cast<std::uint32_t>(i), "n" + std::to_string(i), i), 0);
+  File<Cliente> other(ClientesDecl());
+  ASSERT_TRUE(other.Open());
+  std::vector<std::int64_t> seen;
+  cli.Set(2);  // highest balance first
+  while (cli.Next()) {
+    seen.push_back(cli.rec.Saldo);
+    if (cli.rec.Saldo % 2 == 0) {
+      cli.rec.Saldo = -cli.rec.Saldo;  // now at the end
+      ASSERT_TRUE(cli.Put());
+    } else {
+      other.Clear();
+      other.rec.Codigo = static_cast<std::uint32_t>(cli.rec.Saldo);
+      ASSERT_TRUE(other.Get(0));
+      ASSERT_TRUE(other.Delete());  // the same record deleted through another file object
+    }
+  }
+  ASSERT_EQ(seen.size(), 75u);  // 50 read once, the 25 moved read again at the end
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], 50 - i);
+  for (int i = 50; i < 75; ++i) EXPECT_LT(seen[static_cast<std::size_t>(i)], 0);
+  EXPECT_EQ(cli.Records(), 25);
+}
+
+TEST_F(FileTest, CreateReplacesTheFileAndIsRefusedWhileItIsOpen) {
+  ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  File<Cliente> maker(ClientesDecl());
+  EXPECT_FALSE(maker.Create());
+  EXPECT_EQ(ErrorCode(), kAccessDenied);
+  cli.Close();
+  ASSERT_TRUE(maker.Create());
+  ASSERT_TRUE(cli.Open());
+  EXPECT_EQ(cli.Records(), 0);
+}
+
+TEST_F(FileTest, DriverCommandsAreAccepted) {
+  EXPECT_EQ(cli.Send("Recover=3"), "10");
+  EXPECT_EQ(cli.RecoverySeconds(), 3);
+  for (const char* c :
+       {"QUICKSCAN=on", "QUICKSCAN=off", "FULLBUILD=on", "IGNORESTATUS=ON", "IGNORESTATUS=OFF"}) {
+    cli.Send(c);
+    EXPECT_EQ(ErrorCode(), 0) << c;
+  }
+  ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  EXPECT_EQ(cli.Send("HELD"), "OFF");
+}
+
+TEST_F(FileTest, ChangedCollationAsksForKeysToBeRebuilt) {
+  ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  cli.Close();
+  CloseThreadConnection();
+  RawSql(folder.DatabasePath(), "UPDATE merix_tablas SET colacion='es-viejo'");
+  EXPECT_FALSE(cli.Open());
+  EXPECT_EQ(ErrorCode(), kRebuildKeys);
+  EXPECT_EQ(Error(), "El archivo índice tiene que ser reconstruido");
+  ASSERT_TRUE(cli.Build());
+  ASSERT_TRUE(cli.Open());
+  EXPECT_EQ(cli.Records(), 1);
+}
+
+TEST_F(FileTest, MissingIndexAsksForKeysToBeRebuilt) {
+  cli.Close();
+  CloseThreadConnection();
+  RawSql(folder.DatabasePath(), "DROP INDEX \"Clientes_CLI03\"");
+  EXPECT_FALSE(cli.Open());
+  EXPECT_EQ(ErrorCode(), kRebuildKeys);
+  ASSERT_TRUE(cli.Build());
+  EXPECT_TRUE(cli.Open());
+}
+
+TEST_F(FileTest, RebuildFindsDuplicatesThatTheKeyForbids) {
+  ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  ASSERT_EQ(AddCliente(cli, 2, "Dos"), 0);
+  cli.Close();
+  CloseThreadConnection();
+  RawSql(folder.DatabasePath(),
+         "DROP INDEX \"Clientes_CLI02\"; UPDATE Clientes SET Nombre='UNO' WHERE Codigo=2");
+  EXPECT_FALSE(cli.Build());
+  EXPECT_EQ(ErrorCode(), kDuplicateKey);
+}
+
+struct Otro {
+  std::uint32_t Codigo = 0;
+  core::FixedString<30> Nombre;
+};
+
+TEST_F(FileTest, RecordDeclarationThatDoesNotMatchTheStoredFileIsRefused) {
+  static const FileDecl otro = RecordDecl<Otro>("Otro", "OTR", "Clientes")
+                                   .Field("OTR:Codigo", &Otro::Codigo)
+                                   .Field("OTR:Nombre", &Otro::Nombre)
+                                   .Build();
+  File<Otro> f(otro);
+  EXPECT_FALSE(f.Open());
+  EXPECT_EQ(ErrorCode(), kRecordMismatch);
+  EXPECT_EQ(Error(), "Declaración del registro no válida");
+}
+
+TEST(Storage, NetworkFileSystemsAreRefused) {
+  struct Case {
+    long magic;
+    bool network;
+  } cases[] = {{0x6969, true},
+               {0x517B, true},
+               {static_cast<long>(0xFF534D42), true},
+               {static_cast<long>(0xFE534D42), true},
+               {0x01021997, true},
+               {0xEF53, false},
+               {0x01021994, false},
+               {0x9123683E, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(IsNetworkFileSystem(c.magic), c.network) << std::hex << c.magic;
+  EXPECT_EQ(NetworkFolderRefusal(std::filesystem::temp_directory_path().string()), "");
+  EXPECT_NE(NetworkFolderRefusal("/no/existe/esta/carpeta"), "");
+}
+
+}  // namespace
+}  // namespace merix::rt::testing
+
+namespace merix::rt::testing {
+namespace {
+
+struct Tipo {
+  core::FixedString<2> Codigo;
+};
+
+TEST(ExactCaseKey, TellsLettersOfDifferentCaseApartAndOrdersCapitalsFirst) {
+  DataFolder folder;
+  static const FileDecl decl = RecordDecl<Tipo>("Tipos", "TIP", "Tipos")
+                                   .Field("TIP:Codigo", &Tipo::Codigo)
+                                   .Key("TIP:TIP01", "Codigo", {"TIP:Codigo"}, kUnique | kExactCase)
+                                   .Build();
+  File<Tipo> f(decl);
+  ASSERT_TRUE(f.Open());
+  for (const char* c : {"fc", "FC", "Fc", "nc"}) {
+    f.rec.Codigo = c;
+    ASSERT_TRUE(f.Add()) << c;
+  }
+  f.rec.Codigo = "FC";
+  EXPECT_FALSE(f.Add());
+  EXPECT_EQ(ErrorCode(), kDuplicateKey);
+  std::vector<std::string> order;
+  f.Set(0);
+  while (f.Next()) order.push_back(f.rec.Codigo.Text());
+  EXPECT_EQ(order, (std::vector<std::string>{"FC", "Fc", "fc", "nc"}));
+  f.rec.Codigo = "fc";
+  f.SetAt(0);
+  ASSERT_TRUE(f.Next());
+  EXPECT_EQ(f.rec.Codigo, "fc");
+}
+
+}  // namespace
+}  // namespace merix::rt::testing

@@ -1,0 +1,48 @@
+// A temporary data folder with the storage pointed at it, and a sample customer file, for the
+// record-file tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/data/file.h"
+#include "runtime/data/storage.h"
+
+namespace merix::rt::testing {
+
+struct Cliente {
+  std::uint32_t Codigo = 0;
+  core::FixedString<30> Nombre;
+  core::FixedString<2> Letra;
+  std::int64_t Saldo = 0;  // DECIMAL(7,2) in hundredths
+  std::int32_t Fecha = 0;
+  double Cuit = 0;
+  std::string Notas;
+};
+
+// Keys: 0 Codigo (primary), 1 Nombre (unique, case-free), 2 -Saldo (descending, duplicates),
+// 3 Letra + Fecha (duplicates).
+const FileDecl& ClientesDecl();
+// The same file declared with an owner password.
+const FileDecl& SealedClientesDecl(const std::string& owner);
+
+// Makes a fresh folder, points storage at it; removes it at the end.
+class DataFolder {
+ public:
+  explicit DataFolder(int busy_timeout_ms = 5000);
+  ~DataFolder();
+  const std::string& path() const { return path_; }
+  std::string DatabasePath() const { return path_ + "/MERIX.db"; }
+
+ private:
+  std::string path_;
+};
+
+// Adds a customer with these values; returns the ERRORCODE.
+int AddCliente(File<Cliente>& f, std::uint32_t codigo, const std::string& nombre,
+               std::int64_t saldo = 0, const std::string& letra = "A", std::int32_t fecha = 0);
+
+// Runs SQL straight on the data database (to stage damage or a busy writer).
+void RawSql(const std::string& db, const std::string& sql);
+
+}  // namespace merix::rt::testing

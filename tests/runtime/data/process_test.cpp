@@ -1,0 +1,312 @@
+// Several processes on one data folder: a killed holder's hold is taken over after the recovery
+// time, a process killed in the middle of a transaction changes nothing, and processes updating
+// the same records through holds and watches lose no update.
+//
+// The other processes are this test program started again with MERIX_DATA_CHILD naming their
+// part (ChildProcess.Run below).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "runtime/data/file.h"
+#include "tests/runtime/data/fixture.h"
+
+extern char** environ;
+
+namespace merix::rt::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Nota {
+  std::uint32_t Codigo = 0;
+  core::FixedString<40> Texto;
+};
+const FileDecl& NotasDecl() {
+  static const FileDecl d = RecordDecl<Nota>("Notas", "TEX", "NOTAS")
+                                .Field("TEX:Codigo", &Nota::Codigo)
+                                .Field("TEX:Texto", &Nota::Texto)
+                                .Key("TEX:TEX01", "Codigo", {"TEX:Codigo"}, kPrimary)
+                                .Build();
+  return d;
+}
+
+constexpr int kCustomers = 20;  // customers touched by each transaction of the writer
+constexpr int kShared = 3;      // records the workers fight over
+constexpr int kRounds = 60;     // updates per worker thread
+
+pid_t Spawn(const std::string& part, const std::string& folder) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return -1;
+  exe[n] = '\0';
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back("MERIX_DATA_CHILD=" + part);
+  env.push_back("MERIX_DATA_DIR=" + folder);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=ChildProcess.Run";
+  char* argv[] = {exe, filter.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, exe, &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+void Touch(const std::string& path) {
+  std::ofstream(path) << "1\n";
+}
+
+bool GetCodigo(File<Cliente>& f, std::uint32_t codigo) {
+  f.Clear();
+  f.rec.Codigo = codigo;
+  return f.Get(0);
+}
+
+// ---- the parts the child processes play --------------------------------------------------------
+
+void HoldAndWait(const std::string& folder) {
+  File<Cliente> f(ClientesDecl());
+  if (!f.Open()) return;
+  f.Hold();
+  if (!GetCodigo(f, 1)) return;
+  Touch(folder + "/listo");
+  std::this_thread::sleep_for(60s);
+}
+
+// Each transaction adds one note and one to the balance of every customer, so a consistent file
+// always has every balance equal to the number of notes.
+void WriteForever(const std::string& folder) {
+  File<Cliente> cli(ClientesDecl());
+  File<Nota> notas(NotasDecl());
+  if (!cli.Open() || !notas.Open()) return;
+  Touch(folder + "/listo");
+  for (;;) {
+    if (!Logout(5, {&cli, &notas})) continue;
+    std::int64_t n = notas.Records();
+    notas.rec.Codigo = static_cast<std::uint32_t>(n + 1);
+    notas.rec.Texto = "nota " + std::to_string(n + 1);
+    bool ok = notas.Add();
+    for (std::uint32_t c = 1; ok && c <= kCustomers; ++c) {
+      ok = GetCodigo(cli, c);
+      cli.rec.Saldo += 1;
+      ok = ok && cli.Put();
+    }
+    ok ? Commit() : Rollback();
+  }
+}
+
+// Four threads add one to the shared records, half of the rounds under a hold and half under a
+// watch; a watched write refused with 89 must find the record really changed, and is tried
+// again.
+void Work(const std::string& folder) {
+  std::atomic<int> increments{0}, conflicts{0}, wrong{0}, failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      File<Cliente> f(ClientesDecl());
+      if (!f.Open()) {
+        ++failures;
+        return;
+      }
+      for (int i = 0; i < kRounds; ++i) {
+        auto codigo = static_cast<std::uint32_t>((i + t) % kShared + 1);
+        if ((i + t) % 2 == 0) {
+          f.Hold(10);
+          if (!GetCodigo(f, codigo)) {
+            ++failures;
+            continue;
+          }
+          f.rec.Saldo += 1;
+          if (f.Put()) {
+            ++increments;
+          } else {
+            ++failures;
+          }
+          f.Release();
+          continue;
+        }
+        for (;;) {
+          f.Watch();
+          if (!GetCodigo(f, codigo)) {
+            ++failures;
+            break;
+          }
+          std::int64_t seen = f.rec.Saldo;
+          f.rec.Saldo = seen + 1;
+          std::this_thread::sleep_for(2ms);  // room for the others to change it
+          if (f.Put()) {
+            ++increments;
+            break;
+          }
+          if (ErrorCode() == kChangedByOther) {
+            ++conflicts;
+            if (!GetCodigo(f, codigo) || f.rec.Saldo == seen) ++wrong;
+          } else if (ErrorCode() != kRecordHeld) {
+            ++failures;
+            break;
+          }
+          std::this_thread::sleep_for(1ms);
+        }
+      }
+    });
+  for (auto& th : threads) th.join();
+  std::ofstream(folder + "/resultado-" + std::to_string(getpid()))
+      << increments << " " << conflicts << " " << wrong << " " << failures << "\n";
+}
+
+TEST(ChildProcess, Run) {
+  const char* part = std::getenv("MERIX_DATA_CHILD");
+  const char* folder = std::getenv("MERIX_DATA_DIR");
+  if (!part || !folder) GTEST_SKIP() << "runs only as another process of the tests below";
+  ASSERT_EQ(ConfigureStorage({folder, std::string(folder) + "/trabajo", 5000}), "");
+  std::string p = part;
+  if (p == "hold") HoldAndWait(folder);
+  if (p == "writer") WriteForever(folder);
+  if (p == "worker") Work(folder);
+}
+
+// ---- the tests
+// -----------------------------------------------------------------------------------
+
+TEST(Processes, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
+  DataFolder folder;
+  File<Cliente> cli(ClientesDecl());
+  ASSERT_TRUE(cli.Open());
+  ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  pid_t child = Spawn("hold", folder.path());
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(WaitForFile(folder.path() + "/listo", 10s));
+  cli.Send("Recover=0");
+  cli.Hold();
+  EXPECT_FALSE(GetCodigo(cli, 1));  // a live holder keeps its hold whatever the recovery time
+  EXPECT_EQ(ErrorCode(), kRecordHeld);
+
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  auto killed = std::chrono::steady_clock::now();
+  cli.Send("Recover=2");
+  cli.Hold();
+  EXPECT_FALSE(GetCodigo(cli, 1));  // dead, but not for long enough
+  EXPECT_EQ(ErrorCode(), kRecordHeld);
+  bool taken = false;
+  while (!taken && std::chrono::steady_clock::now() - killed < 6s) {
+    std::this_thread::sleep_for(100ms);
+    cli.Hold();
+    taken = GetCodigo(cli, 1);
+  }
+  EXPECT_TRUE(taken);
+  EXPECT_GE(std::chrono::steady_clock::now() - killed, 1500ms);
+  EXPECT_TRUE(cli.Held());
+  cli.rec.Saldo = 10;
+  EXPECT_TRUE(cli.Put());
+}
+
+TEST(Processes, ProcessKilledInTheMiddleOfAMultiFileChangeLeavesEveryFileAsItWas) {
+  DataFolder folder;
+  {
+    File<Cliente> cli(ClientesDecl());
+    File<Nota> notas(NotasDecl());
+    ASSERT_TRUE(cli.Open());
+    ASSERT_TRUE(notas.Open());
+    for (std::uint32_t c = 1; c <= kCustomers; ++c)
+      ASSERT_EQ(AddCliente(cli, c, "c" + std::to_string(c)), 0);
+  }
+  std::mt19937 random(12345);
+  std::int64_t last = 0;
+  int advanced = 0;
+  for (int round = 0; round < 50; ++round) {
+    std::filesystem::remove(folder.path() + "/listo");
+    pid_t child = Spawn("writer", folder.path());
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(WaitForFile(folder.path() + "/listo", 10s));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    File<Cliente> cli(ClientesDecl());
+    File<Nota> notas(NotasDecl());
+    ASSERT_TRUE(cli.Open()) << round << " " << ErrorCode();
+    ASSERT_TRUE(notas.Open()) << round;
+    std::int64_t n = notas.Records();
+    ASSERT_GE(n, last);
+    if (n > last) ++advanced;
+    last = n;
+    cli.Set(0);
+    int customers = 0;
+    while (cli.Next()) {
+      ++customers;
+      ASSERT_EQ(cli.rec.Saldo, n) << "round " << round << ", customer " << cli.rec.Codigo;
+    }
+    ASSERT_EQ(customers, kCustomers);
+  }
+  EXPECT_GT(advanced, 10);  // the children did get work done between kills
+}
+
+TEST(Processes, TwoProcessesOfFourThreadsLoseNoUpdateThroughHoldsAndWatches) {
+  DataFolder folder;
+  {
+    File<Cliente> cli(ClientesDecl());
+    ASSERT_TRUE(cli.Open());
+    for (std::uint32_t c = 1; c <= kShared; ++c)
+      ASSERT_EQ(AddCliente(cli, c, "c" + std::to_string(c)), 0);
+  }
+  pid_t a = Spawn("worker", folder.path());
+  pid_t b = Spawn("worker", folder.path());
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  for (pid_t p : {a, b}) {
+    int status = 0;
+    waitpid(p, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  long increments = 0, conflicts = 0;
+  for (pid_t p : {a, b}) {
+    std::ifstream in(folder.path() + "/resultado-" + std::to_string(p));
+    long inc = -1, conf = -1, wrong = -1, failures = -1;
+    in >> inc >> conf >> wrong >> failures;
+    EXPECT_EQ(wrong, 0) << "an 89 for a record that had not changed";
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(inc, 4 * kRounds);
+    increments += inc;
+    conflicts += conf;
+  }
+  File<Cliente> cli(ClientesDecl());
+  ASSERT_TRUE(cli.Open());
+  std::int64_t total = 0;
+  cli.Set(0);
+  while (cli.Next()) total += cli.rec.Saldo;
+  EXPECT_EQ(total, increments);  // every update counted is in the file
+  EXPECT_GT(conflicts, 0);       // and the watches did meet changes
+}
+
+}  // namespace
+}  // namespace merix::rt::testing

@@ -1,0 +1,100 @@
+// Files with an owner password: records sealed one by one, keys evaluated in memory.
+#include "runtime/data/sealed.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "runtime/data/file.h"
+#include "tests/runtime/data/fixture.h"
+
+namespace merix::rt::testing {
+namespace {
+
+const std::string kOwner = "tirsu7391";
+
+std::string ReadAll(const std::string& path) {
+  std::string out;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+std::vector<std::string> Names(File<Cliente>& f, int key, bool backward = false) {
+  std::vector<std::string> out;
+  f.Set(key);
+  while (backward ? f.Previous() : f.Next()) out.push_back(f.rec.Nombre.Text());
+  return out;
+}
+
+TEST(SealedFile, KeepsRecordsUnreadableWithoutItsPassword) {
+  DataFolder folder;
+  {
+    File<Cliente> f(SealedClientesDecl(kOwner));
+    ASSERT_TRUE(f.Open()) << FileErrorText();
+    ASSERT_EQ(AddCliente(f, 1, "Secreto Uno", 300), 0);
+    ASSERT_EQ(AddCliente(f, 2, "secreto dos", 100), 0);
+    ASSERT_EQ(AddCliente(f, 3, "Ábaco", 200), 0);
+    EXPECT_EQ(AddCliente(f, 4, "SECRETO UNO"), kDuplicateKey);
+    EXPECT_EQ(f.Records(), 3);
+    EXPECT_EQ(Names(f, 1), (std::vector<std::string>{"Ábaco", "secreto dos", "Secreto Uno"}));
+    EXPECT_EQ(Names(f, 2), (std::vector<std::string>{"Secreto Uno", "Ábaco", "secreto dos"}));
+    EXPECT_EQ(Names(f, 2, true), (std::vector<std::string>{"secreto dos", "Ábaco", "Secreto Uno"}));
+    f.Clear();
+    f.rec.Nombre = "SECRETO DOS";
+    ASSERT_TRUE(f.Get(1));
+    EXPECT_EQ(f.rec.Codigo, 2u);
+    f.rec.Saldo = 999;
+    ASSERT_TRUE(f.Put());
+    f.Clear();
+    f.rec.Codigo = 2;
+    ASSERT_TRUE(f.Get(0));
+    EXPECT_EQ(f.rec.Saldo, 999);
+    f.Clear();
+    f.rec.Codigo = 2;
+    f.SetAt(0);
+    ASSERT_TRUE(f.Next());
+    EXPECT_EQ(f.rec.Codigo, 2u);
+    ASSERT_TRUE(f.Next());
+    EXPECT_EQ(f.rec.Codigo, 3u);
+    ASSERT_TRUE(f.Delete());
+    EXPECT_EQ(f.Records(), 2);
+  }
+  CloseThreadConnection();
+  // Neither the names nor the database file show the records.
+  std::string bytes = ReadAll(folder.DatabasePath()) + ReadAll(folder.DatabasePath() + "-wal");
+  EXPECT_EQ(bytes.find("Secreto"), std::string::npos);
+  EXPECT_EQ(bytes.find("secreto"), std::string::npos);
+
+  File<Cliente> wrong(SealedClientesDecl("otra7391"));
+  EXPECT_FALSE(wrong.Open());
+  EXPECT_EQ(ErrorCode(), kAccessDenied);
+  EXPECT_NE(FileErrorText(), "");
+  File<Cliente> right(SealedClientesDecl(kOwner));
+  ASSERT_TRUE(right.Open());
+  EXPECT_EQ(right.Records(), 2);
+}
+
+TEST(SealedFile, TamperedRecordIsReportedNotRead) {
+  DataFolder folder;
+  {
+    File<Cliente> f(SealedClientesDecl(kOwner));
+    ASSERT_TRUE(f.Open());
+    ASSERT_EQ(AddCliente(f, 1, "Uno"), 0);
+  }
+  CloseThreadConnection();
+  RawSql(folder.DatabasePath(), "UPDATE config SET _sello = 'QUJD' || substr(_sello, 5)");
+  File<Cliente> f(SealedClientesDecl(kOwner));
+  ASSERT_TRUE(f.Open());
+  f.Set(0);
+  EXPECT_FALSE(f.Next());
+  EXPECT_EQ(ErrorCode(), kInvalidDataFile);
+}
+
+}  // namespace
+}  // namespace merix::rt::testing
