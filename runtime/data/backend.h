@@ -131,6 +131,10 @@ class Connection {
  public:
   virtual ~Connection() = default;
 
+  // The thread the connection belongs to, under which it registers opens and holds.
+  const Owner& owner() const { return owner_; }
+  void SetOwner(Owner owner) { owner_ = std::move(owner); }
+
   void AddUser(ConnectionUser* user);
   void RemoveUser(ConnectionUser* user);
   // Tells every user that the connection is closing (before it is destroyed).
@@ -179,6 +183,7 @@ class Connection {
   virtual void ReleaseThread(const Owner& owner) = 0;
 
  private:
+  Owner owner_;
   std::vector<ConnectionUser*> users_;
 };
 

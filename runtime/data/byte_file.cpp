@@ -89,8 +89,7 @@ bool IsSigned(FieldType t) {
 
 }  // namespace
 
-ByteFile::ByteFile(const FileDecl& decl, void* record)
-    : decl_(decl), record_(record), name_(decl.disk_name) {
+ByteFile::ByteFile(const FileDecl& decl, void* record) : PlainFile(decl, record) {
   for (const auto& f : decl_.fields)
     record_bytes_ += WidthOf(f) * static_cast<std::size_t>(f.elements);
 }
@@ -99,18 +98,14 @@ ByteFile::~ByteFile() {
   Close();
 }
 
-bool ByteFile::Fail(const Status& s) {
-  SetErrorStatus(s);
-  return false;
-}
-
 bool ByteFile::Open(int mode) {
   ClearErrorStatus();
   if (fd_ >= 0) return Fail(Status::Error(kFileAlreadyOpen));
   for (const auto& f : decl_.fields)
     if (WidthOf(f) == 0) return Fail(Status::Error(kRecordMismatch));
-  if (record_bytes_ == 0 || name_.empty()) return Fail(Status::Error(kRecordMismatch));
-  std::string path = ResolveDiskPath(name_);
+  if (record_bytes_ == 0) return Fail(Status::Error(kRecordMismatch));
+  if (!Resolve()) return false;
+  const std::string& path = path_;
   int flags = (mode & 0x0F) == kReadOnly ? O_RDONLY : (O_RDWR | O_CREAT);
   fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (fd_ < 0) return Fail(StatusFromErrno(errno));
@@ -123,14 +118,6 @@ bool ByteFile::Open(int mode) {
 void ByteFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-}
-
-bool ByteFile::Create() {
-  ClearErrorStatus();
-  int fd = ::open(ResolveDiskPath(name_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(StatusFromErrno(errno));
-  ::close(fd);
-  return true;
 }
 
 void ByteFile::Set() {

@@ -9,23 +9,20 @@
 #include "runtime/data/declaration.h"
 #include "runtime/data/errors.h"
 #include "runtime/data/file.h"
+#include "runtime/data/plain_file.h"
 
 namespace merix::rt {
 
-class ByteFile {
+class ByteFile : public PlainFile {
  public:
   ByteFile(const FileDecl& decl, void* record);
   ~ByteFile();
-  ByteFile(const ByteFile&) = delete;
-  ByteFile& operator=(const ByteFile&) = delete;
 
-  void SetName(std::string disk_name) { name_ = std::move(disk_name); }
   bool IsOpen() const { return fd_ >= 0; }
   std::size_t RecordBytes() const { return record_bytes_; }
 
   bool Open(int mode = kSharedReadWrite);  // creates a missing file
   void Close();
-  bool Create();
   void Set();                            // NEXT reads from the first byte
   bool Next();                           // 33 at the end; a short last record is read as it is
   bool Get(std::int64_t byte_position);  // the record starting at that byte (1-based)
@@ -34,16 +31,11 @@ class ByteFile {
   std::int64_t Records();                // whole or partial records in the file
   std::size_t Bytes() const { return last_bytes_; }  // bytes of the last read
   std::int64_t Pointer() const { return current_ + 1; }
-  void Clear() { decl_.clear(record_); }
 
  private:
-  bool Fail(const Status& s);
   bool ReadAt(std::int64_t offset);
   std::string Encode() const;
   bool WriteAt(const std::string& bytes, std::int64_t offset);
-  const FileDecl& decl_;
-  void* record_;
-  std::string name_;
   int fd_ = -1;
   int mode_ = kSharedReadWrite;
   std::size_t record_bytes_ = 0;

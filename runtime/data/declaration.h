@@ -13,7 +13,8 @@
 // A key component written "-PRE:Field" is descending. Field types follow from the member's C++
 // type (std::uint8_t BYTE, std::int16_t SHORT, std::uint16_t USHORT, std::int32_t LONG,
 // std::uint32_t ULONG, double REAL, FixedString<N> STRING(N), std::array<T, N> an array of T);
-// DATE, TIME, DECIMAL, CSTRING and memos are named explicitly.
+// DATE (day number) and TIME (time value) members are integers; DECIMAL members are the
+// program's Decimal; these, CSTRING and memos are named explicitly.
 #pragma once
 
 #include <array>
@@ -28,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/core/decimal.h"
 #include "runtime/core/text.h"
 
 namespace merix::rt {
@@ -133,14 +135,24 @@ struct FileDecl {
   bool IsWorkFile() const;
 };
 
-// How the stored units of a DECIMAL field map onto the member that holds it. The member is an
-// integer count of 10^-p units until the program's decimal type provides its own mapping.
+// How the stored units of a DECIMAL(bytes, places) field map onto the member that holds it:
+// the program's Decimal (rounded half away from zero when stored; a value with too many digits
+// makes the write fail), or a plain count of 10^-places units.
 template <class T>
 struct DecimalStorage;
 template <>
+struct DecimalStorage<core::Decimal> {
+  static std::int64_t ToUnits(const core::Decimal& v, int bytes, int places) {
+    return v.ToStored(core::DecimalType::Packed(bytes, places));
+  }
+  static core::Decimal FromUnits(std::int64_t units, int bytes, int places) {
+    return core::Decimal::FromStored(units, core::DecimalType::Packed(bytes, places));
+  }
+};
+template <>
 struct DecimalStorage<std::int64_t> {
-  static std::int64_t ToUnits(const std::int64_t& v, int /*places*/) { return v; }
-  static std::int64_t FromUnits(std::int64_t units, int /*places*/) { return units; }
+  static std::int64_t ToUnits(const std::int64_t& v, int, int) { return v; }
+  static std::int64_t FromUnits(std::int64_t units, int, int) { return units; }
 };
 
 // ---- details only past this point ------------------------------------------------------------
@@ -178,11 +190,11 @@ void LoadStdString(void* f, const FieldDecl&, const RowIn& in, int c);
 void StoreStdString(const void* f, const FieldDecl&, RowOut& out, int c);
 template <class T>
 void LoadDecimal(void* f, const FieldDecl& d, const RowIn& in, int c) {
-  *static_cast<T*>(f) = DecimalStorage<T>::FromUnits(in.Int(c), d.decimals);
+  *static_cast<T*>(f) = DecimalStorage<T>::FromUnits(in.Int(c), d.size, d.decimals);
 }
 template <class T>
 void StoreDecimal(const void* f, const FieldDecl& d, RowOut& out, int c) {
-  out.Int(c, DecimalStorage<T>::ToUnits(*static_cast<const T*>(f), d.decimals));
+  out.Int(c, DecimalStorage<T>::ToUnits(*static_cast<const T*>(f), d.size, d.decimals));
 }
 
 // The type, load and store of a scalar member type.

@@ -77,10 +77,10 @@ bool DataFile::Open(int mode) {
   if (!exists && !(conn_->CreateTable(spec, false, st) && PrepareStore(*conn_, decl_, spec, st)))
     return Fail(st);
   if (!conn_->CheckTable(spec, st)) return Fail(st);
-  if (!conn_->RegisterOpen(spec, ThreadOwner(), handle_, mode, st)) return Fail(st);
+  if (!conn_->RegisterOpen(spec, conn_->owner(), handle_, mode, st)) return Fail(st);
   store_ = OpenStore(*conn_, decl_, spec, st);
   if (!store_) {
-    conn_->UnregisterOpen(spec, ThreadOwner(), handle_);
+    conn_->UnregisterOpen(spec, conn_->owner(), handle_);
     return Fail(st);
   }
   mode_ = mode;
@@ -97,7 +97,7 @@ void DataFile::Close() {
   DropHold();
   cursor_.reset();
   store_.reset();
-  if (conn_) conn_->UnregisterOpen(Spec(), ThreadOwner(), handle_);
+  if (conn_) conn_->UnregisterOpen(Spec(), conn_->owner(), handle_);
   current_ = Current{};
 }
 
@@ -110,9 +110,9 @@ bool DataFile::Create() {
   // Replacing the table needs it to be free: register an exclusive open for the moment.
   bool was_open = store_ != nullptr;
   if (was_open) Close();
-  if (!conn_->RegisterOpen(spec, ThreadOwner(), handle_, kExclusive, st)) return Fail(st);
+  if (!conn_->RegisterOpen(spec, conn_->owner(), handle_, kExclusive, st)) return Fail(st);
   bool ok = conn_->CreateTable(spec, true, st) && PrepareStore(*conn_, decl_, spec, st);
-  conn_->UnregisterOpen(spec, ThreadOwner(), handle_);
+  conn_->UnregisterOpen(spec, conn_->owner(), handle_);
   if (!ok) return Fail(st);
   if (was_open && !Open(mode_)) return false;
   return true;
@@ -148,7 +148,7 @@ std::string DataFile::Send(std::string_view command) {
   if (name == "HELD") {
     if (!store_ || !current_.valid || current_.deleted || !conn_) return "OFF";
     Status st;
-    return conn_->HeldByOther(Spec(), current_.position, ThreadOwner(), recovery_seconds_, st)
+    return conn_->HeldByOther(Spec(), current_.position, conn_->owner(), recovery_seconds_, st)
                ? "ON"
                : "OFF";
   }
@@ -177,7 +177,7 @@ void DataFile::Watch() {
 }
 
 void DataFile::DropHold() {
-  if (held_ && conn_) conn_->Release(Spec(), held_, ThreadOwner());
+  if (held_ && conn_) conn_->Release(Spec(), held_, conn_->owner());
   held_ = 0;
 }
 
@@ -192,7 +192,7 @@ bool DataFile::ReadHeld(std::int64_t position) {
   Status st;
   for (;;) {
     st = Status();
-    if (conn_->Hold(Spec(), position, ThreadOwner(), recovery_seconds_, st)) break;
+    if (conn_->Hold(Spec(), position, conn_->owner(), recovery_seconds_, st)) break;
     if (st.code != kRecordHeld || std::chrono::steady_clock::now() >= deadline) return Fail(st);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -221,28 +221,28 @@ bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files) {
   return true;
 }
 
-bool Commit() {
+namespace {
+
+bool EndTransaction(bool commit) {
   ClearErrorStatus();
   Status st;
   Connection* c = ThreadConnection(st);
-  if (!c || !c->Commit(st)) {
-    if (st.ok()) st = Status::Error(kTransactionNotSaved);
+  if (!c || !(commit ? c->Commit(st) : c->Rollback(st))) {
+    if (st.ok()) st = Status::Error(commit ? kTransactionNotSaved : kRollbackFailed);
     SetErrorStatus(st);
     return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool Commit() {
+  return EndTransaction(true);
+}
+
 bool Rollback() {
-  ClearErrorStatus();
-  Status st;
-  Connection* c = ThreadConnection(st);
-  if (!c || !c->Rollback(st)) {
-    if (st.ok()) st = Status::Error(kRollbackFailed);
-    SetErrorStatus(st);
-    return false;
-  }
-  return true;
+  return EndTransaction(false);
 }
 
 }  // namespace merix::rt

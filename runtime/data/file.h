@@ -130,6 +130,9 @@ class DataFile : public ConnectionUser {
   bool Ready(bool writing);
   bool Read(bool backward);
   bool ReadHeld(std::int64_t position);
+  // Reads the record at `position`, holding it first when a hold is armed; `missing` is the
+  // error when it is gone.
+  bool LoadAt(std::int64_t position, int missing);
   void Load(const StoredRow& row);
   void KeyValues(int key, std::vector<Value>& out) const;
   void CaptureKey(const RowIn& row);

@@ -130,17 +130,12 @@ bool DataFile::Read(bool backward) {
   const StoredRow* row = cursor_->Step(st);
   if (!row) return Fail(st.ok() ? Status::Error(kRecordNotAvailable) : st);
   if (hold_seconds_ >= 0) {
-    std::int64_t position = row->Position();
-    if (!ReadHeld(position)) {
-      cursor_.reset();  // the next read finds this record again
-      hold_seconds_ = -1;
+    // Held reads load the record again once it is held: another thread may have changed it
+    // just before. When the hold is refused, the next read finds this record again.
+    if (!LoadAt(row->Position(), kRecordNotAvailable)) {
+      cursor_.reset();
       return false;
     }
-    hold_seconds_ = -1;
-    // Read it again now that it is held: another thread may have changed it just before.
-    bool found = store_->GetPosition(
-        position, [&](const StoredRow& r) { Load(r); }, st);
-    if (!found) return Fail(st.ok() ? Status::Error(kRecordNotAvailable) : st);
   } else {
     Load(*row);
   }
@@ -164,14 +159,7 @@ bool DataFile::Get(int key) {
       },
       st);
   if (!found) return Fail(st.ok() ? Status::Error(kRecordNotFound) : st);
-  if (hold_seconds_ >= 0) {
-    bool held = ReadHeld(position);
-    hold_seconds_ = -1;
-    if (!held) return false;
-    if (!store_->GetPosition(
-            position, [&](const StoredRow& r) { Load(r); }, st))
-      return Fail(st.ok() ? Status::Error(kRecordNotFound) : st);
-  }
+  if (hold_seconds_ >= 0 && !LoadAt(position, kRecordNotFound)) return false;
   cursor_.reset();
   pending_ = Pending::kNone;
   return true;
@@ -196,18 +184,22 @@ void DataFile::Reset(const FilePosition& position) {
 
 bool DataFile::Reget(const FilePosition& position) {
   if (!Ready(false)) return false;
-  Status st;
-  std::int64_t at = position.position;
+  if (!LoadAt(position.position, kRecordNotFound)) return false;
+  cursor_.reset();
+  pending_ = Pending::kNone;
+  return true;
+}
+
+bool DataFile::LoadAt(std::int64_t position, int missing) {
   if (hold_seconds_ >= 0) {
-    bool held = ReadHeld(at);
+    bool held = ReadHeld(position);
     hold_seconds_ = -1;
     if (!held) return false;
   }
+  Status st;
   if (!store_->GetPosition(
-          at, [&](const StoredRow& r) { Load(r); }, st))
-    return Fail(st.ok() ? Status::Error(kRecordNotFound) : st);
-  cursor_.reset();
-  pending_ = Pending::kNone;
+          position, [&](const StoredRow& r) { Load(r); }, st))
+    return Fail(st.ok() ? Status::Error(missing) : st);
   return true;
 }
 

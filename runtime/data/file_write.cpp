@@ -27,7 +27,12 @@ class BufferSource final : public RowSource {
 bool DataFile::Add() {
   if (!Ready(true)) return false;
   Status st;
-  std::int64_t position = store_->Insert(BufferSource(decl_, record_), st);
+  std::int64_t position = 0;
+  try {
+    position = store_->Insert(BufferSource(decl_, record_), st);
+  } catch (const core::DecimalError& e) {
+    return Fail(Status::Error(kDriverError, 0, e.what()));  // a value too big for its field
+  }
   if (!position) return Fail(st);
   current_ = Current{true, false, position, 1, false};
   KeyValues(seq_key_, current_key_);
@@ -41,8 +46,13 @@ bool DataFile::Put() {
   Status st;
   std::optional<std::int64_t> expect;
   if (current_.watched) expect = current_.version;
-  std::int64_t version = store_->Update(current_.position, expect, BufferSource(decl_, record_),
-                                        ThreadOwner(), recovery_seconds_, st);
+  std::int64_t version = 0;
+  try {
+    version = store_->Update(current_.position, expect, BufferSource(decl_, record_),
+                             conn_->owner(), recovery_seconds_, st);
+  } catch (const core::DecimalError& e) {
+    return Fail(Status::Error(kDriverError, 0, e.what()));
+  }
   if (!version) return Fail(st);
   current_.version = version;
   // The order goes on from where the record was read, also when its key changed: a loop that
@@ -57,7 +67,7 @@ bool DataFile::Delete() {
   Status st;
   std::optional<std::int64_t> expect;
   if (current_.watched) expect = current_.version;
-  if (!store_->Delete(current_.position, expect, ThreadOwner(), recovery_seconds_, st))
+  if (!store_->Delete(current_.position, expect, conn_->owner(), recovery_seconds_, st))
     return Fail(st);
   if (held_ == current_.position) DropHold();
   current_.deleted = true;

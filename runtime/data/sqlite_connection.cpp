@@ -14,42 +14,29 @@ namespace merix::rt {
 namespace sqlite {
 namespace {
 
-int CompareCaseFree(void*, int n1, const void* s1, int n2, const void* s2) {
+// The collations: the user data says whether letter case is ignored.
+bool kCaseFree = true, kExactCase = false;
+int Compare(void* case_free, int n1, const void* s1, int n2, const void* s2) {
   return core::CompareText(
       std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
-      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), true);
-}
-int CompareExact(void*, int n1, const void* s1, int n2, const void* s2) {
-  return core::CompareText(
-      std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
-      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), false);
+      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)),
+      *static_cast<bool*>(case_free));
 }
 
+struct KindSql {
+  const char* type;
+  const char* default_value;
+};
+// By ColumnKind: integer, real, text, blob.
+constexpr KindSql kKinds[] = {{"INTEGER", " NOT NULL DEFAULT 0"},
+                              {"REAL", " NOT NULL DEFAULT 0.0"},
+                              {"TEXT", " NOT NULL DEFAULT ''"},
+                              {"BLOB", ""}};
 const char* TypeName(ColumnKind k) {
-  switch (k) {
-    case ColumnKind::kInteger:
-      return "INTEGER";
-    case ColumnKind::kReal:
-      return "REAL";
-    case ColumnKind::kText:
-      return "TEXT";
-    case ColumnKind::kBlob:
-      return "BLOB";
-  }
-  return "BLOB";
+  return kKinds[static_cast<int>(k)].type;
 }
 const char* DefaultOf(ColumnKind k) {
-  switch (k) {
-    case ColumnKind::kInteger:
-      return " NOT NULL DEFAULT 0";
-    case ColumnKind::kReal:
-      return " NOT NULL DEFAULT 0.0";
-    case ColumnKind::kText:
-      return " NOT NULL DEFAULT ''";
-    case ColumnKind::kBlob:
-      return "";
-  }
-  return "";
+  return kKinds[static_cast<int>(k)].default_value;
 }
 
 std::string IndexName(const TableSpec& spec, const KeySpec& key) {
@@ -509,28 +496,40 @@ void SqliteConnection::UnregisterOpen(const TableSpec& spec, const Owner& owner,
   });
 }
 
-bool SqliteConnection::ClearStaleHold(const TableSpec& spec, std::int64_t position,
-                                      const Owner& owner, int recovery_seconds, Status& status) {
-  std::string s = Quote(spec.schema) + ".";
-  Lease q = Acquire(
-      "SELECT proceso, hilo, momento FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2",
-      status);
-  if (!q) return false;
+SqliteConnection::HoldState SqliteConnection::HolderOf(const TableSpec& spec, std::int64_t position,
+                                                       const Owner& owner, int recovery_seconds,
+                                                       Status& status) {
+  Lease q = Acquire("SELECT proceso, hilo, momento FROM " + Quote(spec.schema) +
+                        ".merix_retenciones WHERE tabla=?1 AND fila=?2",
+                    status);
+  if (!q) return HoldState::kOther;
   Bind(q.get(), 1, spec.name);
   sqlite3_bind_int64(q.get(), 2, position);
-  if (sqlite3_step(q.get()) != SQLITE_ROW) return true;
+  if (sqlite3_step(q.get()) != SQLITE_ROW) return HoldState::kFree;
   std::string process = Text(q.get(), 0);
   int thread = sqlite3_column_int(q.get(), 1);
   std::int64_t since = sqlite3_column_int64(q.get(), 2);
-  q.Return();
-  if (process == owner.process && thread == owner.thread) return true;
+  if (process == owner.process && thread == owner.thread) return HoldState::kMine;
   bool stale = process != owner.process && !ProcessAlive(process) &&
                NowMillis() - since >= std::int64_t{recovery_seconds} * 1000;
-  if (!stale) {
-    status = Status::Error(kRecordHeld);
-    return false;
+  return stale ? HoldState::kStale : HoldState::kOther;
+}
+
+bool SqliteConnection::ClearStaleHold(const TableSpec& spec, std::int64_t position,
+                                      const Owner& owner, int recovery_seconds, Status& status) {
+  switch (HolderOf(spec, position, owner, recovery_seconds, status)) {
+    case HoldState::kFree:
+    case HoldState::kMine:
+      return true;
+    case HoldState::kOther:
+      if (status.ok()) status = Status::Error(kRecordHeld);
+      return false;
+    case HoldState::kStale:
+      break;
   }
-  Lease d = Acquire("DELETE FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2", status);
+  Lease d =
+      Acquire("DELETE FROM " + Quote(spec.schema) + ".merix_retenciones WHERE tabla=?1 AND fila=?2",
+              status);
   if (!d) return false;
   Bind(d.get(), 1, spec.name);
   sqlite3_bind_int64(d.get(), 2, position);
@@ -576,20 +575,7 @@ void SqliteConnection::Release(const TableSpec& spec, std::int64_t position, con
 
 bool SqliteConnection::HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
                                    int recovery_seconds, Status& status) {
-  std::string s = Quote(spec.schema) + ".";
-  Lease q = Acquire(
-      "SELECT proceso, hilo, momento FROM " + s + "merix_retenciones WHERE tabla=?1 AND fila=?2",
-      status);
-  if (!q) return false;
-  Bind(q.get(), 1, spec.name);
-  sqlite3_bind_int64(q.get(), 2, position);
-  if (sqlite3_step(q.get()) != SQLITE_ROW) return false;
-  std::string process = Text(q.get(), 0);
-  int thread = sqlite3_column_int(q.get(), 1);
-  std::int64_t since = sqlite3_column_int64(q.get(), 2);
-  if (process == owner.process && thread == owner.thread) return false;
-  return !(process != owner.process && !ProcessAlive(process) &&
-           NowMillis() - since >= std::int64_t{recovery_seconds} * 1000);
+  return HolderOf(spec, position, owner, recovery_seconds, status) == HoldState::kOther;
 }
 
 void SqliteConnection::ReleaseThread(const Owner& owner) {
@@ -623,10 +609,10 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, config.busy_timeout_ms);
-  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, nullptr, sqlite::CompareCaseFree,
+  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &sqlite::kCaseFree, sqlite::Compare,
                               nullptr);
-  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, nullptr, sqlite::CompareExact,
-                              nullptr);
+  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &sqlite::kExactCase,
+                              sqlite::Compare, nullptr);
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
   if (!connection->Exec(

@@ -91,6 +91,10 @@ class SqliteConnection final : public Connection {
                       int recovery_seconds, Status& status);
 
  private:
+  enum class HoldState { kFree, kMine, kOther, kStale };
+  // Who holds a row, as `owner` sees it: a dead process's hold past the recovery time is stale.
+  HoldState HolderOf(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                     int recovery_seconds, Status& status);
   bool PrepareSchema(const std::string& schema, Status& status);
   bool CreateIndexes(const TableSpec& spec, Status& status);
   // Runs `body` in a write transaction of its own unless one is open.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/data/process.h"
+#include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 
 namespace merix::rt {
@@ -33,7 +34,7 @@ struct ThreadStorage {
     Status ignored;
     if (connection->InTransaction()) connection->Rollback(ignored);
     connection->ParkReads();
-    connection->ReleaseThread(ThreadOwner());
+    connection->ReleaseThread(connection->owner());
     connection.reset();
   }
   ~ThreadStorage() { Close(); }
@@ -100,33 +101,51 @@ StorageConfig CurrentStorageConfig() {
 }
 
 Connection* ThreadConnection(Status& status) {
+  bool configured = false;
+  {
+    std::lock_guard lock(shared().mutex);
+    configured = shared().configured;
+  }
+  if (!configured) {
+    auto refusal = ConfigureStorage(DefaultStorageConfig());
+    if (!refusal.empty()) {
+      status = Status::Error(kAccessDenied, 0, refusal);
+      return nullptr;
+    }
+  }
   auto& mine = Mine();
   StorageConfig config;
   int generation = 0;
   {
     std::lock_guard lock(shared().mutex);
-    if (!shared().configured) {
-      status = Status::Error(kFileNotFound, 0, "No se configuró la carpeta de datos");
-      return nullptr;
-    }
     config = shared().config;
     generation = shared().generation;
   }
   if (mine.connection && mine.generation == generation) return mine.connection.get();
   mine.Close();
   mine.connection = OpenSqliteConnection(config, status);
+  if (mine.connection) mine.connection->SetOwner(ThreadOwner());
   mine.generation = generation;
   return mine.connection.get();
 }
 
-std::string ResolveDiskPath(const std::string& disk_name) {
-  std::string path = disk_name;
-  for (auto& c : path)
+std::string ResolveDiskPath(const std::string& disk_name, std::string* error) {
+  std::string name = disk_name;
+  for (auto& c : name)
     if (c == '\\') c = '/';
-  while (path.rfind("./", 0) == 0) path.erase(0, 2);
-  if (!path.empty() && path[0] == '/') return path;
-  std::string folder = CurrentStorageConfig().data_folder;
-  return folder.empty() ? path : folder + "/" + path;
+  while (name.rfind("./", 0) == 0) name.erase(0, 2);
+  bool relative = !name.empty() && name[0] != '/' && name.find(':') == std::string::npos;
+  ResolvedPath p =
+      relative ? JoinPath(CurrentStorageConfig().data_folder, name) : ResolvePath(disk_name);
+  if (!p) {
+    if (error) *error = p.error;
+    return {};
+  }
+  return PathText(p.path);
+}
+
+StorageConfig DefaultStorageConfig() {
+  return StorageConfig{DataFolderText(), PathText(UserDataFolder()), 5000};
 }
 
 Owner ThreadOwner() {

@@ -19,8 +19,12 @@ struct StorageConfig {
   int busy_timeout_ms = 5000;  // the longest wait for another writer before an error
 };
 
+// The program's folders: the data folder and the per-user data folder of the settings.
+StorageConfig DefaultStorageConfig();
+
 // Sets up storage for every thread; returns "" or the Spanish reason for refusing the folders.
-// Threads that already have a connection open a new one on their next operation.
+// Threads that already have a connection open a new one on their next operation. Storage that
+// is used before it is set up takes DefaultStorageConfig().
 std::string ConfigureStorage(const StorageConfig& config);
 StorageConfig CurrentStorageConfig();
 
@@ -29,8 +33,9 @@ std::string NetworkFolderRefusal(const std::string& folder);
 bool IsNetworkFileSystem(long filesystem_magic);
 
 // The path of a plain file's disk name: backslashes become slashes and a name without a folder
-// (or ".\name") lies in the data folder. The process's current folder is never used.
-std::string ResolveDiskPath(const std::string& disk_name);
+// (or ".\name") lies in the storage's data folder; the process's current folder is never used.
+// A name that has no place on this system ("\name", "C:\x") gives "" and `error` says why.
+std::string ResolveDiskPath(const std::string& disk_name, std::string* error = nullptr);
 
 // The calling thread's connection, opened on first use; nullptr (status set) when storage is not
 // configured or the database cannot be opened.

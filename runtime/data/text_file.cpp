@@ -38,24 +38,18 @@ bool SingleTextField(const FileDecl& d) {
 
 }  // namespace
 
-TextFile::TextFile(const FileDecl& decl, void* record)
-    : decl_(decl), record_(record), name_(decl.disk_name) {}
+TextFile::TextFile(const FileDecl& decl, void* record) : PlainFile(decl, record) {}
 
 TextFile::~TextFile() {
   Close();
-}
-
-bool TextFile::Fail(const Status& s) {
-  SetErrorStatus(s);
-  return false;
 }
 
 bool TextFile::Open(int mode) {
   ClearErrorStatus();
   if (open_) return Fail(Status::Error(kFileAlreadyOpen));
   if (!SingleTextField(decl_)) return Fail(Status::Error(kRecordMismatch));
-  if (name_.empty()) return Fail(Status::Error(kBadFileName));
-  std::string path = ResolveDiskPath(name_);
+  if (!Resolve()) return false;
+  const std::string& path = path_;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
     int e = errno;
@@ -76,15 +70,6 @@ void TextFile::Close() {
   open_ = false;
 }
 
-bool TextFile::Create() {
-  ClearErrorStatus();
-  if (name_.empty()) return Fail(Status::Error(kBadFileName));
-  int fd = ::open(ResolveDiskPath(name_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(StatusFromErrno(errno));
-  ::close(fd);
-  return true;
-}
-
 void TextFile::Set() {
   ClearErrorStatus();
   if (!open_) {
@@ -92,7 +77,7 @@ void TextFile::Set() {
     return;
   }
   if (reader_) std::fclose(reader_);
-  reader_ = std::fopen(ResolveDiskPath(name_).c_str(), "rbe");
+  reader_ = std::fopen(path_.c_str(), "rbe");
   if (!reader_) Fail(StatusFromErrno(errno));
 }
 
@@ -128,7 +113,7 @@ bool TextFile::Add() {
   for (auto& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   line += '\n';
-  int fd = ::open(ResolveDiskPath(name_).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(StatusFromErrno(errno));
   ssize_t written = ::write(fd, line.data(), line.size());
   int e = errno;
@@ -146,7 +131,7 @@ std::int64_t TextFile::Records() {
     Fail(Status::Error(kFileNotOpen));
     return 0;
   }
-  std::FILE* in = std::fopen(ResolveDiskPath(name_).c_str(), "rbe");
+  std::FILE* in = std::fopen(path_.c_str(), "rbe");
   if (!in) {
     Fail(StatusFromErrno(errno));
     return 0;

@@ -332,3 +332,55 @@ TEST(ExactCaseKey, TellsLettersOfDifferentCaseApartAndOrdersCapitalsFirst) {
 
 }  // namespace
 }  // namespace merix::rt::testing
+
+namespace merix::rt::testing {
+namespace {
+
+struct Importe {
+  std::uint32_t Codigo = 0;
+  core::Decimal Monto;
+  core::Decimal Tasa;
+};
+
+TEST(DecimalField, StoresRoundedHalfAwayFromZeroAndRefusesWhatDoesNotFit) {
+  DataFolder folder;
+  static const FileDecl decl = RecordDecl<Importe>("Importes", "IMP", "Importes")
+                                   .Field("IMP:Codigo", &Importe::Codigo)
+                                   .Decimal("IMP:Monto", &Importe::Monto, 7, 2)
+                                   .Decimal("IMP:Tasa", &Importe::Tasa, 3, 2)
+                                   .Key("IMP:IMP01", "Codigo", {"IMP:Codigo"}, kPrimary)
+                                   .Build();
+  File<Importe> f(decl);
+  ASSERT_TRUE(f.Open());
+  struct Case {
+    const char* monto;
+    const char* stored;  // nullptr: refused
+  } cases[] = {{"1234.565", "1234.57"},
+               {"-1234.565", "-1234.57"},
+               {"0.004", "0.00"},
+               {"99999999999.99", "99999999999.99"},
+               {"100000000000.00", nullptr},
+               {"-0.005", "-0.01"}};
+  std::uint32_t code = 0;
+  for (const auto& c : cases) {
+    f.rec.Codigo = ++code;
+    f.rec.Monto = *core::Decimal::Parse(c.monto);
+    f.rec.Tasa = *core::Decimal::Parse("21");
+    bool added = f.Add();
+    EXPECT_EQ(added, c.stored != nullptr) << c.monto;
+    if (!added) {
+      EXPECT_EQ(ErrorCode(), kDriverError);
+      EXPECT_NE(FileErrorText(), "");
+      continue;
+    }
+    f.Clear();
+    f.rec.Codigo = code;
+    ASSERT_TRUE(f.Get(0));
+    EXPECT_EQ(f.rec.Monto.ToString(2), c.stored) << c.monto;
+    EXPECT_EQ(f.rec.Tasa.ToString(2), "21.00");
+  }
+  EXPECT_EQ(f.Records(), 5);
+}
+
+}  // namespace
+}  // namespace merix::rt::testing

@@ -28,6 +28,15 @@ const FileDecl& ClientesDecl() {
   return decl;
 }
 
+const FileDecl& NotasDecl() {
+  static const FileDecl d = RecordDecl<Nota>("Notas", "TEX", "NOTAS")
+                                .Field("TEX:Codigo", &Nota::Codigo)
+                                .Field("TEX:Texto", &Nota::Texto)
+                                .Key("TEX:TEX01", "Codigo", {"TEX:Codigo"}, kPrimary)
+                                .Build();
+  return d;
+}
+
 const FileDecl& SealedClientesDecl(const std::string& owner) {
   static std::mutex mutex;
   static std::map<std::string, FileDecl> decls;

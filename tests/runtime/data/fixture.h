@@ -20,9 +20,16 @@ struct Cliente {
   std::string Notas;
 };
 
+struct Nota {
+  std::uint32_t Codigo = 0;
+  core::FixedString<40> Texto;
+};
+
 // Keys: 0 Codigo (primary), 1 Nombre (unique, case-free), 2 -Saldo (descending, duplicates),
 // 3 Letra + Fecha (duplicates).
 const FileDecl& ClientesDecl();
+// Notes: key 0 Codigo (primary).
+const FileDecl& NotasDecl();
 // The same file declared with an owner password.
 const FileDecl& SealedClientesDecl(const std::string& owner);
 

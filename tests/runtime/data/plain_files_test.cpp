@@ -67,6 +67,8 @@ TEST(TextFile, AddsLinesAtTheEndAndReadsThemInOrder) {
   log.rec.Linea = "no";
   EXPECT_FALSE(log.Add());
   EXPECT_EQ(ErrorCode(), kAccessDenied);
+  ASSERT_TRUE(log.Create());  // empties it
+  EXPECT_EQ(log.Records(), 0);
 }
 
 TEST(TextFile, LinesAddedByManyThreadsStayWhole) {
@@ -98,12 +100,19 @@ TEST(TextFile, LinesAddedByManyThreadsStayWhole) {
   EXPECT_EQ(n, 200);
 }
 
-TEST(TextFile, MissingFolderIsReported) {
+TEST(TextFile, MissingFolderAndNamesWithoutAPlaceAreReported) {
   DataFolder folder;
   Text<Linea> log(LogDecl());
   log.SetName(folder.path() + "/no/existe/log.txt");
   EXPECT_FALSE(log.Open());
   EXPECT_EQ(ErrorCode(), kFileNotFound);
+  // A name built from an empty folder must not land in the root folder.
+  for (const char* name : {"\\LogKV-0000-81234.txt", "C:\\Reporte.txt", ""}) {
+    log.SetName(name);
+    EXPECT_FALSE(log.Open()) << name;
+    EXPECT_EQ(ErrorCode(), kBadFileName) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists("/LogKV-0000-81234.txt"));
 }
 
 struct Uno {

@@ -30,19 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Nota {
-  std::uint32_t Codigo = 0;
-  core::FixedString<40> Texto;
-};
-const FileDecl& NotasDecl() {
-  static const FileDecl d = RecordDecl<Nota>("Notas", "TEX", "NOTAS")
-                                .Field("TEX:Codigo", &Nota::Codigo)
-                                .Field("TEX:Texto", &Nota::Texto)
-                                .Key("TEX:TEX01", "Codigo", {"TEX:Codigo"}, kPrimary)
-                                .Build();
-  return d;
-}
-
 constexpr int kCustomers = 20;  // customers touched by each transaction of the writer
 constexpr int kShared = 3;      // records the workers fight over
 constexpr int kRounds = 60;     // updates per worker thread

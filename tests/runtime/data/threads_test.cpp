@@ -15,9 +15,14 @@
 namespace merix::rt::testing {
 namespace {
 
-// Runs `body` on a thread of its own (its own connection and files) and waits for it.
-void OnOtherThread(const std::function<void()>& body) {
-  std::thread(body).join();
+// Runs `body` with the customer file opened on a thread of its own (its own connection and
+// files) and waits for it.
+void OnOtherThread(const std::function<void(File<Cliente>&)>& body) {
+  std::thread([&] {
+    File<Cliente> f(ClientesDecl());
+    ASSERT_TRUE(f.Open());
+    body(f);
+  }).join();
 }
 
 // A thread that keeps a file open (or a record held) until told to let go.
@@ -101,9 +106,7 @@ TEST_F(ThreadsTest, HoldIsSeenByOtherThreadsUntilReleased) {
   cli.Hold();
   ASSERT_TRUE(GetCodigo(cli, 2));
   EXPECT_TRUE(cli.Held());
-  OnOtherThread([&] {
-    File<Cliente> f(ClientesDecl());
-    ASSERT_TRUE(f.Open());
+  OnOtherThread([&](File<Cliente>& f) {
     f.Hold();
     EXPECT_FALSE(GetCodigo(f, 2));
     EXPECT_EQ(ErrorCode(), kRecordHeld);
@@ -123,9 +126,7 @@ TEST_F(ThreadsTest, HoldIsSeenByOtherThreadsUntilReleased) {
   cli.rec.Saldo = 555;
   ASSERT_TRUE(cli.Put());  // the holder writes
   cli.Release();
-  OnOtherThread([&] {
-    File<Cliente> f(ClientesDecl());
-    ASSERT_TRUE(f.Open());
+  OnOtherThread([&](File<Cliente>& f) {
     f.Hold();
     ASSERT_TRUE(GetCodigo(f, 2));
     EXPECT_EQ(f.rec.Saldo, 555);
@@ -133,9 +134,7 @@ TEST_F(ThreadsTest, HoldIsSeenByOtherThreadsUntilReleased) {
 }
 
 TEST_F(ThreadsTest, HoldEndsWithTheHoldingThread) {
-  OnOtherThread([&] {
-    File<Cliente> f(ClientesDecl());
-    ASSERT_TRUE(f.Open());
+  OnOtherThread([&](File<Cliente>& f) {
     f.Hold();
     ASSERT_TRUE(GetCodigo(f, 1));
   });
@@ -166,9 +165,7 @@ TEST_F(ThreadsTest, HeldReadInALoopStopsAtTheHeldRecordAndFindsItAgain) {
 TEST_F(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
   cli.Watch();
   ASSERT_TRUE(GetCodigo(cli, 3));
-  OnOtherThread([&] {
-    File<Cliente> f(ClientesDecl());
-    ASSERT_TRUE(f.Open());
+  OnOtherThread([&](File<Cliente>& f) {
     ASSERT_TRUE(GetCodigo(f, 3));
     f.rec.Saldo = 700;
     ASSERT_TRUE(f.Put());
@@ -185,9 +182,7 @@ TEST_F(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
   EXPECT_TRUE(cli.Put());  // a second write of one's own change is no conflict
   // Without a watch the last writer wins, as the runtime does.
   ASSERT_TRUE(GetCodigo(cli, 3));
-  OnOtherThread([&] {
-    File<Cliente> f(ClientesDecl());
-    ASSERT_TRUE(f.Open());
+  OnOtherThread([&](File<Cliente>& f) {
     ASSERT_TRUE(GetCodigo(f, 3));
     f.rec.Saldo = 1;
     ASSERT_TRUE(f.Put());
@@ -197,9 +192,7 @@ TEST_F(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
   // A watched record deleted by another thread is a change too.
   cli.Watch();
   ASSERT_TRUE(GetCodigo(cli, 3));
-  OnOtherThread([&] {
-    File<Cliente> f(ClientesDecl());
-    ASSERT_TRUE(f.Open());
+  OnOtherThread([&](File<Cliente>& f) {
     ASSERT_TRUE(GetCodigo(f, 3));
     ASSERT_TRUE(f.Delete());
   });
@@ -207,18 +200,6 @@ TEST_F(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
   EXPECT_EQ(ErrorCode(), kChangedByOther);
 }
 
-struct Nota {
-  std::uint32_t Codigo = 0;
-  core::FixedString<40> Texto;
-};
-const FileDecl& NotasDecl() {
-  static const FileDecl d = RecordDecl<Nota>("Notas", "TEX", "NOTAS")
-                                .Field("TEX:Codigo", &Nota::Codigo)
-                                .Field("TEX:Texto", &Nota::Texto)
-                                .Key("TEX:TEX01", "Codigo", {"TEX:Codigo"}, kPrimary)
-                                .Build();
-  return d;
-}
 struct Temporal {
   std::uint32_t Codigo = 0;
 };
@@ -250,11 +231,7 @@ TEST_F(ThreadsTest, TransactionSpansFilesAndRollsBackAsAWhole) {
   ASSERT_EQ(AddCliente(cli, 10, "diez"), 0);
   ASSERT_TRUE(notas.Add());
   ASSERT_TRUE(Commit());
-  OnOtherThread([&] {
-    File<Cliente> f(ClientesDecl());
-    ASSERT_TRUE(f.Open());
-    EXPECT_EQ(f.Records(), 4);
-  });
+  OnOtherThread([&](File<Cliente>& f) { EXPECT_EQ(f.Records(), 4); });
   EXPECT_FALSE(Commit());
   EXPECT_EQ(ErrorCode(), kTransactionNotSaved);
   EXPECT_FALSE(Rollback());
@@ -278,9 +255,7 @@ TEST_F(ThreadsTest, WorkFilesLiveInTheWorkDatabase) {
 }
 
 TEST_F(ThreadsTest, ThreadEndingInsideATransactionRollsItBack) {
-  OnOtherThread([&] {
-    File<Cliente> f(ClientesDecl());
-    ASSERT_TRUE(f.Open());
+  OnOtherThread([&](File<Cliente>& f) {
     ASSERT_TRUE(Logout(1, {&f}));
     ASSERT_EQ(AddCliente(f, 50, "cincuenta"), 0);
   });
