@@ -452,5 +452,52 @@ TEST_F(ViewTest, ReadingWithAFileClosedFails) {
   EXPECT_EQ(v.ReadPage(5, false, nullptr), 0);
 }
 
+// The same readings over a plain and a sealed file: a descending decimal key with a range, a
+// memo in the filter, pages both ways.
+class ViewFilesTest : public ::testing::TestWithParam<bool> {
+ protected:
+  DataFolder folder;
+};
+
+TEST_P(ViewFilesTest, DescendingDecimalRangesAndMemoFilters) {
+  const FileDecl& decl = GetParam() ? SealedClientesDecl("secreto") : ClientesDecl();
+  File<Cliente> f(decl);
+  ASSERT_TRUE(f.Open()) << ErrorCode();
+  const std::int64_t saldos[] = {150, 2000, 75, 150, 990, -5, 150};
+  for (std::uint32_t i = 0; i < 7; ++i) {
+    ASSERT_EQ(AddCliente(f, i + 1, "Cliente " + std::to_string(i + 1), saldos[i]), 0);
+    if (i % 2 == 0) {
+      ASSERT_TRUE(f.Get(0));
+      f.rec.Notas = "pago en cuotas";
+      ASSERT_TRUE(f.Put());
+    }
+  }
+  View v(f);
+  ASSERT_TRUE(v.SetOrder(2));  // -CLI:Saldo
+  EXPECT_EQ(v.Order(), "-CLI:Saldo");
+  ASSERT_TRUE(v.SetRange({}, std::int64_t{100}, std::int64_t{1000}));
+  EXPECT_EQ(v.Filter(), "(CLI:Saldo >= 1.00) AND (CLI:Saldo <= 10.00)");
+  auto codes = [&](bool backward) {
+    std::vector<std::uint32_t> out;
+    v.Restart();
+    while (backward ? v.Previous() : v.Next()) out.push_back(f.rec.Codigo);
+    return out;
+  };
+  EXPECT_EQ(codes(false), (std::vector<std::uint32_t>{5, 1, 4, 7}));
+  EXPECT_EQ(codes(true), (std::vector<std::uint32_t>{7, 4, 1, 5}));
+  v.SetFilter("Filtro_1", "MATCH(CLI:Notas,'*cuotas*',17)");
+  ASSERT_TRUE(v.ApplyFilter());
+  EXPECT_EQ(codes(false), (std::vector<std::uint32_t>{5, 1, 7}));
+  EXPECT_EQ(v.Count(), 3);
+  std::vector<std::uint32_t> page;
+  v.Restart();
+  v.ReadPage(2, false, [&] { page.push_back(f.rec.Codigo); });
+  v.ReadPage(2, false, [&] { page.push_back(f.rec.Codigo); });
+  EXPECT_EQ(page, (std::vector<std::uint32_t>{5, 1, 7}));
+  EXPECT_EQ(f.rec.Notas, "pago en cuotas");
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndSealed, ViewFilesTest, ::testing::Bool());
+
 }  // namespace
 }  // namespace merix::rt::testing
