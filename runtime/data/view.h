@@ -119,6 +119,9 @@ class View {
   // was, when the text is not a position (ErrorCode() 35 when its record is gone and the text
   // held too little to find its place).
   bool Reset(std::string_view position);
+  // RESET on a record of the primary file by its stored place (DataFile::Position().position),
+  // as after the update form wrote it. False (ErrorCode() 35) when there is no such record.
+  bool ResetTo(std::int64_t record_position);
   // The stored place of the current row of the primary file (for DataFile::Reget); 0 if none.
   std::int64_t RecordPosition() const;
 

@@ -105,6 +105,8 @@ struct View::Impl final : public ConnectionUser {
   void PlaceOf(const RowIn& row, std::int64_t position, ViewPlace& out) const;
   int RangeSide(const RowIn& row) const;
   Bound RangeStart(bool backward) const;
+  bool PlaceAt(std::int64_t position, ViewPlace& out);
+  void StartAt(ViewPlace place);
 
   std::vector<ViewFile> files;
   std::vector<char> loads;  // per primary field: read into the buffer

@@ -134,26 +134,42 @@ bool View::Reset(std::string_view text) {
              value.index() == LowestValue(d.fields[static_cast<std::size_t>(field)]).index();
     if (usable) (n < key_parts ? place.key : place.extra).push_back(std::move(value));
   }
-  if (!usable) {
-    // Only the stored place is known: read the row to learn its values in this order.
-    Status st;
-    if (!v.Ready(st)) {
-      SetErrorStatus(st);
-      return false;
-    }
-    bool found = v.store->GetPosition(
-        position, [&](const StoredRow& row) { v.PlaceOf(row, position, place); }, st);
-    if (!found) {
-      SetErrorStatus(st.ok() ? Status::Error(kRecordNotFound) : st);
-      return false;
-    }
-  }
-  v.reading.Drop();
-  v.reading.from = ViewRead::From::kAt;
-  v.reading.place = place;
-  v.current = std::move(place);
-  v.has_current = true;
+  // Otherwise only the stored place is known: the row is read to learn its values in this order.
+  if (!usable && !v.PlaceAt(position, place)) return false;
+  v.StartAt(std::move(place));
   return true;
+}
+
+bool View::ResetTo(std::int64_t record_position) {
+  auto& v = *impl_;
+  ClearErrorStatus();
+  ViewPlace place;
+  if (!v.PlaceAt(record_position, place)) return false;
+  v.StartAt(std::move(place));
+  return true;
+}
+
+// The place of a stored row in the view's order, read from storage; sets the status on failure.
+bool View::Impl::PlaceAt(std::int64_t position, ViewPlace& out) {
+  Status st;
+  if (!Ready(st)) {
+    SetErrorStatus(st);
+    return false;
+  }
+  bool found =
+      position > 0 && store->GetPosition(
+                          position, [&](const StoredRow& r) { PlaceOf(r, position, out); }, st);
+  if (!found) SetErrorStatus(st.ok() ? Status::Error(kRecordNotFound) : st);
+  return found;
+}
+
+// The next read starts at `place` (it reads that row first when it is still there).
+void View::Impl::StartAt(ViewPlace place) {
+  reading.Drop();
+  reading.from = ViewRead::From::kAt;
+  reading.place = place;
+  current = std::move(place);
+  has_current = true;
 }
 
 }  // namespace merix::rt

@@ -409,12 +409,23 @@ TEST_F(ViewTest, PositionsFindTheirPlaceAfterTheRowIsGone) {
   ASSERT_TRUE(v.Previous());
   EXPECT_EQ(cli.rec.Nombre_Cliente.Text(), "Garbarino");
 
+  // After the form adds a record, the list is positioned on it.
+  AddCli(30, "Gardel", 5000, 0, 0);
+  ASSERT_TRUE(v.ResetTo(cli.Position().position));
+  ASSERT_TRUE(v.Previous());
+  EXPECT_EQ(cli.rec.Nombre_Cliente.Text(), "Gardel");
+  ASSERT_TRUE(v.Previous());
+  EXPECT_EQ(cli.rec.Nombre_Cliente.Text(), "Garbarino");
+  EXPECT_FALSE(v.ResetTo(999999));
+  EXPECT_EQ(ErrorCode(), kRecordNotFound);
+  ASSERT_TRUE(v.Reset(at));
+
   for (const char* bad : {"", "V|x", "basura", "V|1||0"}) {
     EXPECT_FALSE(v.Reset(bad)) << bad;
   }
   // The reading stayed where it was.
   ASSERT_TRUE(v.Next());
-  EXPECT_EQ(cli.rec.Nombre_Cliente.Text(), "Juan Garcia");
+  EXPECT_EQ(cli.rec.Nombre_Cliente.Text(), "Gardel");
 }
 
 TEST_F(ViewTest, APositionTooLongForItsFieldKeepsTheStoredPlace) {
