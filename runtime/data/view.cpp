@@ -191,57 +191,20 @@ bool View::Project(const std::vector<std::string>& fields) {
 
 // ---- order and range -------------------------------------------------------------------------
 
-bool View::SetOrder(int key, std::string_view extra) {
-  const FileDecl& d = impl_->Decl();
-  if (key < -1 || key >= static_cast<int>(d.keys.size())) return false;
-  std::vector<ViewOrderPart> parts;
-  std::string text(extra);
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    std::string part = Trim(std::string_view(text).substr(start, comma - start));
-    start = comma + 1;
-    if (part.empty()) continue;
-    bool descending = false;
-    if (part.front() == '+' || part.front() == '-') {
-      descending = part.front() == '-';
-      part = Trim(std::string_view(part).substr(1));
-    }
-    // UPPER(...) asks for the case-free order the text components have anyway.
-    std::string folded = core::Upper(part);
-    if (folded.rfind("UPPER(", 0) == 0 && folded.back() == ')')
-      part = Trim(std::string_view(part).substr(6, part.size() - 7));
-    int field = FieldIn(d, part);
-    if (field < 0) return false;
-    parts.push_back(ViewOrderPart{field, descending});
-  }
-  if (key < 0 && !parts.empty()) return false;
-  impl_->key = key;
-  impl_->extras = std::move(parts);
-  impl_->has_range = false;
-  impl_->range_equal.clear();
-  impl_->range_low.reset();
-  impl_->range_high.reset();
-  impl_->UpdateLoads();
-  Restart();
-  return true;
-}
+namespace {
 
-bool View::SetOrder(std::string_view order) {
-  const FileDecl& d = impl_->Decl();
-  // The order's components as (field, descending).
-  std::vector<std::pair<int, bool>> wanted;
-  std::vector<std::string> texts;
-  std::string text(order);
+// The components of an order text ("+VEN:Fecha,-UPPER(VEN:Nombre)") as fields of `d`; false
+// for a name that is not one. UPPER(...) asks for the case-free order that text components have
+// anyway.
+bool ParseOrder(const FileDecl& d, std::string_view text, std::vector<ViewOrderPart>& out) {
+  out.clear();
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    std::string part = Trim(std::string_view(text).substr(start, comma - start));
+    if (comma == std::string_view::npos) comma = text.size();
+    std::string part = Trim(text.substr(start, comma - start));
     start = comma + 1;
     if (part.empty()) continue;
-    texts.push_back(part);
     bool descending = part.front() == '-';
     if (part.front() == '+' || part.front() == '-') part = Trim(std::string_view(part).substr(1));
     std::string folded = core::Upper(part);
@@ -249,32 +212,56 @@ bool View::SetOrder(std::string_view order) {
       part = Trim(std::string_view(part).substr(6, part.size() - 7));
     int field = FieldIn(d, part);
     if (field < 0) return false;
-    wanted.emplace_back(field, descending);
+    out.push_back(ViewOrderPart{field, descending});
   }
+  return true;
+}
+
+}  // namespace
+
+bool View::SetOrder(int key, std::string_view extra) {
+  const FileDecl& d = impl_->Decl();
+  if (key < -1 || key >= static_cast<int>(d.keys.size())) return false;
+  std::vector<ViewOrderPart> parts;
+  if (!ParseOrder(d, extra, parts) || (key < 0 && !parts.empty())) return false;
+  impl_->key = key;
+  impl_->extras = std::move(parts);
+  impl_->UpdateLoads();
+  ClearRange();
+  return true;
+}
+
+bool View::SetOrder(std::string_view order) {
+  const FileDecl& d = impl_->Decl();
+  std::vector<ViewOrderPart> wanted;
+  if (!ParseOrder(d, order, wanted)) return false;
   if (wanted.empty()) return SetOrder(-1);
+  // A key all of whose components begin the order, the rest of the order then sorting records of
+  // equal key; the longest such key wins. Failing that, a key that begins with the whole order
+  // (its further components only order what the order leaves equal).
   int best = -1;
   std::size_t best_match = 0;
+  bool best_whole = false;
   for (std::size_t k = 0; k < d.keys.size(); ++k) {
     const auto& parts = d.keys[k].parts;
     std::size_t m = 0;
-    while (m < parts.size() && m < wanted.size() && parts[m].field == wanted[m].first &&
-           parts[m].descending == wanted[m].second)
+    while (m < parts.size() && m < wanted.size() && parts[m].field == wanted[m].field &&
+           parts[m].descending == wanted[m].descending)
       ++m;
-    // A key that matches the order whole wins; among the others, the longest match.
     bool whole = m == parts.size();
-    bool best_whole =
-        best >= 0 && best_match == d.keys[static_cast<std::size_t>(best)].parts.size();
-    if (m == 0) continue;
+    if (m == 0 || (!whole && m < wanted.size())) continue;
     if (best < 0 || (whole && !best_whole) || (whole == best_whole && m > best_match)) {
       best = static_cast<int>(k);
       best_match = m;
+      best_whole = whole;
     }
   }
   if (best < 0) return false;
-  std::string extra;
-  for (std::size_t i = best_match; i < texts.size(); ++i)
-    extra += (extra.empty() ? "" : ",") + texts[i];
-  return SetOrder(best, extra);
+  impl_->key = best;
+  impl_->extras.assign(wanted.begin() + static_cast<std::ptrdiff_t>(best_match), wanted.end());
+  impl_->UpdateLoads();
+  ClearRange();
+  return true;
 }
 
 std::string View::Order() const {

@@ -245,7 +245,14 @@ TEST_F(ViewTest, OrderByKeyAndExtraComponentsAndItsText) {
   EXPECT_EQ(v.Order(), "+VEN:Fecha,+VEN:Hora");
   EXPECT_EQ(VentaCodes(v, ven), (Codes{2, 3, 4, 1, 5}));
 
+  ASSERT_TRUE(v.SetOrder("+VEN:Fecha,+VEN:Hora,-VEN:Cod_Venta"));
+  EXPECT_EQ(v.Key(), 2);
+  EXPECT_EQ(v.Order(), "+VEN:Fecha,+VEN:Hora,-VEN:Cod_Venta");
+  ASSERT_TRUE(v.SetOrder("+VEN:Fecha,+VEN:Cod_Venta"));
+  EXPECT_EQ(v.Key(), 1);  // the date key: the time key would order its ties by time first
+  ASSERT_TRUE(v.SetOrder(1));
   EXPECT_FALSE(v.SetOrder("+VEN:Presupuesto"));  // no key begins with it
+  EXPECT_EQ(v.Order(), "+VEN:Fecha");            // the order stays as it was
   EXPECT_FALSE(v.SetOrder(1, "+VEN:NoExiste"));
   EXPECT_FALSE(v.SetOrder("+CLI:Cod_Cliente"));  // a field of another file
 }
