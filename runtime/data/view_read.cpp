@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/core/cp1252.h"
 #include "runtime/core/locale.h"
 #include "runtime/data/sealed.h"
 #include "runtime/data/storage.h"
@@ -21,22 +22,23 @@ bool IsText(FieldType t) {
   return t == FieldType::kString || t == FieldType::kCString || t == FieldType::kMemo;
 }
 
-// The text the highest-sorting character of the locale makes, longer than any stored text.
-const std::string& HighestText() {
-  static const std::string text = [] {
+// A text that sorts after every text of `characters` characters: the locale's highest-sorting
+// character of the Windows-1252 repertoire, once more than that.
+std::string HighestText(int characters) {
+  static const char32_t highest = [] {
     char32_t best = U'z';
-    for (char32_t c = 0x21; c <= 0xFF; ++c) {
-      if (c >= 0x7F && c < 0xA0) continue;
-      std::string a, b;
-      core::AppendUtf8(a, c);
-      core::AppendUtf8(b, best);
-      if (core::CompareText(a, b, true) > 0) best = c;
+    for (int b = 0x21; b <= 0xFF; ++b) {
+      char32_t c = core::Cp1252ToChar(static_cast<unsigned char>(b));
+      std::string x, y;
+      core::AppendUtf8(x, c);
+      core::AppendUtf8(y, best);
+      if (core::CompareText(x, y, true) > 0) best = c;
     }
-    std::string out;
-    for (int i = 0; i < 4100; ++i) core::AppendUtf8(out, best);
-    return out;
+    return best;
   }();
-  return text;
+  std::string out;
+  for (int i = 0; i <= characters; ++i) core::AppendUtf8(out, highest);
+  return out;
 }
 
 bool SameKey(const FileDecl& decl, int key, const RowIn& a, const RowIn& b) {
@@ -119,7 +121,7 @@ Value LowestValue(const FieldDecl& field) {
 }
 
 Value HighestValue(const FieldDecl& field) {
-  if (IsText(field.type)) return HighestText();
+  if (IsText(field.type)) return HighestText(std::max(field.size, 1));
   if (field.type == FieldType::kReal) return std::numeric_limits<double>::infinity();
   return std::numeric_limits<std::int64_t>::max();
 }

@@ -295,6 +295,14 @@ TEST_F(ViewTest, ExtraComponentsPageBothWaysAcrossTies) {
   ASSERT_TRUE(v.SetOrder(1, "+VEN:Hora"));
   std::vector<std::uint32_t> all = VentaCodes(v, ven);
   ASSERT_EQ(all.size(), 28u);
+  // Reads parked in between (as before every wait for events) go on in the same order.
+  std::vector<std::uint32_t> parked;
+  v.Restart();
+  while (v.Next()) {
+    parked.push_back(ven.rec.Cod_Venta);
+    ParkReads();
+  }
+  EXPECT_EQ(parked, all);
   v.Restart();
   std::vector<std::uint32_t> pages;
   std::string last;
