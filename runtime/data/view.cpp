@@ -180,8 +180,15 @@ bool View::Project(const std::vector<std::string>& fields) {
   std::vector<char> projection(d.fields.size(), 0);
   for (const auto& label : fields) {
     int i = FieldIn(d, label);
-    if (i < 0) return false;
-    projection[static_cast<std::size_t>(i)] = 1;
+    if (i >= 0) {
+      projection[static_cast<std::size_t>(i)] = 1;
+      continue;
+    }
+    // A joined file's field: joined records are read whole.
+    bool joined = false;
+    for (std::size_t f = 1; f < impl_->files.size() && !joined; ++f)
+      joined = FieldIn(impl_->files[f].file->Decl(), label) >= 0;
+    if (!joined) return false;
   }
   impl_->projection = std::move(projection);
   impl_->projected = true;

@@ -57,9 +57,10 @@ class View {
   }
   bool Join(DataFile& file, void* record, int key, const std::vector<std::string>& links);
 
-  // Projected fields of the primary file: only these (and what the order, the joins and the
-  // position need) are read into its buffer; the other fields keep what they held. Without a
-  // projection every field is read. False for an unknown field.
+  // Projected fields: of the primary file only these (and what the order, the joins and the
+  // position need) are read into its buffer, the others keeping what they held; fields of joined
+  // files may be named too, but a joined record is read whole. Without a projection every field
+  // is read. False for a field of no file of the view.
   bool Project(const std::vector<std::string>& fields);
 
   // ---- order and range ---------------------------------------------------------------------

@@ -377,15 +377,19 @@ TEST_F(ViewTest, OuterJoinsKeepRowsWithoutAMatch) {
 TEST_F(ViewTest, AProjectionFillsOnlyItsFieldsAndWhatTheOrderNeeds) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(1));
-  ASSERT_TRUE(v.Project({"CLI:Cod_Cliente"}));
+  ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
+  ASSERT_TRUE(v.Project({"CLI:Cod_Cliente", "LOC:NombreLocalidad"}));
   cli.Clear();
-  cli.rec.Cod_Postal = 77;
+  cli.rec.Saldo = 77;
   v.Restart();
   ASSERT_TRUE(v.Next());
   EXPECT_EQ(cli.rec.Cod_Cliente, 5u);                     // projected
   EXPECT_EQ(cli.rec.Nombre_Cliente.Text(), "Garbarino");  // the order's key
-  EXPECT_EQ(cli.rec.Cod_Postal, 77);                      // left as it was
+  EXPECT_EQ(cli.rec.Cod_Postal, 5000);                    // the join's link
+  EXPECT_EQ(cli.rec.Saldo, 77);                           // left as it was
+  EXPECT_EQ(loc.rec.NombreLocalidad.Text(), "Córdoba");   // through the join's own link
   EXPECT_FALSE(v.Project({"CLI:NoExiste"}));
+  EXPECT_FALSE(v.Project({"VEN:Fecha"}));
 }
 
 TEST_F(ViewTest, CountLeavesThePositionAndTheBuffers) {
