@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "runtime/core/locale.h"
@@ -88,13 +89,23 @@ void Populate() {
 
 // ---- ours -----------------------------------------------------------------------------------
 
+// A view of the customers in name order with the filter applied.
+struct FilteredView {
+  rt::File<Cliente> f{Decl()};
+  std::unique_ptr<rt::View> v;
+  FilteredView() {
+    if (!f.Open()) std::abort();
+    v = std::make_unique<rt::View>(f);
+    v->SetOrder(1);
+    v->SetFilter("Filtro_1", kFilter);
+    if (!v->ApplyFilter()) std::abort();
+  }
+};
+
 void OursPage(benchmark::State& state) {
-  rt::File<Cliente> f(Decl());
-  if (!f.Open()) std::abort();
-  rt::View v(f);
-  v.SetOrder(1);
-  v.SetFilter("Filtro_1", kFilter);
-  if (!v.ApplyFilter()) std::abort();
+  FilteredView view;
+  auto& f = view.f;
+  auto& v = *view.v;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     std::int64_t sum = 0, rows = 0;
@@ -114,12 +125,8 @@ void OursPage(benchmark::State& state) {
 }
 
 void OursCount(benchmark::State& state) {
-  rt::File<Cliente> f(Decl());
-  if (!f.Open()) std::abort();
-  rt::View v(f);
-  v.SetOrder(1);
-  v.SetFilter("Filtro_1", kFilter);
-  if (!v.ApplyFilter()) std::abort();
+  FilteredView view;
+  auto& v = *view.v;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     std::int64_t n = v.Count();

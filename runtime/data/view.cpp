@@ -384,21 +384,11 @@ void View::Restart() {
 }
 
 bool View::Next() {
-  bool ok = impl_->Read(impl_->reading, false);
-  if (ok) {
-    impl_->current = impl_->reading.place;
-    impl_->has_current = true;
-  }
-  return ok;
+  return impl_->ReadCurrent(false);
 }
 
 bool View::Previous() {
-  bool ok = impl_->Read(impl_->reading, true);
-  if (ok) {
-    impl_->current = impl_->reading.place;
-    impl_->has_current = true;
-  }
-  return ok;
+  return impl_->ReadCurrent(true);
 }
 
 int View::ReadPage(int rows, bool backward, const std::function<void()>& each) {

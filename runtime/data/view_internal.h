@@ -99,6 +99,7 @@ struct View::Impl final : public ConnectionUser {
   bool Ready(Status& status);
   const StoredRow* Step(ViewRead& r, bool backward, Status& status);
   bool Read(ViewRead& r, bool backward);
+  bool ReadCurrent(bool backward);
   bool Passes(const StoredRow& row);
   void LoadPrimary();
   void FetchJoin(int file);

@@ -457,4 +457,12 @@ bool View::Impl::Read(ViewRead& r, bool backward) {
   }
 }
 
+// The view's own reading: the row read becomes the current one.
+bool View::Impl::ReadCurrent(bool backward) {
+  if (!Read(reading, backward)) return false;
+  current = reading.place;
+  has_current = true;
+  return true;
+}
+
 }  // namespace merix::rt
