@@ -76,12 +76,16 @@ struct ViewRead {
   std::size_t next = 0;
   std::optional<HeldRow> ahead;
   bool exhausted = false;  // storage has no rows left in this direction
+  // Rows of the place's key value are passed over up to the place (inclusive: up to before it).
+  bool skip = false;
+  bool skip_inclusive = false;
   void Drop() {
     cursor.reset();
     group.clear();
     next = 0;
     ahead.reset();
     exhausted = false;
+    skip = false;
     seek = true;
   }
 };
@@ -101,6 +105,7 @@ struct View::Impl final : public ConnectionUser {
   bool Read(ViewRead& r, bool backward);
   bool ReadCurrent(bool backward);
   bool Passes(const StoredRow& row);
+  bool SkipToPlace(const ViewRead& r, const StoredRow& row, bool backward) const;
   void LoadPrimary();
   void FetchJoin(int file);
   void PlaceOf(const RowIn& row, std::int64_t position, ViewPlace& out) const;

@@ -223,26 +223,13 @@ bool View::Impl::Ready(Status& status) {
   return true;
 }
 
+// Rows of one key value passed over after a seek before storage is asked to seek past the place.
+constexpr int kMostSkipped = 64;
+
 // The next row of the primary file inside the range limits, in the order of the view (before
 // the filter); nullptr at the end or on failure.
 const StoredRow* View::Impl::Step(ViewRead& r, bool backward, Status& status) {
   const FileDecl& d = Decl();
-  auto next_from_storage = [&]() -> const StoredRow* {
-    for (;;) {
-      const StoredRow* s = r.cursor->Step(status);
-      if (!s) {
-        r.exhausted = true;
-        return nullptr;
-      }
-      int side = RangeSide(*s);
-      if (backward) side = -side;
-      if (side > 0) {
-        r.exhausted = true;
-        return nullptr;
-      }
-      if (side == 0) return s;
-    }
-  };
   auto start = [&](Bound bound) -> bool {
     r.Drop();
     r.cursor = store->Scan(key, backward, bound, status);
@@ -281,13 +268,43 @@ const StoredRow* View::Impl::Step(ViewRead& r, bool backward, Status& status) {
     return b;
   };
 
+  auto next_from_storage = [&]() -> const StoredRow* {
+    int skipped = 0;
+    for (;;) {
+      const StoredRow* s = r.cursor->Step(status);
+      if (!s) {
+        r.exhausted = true;
+        return nullptr;
+      }
+      if (r.skip && SkipToPlace(r, *s, backward)) {
+        if (++skipped < kMostSkipped) continue;
+        // Many rows share the place's key value: storage seeks just past the place instead.
+        if (!start(place_bound(r.skip_inclusive, false))) return nullptr;
+        continue;
+      }
+      r.skip = false;
+      int side = RangeSide(*s);
+      if (backward) side = -side;
+      if (side > 0) {
+        r.exhausted = true;
+        return nullptr;
+      }
+      if (side == 0) return s;
+    }
+  };
   if (extras.empty() || key < 0) {
     if (r.seek || !r.cursor || !r.cursor->Live() || r.backward != backward) {
       if (r.from != ViewRead::From::kEdge && r.place.position == 0) {
         status = Status::Error(kRecordNotAvailable);
         return nullptr;
       }
-      if (!start(place_bound(r.from == ViewRead::From::kAt, false))) return nullptr;
+      // From a place: seek to its key value and pass over the rows of that value up to the
+      // place here, rather than have storage compare every row with the place.
+      bool from_place = r.from != ViewRead::From::kEdge && key >= 0;
+      bool inclusive = r.from == ViewRead::From::kAt;
+      if (!start(place_bound(inclusive, from_place))) return nullptr;
+      r.skip = from_place;
+      r.skip_inclusive = inclusive;
     }
     return next_from_storage();
   }
@@ -357,6 +374,20 @@ const StoredRow* View::Impl::Step(ViewRead& r, bool backward, Status& status) {
   while (r.next >= r.group.size())
     if (!load_group()) return nullptr;
   return &r.group[r.next++];
+}
+
+// Whether a row read after a seek to the place's key value still comes before the place (or is
+// the place itself, when reading goes on past it).
+bool View::Impl::SkipToPlace(const ViewRead& r, const StoredRow& s, bool backward) const {
+  const FileDecl& d = Decl();
+  const auto& k = d.keys[static_cast<std::size_t>(key)];
+  for (std::size_t i = 0; i < k.parts.size() && i < r.place.key.size(); ++i) {
+    const auto& f = d.fields[static_cast<std::size_t>(k.parts[i].field)];
+    if (CompareValues(ValueOf(s, f), r.place.key[i], k.exact_case) != 0) return false;
+  }
+  std::int64_t at = s.Position();
+  if (at == r.place.position) return !r.skip_inclusive;
+  return backward ? at > r.place.position : at < r.place.position;
 }
 
 bool View::Impl::Passes(const StoredRow& r) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,34 @@ TEST_F(ViewTest, ExtraComponentsPageBothWaysAcrossTies) {
   ASSERT_TRUE(v.Reset(last));
   v.ReadPage(20, true, [&] { back.push_back(ven.rec.Cod_Venta); });
   EXPECT_EQ(back, std::vector<std::uint32_t>(pages.rbegin(), pages.rend()));
+}
+
+TEST_F(ViewTest, PagesGoOnThroughManyRowsOfOneKeyValue) {
+  long d = core::Date(7, 1, 2025);
+  for (std::uint32_t code = 1; code <= 200; ++code) AddVenta(code, code % 50 == 0 ? d + 1 : d, 0);
+  View v(ven);
+  ASSERT_TRUE(v.SetOrder(1));
+  std::vector<std::uint32_t> all = VentaCodes(v, ven);
+  ASSERT_EQ(all.size(), 200u);
+  for (bool backward : {false, true}) {
+    std::vector<std::uint32_t> paged;
+    std::string last;
+    v.Restart();
+    for (int page = 0; page < 11; ++page) {
+      if (!last.empty()) {
+        ASSERT_TRUE(v.Reset(last));
+        ASSERT_TRUE(backward ? v.Previous() : v.Next());
+      }
+      v.ReadPage(17, backward, [&] {
+        paged.push_back(ven.rec.Cod_Venta);
+        last = v.Position();
+      });
+    }
+    if (backward) std::reverse(paged.begin(), paged.end());
+    EXPECT_EQ(paged, backward ? std::vector<std::uint32_t>(all.end() - 11 * 17, all.end())
+                              : std::vector<std::uint32_t>(all.begin(), all.begin() + 11 * 17))
+        << backward;
+  }
 }
 
 TEST_F(ViewTest, RangeLimitsKeepTheReadingInsideAndShowInTheFilterText) {
