@@ -5,7 +5,7 @@
 //   File<VentaRecord> ven(VentasDecl());  File<ClienteRecord> cli(ClientesDecl());
 //   View v(ven);
 //   v.Join(cli, 0, {"VEN:Cod_Cliente"});         // outer: a voucher without customer stays
-//   v.SetOrder("+VEN:Fecha,+VEN:Hora");          // key VEN:VEN16 plus one extra component
+//   v.SetOrder("+VEN:Fecha,-VEN:Hora");          // the date key, then the time descending
 //   v.SetFilter("Filtro_1", "VEN:Inactivo = 0");
 //   v.ApplyFilter();                             // parsed once, run per record
 //   v.Restart();

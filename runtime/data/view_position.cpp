@@ -2,10 +2,11 @@
 // stored place and its values in that order, so that a view finds the row's place again even
 // after the row was deleted or other rows were added around it.
 //
-//   "V|1||42|sGarcía\|Hnos|i42"   key 1 (name, code), no extra components, stored place 42
+//   "V|2||7|i5000|sGarcía\|Hnos"   key 2 (postcode, name), no extra components, stored place 7
+//   "V|1|-2|1|i80000|i360000"      key 1 (date), field 2 (time) descending, stored place 1
 //
 // A position whose values would not fit in kViewPositionSize characters keeps the stored place
-// alone ("V|1||42|*"); the view then reads the row again to learn its values.
+// alone ("V|3||7|*"); the view then reads the row again to learn its values.
 #include <cstdio>
 #include <cstdlib>
 

@@ -476,6 +476,24 @@ TEST_F(ViewTest, PositionsFindTheirPlaceAfterTheRowIsGone) {
   EXPECT_EQ(cli.rec.Nombre_Cliente.Text(), "Gardel");
 }
 
+TEST_F(ViewTest, PositionTextsHoldTheKeyTheExtraComponentsAndTheValues) {
+  AddCli(40, "García|Hnos", 5000, 0, 0);  // the seventh record
+  View v(cli);
+  ASSERT_TRUE(v.SetOrder(2));
+  ASSERT_TRUE(v.SetRange({std::int64_t{5000}}, std::string("garcía|"), std::string("garcía|z")));
+  v.Restart();
+  ASSERT_TRUE(v.Next());
+  EXPECT_EQ(v.Position(), "V|2||7|i5000|sGarcía\\|Hnos");
+  AddVenta(1, 80000, 360000);
+  AddVenta(2, 80000, 360001);
+  View w(ven);
+  ASSERT_TRUE(w.SetOrder(1, "-VEN:Hora"));
+  w.Restart();
+  ASSERT_TRUE(w.Next());
+  ASSERT_TRUE(w.Next());
+  EXPECT_EQ(w.Position(), "V|1|-2|1|i80000|i360000");
+}
+
 TEST_F(ViewTest, APositionTooLongForItsFieldKeepsTheStoredPlace) {
   cli.Clear();
   cli.rec.Cod_Cliente = 50;
