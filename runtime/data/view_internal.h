@@ -111,6 +111,7 @@ struct View::Impl final : public ConnectionUser {
   void PlaceOf(const RowIn& row, std::int64_t position, ViewPlace& out) const;
   int RangeSide(const RowIn& row) const;
   Bound RangeStart(bool backward) const;
+  HeldRow KeyProbe(const std::vector<Value>& values) const;
   bool PlaceAt(std::int64_t position, ViewPlace& out);
   void StartAt(ViewPlace place);
 

@@ -223,6 +223,18 @@ bool View::Impl::Ready(Status& status) {
   return true;
 }
 
+// A row that holds only these values of the order's key components.
+HeldRow View::Impl::KeyProbe(const std::vector<Value>& values) const {
+  const FileDecl& d = Decl();
+  HeldRow probe;
+  probe.columns.resize(static_cast<std::size_t>(d.columns));
+  const auto& k = d.keys[static_cast<std::size_t>(key)];
+  for (std::size_t i = 0; i < k.parts.size() && i < values.size(); ++i)
+    probe.columns[static_cast<std::size_t>(
+        d.fields[static_cast<std::size_t>(k.parts[i].field)].first_column)] = values[i];
+  return probe;
+}
+
 // Rows of one key value passed over after a seek before storage is asked to seek past the place.
 constexpr int kMostSkipped = 64;
 
@@ -246,13 +258,7 @@ const StoredRow* View::Impl::Step(ViewRead& r, bool backward, Status& status) {
       return b;
     }
     if (has_range && !r.place.key.empty()) {
-      HeldRow probe;
-      probe.columns.resize(static_cast<std::size_t>(d.columns));
-      const auto& k = d.keys[static_cast<std::size_t>(key)];
-      for (std::size_t i = 0; i < k.parts.size() && i < r.place.key.size(); ++i)
-        probe.columns[static_cast<std::size_t>(
-            d.fields[static_cast<std::size_t>(k.parts[i].field)].first_column)] = r.place.key[i];
-      int side = RangeSide(probe);
+      int side = RangeSide(KeyProbe(r.place.key));
       if (backward) side = -side;
       if (side < 0) return RangeStart(backward);
     }
@@ -354,13 +360,7 @@ const StoredRow* View::Impl::Step(ViewRead& r, bool backward, Status& status) {
     if (!load_group()) return nullptr;
     if (from_place && !r.group.empty() && !place.key.empty()) {
       // Skip the rows of the place's key value up to the place itself.
-      HeldRow probe;
-      probe.columns.resize(static_cast<std::size_t>(d.columns));
-      const auto& k = d.keys[static_cast<std::size_t>(key)];
-      for (std::size_t i = 0; i < k.parts.size() && i < place.key.size(); ++i)
-        probe.columns[static_cast<std::size_t>(
-            d.fields[static_cast<std::size_t>(k.parts[i].field)].first_column)] = place.key[i];
-      if (SameKey(d, key, probe, r.group.front())) {
+      if (SameKey(d, key, KeyProbe(place.key), r.group.front())) {
         while (r.next < r.group.size()) {
           const HeldRow& g = r.group[r.next];
           int c = CompareExtras(extras, g.extra, g.position, place.extra, place.position);
