@@ -62,6 +62,8 @@ void Fill(Cliente& c, int i) {
 
 std::map<std::string, double> g_seconds;
 
+sqlite3* g_raw = nullptr;
+
 struct Folders {
   std::string ours, raw;
   Folders() {
@@ -74,6 +76,7 @@ struct Folders {
   }
   ~Folders() {
     rt::CloseThreadConnection();
+    sqlite3_close(g_raw);
     std::filesystem::remove_all(ours);
     std::filesystem::remove_all(raw);
   }
@@ -86,15 +89,17 @@ int Collate(void*, int n1, const void* s1, int n2, const void* s2) {
       std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), true);
 }
 
-// A raw connection with the driver's settings.
+// The raw side's connection with the driver's settings, opened once and kept, as the driver
+// keeps its thread's connection (and so its page cache) from one measurement to the next.
 sqlite3* OpenRaw() {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((g_folders->raw + "/MERIX.db").c_str(), &db,
+  if (g_raw) return g_raw;
+  sqlite3_open_v2((g_folders->raw + "/MERIX.db").c_str(), &g_raw,
                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  sqlite3_busy_timeout(db, 5000);
-  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, nullptr, Collate, nullptr);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-  return db;
+  sqlite3_busy_timeout(g_raw, 5000);
+  sqlite3_create_collation_v2(g_raw, "MERIX_ES", SQLITE_UTF8, nullptr, Collate, nullptr);
+  sqlite3_exec(g_raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr,
+               nullptr);
+  return g_raw;
 }
 
 void Configure(const std::string& folder) {
@@ -227,7 +232,6 @@ void RawInsert(benchmark::State& state) {
     g_seconds["insert/raw"] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sqlite3_finalize(ins);
-    sqlite3_close(db);
   }
 }
 
@@ -266,7 +270,6 @@ void RawScan(benchmark::State& state) {
     if (best == 0 || s < best) best = s;
   }
   sqlite3_finalize(q);
-  sqlite3_close(db);
 }
 
 void RawGet(benchmark::State& state) {
@@ -295,7 +298,6 @@ void RawGet(benchmark::State& state) {
     if (best == 0 || s < best) best = s;
   }
   sqlite3_finalize(q);
-  sqlite3_close(db);
 }
 
 void RawPage(benchmark::State& state) {
@@ -326,7 +328,6 @@ void RawPage(benchmark::State& state) {
     if (best == 0 || s < best) best = s;
   }
   sqlite3_finalize(q);
-  sqlite3_close(db);
 }
 
 }  // namespace

@@ -72,4 +72,9 @@ void Connection::NotifyClosing() {
   for (auto* u : users) u->ConnectionClosing();
 }
 
+void Connection::NotifyRolledBack() {
+  auto users = users_;
+  for (auto* u : users) u->RolledBack();
+}
+
 }  // namespace merix::rt

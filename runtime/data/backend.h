@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/data/declaration.h"
@@ -122,6 +123,7 @@ bool SharingConflicts(int mode_a, int mode_b);
 class ConnectionUser {
  public:
   virtual void ConnectionClosing() = 0;
+  virtual void RolledBack() {}
 
  protected:
   ~ConnectionUser() = default;
@@ -139,10 +141,15 @@ class Connection {
   void RemoveUser(ConnectionUser* user);
   // Tells every user that the connection is closing (before it is destroyed).
   void NotifyClosing();
+  // Tells every user that a transaction was rolled back, so that they take their holds again.
+  void NotifyRolledBack();
 
   virtual bool TableExists(const TableSpec& spec, Status& status) = 0;
-  // Creates the table with its indexes; with `replace`, an existing table is dropped first.
-  virtual bool CreateTable(const TableSpec& spec, bool replace, Status& status) = 0;
+  // Creates the table with its indexes and its first settings, all at once; with `replace`, an
+  // existing table is dropped first, otherwise one that exists by now is left as it is.
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  virtual bool CreateTable(const TableSpec& spec, bool replace, const Settings& settings,
+                           Status& status) = 0;
   // Checks a table against its declaration: kRecordMismatch when the columns differ,
   // kRebuildKeys when an index is missing or was built under another collation version.
   virtual bool CheckTable(const TableSpec& spec, Status& status) = 0;
@@ -153,8 +160,6 @@ class Connection {
   // Per-table settings kept with the data (the sealed files' salt and check value).
   virtual std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
                                                   Status& status) = 0;
-  virtual bool SetTableSetting(const TableSpec& spec, const std::string& name,
-                               const std::string& value, Status& status) = 0;
 
   // One transaction over every table of the connection; Begin waits at most `timeout_ms` for
   // other writers.
@@ -179,8 +184,8 @@ class Connection {
   // True when another live owner holds the row (a write to it is then refused).
   virtual bool HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
                            int recovery_seconds, Status& status) = 0;
-  // Frees every hold and open registration of the owner's thread (thread end).
-  virtual void ReleaseThread(const Owner& owner) = 0;
+  // Frees every hold (and unless `holds_only`, every open registration) of the owner's thread.
+  virtual void ReleaseThread(const Owner& owner, bool holds_only = false) = 0;
 
  private:
   Owner owner_;

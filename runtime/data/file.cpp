@@ -51,6 +51,12 @@ bool DataFile::WithConnection(Status& status) {
   return true;
 }
 
+void DataFile::RolledBack() {
+  if (!held_) return;
+  Status st;
+  if (!conn_->Hold(Spec(), held_, conn_->owner(), recovery_seconds_, st)) held_ = 0;
+}
+
 void DataFile::ConnectionClosing() {
   cursor_.reset();
   store_.reset();
@@ -74,7 +80,7 @@ bool DataFile::Open(int mode) {
   const TableSpec& spec = Spec();
   bool exists = conn_->TableExists(spec, st);
   if (!st.ok()) return Fail(st);
-  if (!exists && !(conn_->CreateTable(spec, false, st) && PrepareStore(*conn_, decl_, spec, st)))
+  if (!exists && !conn_->CreateTable(spec, false, InitialSettings(decl_, spec), st))
     return Fail(st);
   if (!conn_->CheckTable(spec, st)) return Fail(st);
   if (!conn_->RegisterOpen(spec, conn_->owner(), handle_, mode, st)) return Fail(st);
@@ -87,6 +93,7 @@ bool DataFile::Open(int mode) {
   seq_key_ = -2;
   pending_ = Pending::kNone;
   current_ = Current{};
+  read_valid_ = false;
   hold_seconds_ = -1;
   watch_armed_ = false;
   return true;
@@ -111,7 +118,7 @@ bool DataFile::Create() {
   bool was_open = store_ != nullptr;
   if (was_open) Close();
   if (!conn_->RegisterOpen(spec, conn_->owner(), handle_, kExclusive, st)) return Fail(st);
-  bool ok = conn_->CreateTable(spec, true, st) && PrepareStore(*conn_, decl_, spec, st);
+  bool ok = conn_->CreateTable(spec, true, InitialSettings(decl_, spec), st);
   conn_->UnregisterOpen(spec, conn_->owner(), handle_);
   if (!ok) return Fail(st);
   if (was_open && !Open(mode_)) return false;
@@ -231,6 +238,12 @@ bool EndTransaction(bool commit) {
     if (st.ok()) st = Status::Error(commit ? kTransactionNotSaved : kRollbackFailed);
     SetErrorStatus(st);
     return false;
+  }
+  if (!commit) {
+    // Holds taken or released inside the transaction went back with it: start again from the
+    // holds the files know of.
+    c->ReleaseThread(c->owner(), true);
+    c->NotifyRolledBack();
   }
   return true;
 }

@@ -92,8 +92,9 @@ class DataFile : public ConnectionUser {
   bool Reget(const FilePosition& position);
 
   // ADD makes the new record the current one. PUT and DELETE act on the current record (33 when
-  // there is none); after either, NEXT and PREVIOUS go on from where that record was read, even
-  // when PUT changed its key.
+  // there is none). NEXT and PREVIOUS always go on from the last record read: ADD does not move
+  // them, nor does a PUT that changes the record's key, so a loop that adds or moves records
+  // never skips one.
   bool Add();
   bool Put();
   bool Delete();
@@ -112,6 +113,7 @@ class DataFile : public ConnectionUser {
 
   Connection* connection() const { return conn_; }
   void ConnectionClosing() override;
+  void RolledBack() override;
 
  protected:
   void* record() const { return record_; }
@@ -156,7 +158,11 @@ class DataFile : public ConnectionUser {
   std::unique_ptr<Cursor> cursor_;
   bool cursor_backward_ = false;
 
-  Current current_;
+  Current current_;  // the record PUT and DELETE act on
+  // Where NEXT and PREVIOUS go on from: the last record read, its place and its values in the
+  // order's key.
+  bool read_valid_ = false;
+  std::int64_t read_position_ = 0;
   std::vector<Value> current_key_;
 
   int hold_seconds_ = -1;  // -1: no hold armed

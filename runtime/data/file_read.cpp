@@ -70,6 +70,8 @@ void DataFile::Load(const StoredRow& row) {
   current_.version = row.Version();
   current_.watched = watch_armed_;
   watch_armed_ = false;
+  read_valid_ = true;
+  read_position_ = current_.position;
   CaptureKey(row);
 }
 
@@ -117,10 +119,10 @@ bool DataFile::Read(bool backward) {
         bound.position = pending_position_ + (backward ? 1 : -1);
         break;
       case Pending::kNone:
-        if (!current_.valid) return Fail(Status::Error(kRecordNotAvailable));
+        if (!read_valid_) return Fail(Status::Error(kRecordNotAvailable));
         bound.kind = Bound::kAfterRow;
         bound.values = current_key_;
-        bound.position = current_.position;
+        bound.position = read_position_;
         break;
     }
     cursor_ = store_->Scan(seq_key_, backward, bound, st);
@@ -168,8 +170,12 @@ bool DataFile::Get(int key) {
 FilePosition DataFile::Position() const {
   FilePosition p;
   p.key = seq_key_;
-  p.values = current_key_;
   p.position = current_.valid ? current_.position : 0;
+  if (current_.valid && current_.position != read_position_) {
+    KeyValues(seq_key_, p.values);  // a record added since the last read: its own values
+  } else {
+    p.values = current_key_;
+  }
   return p;
 }
 

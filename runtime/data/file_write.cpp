@@ -35,8 +35,6 @@ bool DataFile::Add() {
   }
   if (!position) return Fail(st);
   current_ = Current{true, false, position, 1, false};
-  KeyValues(seq_key_, current_key_);
-  pending_ = Pending::kNone;
   return true;
 }
 
@@ -57,7 +55,6 @@ bool DataFile::Put() {
   current_.version = version;
   // The order goes on from where the record was read, also when its key changed: a loop that
   // moves records between key values meets every record that held the old value.
-  pending_ = Pending::kNone;
   return true;
 }
 
@@ -71,7 +68,6 @@ bool DataFile::Delete() {
     return Fail(st);
   if (held_ == current_.position) DropHold();
   current_.deleted = true;
-  pending_ = Pending::kNone;
   return true;
 }
 

@@ -423,14 +423,12 @@ TableSpec StoreSpecOf(const FileDecl& decl) {
   return spec;
 }
 
-bool PrepareStore(Connection& c, const FileDecl& decl, const TableSpec& spec, Status& status) {
-  if (decl.owner.empty()) return true;
-  if (!Salt(c, spec, status).empty()) return true;
+Connection::Settings InitialSettings(const FileDecl& decl, const TableSpec& spec) {
+  if (decl.owner.empty()) return {};
   Bytes salt(kSaltBytes, '\0');
   RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size()));
   Bytes key = DeriveKey(decl.owner, salt);
-  return c.SetTableSetting(spec, "sal", ToBase64(salt), status) &&
-         c.SetTableSetting(spec, "control", ToBase64(Seal(key, spec.name, kCheckText)), status);
+  return {{"sal", ToBase64(salt)}, {"control", ToBase64(Seal(key, spec.name, kCheckText))}};
 }
 
 std::unique_ptr<TableStore> OpenStore(Connection& c, const FileDecl& decl, const TableSpec& spec,

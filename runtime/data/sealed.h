@@ -15,8 +15,8 @@ namespace merix::rt {
 
 // The table that stores the file (one text column of sealed records for a sealed file).
 TableSpec StoreSpecOf(const FileDecl& decl);
-// Completes a table just created (a sealed file's salt and password check).
-bool PrepareStore(Connection& c, const FileDecl& decl, const TableSpec& spec, Status& status);
+// The settings a new table starts with (a sealed file's salt and password check).
+Connection::Settings InitialSettings(const FileDecl& decl, const TableSpec& spec);
 // The store of an existing table; for a sealed file, checks the password first.
 std::unique_ptr<TableStore> OpenStore(Connection& c, const FileDecl& decl, const TableSpec& spec,
                                       Status& status);

@@ -255,7 +255,8 @@ bool SqliteConnection::CreateIndexes(const TableSpec& spec, Status& status) {
               status);
 }
 
-bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, Status& status) {
+bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, const Settings& settings,
+                                   Status& status) {
   return Writing(status, [&] {
     // Another thread or process may have created it since the caller looked.
     if (!replace && TableExists(spec, status)) return true;
@@ -269,9 +270,16 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, Status& 
     sql += ")";
     std::string t = Literal(spec.name);
     std::string s = Quote(spec.schema) + ".";
-    return Exec(sql, status) && CreateIndexes(spec, status) &&
-           Exec("DELETE FROM " + s + "merix_ajustes WHERE tabla=" + t, status) &&
-           Exec("DELETE FROM " + s + "merix_retenciones WHERE tabla=" + t, status);
+    if (!(Exec(sql, status) && CreateIndexes(spec, status) &&
+          Exec("DELETE FROM " + s + "merix_ajustes WHERE tabla=" + t, status) &&
+          Exec("DELETE FROM " + s + "merix_retenciones WHERE tabla=" + t, status)))
+      return false;
+    for (const auto& [name, value] : settings)
+      if (!Exec("INSERT INTO " + s + "merix_ajustes VALUES(" + t + ", " + Literal(name) + ", " +
+                    Literal(value) + ")",
+                status))
+        return false;
+    return true;
   });
 }
 
@@ -312,22 +320,30 @@ bool SqliteConnection::CheckTable(const TableSpec& spec, Status& status) {
                       "Las columnas de la tabla " + spec.name + " no coinciden con su declaración");
     return false;
   }
-  // Indexes: each declared key with its definition, built under this collation version.
+  // Indexes: exactly the declared keys, each with its definition. An index left from a key that
+  // is no longer declared could refuse records that the declaration allows.
+  std::vector<std::string> want;
   for (const auto& key : spec.keys) {
+    want.push_back(IndexSql(spec, key));
+    // The stored text has no schema prefix.
+    want.back().erase(want.back().find(Quote(spec.schema) + "."), Quote(spec.schema).size() + 1);
+  }
+  std::vector<std::string> have_indexes;
+  {
     Lease q = Acquire("SELECT sql FROM " + Quote(spec.schema) +
-                          ".sqlite_master WHERE type='index' AND name=?1 COLLATE NOCASE",
+                          ".sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE AND "
+                          "sql IS NOT NULL",
                       status);
     if (!q) return false;
-    Bind(q.get(), 1, IndexName(spec, key));
-    bool found = sqlite3_step(q.get()) == SQLITE_ROW;
-    std::string sql = found ? Text(q.get(), 0) : std::string();
-    // The stored text has no schema prefix.
-    std::string want = IndexSql(spec, key);
-    want.erase(want.find(Quote(spec.schema) + "."), Quote(spec.schema).size() + 1);
-    if (!found || sql != want) {
-      status = Status::Error(kRebuildKeys, 0, "Falta o difiere el índice " + key.name);
-      return false;
-    }
+    Bind(q.get(), 1, spec.name);
+    while (sqlite3_step(q.get()) == SQLITE_ROW) have_indexes.push_back(Text(q.get(), 0));
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(have_indexes.begin(), have_indexes.end());
+  if (want != have_indexes) {
+    status =
+        Status::Error(kRebuildKeys, 0, "Los índices de " + spec.name + " no son los declarados");
+    return false;
   }
   Lease v = Acquire("SELECT colacion FROM " + Quote(spec.schema) + ".merix_tablas WHERE tabla=?1",
                     status);
@@ -372,22 +388,6 @@ std::optional<std::string> SqliteConnection::TableSetting(const TableSpec& spec,
   Bind(q.get(), 2, name);
   if (sqlite3_step(q.get()) != SQLITE_ROW) return std::nullopt;
   return Text(q.get(), 0);
-}
-
-bool SqliteConnection::SetTableSetting(const TableSpec& spec, const std::string& name,
-                                       const std::string& value, Status& status) {
-  return Writing(status, [&] {
-    Lease q = Acquire(
-        "INSERT OR REPLACE INTO " + Quote(spec.schema) + ".merix_ajustes VALUES(?1, ?2, ?3)",
-        status);
-    if (!q) return false;
-    Bind(q.get(), 1, spec.name);
-    Bind(q.get(), 2, name);
-    Bind(q.get(), 3, value);
-    int rc = sqlite3_step(q.get());
-    if (rc != SQLITE_DONE) status = ErrorFrom(rc);
-    return rc == SQLITE_DONE;
-  });
 }
 
 bool SqliteConnection::Begin(int timeout_ms, Status& status) {
@@ -578,19 +578,16 @@ bool SqliteConnection::HeldByOther(const TableSpec& spec, std::int64_t position,
   return HolderOf(spec, position, owner, recovery_seconds, status) == HoldState::kOther;
 }
 
-void SqliteConnection::ReleaseThread(const Owner& owner) {
+void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
+  // The work database is always attached (see OpenSqliteConnection).
   for (const char* schema : {"main", "trabajo"}) {
     Status status;
-    Lease probe = Acquire(
-        std::string("SELECT 1 FROM pragma_database_list WHERE name='") + schema + "'", status);
-    if (!probe || sqlite3_step(probe.get()) != SQLITE_ROW) continue;
-    probe.Return();
     Writing(status, [&] {
       std::string s = Quote(schema) + ".";
       std::string who =
           " WHERE proceso=" + Literal(owner.process) + " AND hilo=" + std::to_string(owner.thread);
       return Exec("DELETE FROM " + s + "merix_retenciones" + who, status) &&
-             Exec("DELETE FROM " + s + "merix_aperturas" + who, status);
+             (holds_only || Exec("DELETE FROM " + s + "merix_aperturas" + who, status));
     });
   }
 }

@@ -59,14 +59,13 @@ class SqliteConnection final : public Connection {
   int busy_timeout_ms() const { return config_.busy_timeout_ms; }
 
   bool TableExists(const TableSpec& spec, Status& status) override;
-  bool CreateTable(const TableSpec& spec, bool replace, Status& status) override;
+  bool CreateTable(const TableSpec& spec, bool replace, const Settings& settings,
+                   Status& status) override;
   bool CheckTable(const TableSpec& spec, Status& status) override;
   bool RebuildKeys(const TableSpec& spec, Status& status) override;
   std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) override;
   std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
                                           Status& status) override;
-  bool SetTableSetting(const TableSpec& spec, const std::string& name, const std::string& value,
-                       Status& status) override;
   bool Begin(int timeout_ms, Status& status) override;
   bool Commit(Status& status) override;
   bool Rollback(Status& status) override;
@@ -80,7 +79,7 @@ class SqliteConnection final : public Connection {
   void Release(const TableSpec& spec, std::int64_t position, const Owner& owner) override;
   bool HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
                    int recovery_seconds, Status& status) override;
-  void ReleaseThread(const Owner& owner) override;
+  void ReleaseThread(const Owner& owner, bool holds_only) override;
 
   // Sets up both databases: WAL, and the tables of settings, opens and holds.
   bool PrepareSchemas(Status& status);

@@ -37,18 +37,19 @@ bool IsNetworkFileSystem(long filesystem_magic);
 // A name that has no place on this system ("\name", "C:\x") gives "" and `error` says why.
 std::string ResolveDiskPath(const std::string& disk_name, std::string* error = nullptr);
 
-// The calling thread's connection, opened on first use; nullptr (status set) when storage is not
-// configured or the database cannot be opened.
+// The calling thread's connection, opened on first use; nullptr (status set) when the folders
+// are refused or the database cannot be opened.
 Connection* ThreadConnection(Status& status);
 // The owner that the calling thread registers its opens and holds under.
 Owner ThreadOwner();
-// Ends the calling thread's open reads (before a thread waits for events).
+// Ends the calling thread's open reads. The ACCEPT loop calls it before it waits for events, so
+// that no read snapshot outlives the work at hand; reads go on afterwards where they were.
 void ParkReads();
 // Closes the calling thread's connection now: rolls back an open transaction, frees its holds
 // and open registrations, and tells the files that used it.
 void CloseThreadConnection();
 
-// The backend's connection factory (sqlite_backend.cpp).
+// The backend's connection factory (sqlite_connection.cpp).
 std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status);
 
 }  // namespace merix::rt

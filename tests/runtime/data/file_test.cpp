@@ -204,6 +204,23 @@ TEST_F(FileTest, ReadingGoesOnInOrderAcrossWritesThatMoveRecords) {
   EXPECT_EQ(cli.Records(), 25);
 }
 
+TEST_F(FileTest, AddingDuringAReadNeitherMovesNorSkipsIt) {
+  for (std::uint32_t c : {10u, 20u, 30u}) ASSERT_EQ(AddCliente(cli, c, "n" + std::to_string(c)), 0);
+  cli.Set(0);
+  ASSERT_TRUE(cli.Next());
+  EXPECT_EQ(cli.rec.Codigo, 10u);
+  ASSERT_EQ(AddCliente(cli, 25, "veinticinco"), 0);
+  cli.rec.Nombre = "veinticinco bis";
+  ASSERT_TRUE(cli.Put());  // PUT acts on the record just added
+  std::vector<std::uint32_t> rest;
+  while (cli.Next()) rest.push_back(cli.rec.Codigo);
+  EXPECT_EQ(rest, (std::vector<std::uint32_t>{20, 25, 30}));
+  cli.Clear();
+  cli.rec.Codigo = 25;
+  ASSERT_TRUE(cli.Get(0));
+  EXPECT_EQ(cli.rec.Nombre, "veinticinco bis");
+}
+
 TEST_F(FileTest, CreateReplacesTheFileAndIsRefusedWhileItIsOpen) {
   ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
   File<Cliente> maker(ClientesDecl());
@@ -295,12 +312,6 @@ TEST(Storage, NetworkFileSystemsAreRefused) {
   EXPECT_NE(NetworkFolderRefusal("/no/existe/esta/carpeta"), "");
 }
 
-}  // namespace
-}  // namespace merix::rt::testing
-
-namespace merix::rt::testing {
-namespace {
-
 struct Tipo {
   core::FixedString<2> Codigo;
 };
@@ -329,12 +340,6 @@ TEST(ExactCaseKey, TellsLettersOfDifferentCaseApartAndOrdersCapitalsFirst) {
   ASSERT_TRUE(f.Next());
   EXPECT_EQ(f.rec.Codigo, "fc");
 }
-
-}  // namespace
-}  // namespace merix::rt::testing
-
-namespace merix::rt::testing {
-namespace {
 
 struct Importe {
   std::uint32_t Codigo = 0;
@@ -380,6 +385,59 @@ TEST(DecimalField, StoresRoundedHalfAwayFromZeroAndRefusesWhatDoesNotFit) {
     EXPECT_EQ(f.rec.Tasa.ToString(2), "21.00");
   }
   EXPECT_EQ(f.Records(), 5);
+}
+
+TEST(KeysOfTheDeclaration, AnIndexNoLongerDeclaredAsksForKeysToBeRebuilt) {
+  DataFolder folder;
+  {
+    File<Cliente> cli(ClientesDecl());
+    ASSERT_TRUE(cli.Open());
+  }
+  CloseThreadConnection();
+  RawSql(folder.DatabasePath(), "CREATE UNIQUE INDEX \"Clientes_VIEJA\" ON Clientes(Cuit)");
+  File<Cliente> cli(ClientesDecl());
+  EXPECT_FALSE(cli.Open());
+  EXPECT_EQ(ErrorCode(), kRebuildKeys);
+  ASSERT_TRUE(cli.Build());
+  ASSERT_TRUE(cli.Open());
+  EXPECT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  EXPECT_EQ(AddCliente(cli, 2, "Dos"), 0);  // the same CUIT: the old key is gone
+}
+
+struct Planilla {
+  std::uint16_t Codigo = 0;
+  std::array<std::int16_t, 3> Cantidades{};
+  std::array<core::FixedString<4>, 2> Marcas;
+  std::string Clave;  // CSTRING keeps its blanks
+  std::int32_t Hora = 0;
+};
+
+TEST(ArrayAndCStringFields, GoAndComeBackWhole) {
+  DataFolder folder;
+  static const FileDecl decl = RecordDecl<Planilla>("Planillas", "PLA", "Planilla")
+                                   .Field("PLA:Codigo", &Planilla::Codigo)
+                                   .Field("PLA:Cantidades", &Planilla::Cantidades)
+                                   .Field("PLA:Marcas", &Planilla::Marcas)
+                                   .CString("PLA:Clave", &Planilla::Clave, 20)
+                                   .Time("PLA:Hora", &Planilla::Hora)
+                                   .Key("PLA:PLA01", "Codigo", {"PLA:Codigo"}, kPrimary)
+                                   .Build();
+  File<Planilla> f(decl);
+  ASSERT_TRUE(f.Open());
+  f.rec.Codigo = 1;
+  f.rec.Cantidades = {-5, 0, 32767};
+  f.rec.Marcas = {core::FixedString<4>("ab"), core::FixedString<4>("Ñu")};
+  f.rec.Clave = "  dos  ";
+  f.rec.Hora = 4500001;
+  ASSERT_TRUE(f.Add());
+  f.Clear();
+  f.rec.Codigo = 1;
+  ASSERT_TRUE(f.Get(0));
+  EXPECT_EQ(f.rec.Cantidades, (std::array<std::int16_t, 3>{-5, 0, 32767}));
+  EXPECT_EQ(f.rec.Marcas[0], "ab");
+  EXPECT_EQ(f.rec.Marcas[1], "Ñu");
+  EXPECT_EQ(f.rec.Clave, "  dos  ");
+  EXPECT_EQ(f.rec.Hora, 4500001);
 }
 
 }  // namespace

@@ -194,9 +194,16 @@ TEST(Processes, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
   cli.Hold();
   EXPECT_FALSE(GetCodigo(cli, 1));  // a live holder keeps its hold whatever the recovery time
   EXPECT_EQ(ErrorCode(), kRecordHeld);
+  cli.Close();
+  File<Cliente> exclusive(ClientesDecl());
+  EXPECT_FALSE(exclusive.Open(kExclusive));  // the other process has it open
+  EXPECT_EQ(ErrorCode(), kAccessDenied);
 
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
+  ASSERT_TRUE(exclusive.Open(kExclusive));  // a dead process's open no longer counts
+  exclusive.Close();
+  ASSERT_TRUE(cli.Open());
   auto killed = std::chrono::steady_clock::now();
   cli.Send("Recover=2");
   cli.Hold();

@@ -286,5 +286,26 @@ TEST_F(ThreadsTest, BusyDatabaseGivesItsErrorAfterTheBoundedWait) {
   EXPECT_EQ(cli.Records(), 4);  // the writer's transaction was rolled back at its end
 }
 
+TEST_F(ThreadsTest, RollbackLeavesTheHoldsTheFilesKnowOf) {
+  File<Cliente> other(ClientesDecl());
+  ASSERT_TRUE(other.Open());
+  cli.Hold();
+  ASSERT_TRUE(GetCodigo(cli, 1));
+  ASSERT_TRUE(Logout(1, {&cli, &other}));
+  cli.Release();  // released inside the transaction
+  other.Hold();
+  ASSERT_TRUE(GetCodigo(other, 2));  // held inside the transaction
+  ASSERT_TRUE(Rollback());
+  EXPECT_FALSE(cli.Held());
+  EXPECT_TRUE(other.Held());
+  OnOtherThread([&](File<Cliente>& f) {
+    f.Hold();
+    EXPECT_TRUE(GetCodigo(f, 1));  // not left held by the rollback
+    f.Hold();
+    EXPECT_FALSE(GetCodigo(f, 2));  // still held by `other`
+    EXPECT_EQ(ErrorCode(), kRecordHeld);
+  });
+}
+
 }  // namespace
 }  // namespace merix::rt::testing
