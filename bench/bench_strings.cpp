@@ -1,0 +1,233 @@
+// The string value against plain standard-library code doing the same work, in the same run:
+//   - appending one byte 50,000,000 times and 1 KiB 200,000 times (std::string);
+//   - searching a 100 MB value (memmem);
+//   - replacing in a text of 40-byte lines: every LF becomes CR LF (growing), and back (shrinking),
+//     at 1 MB and 100 MB, against code that builds a new std::string; every size handles 100 MB
+//     in all and both sides start each replacement from a fresh copy of the text;
+//   - splitting 1,000,000 lines of 40 bytes, against a vector of one std::string per line.
+// Each operation runs five times; every ratio compares the fastest runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "strings/string_value.h"
+
+using merix::strings::StringValue;
+
+namespace {
+
+constexpr long kSmallAppends = 50'000'000;
+constexpr long kBlockAppends = 200'000;
+constexpr std::size_t kSearchSize = 100'000'000;
+
+const std::string& Haystack() {
+  static const std::string text = [] {
+    std::string t(kSearchSize, ' ');
+    unsigned x = 12345;
+    for (char& c : t) {
+      x = x * 1103515245u + 12345u;
+      c = static_cast<char>('a' + (x >> 16) % 26);
+    }
+    t.replace(t.size() - 16, 16, "NEEDLE-AT-THEEND");
+    return t;
+  }();
+  return text;
+}
+constexpr std::string_view kNeedle = "NEEDLE-AT-THEEND";
+
+void OursAppendByte(benchmark::State& state) {
+  for (auto _ : state) {
+    StringValue s;
+    for (long i = 0; i < kSmallAppends; ++i) s.Append(std::string_view("x", 1));
+    benchmark::DoNotOptimize(s.Length());
+  }
+}
+
+void ReferenceAppendByte(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string s;
+    for (long i = 0; i < kSmallAppends; ++i) s.append(std::string_view("x", 1));
+    benchmark::DoNotOptimize(s.size());
+  }
+}
+
+void OursAppendBlock(benchmark::State& state) {
+  const std::string block(1024, 'k');
+  for (auto _ : state) {
+    StringValue s;
+    for (long i = 0; i < kBlockAppends; ++i) s.Append(block);
+    benchmark::DoNotOptimize(s.Length());
+  }
+}
+
+void ReferenceAppendBlock(benchmark::State& state) {
+  const std::string block(1024, 'k');
+  for (auto _ : state) {
+    std::string s;
+    for (long i = 0; i < kBlockAppends; ++i) s.append(block);
+    benchmark::DoNotOptimize(s.size());
+  }
+}
+
+void OursSearch(benchmark::State& state) {
+  StringValue s;
+  s.SetValue(Haystack());
+  for (auto _ : state)
+    for (int i = 0; i < 10; ++i) benchmark::DoNotOptimize(s.Instring(kNeedle));
+}
+
+void ReferenceSearch(benchmark::State& state) {
+  const std::string& text = Haystack();
+  for (auto _ : state)
+    for (int i = 0; i < 10; ++i)
+      benchmark::DoNotOptimize(memmem(text.data(), text.size(), kNeedle.data(), kNeedle.size()));
+}
+
+constexpr long kTotal = 100'000'000;
+constexpr long kLine = 40;
+
+// Lines of 39 letters and an LF, `size` bytes in all.
+std::string Text(long size, bool crlf) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size + size / kLine));
+  unsigned x = 99;
+  for (long i = 0; i < size; ++i) {
+    if (i % kLine == kLine - 1) {
+      if (crlf) text += '\r';
+      text += '\n';
+    } else {
+      x = x * 1103515245u + 12345u;
+      text += static_cast<char>('a' + (x >> 16) % 26);
+    }
+  }
+  return text;
+}
+
+std::string ReferenceReplace(const std::string& value, const std::string& from,
+                             const std::string& to) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = value.find(from, start)) != std::string::npos;
+       start = at + from.size()) {
+    out.append(value, start, at - start);
+    out += to;
+  }
+  out.append(value, start, std::string::npos);
+  return out;
+}
+
+void OursReplace(benchmark::State& state, long size, bool grow) {
+  const std::string text = Text(size, !grow);
+  StringValue s;
+  for (auto _ : state) {
+    for (long done = 0; done < kTotal; done += size) {
+      s.SetValue(text);
+      benchmark::DoNotOptimize(grow ? s.Replace("\n", "\r\n", 0, 1, 0, false)
+                                    : s.Replace("\r\n", "\n", 0, 1, 0, false));
+    }
+  }
+}
+
+void ReferenceReplaceBench(benchmark::State& state, long size, bool grow) {
+  const std::string text = Text(size, !grow);
+  for (auto _ : state) {
+    for (long done = 0; done < kTotal; done += size) {
+      const std::string value = text;
+      std::string out =
+          grow ? ReferenceReplace(value, "\n", "\r\n") : ReferenceReplace(value, "\r\n", "\n");
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+}
+
+void OursSplit(benchmark::State& state) {
+  StringValue s;
+  s.SetValue(Text(1'000'000 * kLine, false));
+  for (auto _ : state) {
+    s.Split("\n", "", "", "", true, false, false, false, false, false, false);
+    benchmark::DoNotOptimize(s.LineCount());
+  }
+}
+
+void ReferenceSplit(benchmark::State& state) {
+  const std::string text = Text(1'000'000 * kLine, false);
+  for (auto _ : state) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
+      lines.push_back(text.substr(start, at - start));
+    lines.push_back(text.substr(start));
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+
+// Keeps the fastest time of every benchmark.
+class BestTimes : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const double t = run.GetAdjustedRealTime();
+      const std::string name = run.run_name.function_name;
+      if (!best.count(name) || t < best[name]) best[name] = t;
+    }
+  }
+  std::map<std::string, double> best;
+};
+
+std::vector<std::string> operations;
+
+void Register(const std::string& name, std::function<void(benchmark::State&)> ours,
+              std::function<void(benchmark::State&)> reference) {
+  operations.push_back(name);
+  for (auto [side, function] : {std::pair{"/ours", ours}, {"/reference", reference}}) {
+    benchmark::RegisterBenchmark((name + side).c_str(), function)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Register("append_1_byte_x50M", OursAppendByte, ReferenceAppendByte);
+  Register("append_1KiB_x200k", OursAppendBlock, ReferenceAppendBlock);
+  Register("search_100MB", OursSearch, ReferenceSearch);
+  for (const auto& [label, size] : {std::pair{"1MB", 1'000'000L}, {"100MB", 100'000'000L}}) {
+    for (bool grow : {true, false}) {
+      const long n = size;
+      Register(
+          std::string(grow ? "replace_grow_" : "replace_shrink_") + label,
+          [n, grow](benchmark::State& s) { OursReplace(s, n, grow); },
+          [n, grow](benchmark::State& s) { ReferenceReplaceBench(s, n, grow); });
+    }
+  }
+  Register("split_1M_lines", OursSplit, ReferenceSplit);
+
+  benchmark::Initialize(&argc, argv);
+  BestTimes reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto ratio = [&](const std::string& name) {
+    const double reference = reporter.best[name + "/reference"];
+    return reference > 0 ? reporter.best[name + "/ours"] / reference : 0.0;
+  };
+  for (const std::string& name : operations)
+    std::printf("ratio %s %.3f\n", name.c_str(), ratio(name));
+  // How much dearer a byte is in one value of 100 MB than in a hundred values of 1 MB (a value of
+  // 1 MB stays in the processor's cache, one of 100 MB does not), ours against the reference's:
+  // 1 or less means that our cost per byte grows no more than that of plain linear code.
+  for (const std::string kind : {"replace_grow", "replace_shrink"}) {
+    const double growth = ratio(kind + "_1MB");
+    std::printf("ratio %s_per_byte_growth_1MB_to_100MB %.3f\n", kind.c_str(),
+                growth > 0 ? ratio(kind + "_100MB") / growth : 0.0);
+  }
+  return 0;
+}

@@ -1,0 +1,118 @@
+// `ErrorReporter`: the program's numbered messages about its data files and the calling thread's
+// stack of procedure names, as one process-wide object `ErroresGlobales()`. A message is found by
+// number in the message table, its %-macros are replaced from a MessageContext, and it is shown
+// through the reporter's message hook: by default the runtime's message box (runtime/ui), which
+// hands it to the program's message window once that window is installed. Tests replace the hook.
+//
+//   MessageContext c = MessageContext::ForFile("Clientes");  // takes the thread's error status
+//   ErroresGlobales().Show(29, c);
+//   // "Error de Acceso": "Archivo (Clientes) no pudo ser abierto.  Error: ... (5)."
+//   //   with "  Press OK to end this application" appended; the program then ends
+//
+// Notices show "Aceptar"; questions "&Si" and "&No", yes being the default; a fatal message ends
+// the program once the user closes it, through the fatal handler (replaceable too).
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/ui/message.h"
+
+namespace merix::dictionary {
+
+enum class MessageKind { kNotice, kQuestion, kFatal };
+
+struct MessageEntry {
+  int number = 0;
+  MessageKind kind = MessageKind::kNotice;
+  std::string_view title;
+  std::string_view text;
+};
+
+// The numbered messages, in number order.
+const std::vector<MessageEntry>& MessageTable();
+const MessageEntry* FindMessage(int number);
+
+// What the %-macros of one message stand for.
+//   %File          the file's label          %Field   the field's description
+//   %Message       the message's own detail  %Procedure the thread's current procedure
+//   %ErrorCode     the runtime's error code  %Error   its Spanish text
+//   %FileErrorCode, %FileError  the storage engine's own code and text
+//   %ErrorText     the error text with its code, and the engine's when it has one
+struct MessageContext {
+  std::string file;
+  std::string field;
+  std::string message;
+  int error_code = 0;
+  std::string error;
+  int file_error_code = 0;
+  std::string file_error;
+  // Replaces what %ErrorText says (a refusal of the program's own rather than the driver's).
+  std::optional<std::string> error_text;
+
+  // A context naming the file, with the calling thread's last file error status.
+  static MessageContext ForFile(std::string_view file);
+};
+
+// The text %ErrorText stands for: "Acceso denegado (5)"; with the engine's own error,
+// "Acceso denegado (5) - database is locked (5)".
+std::string ErrorTextOf(const MessageContext& context);
+
+// What the user answered.
+enum class Answer { kOk, kYes, kNo };
+
+class ErrorReporter {
+ public:
+  using MessageHook = std::function<unsigned(const rt::MessageArgs&)>;
+  using FatalHandler = std::function<void(int number)>;
+
+  ErrorReporter();
+  ErrorReporter(const ErrorReporter&) = delete;
+  ErrorReporter& operator=(const ErrorReporter&) = delete;
+
+  // Shows message `number`. A question gives kYes or kNo, anything else kOk. An unknown number
+  // shows a notice that says so, with the context's detail.
+  Answer Show(int number, const MessageContext& context);
+  // The title and text of message `number` with its macros replaced; "" for an unknown number.
+  std::string Title(int number, const MessageContext& context) const;
+  std::string Text(int number, const MessageContext& context) const;
+  // Replaces every %-macro of `text` from the context and the calling thread's procedure.
+  std::string Expand(std::string_view text, const MessageContext& context) const;
+
+  // A message that an operation leaves for its caller to show (the failed delete's 13): the
+  // calling thread's pending message, replaced by the next one set.
+  void SetPending(int number, const MessageContext& context);
+  std::optional<int> Pending() const;
+  // Shows the pending message and clears it; kOk when nothing was pending.
+  Answer ShowPending();
+  void ClearPending();
+
+  // The calling thread's procedure names: a name is pushed when a procedure starts and removed
+  // when it ends (`leaving`, whatever name is given then).
+  void NoteProcedure(std::string_view name, bool leaving = false);
+  // The innermost procedure of the calling thread; "" when none.
+  std::string CurrentProcedure() const;
+  std::vector<std::string> Procedures() const;
+
+  // A null hook puts the runtime's message box back; a null handler the default, which ends the
+  // process.
+  void SetMessageHook(MessageHook hook);
+  void SetFatalHandler(FatalHandler handler);
+
+ private:
+  Answer ShowEntry(const MessageEntry& entry, const MessageContext& context);
+  unsigned Present(const rt::MessageArgs& args);
+
+  mutable std::mutex mutex_;  // guards the hook and the handler
+  MessageHook hook_;
+  FatalHandler fatal_;
+};
+
+// The program's one error service.
+ErrorReporter& ErroresGlobales();
+
+}  // namespace merix::dictionary

@@ -1,0 +1,234 @@
+// TableAccess's writing operations: priming a new record with its initial values and numbers,
+// insert, change and delete.
+#include <limits>
+#include <string>
+
+#include "dictionary/campos.h"
+#include "dictionary/error_reporter.h"
+#include "dictionary/reglas_campos.h"
+#include "dictionary/table_access.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/locale.h"
+#include "runtime/data/errors.h"
+
+namespace merix::dictionary {
+namespace {
+
+constexpr int kNumberingAttempts = 3;
+
+// The largest value a numbered field can hold.
+std::int64_t MaxOf(const rt::FieldDecl& f) {
+  switch (f.type) {
+    case rt::FieldType::kByte:
+      return std::numeric_limits<std::uint8_t>::max();
+    case rt::FieldType::kShort:
+      return std::numeric_limits<std::int16_t>::max();
+    case rt::FieldType::kUShort:
+      return std::numeric_limits<std::uint16_t>::max();
+    case rt::FieldType::kULong:
+      return std::numeric_limits<std::uint32_t>::max();
+    case rt::FieldType::kDecimal: {
+      std::int64_t max = 1;  // 2n-1 digits, counted in units of the last place
+      for (int i = 0; i < 2 * f.size - 1 && i < 18; ++i) max *= 10;
+      return max - 1;
+    }
+    case rt::FieldType::kReal:
+      return std::int64_t{1} << 53;
+    default:
+      return std::numeric_limits<std::int32_t>::max();
+  }
+}
+
+bool SameValue(const rt::FileDecl& decl, int field, const void* a, const void* b) {
+  return core::Upper(ReadText(decl, field, a)) == core::Upper(ReadText(decl, field, b));
+}
+
+}  // namespace
+
+// ---- priming ---------------------------------------------------------------------------------
+
+bool TableAccess::PrepareInsert(bool keep_values) {
+  if (copied_) return PrimeThroughCopied(keep_values);
+  held_.reset();
+  if (!keep_values) file_->Clear();
+  PrimeInitialValues(decl_, record_.get(), core::Today());
+  if (!HasAutoNumber()) return true;
+  return NumberAndAdd();
+}
+
+bool TableAccess::PrimeThroughCopied(bool keep_values) {
+  TableAccess& original = *copied_;
+  held_.reset();
+  auto saved = original.SaveRecord();
+  if (keep_values) decl_.copy(original.record_.get(), record_.get());
+  bool ok = original.PrepareInsert(keep_values);
+  if (ok) {
+    decl_.copy(record_.get(), original.record_.get());
+    if (original.held_) {
+      // The copy holds the new record from now on: its own file is placed on it, so that its
+      // Insert writes over it and its CancelInsert deletes it.
+      rt::FilePosition where = *original.held_;
+      original.held_.reset();
+      auto mine = SaveRecord();
+      if (file_->Reget(where)) held_ = where;
+      RestoreRecord(mine);
+    }
+  }
+  original.RestoreRecord(saved);
+  return ok;
+}
+
+// Takes the next number of every numbered key into the buffer.
+TableAccess::Numbering TableAccess::TakeNumbers() {
+  for (int k = 0; k < static_cast<int>(decl_.keys.size()); ++k) {
+    const rt::KeyDecl& key = decl_.keys[static_cast<std::size_t>(k)];
+    if (key.auto_number == rt::AutoNumber::kNone || key.parts.empty()) continue;
+    const int numbered = key.parts.back().field;
+    const rt::FieldDecl& field = decl_.fields[static_cast<std::size_t>(numbered)];
+    auto saved = SaveRecord();
+    bool found;
+    if (key.auto_number == rt::AutoNumber::kLast) {
+      file_->Set(k);
+      found = file_->Previous();
+    } else {
+      // The last record whose other components equal the new record's.
+      WriteInteger(decl_, numbered, record_.get(), MaxOf(field));
+      file_->SetAt(k);
+      found = file_->Previous();
+    }
+    if (!found && rt::ErrorCode() != rt::kRecordNotAvailable &&
+        rt::ErrorCode() != rt::kRecordNotFound) {
+      MessageContext failure = MessageContext::ForFile(Label());
+      RestoreRecord(saved);
+      ErroresGlobales().Show(1, failure);
+      return Numbering::kFailed;
+    }
+    std::int64_t last = 0;
+    if (found) {
+      last = ReadInteger(decl_, numbered, record_.get());
+      for (std::size_t p = 0; p + 1 < key.parts.size(); ++p)
+        if (!SameValue(decl_, key.parts[p].field, record_.get(), saved.get())) last = 0;
+    }
+    RestoreRecord(saved);
+    if (last >= MaxOf(field)) {
+      // The field is full: wrapping round would hand out numbers already in use.
+      MessageContext full = MessageContext::ForFile(Label());
+      full.error_text = "el número siguiente no cabe en el campo " + field.label + " (máximo " +
+                        std::to_string(MaxOf(field)) + ")";
+      ErroresGlobales().Show(4, full);
+      return Numbering::kFailed;
+    }
+    WriteInteger(decl_, numbered, record_.get(), last + 1);
+  }
+  return Numbering::kTaken;
+}
+
+bool TableAccess::NumberAndAdd() {
+  for (;;) {
+    MessageContext failure;
+    for (int attempt = 0; attempt < kNumberingAttempts; ++attempt) {
+      if (TakeNumbers() == Numbering::kFailed) return false;
+      if (file_->Add()) {
+        held_ = file_->Position();
+        return true;
+      }
+      failure = MessageContext::ForFile(Label());
+      if (failure.error_code == rt::kDuplicateKey) {
+        // Another station may have taken the number: try again. A duplicate on a key that is
+        // not numbered cannot go away by numbering again.
+        int key = DuplicatedKey(0);
+        if (key >= 0 &&
+            decl_.keys[static_cast<std::size_t>(key)].auto_number == rt::AutoNumber::kNone) {
+          ShowDuplicate(key);
+          return false;
+        }
+      }
+    }
+    if (ErroresGlobales().Show(38, failure) != Answer::kYes) return false;
+  }
+}
+
+bool TableAccess::CancelInsert() {
+  if (!held_) return true;
+  rt::FilePosition where = *held_;
+  held_.reset();
+  auto saved = SaveRecord();
+  bool ok = file_->Reget(where) && file_->Delete();
+  if (!ok) ErroresGlobales().SetPending(13, MessageContext::ForFile(Label()));
+  RestoreRecord(saved);
+  return ok;
+}
+
+// ---- insert, change, delete ------------------------------------------------------------------
+
+bool TableAccess::Insert() {
+  if (!ValidateRecord(true)) return false;
+  bool ok;
+  std::int64_t except = 0;
+  if (held_) {
+    // Write the form's values over the primed record, wherever the file was moved since.
+    except = held_->position;
+    auto values = SaveRecord();
+    ok = file_->Reget(*held_);
+    RestoreRecord(values);
+    ok = ok && file_->Put();
+    if (ok) held_.reset();
+  } else if (HasAutoNumber()) {
+    if (!NumberAndAdd()) return false;
+    held_.reset();
+    return true;
+  } else {
+    ok = file_->Add();
+  }
+  if (ok) return true;
+  MessageContext failure = MessageContext::ForFile(Label());
+  if (failure.error_code == rt::kDuplicateKey) {
+    ShowDuplicate(DuplicatedKey(except));
+  } else {
+    ErroresGlobales().Show(4, failure);
+  }
+  return false;
+}
+
+bool TableAccess::Update(ChangedElsewhere mode) {
+  if (!ValidateRecord(true)) return false;
+  ErrorReporter& errors = ErroresGlobales();
+  // A change is never written outside a transaction: inside the caller's when it runs one.
+  rt::Connection* connection = file_->connection();
+  const bool own = !(connection && connection->InTransaction());
+  if (own && !rt::Logout(2, {file_.get()})) {
+    errors.Show(27, MessageContext::ForFile(Label()));
+    return false;
+  }
+  if (file_->Put()) {
+    if (!own || rt::Commit()) return true;
+    MessageContext failure = MessageContext::ForFile(Label());
+    rt::Rollback();
+    errors.Show(31, failure);
+    return false;
+  }
+  MessageContext failure = MessageContext::ForFile(Label());
+  if (own) rt::Rollback();
+  if (failure.error_code == rt::kChangedByOther) {
+    errors.Show(mode == ChangedElsewhere::kNotice ? 7 : 8, failure);
+    file_->Watch();
+    file_->Reget(file_->Position());
+  } else {
+    errors.Show(31, failure);
+  }
+  return false;
+}
+
+bool TableAccess::Delete(bool confirm) {
+  if (confirm && ErroresGlobales().Show(11, MessageContext::ForFile(Label())) != Answer::kYes)
+    return false;
+  std::int64_t position = file_->Position().position;
+  if (!file_->Delete()) {
+    ErroresGlobales().SetPending(13, MessageContext::ForFile(Label()));
+    return false;
+  }
+  if (held_ && held_->position == position) held_.reset();
+  return true;
+}
+
+}  // namespace merix::dictionary

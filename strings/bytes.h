@@ -1,0 +1,105 @@
+// Byte helpers shared by the string library's source files: range normalisation and the
+// Windows-1252 case tests the no-case paths use. Internal to strings/.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/locale.h"
+
+namespace merix::strings::detail {
+
+// A range in 1-based positions after the library's rule: start below 1 is 1, an end below 1 or
+// past `length` is `length`. Empty when end < start.
+struct Range {
+  long start;
+  long end;
+  bool Empty() const { return end < start; }
+  long Size() const { return end < start ? 0 : end - start + 1; }
+};
+
+inline Range NormalizeRange(long start, long end, long length) {
+  if (start < 1) start = 1;
+  if (end < 1 || end > length) end = length;
+  return {start, end};
+}
+
+inline unsigned char Upper(char c) {
+  return core::Cp1252UpperByte(static_cast<unsigned char>(c));
+}
+
+inline std::string UpperCopy(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(Upper(c));
+  return out;
+}
+
+// True when some byte has another case form (the text is not the same upper- and lower-cased).
+inline bool HasLetters(std::string_view s) {
+  for (char c : s) {
+    auto b = static_cast<unsigned char>(c);
+    if (core::Cp1252UpperByte(b) != core::Cp1252LowerByte(b)) return true;
+  }
+  return false;
+}
+
+// 0-based offset of the first occurrence of `pattern` in `block`, or npos. Candidates are found
+// by scanning for the first byte (cheap for the short texts most callers look for); after a few
+// candidates that do not match, memmem takes over, which stays linear on any input.
+inline std::size_t FindBytes(std::string_view block, std::string_view pattern) {
+  const std::size_t m = pattern.size();
+  if (m > block.size() || m == 0) return std::string_view::npos;
+  const char* const base = block.data();
+  if (m == 1) {
+    const void* hit = std::memchr(base, pattern[0], block.size());
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+  }
+  const char* const last = base + block.size() - m;  // the last place an occurrence can begin
+  const char* p = base;
+  for (int misses = 0; misses < 16; ++misses, ++p) {
+    p = static_cast<const char*>(
+        std::memchr(p, pattern[0], static_cast<std::size_t>(last - p) + 1));
+    if (p == nullptr) return std::string_view::npos;
+    if (std::memcmp(p + 1, pattern.data() + 1, m - 1) == 0)
+      return static_cast<std::size_t>(p - base);
+    if (p == last) return std::string_view::npos;
+  }
+  const void* hit = memmem(p, static_cast<std::size_t>(base + block.size() - p), pattern.data(), m);
+  return hit == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+}
+
+// The looked-for text and the searched bytes for a search that may ignore case: both upper-cased
+// copies when `no_case` is asked and the text has letters, otherwise the originals (no copy).
+class CaseFolded {
+ public:
+  CaseFolded(std::string_view text, std::string_view hay, bool no_case) : text_(text), hay_(hay) {
+    if (!no_case) return;
+    text_copy_ = UpperCopy(text);
+    if (!HasLetters(text_copy_)) return;
+    hay_copy_ = UpperCopy(hay);
+    text_ = text_copy_;
+    hay_ = hay_copy_;
+  }
+  CaseFolded(const CaseFolded&) = delete;
+  CaseFolded& operator=(const CaseFolded&) = delete;
+  std::string_view Text() const { return text_; }
+  std::string_view Hay() const { return hay_; }
+
+ private:
+  std::string text_copy_, hay_copy_;
+  std::string_view text_, hay_;
+};
+
+inline bool IsAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+inline std::string_view ClipView(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace merix::strings::detail

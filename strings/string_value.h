@@ -1,0 +1,487 @@
+// StringValue: the string library's value object, one growable byte buffer with its length, an
+// optional queue of lines and an error record. Every text the networking classes build or read is
+// one of these. Bytes are bytes: a value may hold Windows-1252 text, UTF-8, UTF-16 or binary data,
+// NUL bytes included, and every length and position counts bytes.
+//
+// Conventions shared by every operation:
+//   - positions are 1-based; 0 means "not found";
+//   - a range (start, end) takes start below 1 as 1 and an end below 1 or past the value as the
+//     length; an end before the start is an empty range;
+//   - nothing throws: a failure stores its text in LASTERROR() through ReportError and shows in
+//     the result.
+//
+//   StringValue s;
+//   s.SetValue("banana");
+//   s.Instring("na");          // 3
+//   s.Instring("na", -1, 1, 0); // 5, searching backwards
+//   s.Count("a", 1, 1, 0, false, false, false);  // 3
+//
+// The members are split over the source files of this folder by family (buffer, value, append,
+// search, characters, instring, match, reverse, bases, lines).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "strings/record_fields.h"
+
+namespace merix::strings {
+
+class StringValue final {
+ public:
+  // Option bits of Append and Prepend.
+  struct AppendOption {
+    static constexpr long kClip = 1;       // drop the added text's trailing blanks
+    static constexpr long kSkipEmpty = 2;  // an empty text adds nothing, not even the separator
+    static constexpr long kWithLines = 4;  // object forms: also add the other object's lines
+  };
+  // Option bits of SetValue (object form).
+  struct SetValueOption {
+    static constexpr long kWithLines = 4;  // also copy the other object's lines
+  };
+  // Modes of the match family.
+  struct MatchMode {
+    static constexpr long kText = 0;
+    static constexpr long kRegex = 2;
+  };
+  // The case argument of the hexadecimal writers: 1 upper, anything else lower.
+  static constexpr long kHexUpper = 1;
+
+  // One record of the lines queue. An empty line holds a single blank with `empty` set; `quoted`
+  // tells which quotes a split removed (0 none, 1 opening, 2 closing, 3 both).
+  struct Line {
+    std::string text;
+    bool empty = false;
+    std::uint8_t quoted = 0;
+  };
+
+  StringValue();
+  ~StringValue();
+  StringValue(const StringValue&) = delete;
+  StringValue& operator=(const StringValue&) = delete;
+
+  // ---- Fields the callers set and read ------------------------------------------------------
+  std::uint8_t USEBUFFER = 1;    // the buffer may be larger than the value and outlives shrinking
+  std::uint8_t CLEANBUFFER = 0;  // the part of the buffer past the value is kept blank
+  std::uint8_t LOGERRORS = 0;    // every error is also traced
+  std::uint8_t GZIPPED = 0;
+  std::uint8_t BASE64 = 0;
+  std::uint8_t BASE64NOWRAP = 0;
+  std::uint8_t BASE64URLSAFE = 0;
+  std::uint8_t ENCODING = 0;  // 0 single-byte code page, 1 UTF-8, 2 UTF-16 (4: 32-bit units)
+  std::uint8_t ENDIAN = 0;    // UTF-16 byte order: 0 little-endian, 1 big-endian
+  long CODEPAGE = 0;
+  long ENDOFLASTLINE = 0;
+  long BYTES = 0;
+
+  // ---- Life cycle -----------------------------------------------------------------------------
+  // Back to the state after construction; with `release` clear the buffer stays.
+  void Reset(bool release);
+
+  // ---- Memory and length ----------------------------------------------------------------------
+  long Length() const { return length_; }
+  long Len() const { return length_; }
+  long DataLength() const { return length_; }
+  long Capacity() const { return capacity_; }
+  long BufferSize() const { return capacity_; }
+  long Spare() const { return capacity_ - length_; }
+  const char* ValueAddress() const { return buffer_; }
+  char* ValueAddress() { return buffer_; }
+  long CountChars(std::string_view text, long encoding, bool use_value) const;
+  long ClipLength() const;
+  static long ClipLength(std::string_view bytes);
+  void SetLength(long n, bool exact);
+  long AddLength(long n);
+  void Reserve(long n);
+  void Shrink();
+  long NextCapacity(long n);
+
+  // ---- Setting the value ----------------------------------------------------------------------
+  void SetValue(std::string_view bytes, bool clip = false);
+  void SetValue(const StringValue& other);
+  void SetValue(const StringValue& other, long options);
+  void SetValueFromLine(long n);
+  // The text at `address` up to its terminator: a zero byte (encodings 0 and 1), a zero 16-bit
+  // unit (2) or a zero 32-bit unit (4). An encoding of -1 keeps ENCODING.
+  void SetValueFromCString(const void* address, long encoding);
+  // Moves the other's buffer into this object without copying; the other is left empty.
+  void TakeValue(StringValue& other);
+  void Crop(long start, long end);
+
+  // ---- Reading the value ----------------------------------------------------------------------
+  std::string GetValue() const;
+  std::string GetValue(long n) const;
+  std::string ValueString() const { return GetValue(); }
+  std::string SubString(long start, long length) const;
+  std::string Slice(long start, long end) const;
+  std::string_view GetValuePtr() const;
+  std::string_view GetValuePtr(long start) const;
+  std::string_view GetValuePtr(long start, long end) const;
+  // A zero-terminated copy without trailing blanks, followed by two zero bytes; null when empty.
+  std::unique_ptr<char[]> ToCString() const;
+  long TruncateAtSpace(long n, long back, long forward);
+
+  // ---- Emptying -------------------------------------------------------------------------------
+  void Clear();
+  void ClearWithLines(bool lines);
+  void FreeValue(bool lines, bool release);
+  void FreeLines();
+
+  // ---- File names and code pages --------------------------------------------------------------
+  std::string ExtensionPart(std::string_view name, bool use_value) const;
+  static long CharsetToCodePage(long charset, bool use_current);
+
+  // ---- Errors and trace -----------------------------------------------------------------------
+  const std::string& LASTERROR() const { return last_error_; }
+  int WINERRORCODE() const { return win_error_code_; }
+  // Records the system error code of a failing call; the next ReportError traces it once.
+  void SetWinErrorCode(int code);
+  void ReportError(std::string_view method, std::string_view message, bool force);
+  static std::string WinErrorText(int code);
+  void Trace(std::string_view text, bool use_value) const;
+  void Noop() {}
+
+  // ---- Lines queue ----------------------------------------------------------------------------
+  long LineCount() const;
+  std::string GetLine(long n) const;
+  void SetLine(long n, std::string_view bytes);
+  void SetLine(long n, const StringValue& other);
+  void SetLine(long n);
+  void AddLine(long position, std::string_view bytes);
+  void AddLine(std::string_view bytes);
+  // 0 when deleted, 1 when there is no line n.
+  long DeleteLine(long n);
+  long RemoveEmptyLines();
+  long RemoveLines(std::string_view characters);
+  // Lines from..to joined by the separator (to 0: the last line).
+  std::string GetLines(long from, long to, std::string_view separator) const;
+  // The line records, for reading (empty when there is no queue).
+  const std::vector<Line>& Lines() const;
+
+  // Cuts the value into lines at the separator. Sections between quotes do not cut; see split.cpp.
+  void Split(std::string_view separator, std::string_view quote_start, std::string_view quote_end,
+             std::string_view quote_list_separator, bool plain, bool same_quote, bool remove_quotes,
+             bool nested, bool no_lists, bool left, bool clip);
+  void SplitEvery(long n);
+  void SplitBetween(std::string_view left, std::string_view right, bool no_case, bool exclusive);
+  void SplitByMatch(std::string_view pattern, bool no_case);
+  // Join modes: 1 quote every line, 2 quote the lines a split unquoted, others quote the lines
+  // that hold the separator.
+  void Join(std::string_view separator, std::string_view quote_start, std::string_view quote_end,
+            bool plain, bool same_quote, long mode);
+  void SortItems(std::string_view separator, std::string_view quote_start,
+                 std::string_view quote_end, long sort_type, bool left, bool clip);
+  // FindLine modes: 1 the line begins with the text, 2 it ends with it, others it contains it.
+  long FindLine(std::string_view text, long step, long start, long end, bool clip, long mode,
+                bool exact, bool no_case) const;
+  void FilterLines(std::string_view include, std::string_view exclude, bool no_case, bool clip);
+  // Sort types: 1 ignoring case, 2 the program's collation, 4 by length (then as 2).
+  void Sort(long type);
+
+  // Writes a record's fields as one separated line (option 1 quotes every field). The separators
+  // text may hold one separator per nesting level, split at each capital I. Returns one more than
+  // the number of fields written.
+  long SerializeGroup(const RecordFields& record, std::string_view separators,
+                      std::string_view quote_start, std::string_view quote_end, long options,
+                      bool start_empty, long level, bool default_separators);
+  long SerializeGroup(const RecordFields& record, const StringValue& separators,
+                      std::string_view quote_start, std::string_view quote_end, long options,
+                      bool start_empty, long level, bool same_quote, bool no_quotes);
+  // Writes every record, one line each, joined by the line separator (CR LF by default).
+  void SerializeQueue(const std::vector<RecordFields>& queue, std::string_view separators,
+                      std::string_view quote_start, std::string_view quote_end,
+                      std::string_view line_separator, long options, bool start_empty,
+                      bool default_separators);
+  void SerializeQueue(const std::vector<RecordFields>& queue, const StringValue& separators,
+                      std::string_view quote_start, std::string_view quote_end,
+                      std::string_view line_separator, long options, bool start_empty);
+  void TraceQueue(const std::vector<RecordFields>& queue) const;
+
+  // ---- Appending and prepending ---------------------------------------------------------------
+  void Append(std::string_view bytes);
+  // The first n bytes (n < 0 or past the text: all of it).
+  void Append(std::string_view bytes, long n);
+  // With a separator: the separator goes in front only when the value is not empty.
+  void Append(std::string_view text, long options, std::string_view separator);
+  void Append(std::string_view text, long options, std::string_view separator, bool plain);
+  void Append(const StringValue& other);
+  void Append(const StringValue& other, long n);
+  void Append(const StringValue& other, long options, std::string_view separator);
+  void Append(const StringValue& other, std::string_view separator);
+  void AppendLong(std::int32_t value, long n);
+  void AppendChar(char byte);
+
+  void Prepend(std::string_view bytes);
+  void Prepend(std::string_view text, long options);
+  void Prepend(std::string_view text, long options, std::string_view separator);
+  void Prepend(const StringValue& other);
+  void Prepend(const StringValue& other, std::string_view separator);
+  void Prepend(const StringValue& other, long options, std::string_view separator);
+
+  // ---- Substring search -----------------------------------------------------------------------
+  static long FindExact(std::string_view pattern, std::string_view block);
+  static long FindExact(std::string_view pattern, std::string_view block, long start, long end);
+  long FindExact(std::string_view pattern) const;
+  long FindExact(std::string_view pattern, long start) const;
+  long FindExact(std::string_view pattern, long start, long end) const;
+  // The n-th occurrence (not overlapping) in start..end; -1 the last, below -1 from the end.
+  long FindNth(std::string_view text, long n, long start, long end, bool no_case) const;
+  long FindLast(std::string_view text, long start, long end, bool no_case) const;
+  bool ReplaceNth(std::string_view old_text, std::string_view new_text, long n, long start,
+                  long end, bool no_case);
+  bool ReplaceLast(std::string_view old_text, std::string_view new_text, long start, long end,
+                   bool no_case);
+  // Position of the first zero byte (modes 0, 1) or CR LF (mode 2); the length when none.
+  static long FindTerminator(long mode, std::string_view block);
+  static const char* ScanByteNoCase(std::string_view block, char byte);
+  // First occurrence whose first byte lies in first..last (it may run past last).
+  static const char* ScanRange(std::string_view pattern, const char* first, const char* last);
+  static const char* ScanRangeNoCase(std::string_view pattern, const char* first, const char* last);
+
+  // ---- Single characters ----------------------------------------------------------------------
+  static long CountChar(char byte, long start, long end, std::string_view block);
+  long CountChar(char byte, long start, long end) const;
+  long CountChar(char byte, long start) const;
+  long CountChar(char byte) const;
+  static long FindChar(char byte, long start, long end, std::string_view block);
+  static long FindChar(std::string_view character, long start, long end, std::string_view block);
+  static long FindChar(std::string_view character, std::string_view text, long start, long end);
+  long FindChar(char byte, long start, long end) const;
+  long FindChar(char byte, long start) const;
+  long FindChar(char byte) const;
+  long FindChar(std::string_view character, long start, long end) const;
+  long FindChar(std::string_view character, long start) const;
+  long FindChar(std::string_view character) const;
+  static bool ContainsChar(char byte, std::string_view text);
+  static bool ContainsChar(std::string_view character, std::string_view text);
+  bool ContainsChar(char byte) const;
+  bool ContainsChar(std::string_view character) const;
+  bool IsAscii(long start, long end) const;
+  bool IsLower(long start, long end) const;
+  bool IsUpper(long start, long end) const;
+  bool HasNoUpper(long start, long end) const;
+  bool HasNoLower(long start, long end) const;
+  bool IsDigits(long start, long end) const;
+  bool IsBlank(long start, long end) const;
+  bool IsDigitAt(long position) const;
+  bool ContainsDigit() const;
+
+  // ---- Instring, counting and pattern match ---------------------------------------------------
+  long Instring(std::string_view text) const;
+  long Instring(std::string_view text, long step) const;
+  long Instring(std::string_view text, long step, long start) const;
+  long Instring(std::string_view text, long step, long start, long end) const;
+  long Instring(std::string_view text, long step, long start, long end, bool no_case) const;
+  long Instring(std::string_view text, long step, long start, long end, bool whole_word,
+                bool no_case) const;
+  long Count(std::string_view text, long step, long start, long end, bool overlap,
+             bool end_is_last_start, bool no_case) const;
+  // Sets start and end to the first and last position of the first match in start..end, or both
+  // to 0. Mode 0 looks for the text, mode 2 for a regular expression (Perl syntax).
+  void FindMatch(std::string_view pattern, long& start, long& end, long mode, bool no_case) const;
+  std::string FindMatchText(std::string_view pattern, long& start, long& end, long mode,
+                            bool no_case) const;
+  long FindMatchPosition(std::string_view pattern, long start, long end, long mode,
+                         bool no_case) const;
+
+  // ---- Reverse and byte order -----------------------------------------------------------------
+  void Reverse();
+  void ReverseValue() { Reverse(); }
+  static std::string Reverse(std::string_view text);
+  static std::int32_t SwapLong(std::int32_t n);
+  static std::int32_t FromBigEndianLong(std::int32_t n) { return SwapLong(n); }
+  static std::int32_t ToBigEndianLong(std::int32_t n) { return SwapLong(n); }
+  void SwapBytes();
+  void ToLittleEndian();
+  void ToBigEndian();
+
+  // ---- Hexadecimal text and number bases ------------------------------------------------------
+  void ToHex(long letter_case, bool spaced);
+  static std::string ToHex(std::string_view text, long count, long letter_case);
+  static std::string BytesToHex(std::string_view bytes, long letter_case, long count);
+  void FromHex();
+  static std::string HexToBytes(std::string_view text);
+  static std::string ByteToHex(std::uint8_t byte);
+  static std::uint8_t HexToByte(std::string_view text);
+  static std::string LongToHex(std::int32_t n);
+  // Reads a signed number in base 2..36. A number outside the 32-bit range is refused: the
+  // result is 0 and LASTERROR says why.
+  std::int32_t BaseToLong(std::string_view text, long base);
+  static std::string LongToBase(std::int32_t n, long base, bool lower);
+  long DivideInBase(long divisor, long& remainder, long base);
+  long ConvertBase(long from_base, long to_base);
+  void ToHexArray();
+  void FromHexArray();
+
+  // ---- Replacing ------------------------------------------------------------------------------
+  // Replaces old by new in start..end, left to right, occurrences not overlapping; count 0 = all.
+  // Returns the number of replacements.
+  long Replace(std::string_view old_text, std::string_view new_text, long count, long start,
+               long end, bool no_case);
+  // With `repeat`: passes until one replaces nothing (or the count is reached).
+  long Replace(std::string_view old_text, std::string_view new_text, long count, long start,
+               long end, bool repeat, bool no_case);
+  long ReplaceBetween(std::string_view left, std::string_view right, std::string_view old_text,
+                      std::string_view new_text, bool same_delimiter, long count, long start,
+                      bool whole, bool no_case, long end);
+  long ReplaceOutside(std::string_view left, std::string_view right, std::string_view old_text,
+                      std::string_view new_text, bool same_delimiter, long count, long start,
+                      bool no_case, long end);
+  long ReplaceSingleChars(std::string_view from, std::string_view to);
+  long TranslateChars(std::string_view from, std::string_view to, bool one_pass);
+  // Replaces the bytes start..end by `bytes` (end 0: as many bytes as given).
+  void ReplaceSlice(long start, long end, std::string_view bytes);
+  void ReplaceSlice(long start, long end, const StringValue& other);
+
+  // ---- Remove ---------------------------------------------------------------------------------
+  long Remove(std::string_view text);
+  long Remove(std::string_view left, std::string_view right);
+  long Remove(std::string_view left, std::string_view right, bool no_case);
+  long Remove(std::string_view left, std::string_view right, bool no_case, bool keep_delimiters);
+  long Remove(std::string_view left, std::string_view right, bool left_only, bool no_case,
+              bool keep_delimiters, long count);
+
+  // ---- Insert and slices ----------------------------------------------------------------------
+  void Insert(long position, std::string_view bytes);
+  void Insert(long position, const StringValue& other);
+  void SetSlice(long start, long end, std::string_view bytes);
+  void SetSlice(long start, long end, const StringValue& other);
+  void InsertEvery(long n, std::string_view bytes);
+  std::string Str(std::string_view bytes);
+  std::string Str() const { return GetValue(); }
+
+  // ---- Trim, clip and cut ---------------------------------------------------------------------
+  void Trim();
+  void Trim(std::string_view characters);
+  void Clip();
+  void Clip(std::string_view characters);
+  long RemoveFromEnd(long n);
+  long RemoveFromStart(long n);
+  bool RemovePrefix(std::string_view prefix, bool no_case);
+  long RemoveAt(long position, long count);
+
+  // ---- Repeat and pad -------------------------------------------------------------------------
+  // Skip bits: which characters are passed over at the end concerned.
+  struct Skip {
+    static constexpr long kSpace = 1;
+    static constexpr long kTab = 2;
+    static constexpr long kCr = 4;
+    static constexpr long kLf = 8;
+    static constexpr long kZero = 16;
+  };
+  std::string Left(long length, long skip, std::string_view pad = " ") const;
+  std::string Right(long length, long skip, std::string_view pad = " ") const;
+  void SetLeft(long length, long skip, std::string_view pad = " ");
+  void SetRight(long length, long skip, std::string_view pad = " ");
+  std::string All(long length) const;
+  void SetAll(long length);
+
+  // ---- Keep, remove and replace characters ----------------------------------------------------
+  long _replaceMatchingChars(std::string& map, char fill);
+  long _removeMatchingChars(const std::string& map);
+  long ProcessCharRanges(std::string_view alphabet, std::string_view replacement, bool listed,
+                         bool remove);
+  long RemoveChar(char byte);
+  long RemoveCharRange(std::uint8_t first, std::uint8_t last);
+  long ReplaceChar(char byte, char with);
+  long RemoveChars(std::string_view list);
+  long ReplaceChars(std::string_view list, std::string_view replacement);
+  long RemoveAlphabet(std::string_view alphabet);
+  long ReplaceAlphabet(std::string_view alphabet, std::string_view replacement);
+  long KeepChars(std::string_view list);
+  long KeepChars(std::string_view list, std::string_view replacement);
+  long KeepChars(std::string_view list, std::string_view replacement, bool alphanumerics);
+  long KeepAlphabet(std::string_view alphabet);
+  long KeepAlphabet(std::string_view alphabet, std::string_view replacement);
+  static long KeepCharsIn(std::string& text, std::string_view list, std::string_view replacement,
+                          bool alphanumerics);
+  bool ContainsOnly(std::string_view alphabet, std::string_view text = {}, bool clip = false) const;
+  bool ContainsAny(std::string_view alphabet, std::string_view text = {}, bool clip = false) const;
+
+  // ---- Before, after and between --------------------------------------------------------------
+  std::string Before(std::string_view delimiter, long start, long end, bool no_case) const;
+  std::string BeforeLast(std::string_view delimiter, long start, long end, bool no_case) const;
+  std::string BeforeNth(std::string_view delimiter, long n, long start, long end,
+                        bool no_case) const;
+  std::string After(std::string_view delimiter, long start, long end, bool no_case) const;
+  std::string AfterLast(std::string_view delimiter, long start, long end, bool no_case) const;
+  std::string AfterNth(std::string_view delimiter, long n, long start, long end,
+                       bool no_case) const;
+  // The in-place forms return 0 when the delimiter was found, 2 when not (then, with `clear`,
+  // the value is emptied).
+  long SetBefore(std::string_view delimiter, long start, long end, bool no_case, bool clear);
+  long SetBeforeLast(std::string_view delimiter, long start, long end, bool no_case, bool clear);
+  long SetBeforeNth(std::string_view delimiter, long n, long start, long end, bool no_case,
+                    bool clear);
+  long SetAfter(std::string_view delimiter, long start, long end, bool no_case, bool clear);
+  long SetAfterLast(std::string_view delimiter, long start, long end, bool no_case, bool clear);
+  long SetAfterNth(std::string_view delimiter, long n, long start, long end, bool no_case,
+                   bool clear);
+  void FindBetween(std::string_view left, std::string_view right, long& start, long& end,
+                   bool no_case, bool exclusive) const;
+  std::string Between(std::string_view left, std::string_view right, long start, long end,
+                      bool no_case, bool exclusive) const;
+  long SetBetween(std::string_view left, std::string_view right, long start, long end, bool no_case,
+                  bool exclusive, bool clear);
+
+  // ---- Quote, unquote and nested delimiters ---------------------------------------------------
+  void Quote(std::string_view open = {}, std::string_view close = {}, bool quote_empty = false);
+  void Unquote(std::string_view open = {}, std::string_view close = {});
+  long FindMatchingClose(std::string_view open, std::string_view close, long start) const;
+
+  // ---- CSV fields -----------------------------------------------------------------------------
+  std::string CsvQuote();
+  static std::string CsvQuote(std::string_view text);
+  std::string CsvQuoteWith(std::string_view separator, std::string_view line_end, bool always);
+  static std::string CsvQuoteWith(std::string_view text, std::string_view separator,
+                                  std::string_view line_end, bool always);
+  std::string CsvUnquote();
+  static std::string CsvUnquote(std::string_view text);
+
+  // ---- Case -----------------------------------------------------------------------------------
+  void LowerCase(bool all, bool same_quote, std::string_view quote_start,
+                 std::string_view quote_end);
+  void UpperCase(bool all, bool same_quote, std::string_view quote_start,
+                 std::string_view quote_end);
+  long CapitalizeWords(long count, long start, long end, bool default_separators,
+                       std::string_view separators);
+
+ private:
+  // Replaces `count` bytes at 0-based `offset` by `bytes`, growing or shrinking the value.
+  void Splice(long offset, long count, std::string_view bytes);
+  // Sets the value to `bytes` by the buffer rules of SetValue, leaving the flags alone.
+  void AssignBytes(std::string_view bytes);
+  void AppendBytes(const char* source, long n);
+  void AppendLinesOf(const StringValue& other);
+  long ReplacePass(std::string_view old_text, std::string_view new_text, long count, long start,
+                   long end, bool no_case);
+  long RemoveSections(std::string_view left, std::string_view right, bool no_case,
+                      bool keep_delimiters, long count);
+  // Drops the value to `n` bytes by the shrink rule (only the length, blanking with CLEANBUFFER,
+  // when USEBUFFER is set; SetLength otherwise).
+  void ShrinkTo(long n);
+  void SetValueTail(long position, std::string_view bytes);
+  long FindDelimiter(std::string_view delimiter, long start, long end, bool no_case) const;
+  bool Owns(const char* p) const { return p >= buffer_ && p < buffer_ + capacity_; }
+  // Allocation: a new buffer of `n` bytes sized by the growth rules; false when out of memory.
+  bool Allocate(long n, bool exact);
+  bool Reallocate(long n, bool exact);
+  long SizeFor(long n, bool exact);
+  void ReleaseBuffer();
+  void Blank(long from, long to);
+
+  char* buffer_ = nullptr;
+  long capacity_ = 0;
+  long length_ = 0;
+  bool first_sized_ = false;
+  std::string last_error_ = " ";
+  int win_error_code_ = 0;
+  bool win_error_pending_ = false;
+  std::unique_ptr<std::vector<Line>> lines_;
+};
+
+}  // namespace merix::strings
