@@ -450,7 +450,8 @@ TableRelations::Outcome TableRelations::CascadeInto(const Relation& r, const voi
       return finish(Outcome::kRefused);
     }
     // The related record is written under its own file's rules, inside this transaction.
-    if (!r.related->Update()) return finish(Outcome::kFailed);
+    TableRelations& writer = &other == &r.related->Access() ? *r.related : Relations(od);
+    if (!writer.Update()) return finish(Outcome::kFailed);
   }
   return finish(Outcome::kDone);
 }
