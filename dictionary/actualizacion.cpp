@@ -233,25 +233,27 @@ namespace {
 struct Registered {
   bool found = false;
   int version = 0;
-  std::vector<std::vector<std::string>> formers;  // per field, the columns it had before
 };
 
+// Every open asks this, so it only compares pointers.
 Registered Lookup(const rt::FileDecl& decl) {
-  Registered out;
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
-  for (const FileStructure& f : r.files) {
-    if (f.decl != &decl) continue;
-    out.found = true;
-    out.version = f.version;
-  }
-  if (!out.found) return out;
-  out.formers.resize(decl.fields.size());
+  for (const FileStructure& f : r.files)
+    if (f.decl == &decl) return {true, f.version};
+  return {};
+}
+
+// Per field, the columns it had under its former names; only an upgrade needs them.
+std::vector<std::vector<std::string>> FormerColumns(const rt::FileDecl& decl) {
+  std::vector<std::vector<std::string>> out(decl.fields.size());
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
   for (const AlternateName& a : r.alternates) {
     int i = -1;
     for (std::size_t k = 0; k < decl.fields.size() && i < 0; ++k)
       if (SameName(decl.fields[k].label, a.current)) i = static_cast<int>(k);
-    if (i >= 0) out.formers[static_cast<std::size_t>(i)].emplace_back(Column(a.former));
+    if (i >= 0) out[static_cast<std::size_t>(i)].emplace_back(Column(a.former));
   }
   return out;
 }
@@ -333,7 +335,7 @@ class MovedRow final : public rt::RowSource {
 
 // Rebuilds the stored table of `decl` at its declared layout, each column taking the values of
 // the stored column of its name or of a former name, in one transaction.
-bool Upgrade(const rt::FileDecl& decl, const Registered& reg) {
+bool Upgrade(const rt::FileDecl& decl) {
   if (!decl.owner.empty())
     return Fail(rt::Status::Error(rt::kRecordMismatch, 0,
                                   "un archivo cifrado no se convierte a otra estructura"));
@@ -342,7 +344,9 @@ bool Upgrade(const rt::FileDecl& decl, const Registered& reg) {
   if (!c) return Fail(st);
   const rt::TableSpec spec = rt::TableSpecOf(decl);
 
-  // Where each declared column's values are stored now.
+  // Where each declared column's values are stored now. The rows are held in memory while the
+  // table is rebuilt, once, when a program of a new structure first opens the file.
+  const auto formers = FormerColumns(decl);
   rt::TableSpec stored;
   stored.schema = spec.schema;
   stored.name = spec.name;
@@ -352,7 +356,7 @@ bool Upgrade(const rt::FileDecl& decl, const Registered& reg) {
     for (int e = 0; e < decl.fields[f].elements; ++e, ++column) {
       std::vector<std::string> names{spec.columns[column].name};
       if (decl.fields[f].elements == 1)
-        names.insert(names.end(), reg.formers[f].begin(), reg.formers[f].end());
+        names.insert(names.end(), formers[f].begin(), formers[f].end());
       for (const std::string& name : names) {
         if (!HasColumn(*c, spec, name)) continue;
         source[column] = static_cast<int>(stored.columns.size());
@@ -476,7 +480,7 @@ bool OpenAtStructure(rt::DataFile& file, int mode, const Registered& reg) {
                                       ") es más nueva que la de este programa (versión " +
                                       std::to_string(reg.version) + ")"));
   }
-  return Upgrade(decl, reg) && file.Open(mode);
+  return Upgrade(decl) && file.Open(mode);
 }
 
 }  // namespace
