@@ -199,10 +199,28 @@ bool TableRelations::Visit(Walk& walk) {
   return true;
 }
 
+bool TableRelations::ForceOpen() {
+  if (!access_.Open()) return false;
+  forced_ = true;
+  return true;
+}
+
 bool TableRelations::OpenAll() {
   Walk walk{++Mine().pass, true, {}};
-  if (Visit(walk)) return true;
+  const bool forced = forced_;
+  forced_ = false;
+  if (forced) {
+    // The file is open with the ForceOpen's use: the walk goes on from its relations.
+    pass_ = walk.pass;
+    bool ok = true;
+    for (const Relation& r : List())
+      if (ok) ok = r.related->Visit(walk);
+    if (ok) return true;
+  } else if (Visit(walk)) {
+    return true;
+  }
   for (TableAccess* a : walk.opened) a->Close();
+  forced_ = forced;
   return false;
 }
 

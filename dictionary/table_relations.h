@@ -66,8 +66,9 @@ class TableRelations {
   };
   const std::vector<Relation>& List();
 
-  // Counts one use of the file alone (TableAccess::Open).
-  bool ForceOpen() { return access_.Open(); }
+  // Opens the file alone now, counting one use; an OpenAll that follows counts no second use of
+  // it, so that ForceOpen, OpenAll and CloseAll leave the file as it was.
+  bool ForceOpen();
   // Opens the file and then every file its relations lead to, each once. False (already shown)
   // when one cannot be opened; the opens of this call are undone then.
   bool OpenAll();
@@ -100,6 +101,7 @@ class TableRelations {
   TableRelations* copied_;
   std::vector<Relation> list_;
   bool declared_ = false;
+  bool forced_ = false;  // a ForceOpen's use that the next OpenAll takes as its own
   unsigned pass_ = 0;
   std::unique_ptr<rt::DataFile> stored_;  // reads the record as stored, before a change
   std::shared_ptr<void> stored_record_;

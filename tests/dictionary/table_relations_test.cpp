@@ -115,6 +115,15 @@ TEST_F(TableRelationsTest, OpeningVentasOpensTheFilesItsRelationsLeadTo) {
   EXPECT_EQ(Access(VentasDecl()).UseCount(), 0);
   EXPECT_EQ(Access(ProvinciasDecl()).UseCount(), 0);
   EXPECT_EQ(Access(ClientesDecl()).UseCount(), 1);
+
+  // A browse forces its file open, then opens it with its related files, and closes them all.
+  ASSERT_TRUE(ven.ForceOpen());
+  ASSERT_TRUE(ven.OpenAll());
+  EXPECT_EQ(Access(VentasDecl()).UseCount(), 1);
+  EXPECT_EQ(Access(CopiaVentasDecl()).UseCount(), 1);
+  ven.CloseAll();
+  EXPECT_EQ(Access(VentasDecl()).UseCount(), 0);
+  EXPECT_EQ(Access(CopiaVentasDecl()).UseCount(), 0);
 }
 
 TEST_F(TableRelationsTest, DeletingACategoryInUseIsRefusedInsideTheTransaction) {
