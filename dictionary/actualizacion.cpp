@@ -403,6 +403,13 @@ bool Upgrade(const rt::FileDecl& decl) {
         rows.push_back(std::move(values));
       }
     }
+    if (ok && !rows.empty() && stored.columns.empty()) {
+      // Not one field of the declaration is in the stored table: it is another file, whose
+      // records must not be replaced by empty ones.
+      st = rt::Status::Error(rt::kRecordMismatch, 0,
+                             "ningún campo del archivo guardado corresponde a " + decl.label);
+      ok = false;
+    }
     ok = ok && c->CreateTable(spec, true, rt::InitialSettings(decl, spec), st);
     if (ok) {
       auto table = c->OpenTable(spec);

@@ -175,6 +175,33 @@ TEST_F(Upgrades, AFileOfANewerStructureIsNotConverted) {
   old.Close();
 }
 
+// A table under the file's name that holds none of its fields.
+struct Ajeno {
+  std::int32_t Uno = 0;
+  core::FixedString<10> Dos;
+};
+
+TEST_F(Upgrades, AStoredTableWithNoneOfTheFieldsIsNotEmptied) {
+  static const rt::FileDecl ajeno = rt::RecordDecl<Ajeno>("Ajeno", "AJE", "Provin")
+                                        .Field("AJE:Uno", &Ajeno::Uno)
+                                        .Field("AJE:Dos", &Ajeno::Dos)
+                                        .Build();
+  Ajeno rec;
+  rt::DataFile other(ajeno, &rec);
+  ASSERT_TRUE(other.Open());
+  rec.Uno = 7;
+  ASSERT_TRUE(other.Add());
+  other.Close();
+  EXPECT_FALSE(Access(ProvinciasDecl()).Open());
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_NE(shown_[0].find("ningún campo del archivo guardado corresponde a Provincias"),
+            std::string::npos)
+      << shown_[0];
+  ASSERT_TRUE(other.Open());
+  EXPECT_EQ(other.Records(), 1);
+  other.Close();
+}
+
 TEST_F(Upgrades, AChildKilledWhileOpeningAFileLeavesItReportedAtTheNextStart) {
   std::string reported;
   SetMaintenanceWindow([&](const std::string& file) {
