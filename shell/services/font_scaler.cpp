@@ -1,5 +1,6 @@
 #include "shell/services/font_scaler.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -9,8 +10,8 @@
 namespace merix::services {
 namespace {
 
-std::mutex g_fuente_mutex;
-FuenteVentanas g_fuente;  // guarded by g_fuente_mutex
+std::mutex g_fuente_mutex;  // one reading of the INI at a time
+std::atomic<long> g_deshabilitar{0};
 
 std::string Clip(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -18,8 +19,8 @@ std::string Clip(std::string_view s) {
 }
 
 // A number of the INI; the value before when the text is none.
-long ReadLong(const rt::IniFile& ini, const char* key, long before) {
-  std::string text = ini.Fetch("WinFont", key, "");
+long ReadLong(const rt::IniFile& ini, const std::string& section, const char* key, long before) {
+  std::string text = ini.Fetch(section, key, "");
   if (text.empty()) return before;
   long value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -62,34 +63,31 @@ long Scaled(long value, double factor) {
 
 }  // namespace
 
-FuenteVentanas FuenteDeVentanas() {
+dictionary::FuenteVentana LeerFuenteDeVentanas() {
   std::lock_guard lock(g_fuente_mutex);
-  return g_fuente;
-}
-
-void EstablecerFuenteDeVentanas(const FuenteVentanas& fuente) {
-  std::lock_guard lock(g_fuente_mutex);
-  g_fuente = fuente;
-}
-
-FuenteVentanas LeerFuenteDeVentanas() {
-  std::lock_guard lock(g_fuente_mutex);
-  if (g_fuente.estado & kFuentesLeidas) return g_fuente;
+  dictionary::FuenteVentana f = dictionary::FuenteVentanaPorDefecto();
+  if (dictionary::EstadoFuentes.load() & kFuentesLeidas) return f;
   rt::IniFile ini(".\\MERIX.INI");
-  std::string name = Clip(ini.Fetch("WinFont", "FontName", ""));
-  if (!name.empty()) g_fuente.nombre = name;
-  g_fuente.tamano = ReadLong(ini, "FontSize", g_fuente.tamano);
-  g_fuente.color = ReadLong(ini, "FontColor", g_fuente.color);
-  g_fuente.estilo = ReadLong(ini, "FontStyle", g_fuente.estilo);
-  g_fuente.juego_caracteres = ReadLong(ini, "FontCharset", g_fuente.juego_caracteres);
-  g_fuente.deshabilitar = ReadLong(ini, "Disable", g_fuente.deshabilitar);
-  g_fuente.estado |= kFuentesLeidas;
-  return g_fuente;
+  const std::string seccion = f.seccion.empty() ? "WinFont" : f.seccion;
+  std::string name = Clip(ini.Fetch(seccion, "FontName", ""));
+  if (!name.empty()) f.nombre = name;
+  f.tamano = ReadLong(ini, seccion, "FontSize", f.tamano);
+  f.color = ReadLong(ini, seccion, "FontColor", f.color);
+  f.estilo = ReadLong(ini, seccion, "FontStyle", f.estilo);
+  f.juego_caracteres = ReadLong(ini, seccion, "FontCharset", f.juego_caracteres);
+  g_deshabilitar = ReadLong(ini, seccion, "Disable", 0);
+  dictionary::FijaFuenteVentanaPorDefecto(f);
+  dictionary::EstadoFuentes.fetch_or(kFuentesLeidas);
+  return f;
+}
+
+bool FuentesDeshabilitadas() {
+  return g_deshabilitar.load() != 0;
 }
 
 void AplicarFuenteDelPrograma(FontScaler& scaler) {
-  FuenteVentanas f = LeerFuenteDeVentanas();
-  if (f.deshabilitar == 0) {
+  dictionary::FuenteVentana f = LeerFuenteDeVentanas();
+  if (!FuentesDeshabilitadas()) {
     scaler.NOWINDOWSAVE = 1;
     scaler.SetFont(f.nombre, false, f.tamano, f.color, nullptr, false, f.juego_caracteres,
                    f.estilo);

@@ -17,30 +17,20 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/globales.h"
 #include "runtime/ui/window.h"
 
 namespace merix::services {
 
-// The window font of the program: the main procedure's start values, which "WinFont" overrides.
-// -1 in colour, style or character set keeps the window's own value.
-struct FuenteVentanas {
-  std::string nombre = "Roboto Medium";
-  long tamano = 9;
-  long color = -1;
-  long estilo = -1;
-  long juego_caracteres = -1;
-  long deshabilitar = 0;
-  long estado = 3;  // EstadoFuentes; bit value 4: the "WinFont" keys have been read
-};
+// The program's window font lives in the process-wide globals (dictionary/globales.h): the main
+// procedure sets its start values, and the first window to open reads "FontName", "FontSize",
+// "FontColor", "FontStyle", "FontCharset" and "Disable" of the font's section of ".\MERIX.INI"
+// over them, once per run (bit value 4 of EstadoFuentes). A missing key keeps the start value.
 inline constexpr long kFuentesLeidas = 4;
-
-// A copy of the process-wide settings; they are shared by every thread.
-FuenteVentanas FuenteDeVentanas();
-void EstablecerFuenteDeVentanas(const FuenteVentanas& fuente);
-// Reads "FontName", "FontSize", "FontColor", "FontStyle", "FontCharset" and "Disable" of section
-// "WinFont" of ".\MERIX.INI" unless they were read already in this run; a missing key keeps its
-// value. Returns the settings in force.
-FuenteVentanas LeerFuenteDeVentanas();
+// Reads the keys unless this run has read them already; the font in force afterwards.
+dictionary::FuenteVentana LeerFuenteDeVentanas();
+// True when "Disable" was set: windows keep their design font.
+bool FuentesDeshabilitadas();
 
 // Controls that keep their size or their font (none in this program).
 struct ExcepcionFuente {

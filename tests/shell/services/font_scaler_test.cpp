@@ -9,12 +9,17 @@ namespace {
 
 class FontScalerTest : public ::testing::Test {
  protected:
+  // The start values the main procedure sets at every start.
+  static void NuevaEjecucion() {
+    dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
+    dictionary::EstadoFuentes.store(3);
+  }
   void SetUp() override {
-    EstablecerFuenteDeVentanas(FuenteVentanas{});  // the start values of a new run
+    NuevaEjecucion();
     for (const char* key : {"FontName", "FontSize", "FontStyle", "Disable"})
       ASSERT_TRUE(ini_.Update("WinFont", key, ""));
   }
-  void TearDown() override { EstablecerFuenteDeVentanas(FuenteVentanas{}); }
+  void TearDown() override { NuevaEjecucion(); }
 
   // A form as designed: the window in a regular 8-point font, one entry that takes the window's
   // font, one bold prompt that names the design font itself, a menu and a toolbar button.
@@ -83,7 +88,7 @@ TEST_F(FontScalerTest, WinFontIsReadOncePerRun) {
   FontScaler b(second.w);
   AplicarFuenteDelPrograma(b);
   EXPECT_EQ(second.w.State().font.name, "DejaVu Sans");
-  EXPECT_TRUE(FuenteDeVentanas().estado & kFuentesLeidas);
+  EXPECT_TRUE(dictionary::EstadoFuentes.load() & kFuentesLeidas);
 }
 
 TEST_F(FontScalerTest, DisableLeavesTheWindowsFontAndUnscaleDoesNothing) {
