@@ -82,8 +82,7 @@ const std::vector<Menu>& Menus() {
       {"?MenuSoporte",
        "&Soporte",
        "Bases de datos de soporte del Sistema",
-       {{"?RubrosComerciales", "Rubros Comerciales", "", Accion::Hilo,
-         "ExaminarRubrosComerciales"},
+       {{"?RubrosComerciales", "Rubros Comerciales", "", Accion::Hilo, "ExaminarRubrosComerciales"},
         {"?CategoriasIVA", "Categorias de I.V.A.", "Examinar la base de Categorias de IVA",
          Accion::Hilo, "ExaminarCategIVA", " "},
         {"?Localidades", "Localidades", "Examinar la base de Localidades", Accion::Hilo,
@@ -170,8 +169,8 @@ constexpr BotonPropio kBarraPropia[] = {
     {3015, "cashier.ico", "Ventas", Accion::Hilo, "ExaminarVentas", nullptr},
     {3016, "Armor Truck.ico", "Proveedores", Accion::Hilo, "ExaminarProveedores", " "},
     {3017, "box_preferences.ico", "Compras", Accion::Hilo, "ExaminarCompras", nullptr},
-    {3018, "address_book2.ico", "Agenda de Direcciones", Accion::Hilo,
-     "ExaminarAgendaDirecciones", nullptr},
+    {3018, "address_book2.ico", "Agenda de Direcciones", Accion::Hilo, "ExaminarAgendaDirecciones",
+     nullptr},
     {3019, "note_new.ico", "Temas", Accion::Hilo, "ExaminarTemas", nullptr},
     {3020, "note_edit.ico", "Notas", Accion::Hilo, "Notas", nullptr},
     {3021, "alarmclock.ico", "Recordatorio", Accion::Hilo, "ExaminarAgenda", nullptr},
@@ -210,8 +209,7 @@ struct VentanaDelMarco {
 
 class Marco : private VentanaDelMarco, public rt::ProcedureWindow {
  public:
-  Marco()
-      : rt::ProcedureWindow(ventana_, "Principal"), escala_(ventana_), resaltado_(ventana_) {
+  Marco() : rt::ProcedureWindow(ventana_, "Principal"), escala_(ventana_), resaltado_(ventana_) {
     Disenar();
   }
 
@@ -233,9 +231,9 @@ class Marco : private VentanaDelMarco, public rt::ProcedureWindow {
 
   services::FontScaler escala_;
   services::FocusHighlighter resaltado_;
-  std::map<int, const Opcion*> opciones_;         // menu item -> what it does
-  std::map<int, int> compartidos_;                // shared toolbar button -> its number
-  std::map<int, const BotonPropio*> propios_;     // frame button -> what it does
+  std::map<int, const Opcion*> opciones_;      // menu item -> what it does
+  std::map<int, int> compartidos_;             // shared toolbar button -> its number
+  std::map<int, const BotonPropio*> propios_;  // frame button -> what it does
   int menu_general_ = 0;
   int historial_ = 0;
   int modo_listado_ = 0;

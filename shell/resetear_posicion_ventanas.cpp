@@ -95,9 +95,9 @@ void ResetearPosicionVentanas() {
     rt::Message("Proceso de Reseto de Ventanas Finalizado", "", "", rt::button::Ok);
     return;
   }
-  rt::Message("No se pudieron borrar " + std::to_string(fallidas) +
-                  " posiciones de ventanas.|" + fallas,
-              "Resetear Posición de las Ventanas", rt::kIconExclamation, rt::button::Ok);
+  rt::Message(
+      "No se pudieron borrar " + std::to_string(fallidas) + " posiciones de ventanas.|" + fallas,
+      "Resetear Posición de las Ventanas", rt::kIconExclamation, rt::button::Ok);
 }
 
 }  // namespace merix::shell

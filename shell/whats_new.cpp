@@ -112,13 +112,26 @@ std::vector<FilaHistorial> ArmarFilasHistorial(const std::vector<std::string>& l
     std::size_t primero = linea.find_first_not_of(U' ');
     char32_t marca = primero == std::u32string::npos ? U'\0' : linea[primero];
     switch (marca) {
-      case U'!': estilo = 2, sangria = 4; break;
-      case U'+': estilo = 3, sangria = 4; break;
-      case U'*': estilo = 4, sangria = 4; break;
-      case U'-': estilo = 5, sangria = 4; break;
-      case U'%': estilo = 6, sangria = 4; break;
-      case U'=': sangria = 6; break;
-      default: break;
+      case U'!':
+        estilo = 2, sangria = 4;
+        break;
+      case U'+':
+        estilo = 3, sangria = 4;
+        break;
+      case U'*':
+        estilo = 4, sangria = 4;
+        break;
+      case U'-':
+        estilo = 5, sangria = 4;
+        break;
+      case U'%':
+        estilo = 6, sangria = 4;
+        break;
+      case U'=':
+        sangria = 6;
+        break;
+      default:
+        break;
     }
     std::u32string resto = linea;
     bool partida = false;
@@ -133,9 +146,9 @@ std::vector<FilaHistorial> ArmarFilasHistorial(const std::vector<std::string>& l
         parte = resto.substr(0, blanco);
         resto = resto.substr(blanco + 1);
       }
-      filas.push_back({Fila(partida ? std::u32string(sangria, U' ') + SinBlancosFinales(parte)
-                                    : parte),
-                       estilo});
+      filas.push_back(
+          {Fila(partida ? std::u32string(sangria, U' ') + SinBlancosFinales(parte) : parte),
+           estilo});
       partida = true;
     }
     if (!partida) {
@@ -149,13 +162,20 @@ std::vector<FilaHistorial> ArmarFilasHistorial(const std::vector<std::string>& l
 
 rt::Color ColorEstiloHistorial(int estilo) {
   switch (estilo) {
-    case 1: return 0;         // black (bold)
-    case 2: return 255;       // red
-    case 3: return 16711680;  // blue
-    case 4: return 32768;     // dark green
-    case 5: return 33023;     // orange
-    case 6: return 128;       // dark red
-    default: return rt::kNoColor;
+    case 1:
+      return 0;  // black (bold)
+    case 2:
+      return 255;  // red
+    case 3:
+      return 16711680;  // blue
+    case 4:
+      return 32768;  // dark green
+    case 5:
+      return 33023;  // orange
+    case 6:
+      return 128;  // dark red
+    default:
+      return rt::kNoColor;
   }
 }
 

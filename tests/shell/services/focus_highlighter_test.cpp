@@ -14,19 +14,22 @@ namespace merix::services {
 namespace {
 
 // A form with the kinds the highlighter meets, run on a thread of its own with its highlighter.
-class Formulario : public rt::ProcedureWindow {
+struct VentanaFormulario {
+  rt::Window ventana_{rt::WindowKind::Dialog, "Formulario de prueba"};
+};
+class Formulario : private VentanaFormulario, public rt::ProcedureWindow {
  public:
-  Formulario() : rt::ProcedureWindow(window_, "FormularioPrueba"), resaltado_(window_) {
-    window_.State().width = 200;
-    window_.State().height = 120;
-    int nombre = window_.Add(rt::ControlType::Entry, "?Nombre");
-    window_.Control(nombre).bg = 0xFFFFFF;
-    int cuit = window_.Add(rt::ControlType::Entry, "?Cuit");
-    window_.Control(cuit).required = true;
-    window_.Add(rt::ControlType::Combo, "?Provincia");
-    window_.Add(rt::ControlType::List, "?Lista");
-    window_.Add(rt::ControlType::DropList, "?Tipo");
-    window_.Add(rt::ControlType::Button, "?OK", "&Aceptar");
+  Formulario() : rt::ProcedureWindow(ventana_, "FormularioPrueba"), resaltado_(ventana_) {
+    ventana_.State().width = 200;
+    ventana_.State().height = 120;
+    int nombre = ventana_.Add(rt::ControlType::Entry, "?Nombre");
+    ventana_.Control(nombre).bg = 0xFFFFFF;
+    int cuit = ventana_.Add(rt::ControlType::Entry, "?Cuit");
+    ventana_.Control(cuit).required = true;
+    ventana_.Add(rt::ControlType::Combo, "?Provincia");
+    ventana_.Add(rt::ControlType::List, "?Lista");
+    ventana_.Add(rt::ControlType::DropList, "?Tipo");
+    ventana_.Add(rt::ControlType::Button, "?OK", "&Aceptar");
     AddComponent(resaltado_);
   }
   int Init() override {
@@ -35,7 +38,6 @@ class Formulario : public rt::ProcedureWindow {
   }
 
  private:
-  rt::Window window_{rt::WindowKind::Dialog, "Formulario de prueba"};
   FocusHighlighter resaltado_;
 };
 
