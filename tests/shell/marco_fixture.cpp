@@ -9,6 +9,7 @@
 #include "runtime/threads/context.h"
 #include "runtime/ui/message.h"
 #include "shell/procedimientos_shell.h"
+#include "shell/services/ventana_mensaje.h"
 #include "tests/runtime/ui/temporary_data_folder.h"
 
 namespace merix::shell {
@@ -79,6 +80,7 @@ void MarcoTest::SetUp() {
   dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
   dictionary::EstadoFuentes.store(3);
   RegistrarProcedimientosShell();
+  services::InstalarVentanaMensaje();  // as the frame does; some tests run without it
   for (const std::string& nombre : Procedimientos()) {
     rt::RegisterProcedure(nombre, [this, nombre](const rt::ProcedureArgs& args) {
       llamadas_.Anotar({nombre, rt::ThreadNumber(), args});
