@@ -247,7 +247,7 @@ void Marco::Disenar() {
   s.width = 600;
   s.height = 360;
   s.resizable = true;
-  s.status = {{-1, ""}, {120, ""}};
+  s.status = {{300, ""}, {-1, ""}};  // messages; the idle time
   int barra_menu = ventana_.Add(ControlType::Menubar, "?Menu");
   for (const Menu& m : Menus()) {
     int menu = ventana_.Add(ControlType::Menu, m.nombre, m.texto, barra_menu);
@@ -260,7 +260,7 @@ void Marco::Disenar() {
     }
   }
   int barra = ventana_.Add(ControlType::Toolbar, "?Barra");
-  ventana_.Control(barra).height = 18;
+  ventana_.Control(barra).height = 20;
   int x = 2;
   auto boton = [&](const std::string& nombre, const char* icono, const char* ayuda, int ancho) {
     int id = ventana_.Add(ControlType::Button, nombre, "", barra);
