@@ -69,6 +69,10 @@ void FocusHighlighter::TakeFocusEvent(const rt::Event& e) {
   if (e.code == rt::ev::Selected && e.control > 0) {
     UnmarkControl();
     MarkControl(e.control);
+  } else if (e.code == rt::ev::OpenWindow) {
+    // Opening gives the first control the focus without a selection event of its own.
+    UnmarkControl();
+    MarkControl(window_.Focus());
   } else if (e.code == rt::ev::Sized) {
     int remembered = SCFIELD;
     UnmarkControl();

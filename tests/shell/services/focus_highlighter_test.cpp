@@ -53,6 +53,8 @@ TEST(FocusHighlighter, ColoursTheFocusedEntryAndGivesItsColourBack) {
     ui.Send(w, name, rt::ev::Selected);
     ASSERT_TRUE(ui.Settle(w));
   };
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(ui.Control(w, "?Nombre").bg, kColorResaltado);  // the first control, on opening
   select("?Nombre");
   EXPECT_EQ(ui.Control(w, "?Nombre").bg, kColorResaltado);
 
