@@ -5,9 +5,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
+#include <atomic>
 
 #include "dictionary/globales.h"
+#include "runtime/threads/events.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/window.h"
 #include "shell/procedimientos_shell.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
 #include "tests/runtime/ui/temporary_data_folder.h"
@@ -54,6 +58,27 @@ TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
   Server().WindowWidget(aviso)->close();
   ASSERT_TRUE(WaitClosed(aviso));
   Capture(frame, "principal");
+
+  // The shared toolbar's insert button reaches the thread of the active child window.
+  std::atomic<int> recibido{0};
+  std::atomic<bool> hija_cerrada{false};
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::MdiChild, "Clientes");
+        SizeWindow(w, 200, 80);
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::Accepted) recibido = e->control;
+          if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
+        }
+      },
+      hija_cerrada);
+  int hija = WaitWindow("Clientes");
+  ASSERT_NE(hija, 0);
+  QTest::mouseClick(Widget<QPushButton>(frame, "?Boton3001"), Qt::LeftButton);
+  EXPECT_TRUE(Until([&] { return recibido.load() == 3001; }));
+  Server().WindowWidget(hija)->close();
+  ASSERT_TRUE(Until([&] { return hija_cerrada.load(); }));
   top->close();
   ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
   UnregisterProcedure("VentanaParametrosSistema");
