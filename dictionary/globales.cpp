@@ -1,0 +1,285 @@
+// The program-wide values and the start-up procedure that fills them.
+#include "dictionary/globales.h"
+
+#include <string>
+
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/archivos_ventas_compras.h"
+#include "dictionary/debug_tracer.h"
+#include "dictionary/entorno.h"
+#include "dictionary/table_access.h"
+#include "dictionary/traced_lock.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/date.h"
+#include "runtime/data/backend.h"
+#include "runtime/data/storage.h"
+#include "runtime/settings/ini.h"
+#include "runtime/settings/paths.h"
+#include "runtime/settings/registry.h"
+#include "runtime/threads/procedures.h"
+
+namespace merix::dictionary {
+
+SharedText<20> NombrePrograma;
+std::atomic<long> BackColor{0};
+SharedText<255> CarpetaPrograma;
+SharedText<255> CarpetaExportados;
+SharedText<255> CarpetaDatosLocales;
+std::atomic<std::uint8_t> ExportacionPropia{0};
+std::atomic<std::uint8_t> ExportacionODS{0};
+SharedText<40> VersionSistema;
+SharedText<120> TituloSistema;
+
+std::atomic<std::uint16_t> CodUsuarioActual{0};
+SharedText<60> NombreUsuarioActual;
+std::atomic<std::uint8_t> NivelAccesoActual{5};
+std::atomic<std::uint32_t> CodLoginActual{0};
+SharedText<80> NombreEmpresa;
+
+GlobalesGLO GLO;
+
+SharedText<255> ArchivoINISistema;
+std::atomic<std::uint8_t> SinConfiguracionInicial{0};
+SharedText<255> NombreArchivoLog;
+std::atomic<int> VentanaPrincipal{0};
+
+SharedText<3> ModoListado;
+std::atomic<long> EstadoFuentes{0};
+
+namespace {
+
+constexpr std::string_view kClaveRegistro = "Software\\Tessavolta\\MERIX";
+
+std::mutex& ListadoMutex() {
+  static std::mutex m;
+  return m;
+}
+ParametrosListado& ParametrosCompartidos() {
+  static ParametrosListado p;
+  return p;
+}
+
+std::mutex& FuenteMutex() {
+  static std::mutex m;
+  return m;
+}
+FuenteVentana& FuenteCompartida() {
+  static FuenteVentana f;
+  return f;
+}
+
+// A number read from an INI text, as the runtime's conversion takes it: leading digits, 0 when
+// there are none.
+long NumeroDeTexto(const std::string& texto) {
+  long n = 0;
+  std::size_t i = 0;
+  while (i < texto.size() && texto[i] == ' ') ++i;
+  bool negativo = i < texto.size() && texto[i] == '-';
+  if (negativo) ++i;
+  for (; i < texto.size() && texto[i] >= '0' && texto[i] <= '9'; ++i) {
+    n = n * 10 + (texto[i] - '0');
+    if (n > 1000000000L) break;
+  }
+  return negativo ? -n : n;
+}
+
+std::uint8_t ByteDeTexto(const std::string& texto) {
+  return static_cast<std::uint8_t>(NumeroDeTexto(texto) & 0xFF);
+}
+
+// True when the data file exists (its table is in the data folder's database).
+bool ExisteArchivo(const rt::FileDecl& decl) {
+  rt::Status st;
+  rt::Connection* c = rt::ThreadConnection(st);
+  if (c == nullptr) return false;
+  return c->TableExists(rt::TableSpecOf(decl), st);
+}
+
+void EscribePrimeraConfiguracion(const rt::IniFile& ini) {
+  struct Clave {
+    std::string_view seccion, clave, valor;
+  };
+  static constexpr Clave kPorDefecto[] = {
+      {"Usuario", "Usuario", "SU EMPRESA"},
+      {"DatosUsuario", "1Linea", "Su Dirección"},
+      {"DatosUsuario", "2Linea", "Su Localidad"},
+      {"DatosUsuario", "3Linea", "Sus Telefonos"},
+      {"DatosUsuario", "4Linea", "Su email"},
+      {"DatosUsuario", "5Linea", "Su info adicional"},
+      {"Setup", "SetupInicial", "1"},
+      {"General", "DiasToleranciaCargaFecha", "7"},
+  };
+  for (const Clave& c : kPorDefecto) {
+    rt::Outcome hecho = ini.Update(c.seccion, c.clave, c.valor);
+    if (!hecho)
+      DepuradorGlobal().TraceLines("InicializaVariablesGlobales -> " + hecho.error, "", 0);
+  }
+}
+
+}  // namespace
+
+SharedText<60>* GlobalesGLO::LineaDatosUsuario(int numero) {
+  switch (numero) {
+    case 1:
+      return &PRIMERLINEADATOSUSUARIO;
+    case 2:
+      return &SEGUNDALINEADATOSUSUARIO;
+    case 3:
+      return &TERCERLINEADATOSUSUARIO;
+    case 4:
+      return &CUARTALINEADATOSUSUARIO;
+    case 5:
+      return &QUINTALINEADATOSUSUARIO;
+    default:
+      return nullptr;
+  }
+}
+
+ParametrosListado ParametrosListadoActuales() {
+  std::lock_guard<std::mutex> lock(ListadoMutex());
+  return ParametrosCompartidos();
+}
+
+void FijaParametrosListado(const ParametrosListado& parametros) {
+  ParametrosListado p;
+  p.DestinoListado = core::FitText(parametros.DestinoListado, 1);
+  p.MailListado = core::FitText(parametros.MailListado, 255);
+  p.TituloListado = core::FitText(parametros.TituloListado, 255);
+  p.AsuntoListado = core::FitText(parametros.AsuntoListado, 255);
+  p.ModoEnvioListado = parametros.ModoEnvioListado;
+  p.MensajeListado = core::FitText(parametros.MensajeListado, 1000);
+  std::lock_guard<std::mutex> lock(ListadoMutex());
+  ParametrosCompartidos() = std::move(p);
+}
+
+core::FixedString<255>& FiltroListado() {
+  thread_local core::FixedString<255> filtro;
+  return filtro;
+}
+
+core::FixedString<255>& OrdenListado() {
+  thread_local core::FixedString<255> orden;
+  return orden;
+}
+
+FuenteVentana FuenteVentanaPorDefecto() {
+  std::lock_guard<std::mutex> lock(FuenteMutex());
+  return FuenteCompartida();
+}
+
+void FijaFuenteVentanaPorDefecto(const FuenteVentana& fuente) {
+  FuenteVentana f = fuente;
+  f.nombre = core::FitText(f.nombre, 31);
+  std::lock_guard<std::mutex> lock(FuenteMutex());
+  FuenteCompartida() = std::move(f);
+}
+
+void UbicaArchivoINISistema() {
+  std::string ruta = core::Clip(rt::DataFolderText()) + "\\plovix.ini";
+  ArchivoINISistema.Set(ruta);
+  rt::ResolvedPath r = rt::ResolvePath(ruta);
+  std::error_code ec;
+  bool existe = r && std::filesystem::exists(r.path, ec);
+  if (!existe) SinConfiguracionInicial.store(1);
+}
+
+std::string ArmaNombreArchivoLog() {
+  std::string carpeta = core::Clip(core::Left(VariableEntorno(27)));
+  char numero[8];
+  std::snprintf(numero, sizeof numero, "%04u", static_cast<unsigned>(CodUsuarioActual.load()));
+  return carpeta + "\\LogKV-" + numero + "-" + std::to_string(core::Today()) + ".txt";
+}
+
+void InicializaVariablesGlobales() {
+  TracedLock lock;
+
+  NombrePrograma.Set("MERIX");
+  // The colour of mandatory fields always starts from the program's own; the value found in the
+  // registry is read and then replaced.
+  (void)rt::ReadRegistryText(rt::RegistryHive::kCurrentUser, kClaveRegistro, "BackColor");
+  BackColor.store(kBackColorPorDefecto);
+  rt::Outcome escrito =
+      rt::WriteRegistryValue(rt::RegistryHive::kCurrentUser, kClaveRegistro, "BackColor",
+                             rt::RegistryValue::Text(std::to_string(kBackColorPorDefecto)));
+  if (!escrito)
+    DepuradorGlobal().TraceLines("InicializaVariablesGlobales -> " + escrito.error, "", 0);
+
+  std::string carpeta = core::Clip(core::Left(rt::DataFolderText()));
+  CarpetaExportados.Set(carpeta + "\\Exportados");
+  CarpetaPrograma.Set(carpeta);
+
+  ExportacionPropia.store(1);
+  ExportacionODS.store(1);
+
+  if (!ExisteArchivo(CategIVADecl())) {
+    try {
+      rt::CallProcedure("AltaCategoriasIVA");
+    } catch (const rt::UnknownProcedure& e) {
+      DepuradorGlobal().TraceLines(std::string("InicializaVariablesGlobales -> ") + e.what(), "",
+                                   0);
+    }
+  }
+
+  rt::IniFile ini(ArchivoINISistema.Get());
+  if (SinConfiguracionInicial.load() == 1) EscribePrimeraConfiguracion(ini);
+
+  // Opening the means of payment brings the file into being, or to its current structure.
+  TableAccess& medios = Access(MediosFinancierosDecl());
+  bool medios_abierto = medios.Open();
+
+  VersionSistema.Set("v8.0 (" + core::Clip(core::Left(std::string(kVersionCompilacion))) + ")");
+  TituloSistema.Set("KV Libros de IVA - " + VersionSistema.Get());
+
+  GLO.LOGINREQUERIDO.store(ByteDeTexto(ini.Fetch("Login", "Login", "0")));
+  if (GLO.LOGINREQUERIDO.load() == 0) {
+    CodUsuarioActual.store(0);
+    NivelAccesoActual.store(9);
+  }
+
+  NombreEmpresa.Set(ini.Fetch("Usuario", "Usuario", "xxx"));
+  for (int i = 1; i <= 5; ++i)
+    GLO.LineaDatosUsuario(i)->Set(ini.Fetch("DatosUsuario", std::to_string(i) + "Linea", ""));
+  GLO.DIASTOLERANCIACARGAFECHA.store(
+      ByteDeTexto(ini.Fetch("General", "DiasToleranciaCargaFecha", "7")));
+
+  std::filesystem::path locales = rt::UserDataFolder();
+  CarpetaDatosLocales.Set(locales.empty() ? std::string() : rt::PathText(locales));
+
+  if (medios_abierto) medios.Close();
+}
+
+void ReiniciaVariablesGlobales() {
+  NombrePrograma.Clear();
+  BackColor.store(0);
+  CarpetaPrograma.Clear();
+  CarpetaExportados.Clear();
+  CarpetaDatosLocales.Clear();
+  ExportacionPropia.store(0);
+  ExportacionODS.store(0);
+  VersionSistema.Clear();
+  TituloSistema.Clear();
+  CodUsuarioActual.store(0);
+  NombreUsuarioActual.Clear();
+  NivelAccesoActual.store(5);
+  CodLoginActual.store(0);
+  NombreEmpresa.Clear();
+  GLO.LOGINREQUERIDO.store(0);
+  for (int i = 1; i <= 5; ++i) GLO.LineaDatosUsuario(i)->Clear();
+  GLO.DIASTOLERANCIACARGAFECHA.store(0);
+  GLO.KVSETALLBACKCOLOR.store(0);
+  GLO.KVSETALLMODTIPOGRAFIA.store(0);
+  GLO.KVSETALLTIPOGRAFIANAME.Clear();
+  GLO.KVSETALLTIPOGRAFIASIZE.store(0);
+  ArchivoINISistema.Clear();
+  SinConfiguracionInicial.store(0);
+  NombreArchivoLog.Clear();
+  VentanaPrincipal.store(0);
+  ModoListado.Clear();
+  FijaParametrosListado({});
+  FiltroListado().Clear();
+  OrdenListado().Clear();
+  FijaFuenteVentanaPorDefecto({});
+  EstadoFuentes.store(0);
+}
+
+}  // namespace merix::dictionary

@@ -1,0 +1,168 @@
+// The program-wide values that every thread shares: the current user, the company data, the
+// program's folders and title, the system INI path, the audit-log file name, the report output
+// mode and parameters, and the default window font; and `InicializaVariablesGlobales`, which fills
+// them at start-up (writing the first-run defaults into "plovix.ini").
+//
+// Every value here may be written by one thread while others read it, so numbers are atomics and
+// texts are guarded by a lock of their own; a text keeps at most the characters its size allows:
+//
+//   NombreEmpresa.Set("ACME SA");
+//   NombreEmpresa.Get();                 // "ACME SA"
+//   NivelAccesoActual.load();            // 5 until the start-up or a login sets it
+//
+// A report works on its own copy of the output parameters (ParametrosListadoActuales), and the
+// filter and order a browse hands to its list report belong to the browse's thread.
+//
+// Not here: the per-thread request and response values (runtime/threads), the settings file
+// ".\MERIX.INI" (its own object).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/text.h"
+
+namespace merix::dictionary {
+
+// A text of at most N characters that several threads read and write.
+template <std::size_t N>
+class SharedText {
+ public:
+  SharedText() = default;
+  explicit SharedText(std::string_view initial) : value_(initial) {}
+  SharedText(const SharedText&) = delete;
+  SharedText& operator=(const SharedText&) = delete;
+
+  static constexpr std::size_t Size() { return N; }
+  // The value without trailing blanks.
+  std::string Get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return value_.Text();
+  }
+  // Stores the value fitted to N characters (trailing blanks dropped).
+  void Set(std::string_view value) {
+    core::FixedString<N> fitted(value);
+    std::lock_guard<std::mutex> lock(mutex_);
+    value_ = std::move(fitted);
+  }
+  void Clear() { Set({}); }
+
+ private:
+  mutable std::mutex mutex_;
+  core::FixedString<N> value_;
+};
+
+// ---- program, folders, title ----------------------------------------------------------------
+
+extern SharedText<20> NombrePrograma;        // "MERIX"
+extern std::atomic<long> BackColor;          // colour of mandatory fields, 0x00BBGGRR
+extern SharedText<255> CarpetaPrograma;      // the data folder
+extern SharedText<255> CarpetaExportados;    // the data folder + "\Exportados"
+extern SharedText<255> CarpetaDatosLocales;  // the user's local application-data folder, or ""
+extern std::atomic<std::uint8_t> ExportacionPropia;  // 1: browses export through our window
+extern std::atomic<std::uint8_t> ExportacionODS;     // 1: spreadsheet kind of browse exports
+extern SharedText<40> VersionSistema;                // "v8.0 (2025.09.29.6)"
+extern SharedText<120> TituloSistema;                // "KV Libros de IVA - v8.0 (2025.09.29.6)"
+
+// ---- current user and company -----------------------------------------------------------------
+
+extern std::atomic<std::uint16_t> CodUsuarioActual;  // 0 before any login
+extern SharedText<60> NombreUsuarioActual;
+extern std::atomic<std::uint8_t> NivelAccesoActual;  // starts at 5; 9 is the administrator
+extern std::atomic<std::uint32_t> CodLoginActual;    // the login record this run added last
+// The owner company's name, key "Usuario" of section "Usuario" of the system INI (the voucher
+// and export procedures know it as GLO:USUARIOSISTEMA).
+extern SharedText<80> NombreEmpresa;
+
+// The values kept under the GLO prefix.
+struct GlobalesGLO {
+  std::atomic<std::uint8_t> LOGINREQUERIDO{0};  // 1: users must log in
+  SharedText<60> PRIMERLINEADATOSUSUARIO;
+  SharedText<60> SEGUNDALINEADATOSUSUARIO;
+  SharedText<60> TERCERLINEADATOSUSUARIO;
+  SharedText<60> CUARTALINEADATOSUSUARIO;
+  SharedText<60> QUINTALINEADATOSUSUARIO;
+  std::atomic<std::uint8_t> DIASTOLERANCIACARGAFECHA{0};  // days of tolerance for voucher dates
+  // Appearance settings (registry values "BackColor", "ModTipografia", "TipografiaName",
+  // "TipografiaSize").
+  std::atomic<long> KVSETALLBACKCOLOR{0};
+  std::atomic<std::uint8_t> KVSETALLMODTIPOGRAFIA{0};
+  SharedText<32> KVSETALLTIPOGRAFIANAME;
+  std::atomic<std::uint8_t> KVSETALLTIPOGRAFIASIZE{0};
+
+  // The five company data lines by number (1 to 5); null for any other number.
+  SharedText<60>* LineaDatosUsuario(int numero);
+};
+extern GlobalesGLO GLO;
+
+// ---- system INI, audit log, frame ------------------------------------------------------------
+
+extern SharedText<255> ArchivoINISistema;                  // <data folder>\plovix.ini
+extern std::atomic<std::uint8_t> SinConfiguracionInicial;  // 1: no system INI at start
+extern SharedText<255> NombreArchivoLog;                   // the audit-log file (AgregaLog)
+extern std::atomic<int> VentanaPrincipal;                  // the frame window's id, 0 before
+
+// ---- reports ----------------------------------------------------------------------------------
+
+// The output mode chosen on the frame: "A" automatic, "N" normal, "P" PDF, "M" e-mail.
+extern SharedText<3> ModoListado;
+
+// The output parameters of a report run.
+struct ParametrosListado {
+  std::string DestinoListado;         // "N" normal, "M" mail, "P" PDF file
+  std::string MailListado;            // up to 255 characters
+  std::string TituloListado;          // up to 255
+  std::string AsuntoListado;          // up to 255
+  std::uint8_t ModoEnvioListado = 0;  // 1: show the mail for editing before it is sent
+  std::string MensajeListado;         // up to 1000
+};
+// A copy of the shared output parameters, for one report run to work on.
+ParametrosListado ParametrosListadoActuales();
+// Stores the parameters (texts fitted to their sizes) as the shared ones.
+void FijaParametrosListado(const ParametrosListado& parametros);
+
+// The filter and order a browse hands to the list report it calls on its own thread; each thread
+// has its own, so two browses starting their reports at once never swap filters.
+core::FixedString<255>& FiltroListado();
+core::FixedString<255>& OrdenListado();
+
+// ---- default window font ----------------------------------------------------------------------
+
+struct FuenteVentana {
+  std::string nombre;  // up to 31 characters
+  long tamano = -1;
+  long color = -1;
+  long estilo = -1;
+  long juego_caracteres = -1;
+  std::string seccion;  // settings section of ".\MERIX.INI"
+};
+// The font every window starts from (set by the main procedure: "Roboto Medium", 9, "WinFont").
+FuenteVentana FuenteVentanaPorDefecto();
+void FijaFuenteVentanaPorDefecto(const FuenteVentana& fuente);
+extern std::atomic<long> EstadoFuentes;  // font-state flags; 3 once the main procedure set them
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+// The build the title shows.
+inline constexpr std::string_view kVersionCompilacion = "2025.09.29.6";
+inline constexpr long kBackColorPorDefecto = 16443110;
+
+// The frame's first steps, for whoever runs them: ArchivoINISistema (the data folder followed by
+// "\plovix.ini") and SinConfiguracionInicial (1 when that file is missing).
+void UbicaArchivoINISistema();
+// The audit-log file name for the current user and today:
+// <per-user temp>\LogKV-0007-82090.txt for user 7 on 29/09/2025.
+std::string ArmaNombreArchivoLog();
+
+// Fills the globals from the system INI, writing the first-run defaults when
+// SinConfiguracionInicial is 1, and has the default VAT categories created when the VAT-category
+// file is missing. Runs once, in the frame's initialisation.
+void InicializaVariablesGlobales();
+
+// Puts every global back to its starting value (process start; tests).
+void ReiniciaVariablesGlobales();
+
+}  // namespace merix::dictionary

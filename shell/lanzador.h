@@ -1,0 +1,25 @@
+// Starting the program's procedures from the frame, by name through the procedure registry: on a
+// thread of their own, or in place on the calling thread. A procedure that this build does not
+// have yet opens a small window that says so, on the thread it would have run on.
+//
+//   IniciarProcedimiento("ExaminarClientes");       // a new thread; the caller goes on at once
+//   EjecutarProcedimiento("Relogin");               // here; returns when the window closes
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/threads/procedures.h"
+
+namespace merix::shell {
+
+// The number of the new thread.
+int IniciarProcedimiento(std::string_view nombre, const rt::ProcedureArgs& args = {});
+// The procedure's result; "" when it is not available.
+std::string EjecutarProcedimiento(std::string_view nombre, const rt::ProcedureArgs& args = {});
+
+// The window "Opción no disponible" for `nombre`, on the calling thread.
+void VentanaNoDisponible(std::string_view nombre);
+inline constexpr const char* kTituloNoDisponible = "Opción no disponible";
+
+}  // namespace merix::shell

@@ -1,0 +1,470 @@
+#include "shell/principal.h"
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "dictionary/error_reporter.h"
+#include "dictionary/globales.h"
+#include "dictionary/traced_lock.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/text.h"
+#include "runtime/settings/ini.h"
+#include "runtime/settings/paths.h"
+#include "runtime/threads/context.h"
+#include "runtime/threads/event_queue.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/message.h"
+#include "runtime/ui/procedure_window.h"
+#include "shell/lanzador.h"
+#include "shell/resetear_posicion_ventanas.h"
+#include "shell/services/focus_highlighter.h"
+#include "shell/services/font_scaler.h"
+#include "shell/services/ventana_mensaje.h"
+
+namespace merix::shell {
+namespace {
+
+namespace dic = merix::dictionary;
+using rt::ControlType;
+
+// What a menu item or a frame button does.
+enum class Accion {
+  Ninguna,        // a standard action of the window system, or nothing here
+  Hilo,           // starts the procedure on a new thread
+  EnLugar,        // runs the procedure on the frame's thread and waits for it
+  Configuracion,  // starts the system settings, then refreshes the title
+  Salir,          // closes the frame
+  Resetear,       // the window-position reset, in place
+  ModoListado,    // cycles the report output mode
+};
+
+struct Opcion {
+  const char* nombre;  // control name
+  const char* texto;   // "-" for a separator
+  const char* estado;  // status-bar text
+  Accion accion = Accion::Ninguna;
+  const char* procedimiento = nullptr;
+  const char* argumento = nullptr;  // the one-character argument some browses take
+};
+
+struct Menu {
+  const char* nombre;
+  const char* texto;
+  const char* estado;
+  std::vector<Opcion> opciones;
+};
+
+const std::vector<Menu>& Menus() {
+  static const std::vector<Menu> menus = {
+      {"?MenuGeneral",
+       "&General",
+       "",
+       {{"?Impresora", "Configuración de Im&presora...", "Configuración de Impresora"},
+        {"?ConfiguracionSistema", "&Configuración del Sistema", "", Accion::Configuracion,
+         "VentanaParametrosSistema"},
+        {"?ConfiguracionAspecto", "Configuración de Aspecto", "", Accion::Hilo,
+         "VentanaConfigAspecto"},
+        {"?SepGeneral1", "-", ""},
+        {"?Respaldo", "Respaldo de Datos", "", Accion::Hilo, "Respaldo"},
+        {"?SepGeneral2", "-", ""},
+        {"?Archivos", "Administrador de Archivos", "", Accion::Hilo, "RuntimeFileManager"},
+        {"?SepGeneral3", "-", ""},
+        {"?Salir", "&Salir", "Salir del Sistema", Accion::Salir}}},
+      {"?MenuEdicion",
+       "&Edición",
+       "",
+       {{"?Cortar", "Cor&tar", "Mueve el item seleccionado al Portapapeles"},
+        {"?Copiar", "&Copiar", "Copia el item seleccionado al Portapapeles"},
+        {"?Pegar", "&Pegar", "Pega el contenido del Portapapeles"}}},
+      {"?MenuSoporte",
+       "&Soporte",
+       "Bases de datos de soporte del Sistema",
+       {{"?RubrosComerciales", "Rubros Comerciales", "", Accion::Hilo, "ExaminarRubrosComerciales"},
+        {"?CategoriasIVA", "Categorias de I.V.A.", "Examinar la base de Categorias de IVA",
+         Accion::Hilo, "ExaminarCategIVA", " "},
+        {"?Localidades", "Localidades", "Examinar la base de Localidades", Accion::Hilo,
+         "ExaminarLocalidades"},
+        {"?Provincias", "Provincias", "Examinar la base de Provincias", Accion::Hilo,
+         "ExaminarProvincia"},
+        {"?Usuarios", "&Usuarios", "", Accion::Hilo, "ExaminarUsuarios"},
+        {"?TiposDocumento", "Tipos de Documento (AFIP)", "", Accion::Hilo,
+         "ExaminarTiposDocumento"}}},
+      {"?MenuVentas",
+       "Ventas",
+       "",
+       {{"?Clientes", "Clientes", "", Accion::Hilo, "ExaminarClientes"},
+        {"?Ventas", "Ventas (Facturación)", "", Accion::Hilo, "ExaminarVentas"},
+        {"?SepVentas", "-", ""},
+        {"?LibroVentas", "Libro de IVA Ventas", "", Accion::Hilo, "LibroIVAVentas"}}},
+      {"?MenuCompras",
+       "Compras",
+       "",
+       {{"?Proveedores", "Proveedores", "Examinar la base de Proveedores", Accion::Hilo,
+         "ExaminarProveedores", " "},
+        {"?Compras", "Compras", "Examinar la base de Compras", Accion::Hilo, "ExaminarCompras"},
+        {"?SepCompras", "-", ""},
+        {"?LibroCompras", "Libro de IVA Compras", "", Accion::Hilo, "LibroIVACompras"}}},
+      {"?MenuAFIP",
+       "AFIP",
+       "",
+       {{"?ExportacionSIAP", "Exportación a SIAP Compras y Ventas", "", Accion::Hilo,
+         "ProcesoExportacionAFIPComprasVentas"}}},
+      {"?MenuExtras",
+       "Extras",
+       "",
+       {{"?Temas", "Temas", "", Accion::Hilo, "ExaminarTemas"},
+        {"?Notas", "Notas", "", Accion::Hilo, "Notas"},
+        {"?Recordatorio", "Recordatorio", "", Accion::Hilo, "ExaminarAgenda"},
+        {"?Agenda", "Agenda", "", Accion::Hilo, "ExaminarAgendaDirecciones"}}},
+      {"?MenuVentanas",
+       "&Ventanas",
+       "Crear y Acomodar las ventanas",
+       {{"?Mosaico", "&Mosaico", "Hace visibles todas las ventanas abiertas"},
+        {"?Cascada", "&Cascada", "Apila todas las ventanas abiertas"},
+        {"?AcomodarIconos", "&Acomodar íconos", "Alinea todos los iconos visibles"},
+        {"?SepVentanas", "-", ""},
+        {"?ResetearPosicion", "Resetear Posición de las Ventanas", "", Accion::Resetear},
+        {"?Login", "Login", "Permite el cambio de usuario", Accion::Hilo, "Relogin"}}},
+  };
+  return menus;
+}
+
+// The shared toolbar, in display order: number, icon, tip.
+struct BotonCompartido {
+  int numero;
+  const char* icono;
+  const char* ayuda;
+};
+constexpr BotonCompartido kBarraCompartida[] = {
+    {barra::Primera, "WIZFIRST.ICO", "Ir a la primer página"},
+    {barra::PaginaAnterior, "WIZPGUP.ICO", "Ir a la página anterior"},
+    {barra::Anterior, "wizup.ico", "Ir al registro anterior"},
+    {barra::Localizar, "WIZFIND.ICO", "Localizar registro"},
+    {barra::Siguiente, "WIZDOWN.ICO", "Ir al siguiente registro"},
+    {barra::PaginaSiguiente, "WIZPGDN.ICO", "Ir a la siguiente página"},
+    {barra::Ultima, "WIZLAST.ICO", "Ir a la última página"},
+    {barra::Elegir, "WIZMARK.ICO", "Elegir este registro"},
+    {barra::Insertar, "WIZINS.ICO", "Agregar un nuevo registro"},
+    {barra::Cambiar, "WIZEDIT.ICO", "Editar este registro"},
+    {barra::Borrar, "WIZDEL.ICO", "Borrar este registro"},
+    {barra::ValorAnterior, "WIZDITTO.ICO", "Valor anterior"},
+    {barra::Ayuda, "WIZHELP.ICO", "Obtener ayuda"},
+};
+
+// The frame's own buttons; the tip is also the status-bar text.
+struct BotonPropio {
+  int numero;
+  const char* icono;
+  const char* ayuda;
+  Accion accion;
+  const char* procedimiento;
+  const char* argumento;
+};
+constexpr int kBotonModoListado = 3024;
+constexpr BotonPropio kBarraPropia[] = {
+    {3014, "users2.ico", "Clientes", Accion::Hilo, "ExaminarClientes", nullptr},
+    {3015, "cashier.ico", "Ventas", Accion::Hilo, "ExaminarVentas", nullptr},
+    {3016, "Armor Truck.ico", "Proveedores", Accion::Hilo, "ExaminarProveedores", " "},
+    {3017, "box_preferences.ico", "Compras", Accion::Hilo, "ExaminarCompras", nullptr},
+    {3018, "address_book2.ico", "Agenda de Direcciones", Accion::Hilo, "ExaminarAgendaDirecciones",
+     nullptr},
+    {3019, "note_new.ico", "Temas", Accion::Hilo, "ExaminarTemas", nullptr},
+    {3020, "note_edit.ico", "Notas", Accion::Hilo, "Notas", nullptr},
+    {3021, "alarmclock.ico", "Recordatorio", Accion::Hilo, "ExaminarAgenda", nullptr},
+    {3022, "key1.ico", "Reingreso de Usuario", Accion::EnLugar, "Relogin", nullptr},
+    {3023, "kvsup.ico", "Email a Tessavolta", Accion::Hilo, "KVSoporte", nullptr},
+    {kBotonModoListado, "wizprn.ico", "", Accion::ModoListado, nullptr, nullptr},
+};
+
+// Ten minutes alone end the program.
+constexpr auto kLimiteSinUso = std::chrono::minutes(10);
+constexpr int kPeriodoTimer = 3000;  // hundredths of a second
+
+std::string Recortado(std::string_view s) {
+  return core::Clip(core::Left(s));
+}
+
+// A period as the runtime's "@T4" shows a time: hh:mm:ss.
+std::string HorasMinutosSegundos(std::chrono::steady_clock::duration d) {
+  long s = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(d).count());
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return texto;
+}
+
+long NumeroDeTexto(std::string_view texto) {
+  std::string t = Recortado(texto);
+  long n = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  return ec == std::errc() && end == t.data() + t.size() ? n : 0;
+}
+
+// The window exists before the controller that refers to it.
+struct VentanaDelMarco {
+  rt::Window ventana_{rt::WindowKind::MdiFrame, "Sistema de Gestión Integral"};
+};
+
+class Marco : private VentanaDelMarco, public rt::ProcedureWindow {
+ public:
+  Marco() : rt::ProcedureWindow(ventana_, "Principal"), escala_(ventana_), resaltado_(ventana_) {
+    Disenar();
+  }
+
+  int Init() override;
+  int Kill() override;
+  int HandleEvent(const rt::Event& e) override;
+  int OnAccepted(int control) override;
+  int OnOpenWindow() override;
+  int OnCloseWindow() override;
+  int OnTimer() override;
+
+ private:
+  void Disenar();
+  void ActualizaTitulo();
+  void ControlRespaldo();
+  void Realizar(Accion accion, const char* procedimiento, const char* argumento);
+  void CambiarModoListado();
+  rt::StatusZone& ZonaTiempo() { return ventana_.State().status[1]; }
+
+  services::FontScaler escala_;
+  services::FocusHighlighter resaltado_;
+  std::map<int, const Opcion*> opciones_;      // menu item -> what it does
+  std::map<int, int> compartidos_;             // shared toolbar button -> its number
+  std::map<int, const BotonPropio*> propios_;  // frame button -> what it does
+  int menu_general_ = 0;
+  int historial_ = 0;
+  int modo_listado_ = 0;
+  unsigned ultimo_usuario_ = 0;
+  std::optional<core::SteadyTime> inicio_sin_uso_;
+};
+
+void Marco::Disenar() {
+  rt::WindowState& s = ventana_.State();
+  s.icon = "sistema.ico";
+  s.width = 600;
+  s.height = 360;
+  s.resizable = true;
+  s.status = {{300, ""}, {-1, ""}};  // messages; the idle time
+  int barra_menu = ventana_.Add(ControlType::Menubar, "?Menu");
+  for (const Menu& m : Menus()) {
+    int menu = ventana_.Add(ControlType::Menu, m.nombre, m.texto, barra_menu);
+    ventana_.Control(menu).message = m.estado;
+    if (std::string_view(m.nombre) == "?MenuGeneral") menu_general_ = menu;
+    for (const Opcion& o : m.opciones) {
+      int item = ventana_.Add(ControlType::Item, o.nombre, o.texto, menu);
+      ventana_.Control(item).message = o.estado;
+      opciones_[item] = &o;
+    }
+  }
+  int barra = ventana_.Add(ControlType::Toolbar, "?Barra");
+  ventana_.Control(barra).height = 20;
+  int x = 2;
+  auto boton = [&](const std::string& nombre, const char* icono, const char* ayuda, int ancho) {
+    int id = ventana_.Add(ControlType::Button, nombre, "", barra);
+    rt::ControlState& c = ventana_.Control(id);
+    c.icon = icono;
+    c.tip = ayuda;
+    c.message = ayuda;
+    c.x = x;
+    c.y = 2;
+    c.width = ancho;
+    c.height = 14;
+    x += ancho + 1;
+    return id;
+  };
+  for (const BotonCompartido& b : kBarraCompartida)
+    compartidos_[boton("?Boton" + std::to_string(b.numero), b.icono, b.ayuda, 16)] = b.numero;
+  x += 6;
+  for (const BotonPropio& b : kBarraPropia) {
+    bool modo = b.numero == kBotonModoListado;
+    int id = boton(modo ? "?TIPOLISTADO" : "?Boton" + std::to_string(b.numero), b.icono, b.ayuda,
+                   modo ? 56 : 16);
+    propios_[id] = &b;
+    if (modo) modo_listado_ = id;
+  }
+  ventana_.SetTimer(kPeriodoTimer);
+}
+
+int Marco::Init() {
+  dic::ErroresGlobales().NoteProcedure("Principal");
+  services::InstalarVentanaMensaje();
+  dic::UbicaArchivoINISistema();
+  dic::NombreArchivoLog.Set(dic::ArmaNombreArchivoLog());
+  dic::InicializaVariablesGlobales();
+  SetRequest(0);
+  SetResponse(0);
+  dic::ModoListado.Set("A");
+  ventana_.Control(modo_listado_).text = "Automatico";
+  Open();
+  // The change history joins the "&General" menu at run time.
+  ventana_.Add(ControlType::Item, "?SepHistorial", "-", menu_general_);
+  historial_ =
+      ventana_.Add(ControlType::Item, "?Historial", "&Historial de Modificaciones", menu_general_);
+  ventana_.Alert(rt::key::Enter);
+  services::AplicarFuenteDelPrograma(escala_);
+  ActualizaTitulo();
+  ArmAlerts();
+  services::ConfigurarResaltado(resaltado_);
+  return rt::kLevelBenign;
+}
+
+int Marco::Kill() {
+  rt::ProcedureWindow::Kill();
+  escala_.UnscaleWindow();
+  dic::VentanaPrincipal.store(0);
+  dic::ErroresGlobales().NoteProcedure("Principal", true);
+  return rt::kLevelBenign;
+}
+
+void Marco::ActualizaTitulo() {
+  ventana_.State().title = TituloPrincipal();
+  ultimo_usuario_ = dic::CodUsuarioActual.load();
+}
+
+int Marco::HandleEvent(const rt::Event& e) {
+  // A login on another thread reaches the title at the frame's next event.
+  if (dic::CodUsuarioActual.load() != ultimo_usuario_) ActualizaTitulo();
+  if (e.code == rt::ev::Accepted && e.control == historial_ && historial_ != 0)
+    IniciarProcedimiento("WhatsNew");
+  resaltado_.TakeFocusEvent(e);
+  if (e.code == rt::ev::AlertKey && e.keycode == rt::key::Enter) {
+    ventana_.PressKey(rt::key::Tab);  // Enter acts as Tab
+    return rt::kLevelNotify;
+  }
+  return rt::ProcedureWindow::HandleEvent(e);
+}
+
+int Marco::OnAccepted(int control) {
+  if (auto it = compartidos_.find(control); it != compartidos_.end()) {
+    int hilo = rt::ActiveWindowThread();
+    if (hilo != 0 && hilo != rt::ThreadNumber()) {
+      rt::PostToThread(hilo, rt::FieldEvent(rt::ev::Accepted, it->second));
+      return rt::kLevelNotify;
+    }
+  } else if (auto op = opciones_.find(control); op != opciones_.end()) {
+    Realizar(op->second->accion, op->second->procedimiento, op->second->argumento);
+  }
+  int rv = rt::ProcedureWindow::OnAccepted(control);
+  if (auto b = propios_.find(control); b != propios_.end())
+    Realizar(b->second->accion, b->second->procedimiento, b->second->argumento);
+  return rv;
+}
+
+void Marco::Realizar(Accion accion, const char* procedimiento, const char* argumento) {
+  rt::ProcedureArgs args;
+  if (argumento) args.emplace_back(argumento);
+  switch (accion) {
+    case Accion::Ninguna:
+      return;
+    case Accion::Hilo:
+      IniciarProcedimiento(procedimiento, args);
+      return;
+    case Accion::EnLugar:
+      EjecutarProcedimiento(procedimiento, args);
+      ActualizaTitulo();
+      return;
+    case Accion::Configuracion:
+      IniciarProcedimiento(procedimiento, args);
+      ActualizaTitulo();
+      return;
+    case Accion::Salir:
+      Post(rt::ev::CloseWindow);
+      return;
+    case Accion::Resetear:
+      ResetearPosicionVentanas();
+      return;
+    case Accion::ModoListado:
+      CambiarModoListado();
+      return;
+  }
+}
+
+void Marco::CambiarModoListado() {
+  struct Paso {
+    const char* desde;
+    const char* hacia;
+    const char* texto;
+  };
+  static constexpr Paso kCiclo[] = {
+      {"A", "N", "Normal"}, {"N", "P", "PDF"}, {"P", "M", "eMail"}, {"M", "A", "Automático"}};
+  std::string actual = dic::ModoListado.Get().substr(0, 1);
+  for (const Paso& p : kCiclo) {
+    if (actual != p.desde) continue;
+    dic::ModoListado.Set(p.hacia);
+    ventana_.Control(modo_listado_).text = p.texto;
+    return;
+  }
+}
+
+int Marco::OnOpenWindow() {
+  services::MakeFolder("PDF");  // already there, or impossible: nothing to say
+  dic::VentanaPrincipal.store(ventana_.Id());
+  ControlRespaldo();
+  if (dic::GLO.LOGINREQUERIDO.load() == 1) EjecutarProcedimiento("VentanaPresentacionLogin");
+  ActualizaTitulo();
+  if (dic::SinConfiguracionInicial.load() == 1) {
+    rt::Beep(rt::Sound::Exclamation);
+    rt::Message(
+        "No se ha detectado una Configuración Inicial.|Se programan los parámetros por defecto "
+        "para el |Sistema, pero se sugiere que se revise tal configuración.",
+        "Configuración Inicial del Software", rt::kIconExclamation, rt::button::Ok);
+    IniciarProcedimiento("VentanaParametrosSistema");
+  }
+  return rt::kLevelBenign;
+}
+
+// The backup obligation: a backup of two or more days ago, or none, while the system INI asks
+// for backups, is required before the program goes on.
+void Marco::ControlRespaldo() {
+  rt::IniFile respaldo(Recortado(rt::DataFolderText()) + "\\respaldo.ini");
+  long dia = NumeroDeTexto(respaldo.Fetch("Respaldo", "Dia", ""));
+  if (dia != 0 && core::Today() - dia < 2) return;
+  rt::IniFile sistema(dic::ArchivoINISistema.Get());
+  if (NumeroDeTexto(sistema.Fetch("Respaldo", "Habilitado", "0")) != 1) return;
+  rt::Beep(rt::Sound::Exclamation);
+  rt::Message(
+      "Para desbloquear el acceso al sistema se debe hacer |    un Backup de la base de datos "
+      "del mismo",
+      "Debe realizarse un respaldo", rt::kIconExclamation, rt::button::Ok);
+  EjecutarProcedimiento("Respaldo");
+}
+
+// Closing the frame closes every other window first; one that stays keeps the frame open.
+int Marco::OnCloseWindow() {
+  return rt::CloseOtherThreadsWindows() ? rt::kLevelBenign : rt::kLevelNotify;
+}
+
+int Marco::OnTimer() {
+  if (rt::AnyWindowOtherThanFrame()) {
+    ZonaTiempo().text.clear();
+    inicio_sin_uso_.reset();
+    return rt::kLevelBenign;
+  }
+  if (rt::HasProcedure("ProcesoAgenda")) EjecutarProcedimiento("ProcesoAgenda");
+  // Measured on the steady clock: midnight and a changed system date do not count.
+  core::SteadyTime ahora = core::SteadyNow();
+  if (!inicio_sin_uso_) inicio_sin_uso_ = ahora;
+  auto sin_uso = ahora - *inicio_sin_uso_;
+  ZonaTiempo().text = kTextoTiempoSinUso + HorasMinutosSegundos(sin_uso);
+  if (sin_uso > kLimiteSinUso) ventana_.Close();  // ends the program, without a message
+  return rt::kLevelBenign;
+}
+
+}  // namespace
+
+std::string TituloPrincipal() {
+  return Recortado(dic::TituloSistema.Get()) + " - " + Recortado(dic::NombreEmpresa.Get()) +
+         " - USUARIO: " + Recortado(dic::NombreUsuarioActual.Get()) + " <" +
+         std::to_string(dic::NivelAccesoActual.load()) + ">";
+}
+
+void Principal() {
+  dic::TracedLock lock;
+  Marco marco;
+  marco.Run();
+}
+
+}  // namespace merix::shell

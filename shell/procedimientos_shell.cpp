@@ -1,0 +1,20 @@
+#include "shell/procedimientos_shell.h"
+
+#include "runtime/threads/procedures.h"
+#include "shell/principal.h"
+#include "shell/whats_new.h"
+
+namespace merix::shell {
+
+void RegistrarProcedimientosShell() {
+  rt::RegisterProcedure("Principal", [](const rt::ProcedureArgs&) {
+    Principal();
+    return std::string();
+  });
+  rt::RegisterProcedure("WhatsNew", [](const rt::ProcedureArgs&) {
+    WhatsNew();
+    return std::string();
+  });
+}
+
+}  // namespace merix::shell

@@ -1,0 +1,10 @@
+// The procedures of the application shell that the program starts by name: the frame
+// ("Principal", which the main procedure runs) and the change history ("WhatsNew").
+#pragma once
+
+namespace merix::shell {
+
+// Registers them with the procedure registry; app/ calls it at start-up.
+void RegistrarProcedimientosShell();
+
+}  // namespace merix::shell

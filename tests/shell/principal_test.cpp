@@ -1,0 +1,290 @@
+#include "shell/principal.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "dictionary/globales.h"
+#include "runtime/core/date.h"
+#include "runtime/settings/ini.h"
+#include "runtime/threads/context.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/window.h"
+#include "shell/lanzador.h"
+#include "tests/shell/marco_fixture.h"
+
+namespace merix::shell {
+namespace {
+
+using namespace std::chrono_literals;
+namespace dic = merix::dictionary;
+
+TEST_F(MarcoTest, MenusAndButtonsStartTheirProceduresOnANewThreadOrInPlace) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  struct Caso {
+    const char* control;
+    const char* procedimiento;
+    bool en_lugar;
+    const char* argumento;
+  };
+  const Caso casos[] = {
+      {"?ConfiguracionSistema", "VentanaParametrosSistema", false, nullptr},
+      {"?ConfiguracionAspecto", "VentanaConfigAspecto", false, nullptr},
+      {"?Respaldo", "Respaldo", false, nullptr},
+      {"?Archivos", "RuntimeFileManager", false, nullptr},
+      {"?RubrosComerciales", "ExaminarRubrosComerciales", false, nullptr},
+      {"?CategoriasIVA", "ExaminarCategIVA", false, " "},
+      {"?Localidades", "ExaminarLocalidades", false, nullptr},
+      {"?Provincias", "ExaminarProvincia", false, nullptr},
+      {"?Usuarios", "ExaminarUsuarios", false, nullptr},
+      {"?TiposDocumento", "ExaminarTiposDocumento", false, nullptr},
+      {"?Clientes", "ExaminarClientes", false, nullptr},
+      {"?Ventas", "ExaminarVentas", false, nullptr},
+      {"?LibroVentas", "LibroIVAVentas", false, nullptr},
+      {"?Proveedores", "ExaminarProveedores", false, " "},
+      {"?Compras", "ExaminarCompras", false, nullptr},
+      {"?LibroCompras", "LibroIVACompras", false, nullptr},
+      {"?ExportacionSIAP", "ProcesoExportacionAFIPComprasVentas", false, nullptr},
+      {"?Temas", "ExaminarTemas", false, nullptr},
+      {"?Notas", "Notas", false, nullptr},
+      {"?Recordatorio", "ExaminarAgenda", false, nullptr},
+      {"?Agenda", "ExaminarAgendaDirecciones", false, nullptr},
+      {"?Login", "Relogin", false, nullptr},
+      {"?Historial", "WhatsNew", false, nullptr},
+      {"?Boton3014", "ExaminarClientes", false, nullptr},
+      {"?Boton3015", "ExaminarVentas", false, nullptr},
+      {"?Boton3016", "ExaminarProveedores", false, " "},
+      {"?Boton3017", "ExaminarCompras", false, nullptr},
+      {"?Boton3018", "ExaminarAgendaDirecciones", false, nullptr},
+      {"?Boton3019", "ExaminarTemas", false, nullptr},
+      {"?Boton3020", "Notas", false, nullptr},
+      {"?Boton3021", "ExaminarAgenda", false, nullptr},
+      {"?Boton3022", "Relogin", true, nullptr},
+      {"?Boton3023", "KVSoporte", false, nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.control);
+    int antes = llamadas_.Veces(c.procedimiento);
+    ui_.Press(marco_, c.control);
+    std::optional<Llamada> l = llamadas_.Esperar(c.procedimiento, antes + 1);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->hilo == hilo_marco_, c.en_lugar);
+    EXPECT_EQ(l->args, c.argumento ? rt::ProcedureArgs{c.argumento} : rt::ProcedureArgs{});
+    ASSERT_TRUE(ui_.Settle(marco_));
+  }
+}
+
+TEST_F(MarcoTest, AProcedureNotBuiltYetSaysSoInAWindowOfItsOwn) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  rt::UnregisterProcedure("ExaminarCompras");
+  ui_.Press(marco_, "?Boton3017");
+  int aviso = ui_.WaitWindow(kTituloNoDisponible);
+  ASSERT_NE(aviso, 0);
+  EXPECT_NE(ui_.Window(aviso).thread, hilo_marco_);
+  EXPECT_NE(ui_.Text(aviso, "?Texto").find("\"ExaminarCompras\""), std::string::npos);
+  EXPECT_TRUE(ui_.Enabled(marco_, "?Boton3014"));  // the frame goes on meanwhile
+  ui_.Press(aviso, "?Aceptar");
+  EXPECT_TRUE(ui_.WaitClosed(aviso));
+}
+
+TEST_F(MarcoTest, SharedToolbarButtonsReachTheActiveChildsThread) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  std::atomic<int> recibido{0};
+  std::atomic<int> hilo_hijo{0};
+  rt::RegisterProcedure("PruebaHija", [&](const rt::ProcedureArgs&) {
+    rt::Window w(rt::WindowKind::MdiChild, "Hija");
+    hilo_hijo = rt::ThreadNumber();
+    w.Open();
+    while (auto e = w.Accept()) {
+      if (e->code == rt::ev::Accepted) recibido = e->control;
+      if (e->code == rt::ev::CloseWindow || e->code == rt::ev::CloseDown) w.Close();
+    }
+    return std::string();
+  });
+  rt::StartProcedure("PruebaHija");
+  int hija = ui_.WaitWindow("Hija");
+  ASSERT_NE(hija, 0);
+  // A click on the frame's toolbar leaves the child the active window.
+  int insertar = ui_.Control(marco_, "?Boton3001").id;
+  rt::PostToWindow(marco_, rt::FieldEvent(rt::ev::Accepted, insertar));
+  ASSERT_TRUE(ui_.Settle(marco_));
+  ASSERT_TRUE(ui_.Settle(hija));
+  EXPECT_EQ(recibido.load(), barra::Insertar);
+
+  ui_.CloseBox(hija);
+  ASSERT_TRUE(ui_.WaitClosed(hija));
+  recibido = 0;
+  rt::PostToWindow(marco_, rt::FieldEvent(rt::ev::Accepted, insertar));
+  ASSERT_TRUE(ui_.Settle(marco_));
+  EXPECT_EQ(recibido.load(), 0);
+  EXPECT_TRUE(ui_.IsOpen(marco_));
+  rt::UnregisterProcedure("PruebaHija");
+}
+
+TEST_F(MarcoTest, OutputModeButtonCyclesThroughTheFourModes) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  EXPECT_EQ(ui_.Text(marco_, "?TIPOLISTADO"), "Automatico");
+  EXPECT_EQ(dic::ModoListado.Get(), "A");
+  struct Paso {
+    const char* texto;
+    const char* modo;
+  };
+  for (Paso p :
+       {Paso{"Normal", "N"}, Paso{"PDF", "P"}, Paso{"eMail", "M"}, Paso{"Automático", "A"}}) {
+    ui_.Press(marco_, "?TIPOLISTADO");
+    ASSERT_TRUE(ui_.Settle(marco_));
+    EXPECT_EQ(ui_.Text(marco_, "?TIPOLISTADO"), p.texto);
+    EXPECT_EQ(dic::ModoListado.Get(), p.modo);
+  }
+  // A report that put the mode back leaves the button showing the last chosen mode.
+  ui_.Press(marco_, "?TIPOLISTADO");
+  ASSERT_TRUE(ui_.Settle(marco_));
+  dic::ModoListado.Set("A");
+  ui_.Press(marco_, "?TIPOLISTADO");
+  ASSERT_TRUE(ui_.Settle(marco_));
+  EXPECT_EQ(dic::ModoListado.Get(), "N");
+}
+
+// The frame ends at the first timer event more than ten minutes after the first one that found
+// it alone: the 22nd event, 630 seconds after the first.
+TEST_F(MarcoTest, TenMinutesAloneEndTheProgramAlsoAcrossMidnight) {
+  for (long hora : {core::TimeValue(12, 0), core::TimeValue(23, 55)}) {
+    SCOPED_TRACE(hora);
+    reloj_.Set(core::Date(3, 2, 2026), hora);
+    ConfiguracionExistente();
+    int escaneos = llamadas_.Veces("ProcesoAgenda");
+    AbrirMarco();
+    UnTimer();
+    EXPECT_EQ(ui_.Window(marco_).status.at(1).text, "Tiempo Sin Uso: 00:00:00");
+    UnTimer();
+    EXPECT_EQ(ui_.Window(marco_).status.at(1).text, "Tiempo Sin Uso: 00:00:30");
+    for (int i = 3; i <= 21; ++i) UnTimer();
+    ASSERT_TRUE(ui_.IsOpen(marco_));
+    EXPECT_EQ(ui_.Window(marco_).status.at(1).text, "Tiempo Sin Uso: 00:10:00");
+    EXPECT_EQ(llamadas_.Veces("ProcesoAgenda") - escaneos, 21);
+    ui_.AdvanceClock(30s);
+    EXPECT_TRUE(ui_.WaitClosed(marco_));
+    EXPECT_TRUE(rt::WaitForProcedureThreads(5s));
+    marco_ = 0;
+    dic::VentanaPrincipal.store(0);
+  }
+}
+
+TEST_F(MarcoTest, AnotherWindowOpenKeepsTheProgramAliveAndRestartsTheMeasure) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  UnTimer();
+  UnTimer();
+  rt::RegisterProcedure("PruebaHija", [&](const rt::ProcedureArgs&) {
+    rt::Window w(rt::WindowKind::MdiChild, "Hija");
+    w.Open();
+    while (auto e = w.Accept())
+      if (e->code == rt::ev::CloseWindow || e->code == rt::ev::CloseDown) w.Close();
+    return std::string();
+  });
+  rt::StartProcedure("PruebaHija");
+  int hija = ui_.WaitWindow("Hija");
+  ASSERT_NE(hija, 0);
+  for (int i = 0; i < 40; ++i) UnTimer();  // twenty minutes
+  ASSERT_TRUE(ui_.IsOpen(marco_));
+  EXPECT_EQ(ui_.Window(marco_).status.at(1).text, "");
+  EXPECT_EQ(llamadas_.Veces("ProcesoAgenda"), 2);  // the scan waits while a window is open
+  ui_.CloseBox(hija);
+  ASSERT_TRUE(ui_.WaitClosed(hija));
+  for (int i = 0; i < 500 && rt::AnyWindowOtherThanFrame(); ++i) std::this_thread::sleep_for(2ms);
+  for (int i = 1; i <= 21; ++i) UnTimer();
+  EXPECT_TRUE(ui_.IsOpen(marco_));
+  EXPECT_EQ(ui_.Window(marco_).status.at(1).text, "Tiempo Sin Uso: 00:10:00");
+  ui_.AdvanceClock(30s);
+  EXPECT_TRUE(ui_.WaitClosed(marco_));
+  rt::UnregisterProcedure("PruebaHija");
+}
+
+TEST_F(MarcoTest, FirstRunShowsTheMessageAndThenStartsTheSettings) {
+  AbrirMarco();
+  int aviso = ui_.WaitWindow("Configuración Inicial del Software");
+  ASSERT_NE(aviso, 0);
+  EXPECT_EQ(llamadas_.Veces("VentanaParametrosSistema"), 0);
+  EXPECT_EQ(ui_.Window(aviso).thread, hilo_marco_);
+  ui_.Press(aviso, "?BUTTON1");
+  std::optional<Llamada> l = llamadas_.Esperar("VentanaParametrosSistema");
+  ASSERT_TRUE(l.has_value());
+  EXPECT_NE(l->hilo, hilo_marco_);
+  std::vector<rt::Sound> sonidos = ui_.Sounds();
+  EXPECT_NE(std::find(sonidos.begin(), sonidos.end(), rt::Sound::Exclamation), sonidos.end());
+  EXPECT_TRUE(std::filesystem::is_directory(Archivo("PDF")));
+  EXPECT_TRUE(std::filesystem::exists(Archivo("plovix.ini")));  // the defaults were written
+}
+
+TEST_F(MarcoTest, LoginWindowWhenLoginsAreOnAndTheTitleFollowsTheUser) {
+  ConfiguracionExistente(true);
+  AbrirMarco();
+  std::optional<Llamada> login = llamadas_.Esperar("VentanaPresentacionLogin");
+  ASSERT_TRUE(login.has_value());
+  EXPECT_EQ(login->hilo, hilo_marco_);
+  // A user change made on another thread reaches the title at the frame's next event.
+  dic::NombreUsuarioActual.Set("ANA");
+  dic::NivelAccesoActual.store(5);
+  dic::CodUsuarioActual.store(7);
+  UnTimer();
+  EXPECT_EQ(ui_.Window(marco_).title, dic::TituloSistema.Get() + " - ACME SA - USUARIO: ANA <5>");
+}
+
+TEST_F(MarcoTest, NoLoginGivesAnEmptyUserAtLevelNine) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  EXPECT_EQ(llamadas_.Veces("VentanaPresentacionLogin"), 0);
+  EXPECT_EQ(ui_.Window(marco_).title, dic::TituloSistema.Get() + " - ACME SA - USUARIO:  <9>");
+  EXPECT_EQ(ui_.WaitWindow("Configuración Inicial del Software", 100ms), 0);
+}
+
+TEST_F(MarcoTest, BackupReminderOnlyWhenOverdueAndRequired) {
+  struct Caso {
+    long dias_atras;  // -1: no backup recorded
+    const char* habilitado;
+    bool aviso;
+  };
+  for (Caso c : {Caso{-1, "1", true}, Caso{2, "1", true}, Caso{1, "1", false}, Caso{0, "1", false},
+                 Caso{-1, "0", false}, Caso{5, "", false}}) {
+    SCOPED_TRACE(std::to_string(c.dias_atras) + " " + c.habilitado);
+    ConfiguracionExistente();
+    rt::IniFile sistema(rt::DataFolderText() + "\\plovix.ini");
+    ASSERT_TRUE(sistema.Update("Respaldo", "Habilitado", c.habilitado));
+    std::filesystem::remove(Archivo("respaldo.ini"));
+    if (c.dias_atras >= 0) {
+      rt::IniFile respaldo(rt::DataFolderText() + "\\respaldo.ini");
+      ASSERT_TRUE(respaldo.Update("Respaldo", "Dia", std::to_string(core::Today() - c.dias_atras)));
+    }
+    int antes = llamadas_.Veces("Respaldo");
+    AbrirMarco();
+    int aviso = ui_.WaitWindow("Debe realizarse un respaldo", c.aviso ? 5000ms : 100ms);
+    EXPECT_EQ(aviso != 0, c.aviso);
+    if (aviso) {
+      ui_.Press(aviso, "?BUTTON1");
+      std::optional<Llamada> l = llamadas_.Esperar("Respaldo", antes + 1);
+      ASSERT_TRUE(l.has_value());
+      EXPECT_EQ(l->hilo, hilo_marco_);
+    } else {
+      EXPECT_EQ(llamadas_.Veces("Respaldo"), antes);
+    }
+    CerrarMarco();
+    marco_ = 0;
+    dic::VentanaPrincipal.store(0);
+  }
+}
+
+TEST_F(MarcoTest, SalirClosesTheFrame) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  ui_.Press(marco_, "?Salir");
+  EXPECT_TRUE(ui_.WaitClosed(marco_));
+  EXPECT_TRUE(rt::WaitForProcedureThreads(5s));
+  EXPECT_EQ(dic::VentanaPrincipal.load(), 0);
+}
+
+}  // namespace
+}  // namespace merix::shell

@@ -1,0 +1,88 @@
+// The frame under the Qt back end: its menus, toolbar, background and status bar as widgets.
+// Set MERIX_CAPTURAS to a folder to have the frame written there as "principal.png".
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <atomic>
+
+#include "dictionary/globales.h"
+#include "runtime/threads/events.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/window.h"
+#include "shell/procedimientos_shell.h"
+#include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/runtime/ui/temporary_data_folder.h"
+
+namespace merix::rt::qt {
+namespace {
+
+QStringList MenuTitles(QMenuBar* bar) {
+  QStringList titles;
+  for (QAction* a : bar->actions()) titles << a->text();
+  return titles;
+}
+
+TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
+  dictionary::ReiniciaVariablesGlobales();
+  dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
+  dictionary::EstadoFuentes.store(3);
+  shell::RegistrarProcedimientosShell();
+  StartProcedure("Principal");
+  ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
+  int frame = dictionary::VentanaPrincipal.load();
+  // The first run greets the user; the message is the frame thread's.
+  int aviso = WaitWindow("Configuración Inicial del Software");
+  ASSERT_NE(aviso, 0);
+  QWidget* top = Server().WindowWidget(frame);
+  ASSERT_NE(top, nullptr);
+  auto* bar = top->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(MenuTitles(bar), (QStringList{"&General", "&Edición", "&Soporte", "Ventas", "Compras",
+                                          "AFIP", "Extras", "&Ventanas"}));
+  QMenu* general = bar->actions().front()->menu();
+  ASSERT_NE(general, nullptr);
+  ASSERT_TRUE(
+      Until([&] { return general->actions().back()->text() == "&Historial de Modificaciones"; }));
+  auto* modo = Widget<QPushButton>(frame, "?TIPOLISTADO");
+  ASSERT_NE(modo, nullptr);
+  EXPECT_EQ(modo->text().toStdString(), "Automatico");
+  auto* clientes = Widget<QPushButton>(frame, "?Boton3014");
+  ASSERT_NE(clientes, nullptr);
+  EXPECT_EQ(clientes->toolTip().toStdString(), "Clientes");
+  EXPECT_FALSE(clientes->icon().isNull());
+  EXPECT_NE(top->findChild<QStatusBar*>(), nullptr);
+  EXPECT_NE(top->findChild<QMdiArea*>(), nullptr);
+  Server().WindowWidget(aviso)->close();
+  ASSERT_TRUE(WaitClosed(aviso));
+  Capture(frame, "principal");
+
+  // The shared toolbar's insert button reaches the thread of the active child window.
+  std::atomic<int> recibido{0};
+  std::atomic<bool> hija_cerrada{false};
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::MdiChild, "Clientes");
+        SizeWindow(w, 200, 80);
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::Accepted) recibido = e->control;
+          if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
+        }
+      },
+      hija_cerrada);
+  int hija = WaitWindow("Clientes");
+  ASSERT_NE(hija, 0);
+  QTest::mouseClick(Widget<QPushButton>(frame, "?Boton3001"), Qt::LeftButton);
+  EXPECT_TRUE(Until([&] { return recibido.load() == 3001; }));
+  Server().WindowWidget(hija)->close();
+  ASSERT_TRUE(Until([&] { return hija_cerrada.load(); }));
+  top->close();
+  ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
+  UnregisterProcedure("VentanaParametrosSistema");
+}
+
+}  // namespace
+}  // namespace merix::rt::qt
