@@ -49,6 +49,8 @@ unsigned RuntimeBox(const MessageArgs& args) {
     if (value == args.default_button) w.Control(id).is_default = true;
   }
   if (args.default_button == 0) w.Control(ids.front().first).is_default = true;
+  for (auto [id, value] : ids)  // the default button takes the focus, so Enter presses it
+    if (w.Control(id).is_default) w.Select(id);
   if (args.icon) Beep(SoundOf(*args.icon));
   w.Open();
   unsigned result = 0;

@@ -243,8 +243,8 @@ class VentanaMensajeWindow : public rt::ProcedureWindow {
     W = std::max(W, right);
     if (bottom > H) H = bottom + 5;
     Resize(W, H);
-    if (!buttons_.empty()) w.Select(buttons_.front().control);
-    // Default button.
+    // Default button. It also takes the focus, so that Enter presses it and not the first button
+    // (a "delete?" question whose default is "&No" must not delete on Enter).
     int chosen = -1;
     for (int i = 0; i < count; ++i) {
       bool match = args_.default_button == 0 ? i == 0
@@ -256,7 +256,10 @@ class VentanaMensajeWindow : public rt::ProcedureWindow {
       }
     }
     if (chosen < 0) chosen = count - 1;
-    if (chosen >= 0) w.Control(buttons_[chosen].control).is_default = true;
+    if (chosen >= 0) {
+      w.Control(buttons_[chosen].control).is_default = true;
+      w.Select(buttons_[chosen].control);
+    }
     // Centred on the point where the small window opened.
     s.x = Whole(s.x - s.width / 2.0);
     s.y = Whole(s.y - s.height / 2.0);

@@ -29,6 +29,7 @@ TEST(RuntimeMessageBox, ShowsTheLocalesCaptionsPlaysTheIconsSoundAndAnswersTheBi
   EXPECT_EQ(ui.Text(w, "?Boton1"), "&Reintentar");
   EXPECT_EQ(ui.Text(w, "?Boton2"), "Cancelar");
   EXPECT_TRUE(ui.Control(w, "?Boton2").is_default);
+  EXPECT_EQ(ui.FocusName(w), "?Boton2");  // Enter presses the default, not the first button
   EXPECT_EQ(ui.Sounds(), std::vector<Sound>{Sound::Hand});
   ui.Press(w, "?Boton1");
   EXPECT_EQ(answer.get(), button::Retry);

@@ -98,6 +98,15 @@ TEST_F(VentanaMensajeTest, YesNoWithNoAsDefaultReturnsFour) {
   EXPECT_EQ(m.Result(), 4u);
 }
 
+TEST_F(VentanaMensajeTest, EnterPressesTheDefaultButtonNotTheFirst) {
+  Mensaje m(Args("¿ Está seguro que desea eliminar el registro seleccionado?", "Confirmar Borrado",
+                 rt::kIconQuestion, "6", 4));
+  int w = Open("Confirmar Borrado");
+  EXPECT_EQ(ui_.FocusName(w), "?BUTTON2");
+  ui_.Key(w, rt::key::Enter);
+  EXPECT_EQ(m.Result(), 4u);
+}
+
 TEST_F(VentanaMensajeTest, ANumberWithoutButtonBitsStillShowsAceptar) {
   for (const char* buttons : {"0", "256"}) {
     SCOPED_TRACE(buttons);

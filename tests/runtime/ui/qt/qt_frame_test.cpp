@@ -111,7 +111,7 @@ TEST_F(QtTest, VentanaMensajeShowsItsTextIconAndDefaultButton) {
     int key;
     unsigned expected;
   };
-  for (Case c : {Case{Qt::Key_Escape, 64u}, Case{Qt::Key_Return, 2u}}) {
+  for (Case c : {Case{Qt::Key_Escape, 64u}, Case{Qt::Key_Return, 64u}}) {  // Enter: the default
     std::atomic<bool> done{false};
     std::atomic<unsigned> answer{0};
     RunOnThread(

@@ -227,13 +227,13 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
 }
 
 // A message box of the runtime: Spanish captions and the default button; Enter presses the
-// focused button (the box gives the first one the focus), Esc is the close box.
+// default button, which the box gives the focus; Esc is the close box.
 TEST_F(QtTest, MessageBoxAnswersWithTheButtonPressed) {
   struct Case {
     int key;
     unsigned expected;
   };
-  for (Case c : {Case{Qt::Key_Return, button::Yes}, Case{Qt::Key_Escape, button::Cancel}}) {
+  for (Case c : {Case{Qt::Key_Return, button::No}, Case{Qt::Key_Escape, button::Cancel}}) {
     std::atomic<bool> done{false};
     std::atomic<unsigned> answer{0};
     RunOnThread(

@@ -1,0 +1,446 @@
+// A view's shape (files, joins, projection), its order and range limits, its named filters, and
+// the reading calls that the browses, reports and finds make.
+#include "runtime/data/view.h"
+
+#include <algorithm>
+
+#include "runtime/core/decimal.h"
+#include "runtime/core/locale.h"
+#include "runtime/data/view_internal.h"
+
+namespace merix::rt {
+namespace {
+
+bool IsTextType(FieldType t) {
+  return t == FieldType::kString || t == FieldType::kCString || t == FieldType::kMemo;
+}
+
+ExprKind KindOf(FieldType t) {
+  if (IsTextType(t)) return ExprKind::Text;
+  if (t == FieldType::kReal) return ExprKind::Real;
+  if (t == FieldType::kDecimal) return ExprKind::Decimal;
+  return ExprKind::Integer;
+}
+
+// A field of the primary file, read from the row being considered.
+void ReadPrimaryField(const void* address, ExprValue& out) {
+  const auto& slot = *static_cast<const ViewSlot*>(address);
+  const View::Impl& v = *slot.view;
+  const FieldDecl& f = v.Decl().fields[static_cast<std::size_t>(slot.field)];
+  if (v.row == nullptr) {
+    // Not reading: the buffer holds the row.
+    out.SetInteger(0);
+    return;
+  }
+  const RowIn& r = *v.row;
+  switch (KindOf(f.type)) {
+    case ExprKind::Text:
+      out.SetTextView(r.Text(f.first_column));
+      break;
+    case ExprKind::Real:
+      out.SetReal(r.Real(f.first_column));
+      break;
+    case ExprKind::Decimal:
+      out.SetDecimal(core::Decimal::FromUnits(r.Int(f.first_column), f.decimals));
+      break;
+    case ExprKind::Integer:
+      out.SetInteger(r.Int(f.first_column));
+      break;
+  }
+}
+
+// Hands a field's stored value to an expression value.
+class ToExpr final : public RowOut {
+ public:
+  ToExpr(ExprValue& out, const FieldDecl& f) : out_(out), f_(f) {}
+  void Int(int, std::int64_t v) override {
+    if (f_.type == FieldType::kDecimal) {
+      out_.SetDecimal(core::Decimal::FromUnits(v, f_.decimals));
+    } else {
+      out_.SetInteger(v);
+    }
+  }
+  void Real(int, double v) override { out_.SetReal(v); }
+  void Text(int, std::string_view v) override { out_.SetTextView(v); }
+
+ private:
+  ExprValue& out_;
+  const FieldDecl& f_;
+};
+
+// A field of a joined file, read from its buffer once the join is fetched for the row.
+void ReadJoinedField(const void* address, ExprValue& out) {
+  const auto& slot = *static_cast<const ViewSlot*>(address);
+  View::Impl& v = *slot.view;
+  if (v.row != nullptr) v.FetchJoin(slot.file);
+  const ViewFile& vf = v.files[static_cast<std::size_t>(slot.file)];
+  const FieldDecl& f = vf.file->Decl().fields[static_cast<std::size_t>(slot.field)];
+  ToExpr to(out, f);
+  f.store(static_cast<const char*>(vf.record) + f.offset, f, to, f.first_column);
+}
+
+std::string Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+// A stored value written as an expression constant.
+std::string ConstantText(const Value& v, const FieldDecl& f) {
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    std::string out = "'";
+    for (char c : *s) {
+      out += c;
+      if (c == '\'') out += '\'';
+    }
+    return out + "'";
+  }
+  if (const auto* r = std::get_if<double>(&v)) return ExprValue::Real(*r).ToText();
+  auto n = std::get<std::int64_t>(v);
+  if (f.type == FieldType::kDecimal) return core::Decimal::FromUnits(n, f.decimals).ToString();
+  return std::to_string(n);
+}
+
+}  // namespace
+
+int FieldIn(const FileDecl& d, std::string_view label) {
+  auto colon = label.find(':');
+  if (colon != std::string_view::npos &&
+      core::CompareText(Trim(label.substr(0, colon)), d.prefix, true) != 0)
+    return -1;
+  return d.FieldIndex(label);
+}
+
+// ---- building --------------------------------------------------------------------------------
+
+View::Impl::Impl(DataFile& primary, void* record) {
+  files.push_back(ViewFile{&primary, record, -1, {}, 0});
+  AddSlots(0);
+  UpdateLoads();
+}
+
+View::Impl::~Impl() {
+  reading.Drop();
+  store.reset();
+  if (conn) conn->RemoveUser(this);
+}
+
+void View::Impl::AddSlots(int file) {
+  const FileDecl& d = files[static_cast<std::size_t>(file)].file->Decl();
+  for (std::size_t i = 0; i < d.fields.size(); ++i)
+    slots.push_back(ViewSlot{this, file, static_cast<int>(i)});
+}
+
+// Which primary fields a row fills: the projection (or all), and what order, position and
+// joins read.
+void View::Impl::UpdateLoads() {
+  const FileDecl& d = Decl();
+  loads.assign(d.fields.size(), projected ? 0 : 1);
+  if (!projected) return;
+  for (std::size_t i = 0; i < projection.size(); ++i)
+    if (projection[i]) loads[i] = 1;
+  if (key >= 0)
+    for (const auto& p : d.keys[static_cast<std::size_t>(key)].parts)
+      loads[static_cast<std::size_t>(p.field)] = 1;
+  for (const auto& p : extras) loads[static_cast<std::size_t>(p.field)] = 1;
+  for (const auto& f : files)
+    for (auto [from, field] : f.links)
+      if (from == 0) loads[static_cast<std::size_t>(field)] = 1;
+}
+
+View::View(DataFile& primary, void* record) : impl_(std::make_unique<Impl>(primary, record)) {}
+View::~View() = default;
+
+bool View::Join(DataFile& file, void* record, int key, const std::vector<std::string>& links) {
+  const FileDecl& jd = file.Decl();
+  if (key < 0 || key >= static_cast<int>(jd.keys.size())) return false;
+  if (links.empty() || links.size() > jd.keys[static_cast<std::size_t>(key)].parts.size())
+    return false;
+  ViewFile vf{&file, record, key, {}, 0};
+  for (const auto& label : links) {
+    bool found = false;
+    for (std::size_t i = 0; i < impl_->files.size() && !found; ++i) {
+      int field = FieldIn(impl_->files[i].file->Decl(), label);
+      if (field >= 0) {
+        vf.links.emplace_back(static_cast<int>(i), field);
+        found = true;
+      }
+    }
+    if (!found) return false;
+  }
+  impl_->files.push_back(std::move(vf));
+  impl_->AddSlots(static_cast<int>(impl_->files.size()) - 1);
+  impl_->UpdateLoads();
+  impl_->reading.Drop();
+  return true;
+}
+
+bool View::Project(const std::vector<std::string>& fields) {
+  const FileDecl& d = impl_->Decl();
+  std::vector<char> projection(d.fields.size(), 0);
+  for (const auto& label : fields) {
+    int i = FieldIn(d, label);
+    if (i >= 0) {
+      projection[static_cast<std::size_t>(i)] = 1;
+      continue;
+    }
+    // A joined file's field: joined records are read whole.
+    bool joined = false;
+    for (std::size_t f = 1; f < impl_->files.size() && !joined; ++f)
+      joined = FieldIn(impl_->files[f].file->Decl(), label) >= 0;
+    if (!joined) return false;
+  }
+  impl_->projection = std::move(projection);
+  impl_->projected = true;
+  impl_->UpdateLoads();
+  return true;
+}
+
+// ---- order and range -------------------------------------------------------------------------
+
+namespace {
+
+// The components of an order text ("+VEN:Fecha,-UPPER(VEN:Nombre)") as fields of `d`; false
+// for a name that is not one. UPPER(...) asks for the case-free order that text components have
+// anyway.
+bool ParseOrder(const FileDecl& d, std::string_view text, std::vector<ViewOrderPart>& out) {
+  out.clear();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) comma = text.size();
+    std::string part = Trim(text.substr(start, comma - start));
+    start = comma + 1;
+    if (part.empty()) continue;
+    bool descending = part.front() == '-';
+    if (part.front() == '+' || part.front() == '-') part = Trim(std::string_view(part).substr(1));
+    std::string folded = core::Upper(part);
+    if (folded.rfind("UPPER(", 0) == 0 && folded.back() == ')')
+      part = Trim(std::string_view(part).substr(6, part.size() - 7));
+    int field = FieldIn(d, part);
+    if (field < 0) return false;
+    out.push_back(ViewOrderPart{field, descending});
+  }
+  return true;
+}
+
+}  // namespace
+
+bool View::SetOrder(int key, std::string_view extra) {
+  const FileDecl& d = impl_->Decl();
+  if (key < -1 || key >= static_cast<int>(d.keys.size())) return false;
+  std::vector<ViewOrderPart> parts;
+  if (!ParseOrder(d, extra, parts) || (key < 0 && !parts.empty())) return false;
+  impl_->key = key;
+  impl_->extras = std::move(parts);
+  impl_->UpdateLoads();
+  ClearRange();
+  return true;
+}
+
+bool View::SetOrder(std::string_view order) {
+  const FileDecl& d = impl_->Decl();
+  std::vector<ViewOrderPart> wanted;
+  if (!ParseOrder(d, order, wanted)) return false;
+  if (wanted.empty()) return SetOrder(-1);
+  // A key all of whose components begin the order, the rest of the order then sorting records of
+  // equal key; the longest such key wins. Failing that, a key that begins with the whole order
+  // (its further components only order what the order leaves equal).
+  int best = -1;
+  std::size_t best_match = 0;
+  bool best_whole = false;
+  for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    const auto& parts = d.keys[k].parts;
+    std::size_t m = 0;
+    while (m < parts.size() && m < wanted.size() && parts[m].field == wanted[m].field &&
+           parts[m].descending == wanted[m].descending)
+      ++m;
+    bool whole = m == parts.size();
+    if (m == 0 || (!whole && m < wanted.size())) continue;
+    if (best < 0 || (whole && !best_whole) || (whole == best_whole && m > best_match)) {
+      best = static_cast<int>(k);
+      best_match = m;
+      best_whole = whole;
+    }
+  }
+  if (best < 0) return false;
+  impl_->key = best;
+  impl_->extras.assign(wanted.begin() + static_cast<std::ptrdiff_t>(best_match), wanted.end());
+  impl_->UpdateLoads();
+  ClearRange();
+  return true;
+}
+
+std::string View::Order() const {
+  const FileDecl& d = impl_->Decl();
+  std::string out;
+  auto add = [&](int field, bool descending) {
+    if (!out.empty()) out += ',';
+    out += descending ? '-' : '+';
+    out += d.fields[static_cast<std::size_t>(field)].label;
+  };
+  if (impl_->key >= 0)
+    for (const auto& p : d.keys[static_cast<std::size_t>(impl_->key)].parts)
+      add(p.field, p.descending);
+  for (const auto& p : impl_->extras) add(p.field, p.descending);
+  return out;
+}
+
+int View::Key() const {
+  return impl_->key;
+}
+
+bool View::SetRange(std::vector<Value> equal, std::optional<Value> low, std::optional<Value> high) {
+  ClearRange();
+  const FileDecl& d = impl_->Decl();
+  if (impl_->key < 0) return false;
+  std::size_t parts = d.keys[static_cast<std::size_t>(impl_->key)].parts.size();
+  if (equal.size() > parts || ((low || high) && equal.size() >= parts)) return false;
+  impl_->range_equal = std::move(equal);
+  impl_->range_low = std::move(low);
+  impl_->range_high = std::move(high);
+  impl_->has_range = !impl_->range_equal.empty() || impl_->range_low || impl_->range_high;
+  Restart();
+  return true;
+}
+
+void View::ClearRange() {
+  impl_->has_range = false;
+  impl_->range_equal.clear();
+  impl_->range_low.reset();
+  impl_->range_high.reset();
+  Restart();
+}
+
+// ---- filters ---------------------------------------------------------------------------------
+
+void View::SetFilter(std::string_view id, std::string_view text) {
+  auto& filters = impl_->filters;
+  auto it = std::find_if(filters.begin(), filters.end(), [&](const auto& f) {
+    return core::CompareText(f.first, id, true) == 0 && f.first.size() == id.size();
+  });
+  std::string t = Trim(text);
+  if (t.empty()) {
+    if (it != filters.end()) filters.erase(it);
+  } else if (it != filters.end()) {
+    it->second = std::move(t);
+  } else {
+    filters.emplace_back(std::string(id), std::move(t));
+  }
+}
+
+std::string View::Filter() const {
+  std::vector<std::string> terms;
+  if (impl_->has_range) {
+    const FileDecl& d = impl_->Decl();
+    const auto& k = d.keys[static_cast<std::size_t>(impl_->key)];
+    std::size_t i = 0;
+    for (; i < impl_->range_equal.size(); ++i) {
+      const auto& f = d.fields[static_cast<std::size_t>(k.parts[i].field)];
+      terms.push_back(f.label + " = " + ConstantText(impl_->range_equal[i], f));
+    }
+    if (i < k.parts.size()) {
+      const auto& f = d.fields[static_cast<std::size_t>(k.parts[i].field)];
+      if (impl_->range_low) terms.push_back(f.label + " >= " + ConstantText(*impl_->range_low, f));
+      if (impl_->range_high)
+        terms.push_back(f.label + " <= " + ConstantText(*impl_->range_high, f));
+    }
+  }
+  for (const auto& f : impl_->filters) terms.push_back(f.second);
+  std::string out;
+  for (const auto& t : terms) out += (out.empty() ? "(" : " AND (") + t + ")";
+  return out;
+}
+
+bool View::ApplyFilter() {
+  auto& v = *impl_;
+  v.filter = Expression();
+  v.filter_error = ExpressionError();
+  Restart();
+  std::string text;
+  for (const auto& f : v.filters) text += (text.empty() ? "(" : " AND (") + f.second + ")";
+  if (text.empty()) return true;
+  BindScope scope;
+  for (const ViewSlot& slot : v.slots) {
+    const ViewFile& vf = v.files[static_cast<std::size_t>(slot.file)];
+    const FieldDecl& f = vf.file->Decl().fields[static_cast<std::size_t>(slot.field)];
+    Bind(f.label,
+         ExprAccessor(KindOf(f.type), &slot, slot.file == 0 ? ReadPrimaryField : ReadJoinedField));
+  }
+  v.filter = Expression::Parse(text, v.filter_error);
+  return v.filter.IsValid();
+}
+
+const ExpressionError& View::FilterError() const {
+  return impl_->filter_error;
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+void View::Restart() {
+  impl_->reading.Drop();
+  impl_->reading.from = ViewRead::From::kEdge;
+  impl_->has_current = false;
+}
+
+bool View::Next() {
+  return impl_->ReadCurrent(false);
+}
+
+bool View::Previous() {
+  return impl_->ReadCurrent(true);
+}
+
+int View::ReadPage(int rows, bool backward, const std::function<void()>& each) {
+  int n = 0;
+  while (n < rows && (backward ? Previous() : Next())) {
+    ++n;
+    if (each) each();
+  }
+  Park();
+  return n;
+}
+
+void View::Park() {
+  impl_->reading.Drop();
+}
+
+std::int64_t View::RecordPosition() const {
+  return impl_->has_current ? impl_->current.position : 0;
+}
+
+std::int64_t View::Count() {
+  auto& v = *impl_;
+  ClearErrorStatus();
+  Status st;
+  if (!v.Ready(st)) {
+    SetErrorStatus(st);
+    return 0;
+  }
+  if (!v.filter.IsValid() && !v.has_range) {
+    std::int64_t n = v.store->Count(st);
+    if (!st.ok()) SetErrorStatus(st);
+    return n;
+  }
+  // The buffers a filter on joined fields fills are put back afterwards.
+  std::vector<std::shared_ptr<void>> saved;
+  for (const auto& f : v.files) {
+    saved.push_back(f.file->Decl().make_record());
+    f.file->Decl().copy(saved.back().get(), f.record);
+  }
+  ViewRead count;
+  std::int64_t n = 0;
+  for (;;) {
+    const StoredRow* s = v.Step(count, false, st);
+    if (!s) break;
+    if (v.Passes(*s)) ++n;
+  }
+  v.row = nullptr;
+  ++v.generation;
+  for (std::size_t i = 0; i < v.files.size(); ++i)
+    v.files[i].file->Decl().copy(v.files[i].record, saved[i].get());
+  if (!st.ok()) SetErrorStatus(st);
+  return n;
+}
+
+}  // namespace merix::rt

@@ -1,0 +1,139 @@
+// Views: an ordered, filtered reading of one primary record file, with outer joins to the files
+// it points to. Browses read a view a page at a time, list reports and finds record by record;
+// both keep positions as text (VIEWPOSITION, at most 1024 characters) and come back to them.
+//
+//   File<VentaRecord> ven(VentasDecl());  File<ClienteRecord> cli(ClientesDecl());
+//   View v(ven);
+//   v.Join(cli, 0, {"VEN:Cod_Cliente"});         // outer: a voucher without customer stays
+//   v.SetOrder("+VEN:Fecha,-VEN:Hora");          // the date key, then the time descending
+//   v.SetFilter("Filtro_1", "VEN:Inactivo = 0");
+//   v.ApplyFilter();                             // parsed once, run per record
+//   v.Restart();
+//   v.ReadPage(20, false, [&] { rows.push_back({ven.rec.Fecha, v.Position()}); });
+//
+// A view never holds a read open between calls: a page read ends its read, and every later read
+// seeks again from the saved position, so records other threads add or change in between show
+// up in order. Filters are expressions in the runtime's syntax (expression.h), evaluated against
+// each record in C++; they never become SQL. Reads report failures like the file operations do
+// (ErrorCode() 33 at the end of the view, 37 when a file is not open).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/data/declaration.h"
+#include "runtime/data/expression.h"
+#include "runtime/data/file.h"
+
+namespace merix::rt {
+
+// The longest position text a view hands out (the browses keep it in a STRING(1024)).
+inline constexpr std::size_t kViewPositionSize = 1024;
+
+class View {
+ public:
+  template <class Rec>
+  explicit View(File<Rec>& primary) : View(primary, &primary.rec) {}
+  // `primary` and its record buffer `record` must outlive the view.
+  View(DataFile& primary, void* record);
+  ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // ---- shape -------------------------------------------------------------------------------
+
+  // An outer join: for every row, `file` is read by its key `key` (index in its declaration),
+  // whose components take the values of the `links` fields (of files already in the view, one
+  // per component, in order). When no record matches, the file's buffer is cleared and the row
+  // stays. False (the view unchanged) for an unknown key or link field.
+  template <class Rec>
+  bool Join(File<Rec>& file, int key, const std::vector<std::string>& links) {
+    return Join(file, &file.rec, key, links);
+  }
+  bool Join(DataFile& file, void* record, int key, const std::vector<std::string>& links);
+
+  // Projected fields: of the primary file only these (and what the order, the joins and the
+  // position need) are read into its buffer, the others keeping what they held; fields of joined
+  // files may be named too, but a joined record is read whole. Without a projection every field
+  // is read. False for a field of no file of the view.
+  bool Project(const std::vector<std::string>& fields);
+
+  // ---- order and range ---------------------------------------------------------------------
+
+  // The order: a key of the primary file (index in its declaration, -1 record order) followed by
+  // extra components ("+VEN:Hora,-VEN:Cod_Venta") that order the records of equal key. Setting
+  // the order clears the range limits and starts the reading over. False for an unknown field.
+  bool SetOrder(int key, std::string_view extra = {});
+  // The order as text: the key whose components begin `order` ("+TEM:Fecha,+TEM:Hora" picks a
+  // key on TEM:Fecha, TEM:Hora), the rest as extra components. False when no key begins it.
+  bool SetOrder(std::string_view order);
+  // "+TEM:Fecha,+TEM:Hora": the key's components, then the extra ones.
+  std::string Order() const;
+  int Key() const;
+
+  // Range limits on the order's key: its first components equal to `equal` (stored values: day
+  // numbers, decimals as units, texts), then optionally the next component between `low` and
+  // `high` (either may be absent). False, and no limits, when the order has no key or there are
+  // more values than components.
+  bool SetRange(std::vector<Value> equal, std::optional<Value> low = {},
+                std::optional<Value> high = {});
+  void ClearRange();
+
+  // ---- filters -----------------------------------------------------------------------------
+
+  // A named filter ("Filtro_1", "5 vsFind"); an empty text removes it. Takes effect at the next
+  // ApplyFilter.
+  void SetFilter(std::string_view id, std::string_view text);
+  // The view's filter as text: the range limits and every named filter, each in parentheses,
+  // joined with " AND " ("" when there is none).
+  std::string Filter() const;
+  // Parses the named filters against the fields of the view's files (by their labels) and the
+  // calling thread's bindings, and starts the reading over. On an error the view reads without
+  // filter, FilterError() says why and the result is false.
+  bool ApplyFilter();
+  const ExpressionError& FilterError() const;
+
+  // ---- reading -----------------------------------------------------------------------------
+
+  // SET: the next Next() reads the first row, Previous() the last.
+  void Restart();
+  // The next (previous) row into the record buffers of the view's files; false at the end
+  // (ErrorCode() 33) or on failure.
+  bool Next();
+  bool Previous();
+  // Up to `rows` rows forwards or backwards from the current position, calling `each` after
+  // each row is in the buffers; the read then ends, nothing stays open. Returns the rows read.
+  int ReadPage(int rows, bool backward, const std::function<void()>& each);
+  // Ends the open read, if any (the next read seeks again from the current row).
+  void Park();
+
+  // The current row's position as text (at most kViewPositionSize characters); "" before the
+  // first read.
+  std::string Position() const;
+  // RESET: the next Next() or Previous() reads the row at `position`, or the nearest one past
+  // it in that direction when it is gone or no longer passes. False, and the view where it
+  // was, when the text is not a position (ErrorCode() 35 when its record is gone and the text
+  // held too little to find its place).
+  bool Reset(std::string_view position);
+  // RESET on a record of the primary file by its stored place (DataFile::Position().position),
+  // as after the update form wrote it. False (ErrorCode() 35) when there is no such record.
+  bool ResetTo(std::int64_t record_position);
+  // The stored place of the current row of the primary file (for DataFile::Reget); 0 if none.
+  std::int64_t RecordPosition() const;
+
+  // The number of rows that pass the range limits and filters. Leaves the position and the
+  // record buffers as they were.
+  std::int64_t Count();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace merix::rt

@@ -1,0 +1,160 @@
+// The inside of a view, shared by its shape and filters (view.cpp), its reading
+// (view_read.cpp) and its position texts (view_position.cpp). Nothing outside runtime/data
+// includes this.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/data/backend.h"
+#include "runtime/data/view.h"
+
+namespace merix::rt {
+
+// One extra order component: a field of the primary file and its direction.
+struct ViewOrderPart {
+  int field = 0;
+  bool descending = false;
+};
+
+// Where a reading stands: the row's key values, extra component values and stored place.
+struct ViewPlace {
+  std::vector<Value> key;
+  std::vector<Value> extra;
+  std::int64_t position = 0;
+};
+
+// A row copied out of storage, for the rows of one key value that the extra components sort in
+// memory.
+class HeldRow final : public StoredRow {
+ public:
+  std::vector<Value> columns;
+  std::vector<Value> extra;
+  std::int64_t position = 0;
+  std::int64_t version = 0;
+
+  std::int64_t Position() const override { return position; }
+  std::int64_t Version() const override { return version; }
+  std::int64_t Int(int column) const override;
+  double Real(int column) const override;
+  std::string_view Text(int column) const override;
+};
+
+// A file of the view: the primary (index 0) or a joined one, with its buffer and, for a join,
+// the key it is read by and the fields (file index, field index) that give each component.
+struct ViewFile {
+  DataFile* file = nullptr;
+  void* record = nullptr;
+  int key = -1;
+  std::vector<std::pair<int, int>> links;
+  std::uint64_t ready = 0;  // the row generation the buffer was filled for
+};
+
+// A name that a filter may read: one field of one file of the view.
+struct ViewSlot {
+  View::Impl* view = nullptr;
+  int file = 0;
+  int field = 0;
+};
+
+// One ordered reading: the view's own, or a count's.
+struct ViewRead {
+  enum class From { kEdge, kAt, kAfter };
+  From from = From::kEdge;  // where the next seek starts
+  bool seek = true;         // the next step seeks (no live reading to go on with)
+  ViewPlace place;          // the row the reading stands at (kAt, kAfter)
+  std::unique_ptr<Cursor> cursor;
+  bool backward = false;
+  // Reading with extra components: the rows of the current key value in the order they are
+  // handed out, the next one to hand out, and the first row of the following key value.
+  std::vector<HeldRow> group;
+  std::size_t next = 0;
+  std::optional<HeldRow> ahead;
+  bool exhausted = false;  // storage has no rows left in this direction
+  // Rows of the place's key value are passed over up to the place (inclusive: up to before it).
+  bool skip = false;
+  bool skip_inclusive = false;
+  void Drop() {
+    cursor.reset();
+    group.clear();
+    next = 0;
+    ahead.reset();
+    exhausted = false;
+    skip = false;
+    seek = true;
+  }
+};
+
+struct View::Impl final : public ConnectionUser {
+  Impl(DataFile& primary, void* record);
+  ~Impl();
+  void ConnectionClosing() override;
+
+  const FileDecl& Decl() const { return files.front().file->Decl(); }
+  void AddSlots(int file);
+  void UpdateLoads();
+
+  // Reading (view_read.cpp).
+  bool Ready(Status& status);
+  const StoredRow* Step(ViewRead& r, bool backward, Status& status);
+  bool Read(ViewRead& r, bool backward);
+  bool ReadCurrent(bool backward);
+  bool Passes(const StoredRow& row);
+  bool SkipToPlace(const ViewRead& r, const StoredRow& row, bool backward) const;
+  void LoadPrimary();
+  void FetchJoin(int file);
+  void PlaceOf(const RowIn& row, std::int64_t position, ViewPlace& out) const;
+  int RangeSide(const RowIn& row) const;
+  Bound RangeStart(bool backward) const;
+  HeldRow KeyProbe(const std::vector<Value>& values) const;
+  bool PlaceAt(std::int64_t position, ViewPlace& out);
+  void StartAt(ViewPlace place);
+
+  std::vector<ViewFile> files;
+  std::vector<char> loads;  // per primary field: read into the buffer
+  bool projected = false;
+  std::vector<char> projection;
+  int key = -1;
+  std::vector<ViewOrderPart> extras;
+  bool has_range = false;
+  std::vector<Value> range_equal;
+  std::optional<Value> range_low, range_high;
+  std::vector<std::pair<std::string, std::string>> filters;
+  Expression filter;
+  ExpressionError filter_error;
+  std::deque<ViewSlot> slots;
+
+  Connection* conn = nullptr;
+  std::unique_ptr<TableStore> store;
+  ViewRead reading;
+  bool has_current = false;
+  ViewPlace current;
+  const StoredRow* row = nullptr;  // the row being considered
+  std::uint64_t generation = 1;
+};
+
+// The field of `d` that `label` names: "PRE:Name" only in the file of that prefix, a bare name in
+// any file; -1 if none.
+int FieldIn(const FileDecl& d, std::string_view label);
+
+// ---- values of rows and fields -----------------------------------------------------------
+
+// The stored value of a field's element 0 in a row.
+Value ValueOf(const RowIn& row, const FieldDecl& field);
+// Compares two stored values as a key component does (texts in the locale's order, case-free
+// unless `exact_case`). Returns <0, 0 or >0.
+int CompareValues(const Value& a, const Value& b, bool exact_case);
+// The lowest and highest values a component of this field can hold in storage order.
+Value LowestValue(const FieldDecl& field);
+Value HighestValue(const FieldDecl& field);
+// Compares the places of two rows of one key value by the extra components, then by stored
+// place.
+int CompareExtras(const std::vector<ViewOrderPart>& parts, const std::vector<Value>& a,
+                  std::int64_t a_position, const std::vector<Value>& b, std::int64_t b_position);
+
+}  // namespace merix::rt
