@@ -44,7 +44,6 @@ SharedText<255> NombreArchivoLog;
 std::atomic<int> VentanaPrincipal{0};
 
 SharedText<3> ModoListado;
-std::atomic<long> EstadoFuentes{0};
 
 namespace {
 
@@ -57,15 +56,6 @@ std::mutex& ListadoMutex() {
 ParametrosListado& ParametrosCompartidos() {
   static ParametrosListado p;
   return p;
-}
-
-std::mutex& FuenteMutex() {
-  static std::mutex m;
-  return m;
-}
-FuenteVentana& FuenteCompartida() {
-  static FuenteVentana f;
-  return f;
 }
 
 // A number read from an INI text, as the runtime's conversion takes it: leading digits, 0 when
@@ -160,18 +150,6 @@ core::FixedString<255>& FiltroListado() {
 core::FixedString<255>& OrdenListado() {
   thread_local core::FixedString<255> orden;
   return orden;
-}
-
-FuenteVentana FuenteVentanaPorDefecto() {
-  std::lock_guard<std::mutex> lock(FuenteMutex());
-  return FuenteCompartida();
-}
-
-void FijaFuenteVentanaPorDefecto(const FuenteVentana& fuente) {
-  FuenteVentana f = fuente;
-  f.nombre = core::FitText(f.nombre, 31);
-  std::lock_guard<std::mutex> lock(FuenteMutex());
-  FuenteCompartida() = std::move(f);
 }
 
 void UbicaArchivoINISistema() {
@@ -278,8 +256,6 @@ void ReiniciaVariablesGlobales() {
   FijaParametrosListado({});
   FiltroListado().Clear();
   OrdenListado().Clear();
-  FijaFuenteVentanaPorDefecto({});
-  EstadoFuentes.store(0);
 }
 
 }  // namespace merix::dictionary

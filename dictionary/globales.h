@@ -1,6 +1,6 @@
 // The program-wide values that every thread shares: the current user, the company data, the
 // program's folders and title, the system INI path, the audit-log file name, the report output
-// mode and parameters, and the default window font; and `InicializaVariablesGlobales`, which fills
+// mode and parameters; and `InicializaVariablesGlobales`, which fills
 // them at start-up (writing the first-run defaults into "plovix.ini").
 //
 // Every value here may be written by one thread while others read it, so numbers are atomics and
@@ -128,21 +128,6 @@ void FijaParametrosListado(const ParametrosListado& parametros);
 // has its own, so two browses starting their reports at once never swap filters.
 core::FixedString<255>& FiltroListado();
 core::FixedString<255>& OrdenListado();
-
-// ---- default window font ----------------------------------------------------------------------
-
-struct FuenteVentana {
-  std::string nombre;  // up to 31 characters
-  long tamano = -1;
-  long color = -1;
-  long estilo = -1;
-  long juego_caracteres = -1;
-  std::string seccion;  // settings section of ".\MERIX.INI"
-};
-// The font every window starts from (set by the main procedure: "Roboto Medium", 9, "WinFont").
-FuenteVentana FuenteVentanaPorDefecto();
-void FijaFuenteVentanaPorDefecto(const FuenteVentana& fuente);
-extern std::atomic<long> EstadoFuentes;  // font-state flags; 3 once the main procedure set them
 
 // ---- start-up ---------------------------------------------------------------------------------
 

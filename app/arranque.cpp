@@ -1,0 +1,70 @@
+// The procedure registry, the stand-in frame and the program's thread 1.
+#include "app/arranque.h"
+
+#include <chrono>
+
+#include "dictionary/agrega_log.h"
+#include "dictionary/error_reporter.h"
+#include "dictionary/globales.h"
+#include "dictionary/programa.h"
+#include "dictionary/traced_lock.h"
+#include "masters/alta_categorias_iva.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/window.h"
+
+namespace merix::app {
+
+namespace {
+
+void RegistraSiFalta(std::string_view nombre, rt::Procedure procedimiento) {
+  if (!rt::HasProcedure(nombre)) rt::RegisterProcedure(nombre, std::move(procedimiento));
+}
+
+}  // namespace
+
+void RegistraProcedimientos() {
+  RegistraSiFalta("AltaCategoriasIVA", [](const rt::ProcedureArgs&) {
+    masters::AltaCategoriasIVA();
+    return std::string();
+  });
+  RegistraSiFalta("Principal", [](const rt::ProcedureArgs&) {
+    PrincipalProvisorio();
+    return std::string();
+  });
+}
+
+void PrincipalProvisorio() {
+  using namespace dictionary;
+  TracedLock lock;
+  ErroresGlobales().NoteProcedure("Principal");
+  UbicaArchivoINISistema();
+  NombreArchivoLog.Set(ArmaNombreArchivoLog());
+  InicializaVariablesGlobales();
+  ModoListado.Set("A");
+
+  rt::Window ventana(rt::WindowKind::MdiFrame, NombreEmpresa.Get() + " - " + TituloSistema.Get());
+  ventana.Add(rt::ControlType::Prompt, "?Aviso", "MERIX está en construcción.");
+  const int salir = ventana.Add(rt::ControlType::Button, "?Salir", "&Salir");
+  ventana.Open();
+  VentanaPrincipal.store(ventana.Id());
+  AgregaLog("PRINCIPAL - Ingreso");
+  while (auto evento = ventana.Accept()) {
+    if (evento->code == rt::ev::Accepted && evento->control == salir) ventana.Close();
+  }
+  AgregaLog("PRINCIPAL - Salida");
+  VentanaPrincipal.store(0);
+  ErroresGlobales().NoteProcedure("", true);
+}
+
+int ProgramaMERIX(const std::vector<std::string>& argumentos) {
+  dictionary::ObjetosProceso objetos;
+  dictionary::OpcionesPrograma opciones;
+  opciones.argumentos = argumentos;
+  const int resultado = dictionary::ProgramaPrincipal(opciones);
+  // Whatever the frame left running is asked to close before the window system goes.
+  rt::RequestProgramEnd();
+  rt::WaitForProcedureThreads(std::chrono::seconds(30));
+  return resultado;
+}
+
+}  // namespace merix::app
