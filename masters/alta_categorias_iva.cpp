@@ -69,7 +69,7 @@ void AltaCategoriasIVA() {
   // next start fills it again.
   rt::Status estado;
   rt::Connection* conexion = rt::ThreadConnection(estado);
-  if (conexion == nullptr || !conexion->Begin(5000, estado)) {
+  if (conexion == nullptr || !conexion->Begin(rt::CurrentStorageConfig().busy_timeout_ms, estado)) {
     rt::SetErrorStatus(estado);
     errores.Show(27, dictionary::MessageContext::ForFile(iva.Label()));
     errores.NoteProcedure("", true);

@@ -1,0 +1,77 @@
+// The whole start on the headless window system: a first run in an empty folder, a second run
+// that adds nothing, and the close of the frame that ends the program.
+#include "app/arranque.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/globales.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/date.h"
+#include "runtime/data/file.h"
+#include "runtime/settings/registry.h"
+#include "runtime/ui/headless/headless.h"
+#include "tests/dictionary/carpeta_temporal.h"
+
+namespace merix::app {
+namespace {
+
+using namespace dictionary;
+
+class Arranque : public testing::CarpetaTemporal {
+ protected:
+  // Starts the program, checks what the open frame sees, and closes it with "&Salir".
+  void ArrancaYCierra(const std::function<void()>& con_el_marco) {
+    rt::HeadlessDriver ui(&reloj_);
+    std::future<int> programa = std::async(std::launch::async, [] {
+      RegistraProcedimientos();
+      return ProgramaMERIX({"/neterrors"});
+    });
+    const int marco = ui.WaitWindow("SU EMPRESA - KV Libros de IVA - v8.0 (2025.09.29.6)");
+    ASSERT_NE(marco, 0);
+    con_el_marco();
+    ui.Press(marco, "?Salir");
+    ASSERT_TRUE(ui.WaitClosed(marco));
+    EXPECT_EQ(programa.get(), 0);
+  }
+  long Categorias() {
+    rt::File<CategIVARecord> iva(CategIVADecl());
+    EXPECT_TRUE(iva.Open());
+    long n = iva.Records();
+    iva.Close();
+    return n;
+  }
+  core::ManualTimeSource reloj_{core::Date(9, 29, 2025), core::TimeValue(14, 5, 9)};
+};
+
+TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
+  EXPECT_EQ(NivelAccesoActual.load(), 5);
+  ArrancaYCierra([] {
+    EXPECT_EQ(SinConfiguracionInicial.load(), 1);
+    EXPECT_EQ(NivelAccesoActual.load(), 9);
+    EXPECT_EQ(ModoListado.Get(), "A");
+    EXPECT_NE(VentanaPrincipal.load(), 0);
+  });
+  const std::string ini = Lee(Datos() / "plovix.ini");
+  EXPECT_NE(ini.find("Usuario=SU EMPRESA"), std::string::npos);
+  EXPECT_NE(ini.find("SetupInicial=1"), std::string::npos);
+  EXPECT_NE(ini.find("DiasToleranciaCargaFecha=7"), std::string::npos);
+  EXPECT_EQ(Categorias(), 8);
+  EXPECT_EQ(rt::ReadRegistryText(rt::RegistryHive::kCurrentUser, "Software\\Tessavolta\\MERIX",
+                                 "BackColor"),
+            "16443110");
+  const std::string log = Lee(rt::UserTempFolder() / "LogKV-0000-82090.txt");
+  EXPECT_EQ(log,
+            "29/09/2025 14:05:09 - PRINCIPAL - Ingreso\n"
+            "29/09/2025 14:05:09 - PRINCIPAL - Salida\n");
+
+  ReiniciaVariablesGlobales();
+  ArrancaYCierra([] { EXPECT_EQ(SinConfiguracionInicial.load(), 0); });
+  EXPECT_EQ(Lee(Datos() / "plovix.ini"), ini);
+  EXPECT_EQ(Categorias(), 8);
+}
+
+}  // namespace
+}  // namespace merix::app
