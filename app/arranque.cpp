@@ -49,7 +49,9 @@ void PrincipalProvisorio() {
   VentanaPrincipal.store(ventana.Id());
   AgregaLog("PRINCIPAL - Ingreso");
   while (auto evento = ventana.Accept()) {
-    if (evento->code == rt::ev::Accepted && evento->control == salir) ventana.Close();
+    const bool cerrar = (evento->code == rt::ev::Accepted && evento->control == salir) ||
+                        evento->code == rt::ev::CloseWindow || evento->code == rt::ev::CloseDown;
+    if (cerrar) ventana.Close();
   }
   AgregaLog("PRINCIPAL - Salida");
   VentanaPrincipal.store(0);

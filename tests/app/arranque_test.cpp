@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
 #include <future>
 
 #include "dictionary/archivos_maestros.h"
@@ -13,6 +17,7 @@
 #include "runtime/data/file.h"
 #include "runtime/settings/registry.h"
 #include "runtime/ui/headless/headless.h"
+#include "runtime/ui/qt/qt_backend.h"
 #include "tests/dictionary/carpeta_temporal.h"
 
 namespace merix::app {
@@ -22,8 +27,9 @@ using namespace dictionary;
 
 class Arranque : public testing::CarpetaTemporal {
  protected:
-  // Starts the program, checks what the open frame sees, and closes it with "&Salir".
-  void ArrancaYCierra(const std::function<void()>& con_el_marco) {
+  // Starts the program, checks what the open frame sees, and closes it with "&Salir" or with the
+  // close box of its title bar.
+  void ArrancaYCierra(const std::function<void()>& con_el_marco, bool caja = false) {
     rt::HeadlessDriver ui(&reloj_);
     std::future<int> programa = std::async(std::launch::async, [] {
       RegistraProcedimientos();
@@ -32,7 +38,10 @@ class Arranque : public testing::CarpetaTemporal {
     const int marco = ui.WaitWindow("SU EMPRESA - KV Libros de IVA - v8.0 (2025.09.29.6)");
     ASSERT_NE(marco, 0);
     con_el_marco();
-    ui.Press(marco, "?Salir");
+    if (caja)
+      ui.CloseBox(marco);
+    else
+      ui.Press(marco, "?Salir");
     ASSERT_TRUE(ui.WaitClosed(marco));
     EXPECT_EQ(programa.get(), 0);
   }
@@ -68,8 +77,31 @@ TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
             "29/09/2025 14:05:09 - PRINCIPAL - Salida\n");
 
   ReiniciaVariablesGlobales();
-  ArrancaYCierra([] { EXPECT_EQ(SinConfiguracionInicial.load(), 0); });
+  ArrancaYCierra([] { EXPECT_EQ(SinConfiguracionInicial.load(), 0); }, true);
   EXPECT_EQ(Lee(Datos() / "plovix.ini"), ini);
+  EXPECT_EQ(Categorias(), 8);
+}
+
+TEST_F(Arranque, UnderQtTheProgramStartsAndItsCloseBoxEndsIt) {
+  RegistraProcedimientos();
+  int argc = 1;
+  char nombre[] = "merix";
+  char* argv[] = {nombre, nullptr};
+  std::atomic<int> resultado{-1};
+  const int servidor = rt::qt::RunUiServer(argc, argv, [&] {
+    // The user, on the window system's thread: closes the frame as soon as it shows.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+      auto* usuario = new QTimer(QCoreApplication::instance());
+      QObject::connect(usuario, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->windowTitle().contains("KV Libros de IVA")) w->close();
+      });
+      usuario->start(50);
+    });
+    resultado = ProgramaMERIX({});
+  });
+  EXPECT_EQ(servidor, 0);
+  EXPECT_EQ(resultado, 0);
   EXPECT_EQ(Categorias(), 8);
 }
 
