@@ -11,6 +11,7 @@
 #include "masters/alta_categorias_iva.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/window.h"
+#include "shell/services/ventana_mensaje.h"
 
 namespace merix::app {
 
@@ -23,6 +24,8 @@ void RegistraSiFalta(std::string_view nombre, rt::Procedure procedimiento) {
 }  // namespace
 
 void RegistraProcedimientos() {
+  // Every message the message window shows is written to the audit log first.
+  services::SetAuditoriaMensaje([](std::string_view texto) { dictionary::AgregaLog(texto); });
   RegistraSiFalta("AltaCategoriasIVA", [](const rt::ProcedureArgs&) {
     masters::AltaCategoriasIVA();
     return std::string();

@@ -11,8 +11,8 @@
 
 namespace merix::app {
 
-// Fills the procedure registry. A name registered already (the real frame, once it exists) is
-// not replaced by the stand-in.
+// Fills the procedure registry and sends the message window's texts to the audit log. A name
+// registered already (the real frame, once it exists) is not replaced by the stand-in.
 void RegistraProcedimientos();
 
 // The stand-in frame: the frame's start-up steps (system INI, audit-log name, globals, output

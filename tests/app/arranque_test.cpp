@@ -18,6 +18,7 @@
 #include "runtime/settings/registry.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/qt/qt_backend.h"
+#include "shell/services/ventana_mensaje.h"
 #include "tests/dictionary/carpeta_temporal.h"
 
 namespace merix::app {
@@ -29,7 +30,8 @@ class Arranque : public testing::CarpetaTemporal {
  protected:
   // Starts the program, checks what the open frame sees, and closes it with "&Salir" or with the
   // close box of its title bar.
-  void ArrancaYCierra(const std::function<void()>& con_el_marco, bool caja = false) {
+  void ArrancaYCierra(const std::function<void(rt::HeadlessDriver&)>& con_el_marco,
+                      bool caja = false) {
     rt::HeadlessDriver ui(&reloj_);
     std::future<int> programa = std::async(std::launch::async, [] {
       RegistraProcedimientos();
@@ -37,7 +39,7 @@ class Arranque : public testing::CarpetaTemporal {
     });
     const int marco = ui.WaitWindow("SU EMPRESA - KV Libros de IVA - v8.0 (2025.09.29.6)");
     ASSERT_NE(marco, 0);
-    con_el_marco();
+    con_el_marco(ui);
     if (caja)
       ui.CloseBox(marco);
     else
@@ -57,7 +59,14 @@ class Arranque : public testing::CarpetaTemporal {
 
 TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
   EXPECT_EQ(NivelAccesoActual.load(), 5);
-  ArrancaYCierra([] {
+  ArrancaYCierra([](rt::HeadlessDriver& ui) {
+    // A message of another thread passes through the message window and into the log.
+    std::future<unsigned> aviso = std::async(
+        std::launch::async, [] { return services::VentanaMensaje("Hola registro", "Aviso"); });
+    const int ventana = ui.WaitWindow("Aviso");
+    ASSERT_NE(ventana, 0);
+    ui.CloseBox(ventana);
+    aviso.get();
     EXPECT_EQ(SinConfiguracionInicial.load(), 1);
     EXPECT_EQ(NivelAccesoActual.load(), 9);
     EXPECT_EQ(ModoListado.Get(), "A");
@@ -74,10 +83,11 @@ TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
   const std::string log = Lee(rt::UserTempFolder() / "LogKV-0000-82090.txt");
   EXPECT_EQ(log,
             "29/09/2025 14:05:09 - PRINCIPAL - Ingreso\n"
+            "29/09/2025 14:05:09 - Hola registro\n"
             "29/09/2025 14:05:09 - PRINCIPAL - Salida\n");
 
   ReiniciaVariablesGlobales();
-  ArrancaYCierra([] { EXPECT_EQ(SinConfiguracionInicial.load(), 0); }, true);
+  ArrancaYCierra([](rt::HeadlessDriver&) { EXPECT_EQ(SinConfiguracionInicial.load(), 0); }, true);
   EXPECT_EQ(Lee(Datos() / "plovix.ini"), ini);
   EXPECT_EQ(Categorias(), 8);
 }
