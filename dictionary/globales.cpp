@@ -22,9 +22,9 @@ namespace merix::dictionary {
 
 SharedText<20> NombrePrograma;
 std::atomic<long> BackColor{0};
-SharedText<255> CarpetaPrograma;
-SharedText<255> CarpetaExportados;
-SharedText<255> CarpetaDatosLocales;
+SharedText<kSinLimite> CarpetaPrograma;
+SharedText<kSinLimite> CarpetaExportados;
+SharedText<kSinLimite> CarpetaDatosLocales;
 std::atomic<std::uint8_t> ExportacionPropia{0};
 std::atomic<std::uint8_t> ExportacionODS{0};
 SharedText<40> VersionSistema;
@@ -38,12 +38,13 @@ SharedText<80> NombreEmpresa;
 
 GlobalesGLO GLO;
 
-SharedText<255> ArchivoINISistema;
+SharedText<kSinLimite> ArchivoINISistema;
 std::atomic<std::uint8_t> SinConfiguracionInicial{0};
-SharedText<255> NombreArchivoLog;
+SharedText<kSinLimite> NombreArchivoLog;
 std::atomic<int> VentanaPrincipal{0};
 
 SharedText<3> ModoListado;
+std::atomic<long> EstadoFuentes{0};
 
 namespace {
 
@@ -56,6 +57,15 @@ std::mutex& ListadoMutex() {
 ParametrosListado& ParametrosCompartidos() {
   static ParametrosListado p;
   return p;
+}
+
+std::mutex& FuenteMutex() {
+  static std::mutex m;
+  return m;
+}
+FuenteVentana& FuenteCompartida() {
+  static FuenteVentana f;
+  return f;
 }
 
 // A number read from an INI text, as the runtime's conversion takes it: leading digits, 0 when
@@ -150,6 +160,18 @@ core::FixedString<255>& FiltroListado() {
 core::FixedString<255>& OrdenListado() {
   thread_local core::FixedString<255> orden;
   return orden;
+}
+
+FuenteVentana FuenteVentanaPorDefecto() {
+  std::lock_guard<std::mutex> lock(FuenteMutex());
+  return FuenteCompartida();
+}
+
+void FijaFuenteVentanaPorDefecto(const FuenteVentana& fuente) {
+  FuenteVentana f = fuente;
+  f.nombre = core::FitText(f.nombre, 31);
+  std::lock_guard<std::mutex> lock(FuenteMutex());
+  FuenteCompartida() = std::move(f);
 }
 
 void UbicaArchivoINISistema() {
@@ -256,6 +278,8 @@ void ReiniciaVariablesGlobales() {
   FijaParametrosListado({});
   FiltroListado().Clear();
   OrdenListado().Clear();
+  FijaFuenteVentanaPorDefecto({});
+  EstadoFuentes.store(0);
 }
 
 }  // namespace merix::dictionary

@@ -202,7 +202,8 @@ int ProgramaPrincipal(const OpcionesPrograma& opciones) {
       }
     }
 
-    if (opciones.fija_fuente_ventanas) opciones.fija_fuente_ventanas();
+    FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
+    EstadoFuentes.store(3);
     rt::SetMessageButtonTexts(TextosBotones(kBotonesPrograma));
 
     try {

@@ -83,8 +83,6 @@ struct OpcionesPrograma {
   std::function<void()> registra_actualizaciones;
   // The data file that failed to open on an earlier run ("BadFile"), "" when none.
   std::function<std::string()> archivo_fallido;
-  // Sets the window font every window starts from ("Roboto Medium", 9, section "WinFont").
-  std::function<void()> fija_fuente_ventanas;
 };
 
 // The main procedure, on the program's first thread. Returns 0 when the frame has closed, or 1

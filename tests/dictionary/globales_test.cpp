@@ -123,6 +123,19 @@ TEST_F(Globales, TheVatCategoriesAreAskedForOnlyWhileTheirFileIsMissing) {
   EXPECT_EQ(altas_, 1);
 }
 
+TEST_F(Globales, PathsAreNeverCut) {
+  const std::filesystem::path honda =
+      Datos() / std::string(200, 'a') / std::string(200, 'b') / "datos";
+  std::filesystem::create_directories(honda);
+  rt::SetDataFolder(honda);
+  ASSERT_EQ(rt::ConfigureStorage(rt::DefaultStorageConfig()), "");
+  Arranca();
+  EXPECT_EQ(ArchivoINISistema.Get(), rt::PathText(honda) + "\\plovix.ini");
+  EXPECT_EQ(CarpetaExportados.Get(), rt::PathText(honda) + "\\Exportados");
+  EXPECT_TRUE(std::filesystem::exists(honda / "plovix.ini"));
+  rt::CloseThreadConnection();
+}
+
 TEST_F(Globales, TheAuditLogIsNamedByUserAndDayInTheUserTempFolder) {
   core::ManualTimeSource reloj(core::Date(9, 29, 2025), core::TimeValue(14, 5, 9));
   core::ScopedTimeSource usar(reloj);

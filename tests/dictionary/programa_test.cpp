@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dictionary/debug_tracer.h"
+#include "dictionary/globales.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
@@ -18,12 +19,16 @@ class Principal : public testing::CarpetaTemporal {
   void SetUp() override {
     CarpetaTemporal::SetUp();
     rt::RegisterProcedure("Principal", [this](const rt::ProcedureArgs&) {
-      pasos_.push_back("Principal " + rt::MessageButtonTexts()[0]);
+      const FuenteVentana f = FuenteVentanaPorDefecto();
+      pasos_.push_back("Principal " + rt::MessageButtonTexts()[0] + " " + f.nombre + " " +
+                       std::to_string(f.tamano) + " " + f.seccion + " " +
+                       std::to_string(EstadoFuentes.load()));
       ini_abierto_ = GestorINI().IsOpen();
       return std::string();
     });
     rt::RegisterProcedure("RuntimeFileManager", [this](const rt::ProcedureArgs&) {
-      pasos_.push_back("RuntimeFileManager " + rt::MessageButtonTexts()[0]);
+      pasos_.push_back("RuntimeFileManager " + rt::MessageButtonTexts()[0] + " " +
+                       FuenteVentanaPorDefecto().nombre);
       return std::string();
     });
   }
@@ -37,7 +42,6 @@ class Principal : public testing::CarpetaTemporal {
     o.construye_diccionario = [this] { pasos_.push_back("diccionario"); };
     o.registra_actualizaciones = [this] { pasos_.push_back("actualizaciones"); };
     o.archivo_fallido = [fallido] { return fallido; };
-    o.fija_fuente_ventanas = [this] { pasos_.push_back("fuente"); };
     return o;
   }
   std::vector<std::string> pasos_;
@@ -82,12 +86,12 @@ TEST_F(Principal, TheBannerFollowsTheNetworkingSwitches) {
 TEST_F(Principal, ABadFileRunsTheMaintenanceWindowBeforeTheFrame) {
   ASSERT_EQ(ProgramaPrincipal(Opciones("Ventas")), 0);
   EXPECT_EQ(pasos_, (std::vector<std::string>{"diccionario", "actualizaciones",
-                                              "RuntimeFileManager Continuar", "fuente",
-                                              "Principal Aceptar"}));
+                                              "RuntimeFileManager Continuar ",
+                                              "Principal Aceptar Roboto Medium 9 WinFont 3"}));
   pasos_.clear();
   ASSERT_EQ(ProgramaPrincipal(Opciones("   ")), 0);
-  EXPECT_EQ(pasos_, (std::vector<std::string>{"diccionario", "actualizaciones", "fuente",
-                                              "Principal Aceptar"}));
+  EXPECT_EQ(pasos_, (std::vector<std::string>{"diccionario", "actualizaciones",
+                                              "Principal Aceptar Roboto Medium 9 WinFont 3"}));
 }
 
 TEST_F(Principal, SettingsAndTracerAreReadyWhileTheFrameRunsAndClosedAfter) {
