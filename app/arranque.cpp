@@ -12,6 +12,9 @@
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/window.h"
 #include "shell/services/ventana_mensaje.h"
+#if defined(MERIX_CON_SHELL)
+#include "shell/procedimientos_shell.h"
+#endif
 
 namespace merix::app {
 
@@ -26,6 +29,9 @@ void RegistraSiFalta(std::string_view nombre, rt::Procedure procedimiento) {
 void RegistraProcedimientos() {
   // Every message the message window shows is written to the audit log first.
   services::SetAuditoriaMensaje([](std::string_view texto) { dictionary::AgregaLog(texto); });
+#if defined(MERIX_CON_SHELL)
+  shell::RegistrarProcedimientosShell();
+#endif
   RegistraSiFalta("AltaCategoriasIVA", [](const rt::ProcedureArgs&) {
     masters::AltaCategoriasIVA();
     return std::string();

@@ -26,6 +26,16 @@ namespace {
 
 using namespace dictionary;
 
+// The program's procedures, with the stand-in frame whatever frame the build has: these tests
+// are about the start and the end around it.
+void RegistraConMarcoProvisorio() {
+  RegistraProcedimientos();
+  rt::RegisterProcedure("Principal", [](const rt::ProcedureArgs&) {
+    PrincipalProvisorio();
+    return std::string();
+  });
+}
+
 class Arranque : public testing::CarpetaTemporal {
  protected:
   // Starts the program, checks what the open frame sees, and closes it with "&Salir" or with the
@@ -34,7 +44,7 @@ class Arranque : public testing::CarpetaTemporal {
                       bool caja = false) {
     rt::HeadlessDriver ui(&reloj_);
     std::future<int> programa = std::async(std::launch::async, [] {
-      RegistraProcedimientos();
+      RegistraConMarcoProvisorio();
       return ProgramaMERIX({"/neterrors"});
     });
     const int marco = ui.WaitWindow("SU EMPRESA - KV Libros de IVA - v8.0 (2025.09.29.6)");
@@ -93,7 +103,7 @@ TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
 }
 
 TEST_F(Arranque, UnderQtTheProgramStartsAndItsCloseBoxEndsIt) {
-  RegistraProcedimientos();
+  RegistraConMarcoProvisorio();
   int argc = 1;
   char nombre[] = "merix";
   char* argv[] = {nombre, nullptr};
