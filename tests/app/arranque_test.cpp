@@ -47,14 +47,16 @@ class Arranque : public testing::CarpetaTemporal {
       RegistraConMarcoProvisorio();
       return ProgramaMERIX({"/neterrors"});
     });
-    const int marco = ui.WaitWindow("SU EMPRESA - KV Libros de IVA - v8.0 (2025.09.29.6)");
+    // A first start creates the data files, which takes a while on a busy disk.
+    const int marco = ui.WaitWindow("SU EMPRESA - KV Libros de IVA - v8.0 (2025.09.29.6)",
+                                    std::chrono::seconds(60));
     ASSERT_NE(marco, 0);
     con_el_marco(ui);
     if (caja)
       ui.CloseBox(marco);
     else
       ui.Press(marco, "?Salir");
-    ASSERT_TRUE(ui.WaitClosed(marco));
+    ASSERT_TRUE(ui.WaitClosed(marco, std::chrono::seconds(60)));
     EXPECT_EQ(programa.get(), 0);
   }
   long Categorias() {
