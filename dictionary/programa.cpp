@@ -117,8 +117,13 @@ bool TieneSwitch(const std::vector<std::string>& argumentos, std::string_view no
 }
 
 constexpr std::string_view kPlantilla = "[Netkit Template] NetKit Template version 11.05";
+#if defined(__clang__)
+constexpr std::string_view kCompilador =
+    "[Netkit Template] MERIX compiled as C++20 by Clang " __clang_version__;
+#else
 constexpr std::string_view kCompilador =
     "[Netkit Template] MERIX compiled as C++20 by GCC " __VERSION__;
+#endif
 
 std::array<std::string, 8> TextosBotones(std::string_view lista) {
   std::array<std::string, 8> textos;

@@ -9,6 +9,7 @@
 
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/error_reporter.h"
+#include "dictionary/table_access.h"
 #include "runtime/data/backend.h"
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
@@ -86,6 +87,14 @@ TEST_F(CategoriasIVA, AFirstStartAddsTheEightCategories) {
   }
   EXPECT_FALSE(iva.Next());
   iva.Close();
+
+  // The next category a user adds continues the numbering.
+  dictionary::TableAccess& acceso = dictionary::Access(CategIVADecl());
+  ASSERT_TRUE(acceso.Open());
+  ASSERT_TRUE(acceso.PrepareInsert());
+  EXPECT_EQ(acceso.Buffer<CategIVARecord>().Cod_Iva, 9);
+  EXPECT_TRUE(acceso.CancelInsert());
+  acceso.Close();
 }
 
 TEST_F(CategoriasIVA, AFailedStartIsReportedAndLeavesTheFileMissing) {
