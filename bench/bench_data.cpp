@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/clientes_bench.h"
 #include "runtime/core/locale.h"
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
@@ -21,59 +22,18 @@
 namespace {
 
 using namespace merix;
+using namespace merix::bench;
 
-constexpr int kRecords = 1000000;
+constexpr int kRecords = kClientes;
 constexpr int kBatch = 1000;
 constexpr int kGets = 200000;
 constexpr int kPages = 20000;  // pages of 20 records a view reads from a sought position
 constexpr int kPageRows = 20;
 
-struct Cliente {
-  std::uint32_t Codigo = 0;
-  core::FixedString<30> Nombre;
-  std::int64_t Saldo = 0;
-  std::int32_t Fecha = 0;
-  double Cuit = 0;
-};
-
-const rt::FileDecl& Decl() {
-  static const rt::FileDecl d = rt::RecordDecl<Cliente>("Clientes", "CLI", "Clientes")
-                                    .Field("CLI:Codigo", &Cliente::Codigo)
-                                    .Field("CLI:Nombre", &Cliente::Nombre)
-                                    .Decimal("CLI:Saldo", &Cliente::Saldo, 7, 2)
-                                    .Date("CLI:Fecha", &Cliente::Fecha)
-                                    .Field("CLI:Cuit", &Cliente::Cuit)
-                                    .Key("CLI:CLI01", "Codigo", {"CLI:Codigo"}, rt::kPrimary)
-                                    .Key("CLI:CLI02", "Nombre", {"CLI:Nombre"}, rt::kDuplicates)
-                                    .Build();
-  return d;
-}
-
-// The values of record i, the same on both sides.
-void Fill(Cliente& c, int i) {
-  static const char* kNames[] = {"Pérez",  "Núñez",  "Álvarez", "gómez",
-                                 "Ibáñez", "Zapata", "Ñandú",   "ortiz"};
-  c.Codigo = static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) * 7919) % kRecords + 1);
-  c.Nombre = std::string(kNames[i % 8]) + " " + std::to_string(i);
-  c.Saldo = i * 37;
-  c.Fecha = 80000 + i % 3650;
-  c.Cuit = 20000000000.0 + i;
-}
-
-std::map<std::string, double> g_seconds;
-
 sqlite3* g_raw = nullptr;
 
 struct Folders {
-  std::string ours, raw;
-  Folders() {
-    for (auto* s : {&ours, &raw}) {
-      std::string pattern =
-          (std::filesystem::temp_directory_path() / "merix-bench-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) std::abort();
-      *s = pattern;
-    }
-  }
+  std::string ours = MakeTempFolder(), raw = MakeTempFolder();
   ~Folders() {
     rt::CloseThreadConnection();
     sqlite3_close(g_raw);
@@ -83,22 +43,10 @@ struct Folders {
 };
 Folders* g_folders = nullptr;
 
-int Collate(void*, int n1, const void* s1, int n2, const void* s2) {
-  return core::CompareText(
-      std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
-      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), true);
-}
-
 // The raw side's connection with the driver's settings, opened once and kept, as the driver
 // keeps its thread's connection (and so its page cache) from one measurement to the next.
 sqlite3* OpenRaw() {
-  if (g_raw) return g_raw;
-  sqlite3_open_v2((g_folders->raw + "/MERIX.db").c_str(), &g_raw,
-                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  sqlite3_busy_timeout(g_raw, 5000);
-  sqlite3_create_collation_v2(g_raw, "MERIX_ES", SQLITE_UTF8, nullptr, Collate, nullptr);
-  sqlite3_exec(g_raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr,
-               nullptr);
+  if (!g_raw) g_raw = OpenRawConnection(g_folders->raw);
   return g_raw;
 }
 
@@ -111,25 +59,24 @@ void Configure(const std::string& folder) {
 void OursInsert(benchmark::State& state) {
   for (auto _ : state) {
     Configure(g_folders->ours);
-    rt::File<Cliente> f(Decl());
+    rt::File<Cliente> f(ClientesDecl());
     if (!f.Open()) std::abort();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRecords; i += kBatch) {
       rt::Logout(5, {&f});
       for (int j = i; j < i + kBatch; ++j) {
-        Fill(f.rec, j);
+        FillCliente(f.rec, j);
         if (!f.Add()) std::abort();
       }
       rt::Commit();
     }
-    g_seconds["insert/ours"] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Keep("insert/ours", start);
   }
 }
 
 void OursScan(benchmark::State& state) {
   Configure(g_folders->ours);
-  rt::File<Cliente> f(Decl());
+  rt::File<Cliente> f(ClientesDecl());
   if (!f.Open()) std::abort();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -141,15 +88,13 @@ void OursScan(benchmark::State& state) {
     }
     if (n != kRecords) std::abort();
     benchmark::DoNotOptimize(sum);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto& best = g_seconds["scan/ours"];
-    if (best == 0 || s < best) best = s;
+    Keep("scan/ours", start);
   }
 }
 
 void OursGet(benchmark::State& state) {
   Configure(g_folders->ours);
-  rt::File<Cliente> f(Decl());
+  rt::File<Cliente> f(ClientesDecl());
   if (!f.Open()) std::abort();
   for (auto _ : state) {
     std::mt19937 random(7);
@@ -161,22 +106,20 @@ void OursGet(benchmark::State& state) {
       sum += f.rec.Saldo;
     }
     benchmark::DoNotOptimize(sum);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto& best = g_seconds["get/ours"];
-    if (best == 0 || s < best) best = s;
+    Keep("get/ours", start);
   }
 }
 
 // A name to seek: where record i's name lies in the text key.
 std::string SeekName(std::mt19937& random) {
   Cliente c;
-  Fill(c, static_cast<int>(random() % kRecords));
+  FillCliente(c, static_cast<int>(random() % kRecords));
   return c.Nombre.Text();
 }
 
 void OursPage(benchmark::State& state) {
   Configure(g_folders->ours);
-  rt::File<Cliente> f(Decl());
+  rt::File<Cliente> f(ClientesDecl());
   if (!f.Open()) std::abort();
   for (auto _ : state) {
     std::mt19937 random(11);
@@ -188,9 +131,7 @@ void OursPage(benchmark::State& state) {
       for (int r = 0; r < kPageRows && f.Next(); ++r) sum += f.rec.Saldo;
     }
     benchmark::DoNotOptimize(sum);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto& best = g_seconds["page/ours"];
-    if (best == 0 || s < best) best = s;
+    Keep("page/ours", start);
   }
 }
 
@@ -201,7 +142,7 @@ void RawInsert(benchmark::State& state) {
     {
       // The same tables, made by the driver.
       Configure(g_folders->raw);
-      rt::File<Cliente> f(Decl());
+      rt::File<Cliente> f(ClientesDecl());
       if (!f.Open()) std::abort();
       f.Close();
       rt::CloseThreadConnection();
@@ -217,7 +158,7 @@ void RawInsert(benchmark::State& state) {
     for (int i = 0; i < kRecords; i += kBatch) {
       sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       for (int j = i; j < i + kBatch; ++j) {
-        Fill(c, j);
+        FillCliente(c, j);
         sqlite3_bind_int64(ins, 1, c.Codigo);
         const std::string& name = c.Nombre.Text();
         sqlite3_bind_text(ins, 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
@@ -229,8 +170,7 @@ void RawInsert(benchmark::State& state) {
       }
       sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    g_seconds["insert/raw"] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Keep("insert/raw", start);
     sqlite3_finalize(ins);
   }
 }
@@ -265,9 +205,7 @@ void RawScan(benchmark::State& state) {
     sqlite3_reset(q);
     if (n != kRecords) std::abort();
     benchmark::DoNotOptimize(sum);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto& best = g_seconds["scan/raw"];
-    if (best == 0 || s < best) best = s;
+    Keep("scan/raw", start);
   }
   sqlite3_finalize(q);
 }
@@ -293,9 +231,7 @@ void RawGet(benchmark::State& state) {
       sqlite3_reset(q);
     }
     benchmark::DoNotOptimize(sum);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto& best = g_seconds["get/raw"];
-    if (best == 0 || s < best) best = s;
+    Keep("get/raw", start);
   }
   sqlite3_finalize(q);
 }
@@ -323,9 +259,7 @@ void RawPage(benchmark::State& state) {
       sqlite3_reset(q);
     }
     benchmark::DoNotOptimize(sum);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto& best = g_seconds["page/raw"];
-    if (best == 0 || s < best) best = s;
+    Keep("page/raw", start);
   }
   sqlite3_finalize(q);
 }
@@ -356,9 +290,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* op : {"insert", "scan", "get", "page"}) {
-    double ours = g_seconds[std::string(op) + "/ours"], raw = g_seconds[std::string(op) + "/raw"];
-    std::printf("ratio %s %.3f\n", op, raw > 0 ? ours / raw : 0.0);
-  }
+  PrintRatios({"insert", "scan", "get", "page"});
   return 0;
 }

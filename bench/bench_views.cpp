@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/clientes_bench.h"
 #include "runtime/core/locale.h"
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
@@ -22,8 +23,9 @@
 namespace {
 
 using namespace merix;
+using namespace merix::bench;
 
-constexpr int kRecords = 1000000;
+constexpr int kRecords = kClientes;
 constexpr int kBatch = 10000;
 constexpr int kPages = 100;  // pages of 20 passing rows; about one row in 100 passes
 constexpr int kPageRows = 20;
@@ -31,56 +33,15 @@ constexpr int kPageRows = 20;
 constexpr const char* kFilter = "CLI:Inactivo = 0 AND CLI:Saldo >= 9900";
 constexpr std::int64_t kLeastSaldo = 990000;
 
-struct Cliente {
-  std::uint32_t Codigo = 0;
-  core::FixedString<30> Nombre;
-  std::int64_t Saldo = 0;
-  std::int32_t Fecha = 0;
-  double Cuit = 0;
-  std::uint8_t Inactivo = 0;
-};
-
-const rt::FileDecl& Decl() {
-  static const rt::FileDecl d = rt::RecordDecl<Cliente>("Clientes", "CLI", "Clientes")
-                                    .Field("CLI:Codigo", &Cliente::Codigo)
-                                    .Field("CLI:Nombre", &Cliente::Nombre)
-                                    .Decimal("CLI:Saldo", &Cliente::Saldo, 7, 2)
-                                    .Date("CLI:Fecha", &Cliente::Fecha)
-                                    .Field("CLI:Cuit", &Cliente::Cuit)
-                                    .Field("CLI:Inactivo", &Cliente::Inactivo)
-                                    .Key("CLI:CLI01", "Codigo", {"CLI:Codigo"}, rt::kPrimary)
-                                    .Key("CLI:CLI02", "Nombre", {"CLI:Nombre"}, rt::kDuplicates)
-                                    .Build();
-  return d;
-}
-
-void Fill(Cliente& c, int i) {
-  static const char* kNames[] = {"Pérez",  "Núñez",  "Álvarez", "gómez",
-                                 "Ibáñez", "Zapata", "Ñandú",   "ortiz"};
-  c.Codigo = static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) * 7919) % kRecords + 1);
-  c.Nombre = std::string(kNames[i % 8]) + " " + std::to_string(i);
-  c.Saldo = (static_cast<std::int64_t>(i) * 7727) % 1000000;
-  c.Fecha = 80000 + i % 3650;
-  c.Cuit = 20000000000.0 + i;
-  c.Inactivo = i % 5 == 0 ? 1 : 0;
-}
-
-std::map<std::string, double> g_seconds;
 std::string g_folder;
 
-void Keep(const std::string& name, std::chrono::steady_clock::time_point start) {
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  auto& best = g_seconds[name];
-  if (best == 0 || s < best) best = s;
-}
-
 void Populate() {
-  rt::File<Cliente> f(Decl());
+  rt::File<Cliente> f(ClientesDecl());
   if (!f.Open()) std::abort();
   for (int i = 0; i < kRecords; i += kBatch) {
     rt::Logout(5, {&f});
     for (int j = i; j < i + kBatch; ++j) {
-      Fill(f.rec, j);
+      FillCliente(f.rec, j);
       if (!f.Add()) std::abort();
     }
     rt::Commit();
@@ -91,7 +52,7 @@ void Populate() {
 
 // A view of the customers in name order with the filter applied.
 struct FilteredView {
-  rt::File<Cliente> f{Decl()};
+  rt::File<Cliente> f{ClientesDecl()};
   std::unique_ptr<rt::View> v;
   FilteredView() {
     if (!f.Open()) std::abort();
@@ -138,20 +99,8 @@ void OursCount(benchmark::State& state) {
 
 // ---- raw SQLite -------------------------------------------------------------------------------
 
-int Collate(void*, int n1, const void* s1, int n2, const void* s2) {
-  return core::CompareText(
-      std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
-      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), true);
-}
-
 sqlite3* OpenRaw() {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((g_folder + "/MERIX.db").c_str(), &db,
-                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  sqlite3_busy_timeout(db, 5000);
-  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, nullptr, Collate, nullptr);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  return db;
+  return OpenRawConnection(g_folder);
 }
 
 sqlite3_stmt* ScanInNameOrder(sqlite3* db) {
@@ -215,9 +164,7 @@ void RawCount(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "merix-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  g_folder = pattern;
+  g_folder = MakeTempFolder();
   if (!rt::ConfigureStorage({g_folder, g_folder, 5000}).empty()) return 1;
   Populate();
   for (int round = 0; round < 3; ++round) {
@@ -239,9 +186,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   rt::CloseThreadConnection();
   std::filesystem::remove_all(g_folder);
-  for (const char* op : {"filtered_page", "filtered_count"}) {
-    double ours = g_seconds[std::string(op) + "/ours"], raw = g_seconds[std::string(op) + "/raw"];
-    std::printf("ratio %s %.3f\n", op, raw > 0 ? ours / raw : 0.0);
-  }
+  PrintRatios({"filtered_page", "filtered_count"});
   return 0;
 }

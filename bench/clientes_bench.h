@@ -1,0 +1,102 @@
+// Shared by the record-file and view benchmarks: the customer file they fill with 1,000,000
+// rows, the raw SQLite connection of the reference side (same collation and settings as the
+// driver's), temporary folders, and the best-of timings printed as "ratio <op> <ours/raw>".
+#pragma once
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "runtime/core/locale.h"
+#include "runtime/data/declaration.h"
+
+namespace merix::bench {
+
+inline constexpr int kClientes = 1000000;
+
+struct Cliente {
+  std::uint32_t Codigo = 0;
+  core::FixedString<30> Nombre;
+  std::int64_t Saldo = 0;
+  std::int32_t Fecha = 0;
+  double Cuit = 0;
+  std::uint8_t Inactivo = 0;
+};
+
+inline const rt::FileDecl& ClientesDecl() {
+  static const rt::FileDecl d = rt::RecordDecl<Cliente>("Clientes", "CLI", "Clientes")
+                                    .Field("CLI:Codigo", &Cliente::Codigo)
+                                    .Field("CLI:Nombre", &Cliente::Nombre)
+                                    .Decimal("CLI:Saldo", &Cliente::Saldo, 7, 2)
+                                    .Date("CLI:Fecha", &Cliente::Fecha)
+                                    .Field("CLI:Cuit", &Cliente::Cuit)
+                                    .Field("CLI:Inactivo", &Cliente::Inactivo)
+                                    .Key("CLI:CLI01", "Codigo", {"CLI:Codigo"}, rt::kPrimary)
+                                    .Key("CLI:CLI02", "Nombre", {"CLI:Nombre"}, rt::kDuplicates)
+                                    .Build();
+  return d;
+}
+
+// The values of customer i, the same on both sides: codes spread over the whole range, names in
+// the Spanish order's hard cases, balances from 0 to 9,999.99, one customer in five inactive.
+inline void FillCliente(Cliente& c, int i) {
+  static const char* kNames[] = {"Pérez",  "Núñez",  "Álvarez", "gómez",
+                                 "Ibáñez", "Zapata", "Ñandú",   "ortiz"};
+  c.Codigo = static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) * 7919) % kClientes + 1);
+  c.Nombre = std::string(kNames[i % 8]) + " " + std::to_string(i);
+  c.Saldo = (static_cast<std::int64_t>(i) * 7727) % 1000000;
+  c.Fecha = 80000 + i % 3650;
+  c.Cuit = 20000000000.0 + i;
+  c.Inactivo = i % 5 == 0 ? 1 : 0;
+}
+
+inline int Collate(void*, int n1, const void* s1, int n2, const void* s2) {
+  return core::CompareText(
+      std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
+      std::string_view(static_cast<const char*>(s2), static_cast<std::size_t>(n2)), true);
+}
+
+// A raw connection to the database of `folder` with the driver's settings and collation.
+inline sqlite3* OpenRawConnection(const std::string& folder) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((folder + "/MERIX.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                  nullptr);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, nullptr, Collate, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  return db;
+}
+
+inline std::string MakeTempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "merix-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+// The best time of each measurement ("scan/ours", "scan/raw").
+inline std::map<std::string, double>& Seconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+inline void Keep(const std::string& name, std::chrono::steady_clock::time_point start) {
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto& best = Seconds()[name];
+  if (best == 0 || s < best) best = s;
+}
+
+inline void PrintRatios(std::initializer_list<const char*> operations) {
+  for (const char* op : operations) {
+    double ours = Seconds()[std::string(op) + "/ours"], raw = Seconds()[std::string(op) + "/raw"];
+    std::printf("ratio %s %.3f\n", op, raw > 0 ? ours / raw : 0.0);
+  }
+}
+
+}  // namespace merix::bench
