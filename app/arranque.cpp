@@ -15,6 +15,12 @@
 #if defined(MERIX_CON_SHELL)
 #include "shell/procedimientos_shell.h"
 #endif
+// The per-thread dictionary and the structure upgrades, once the dictionary has them.
+#if __has_include("dictionary/por_hilo.h") && __has_include("dictionary/actualizacion.h")
+#include "dictionary/actualizacion.h"
+#include "dictionary/por_hilo.h"
+#define MERIX_CON_RELACIONES 1
+#endif
 
 namespace merix::app {
 
@@ -67,10 +73,22 @@ void PrincipalProvisorio() {
   ErroresGlobales().NoteProcedure("", true);
 }
 
+void PreparaProceso() {
+#if defined(MERIX_CON_RELACIONES)
+  dictionary::InstallThreadSetup();
+#endif
+  RegistraProcedimientos();
+}
+
 int ProgramaMERIX(const std::vector<std::string>& argumentos) {
   dictionary::ObjetosProceso objetos;
   dictionary::OpcionesPrograma opciones;
   opciones.argumentos = argumentos;
+#if defined(MERIX_CON_RELACIONES)
+  opciones.construye_diccionario = [] { dictionary::BuildDictionary(); };
+  opciones.registra_actualizaciones = [] { dictionary::RegisterDataFilesForUpgrade(); };
+  opciones.archivo_fallido = [] { return dictionary::FailedFileLastTime(); };
+#endif
   const int resultado = dictionary::ProgramaPrincipal(opciones);
   // Whatever the frame left running is asked to close before the window system goes.
   rt::RequestProgramEnd();

@@ -11,6 +11,10 @@
 
 namespace merix::app {
 
+// What the process does once, before the window system and any procedure thread start: the
+// per-thread set-up of the dictionary, then RegistraProcedimientos.
+void PreparaProceso();
+
 // Fills the procedure registry and sends the message window's texts to the audit log. A name
 // registered already (the real frame, once it exists) is not replaced by the stand-in.
 void RegistraProcedimientos();

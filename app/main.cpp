@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   merix::rt::SetDataFolder(std::filesystem::current_path());
   std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
   merix::rt::InstallQtDesktopService();
-  merix::app::RegistraProcedimientos();
+  merix::app::PreparaProceso();
   std::atomic<int> resultado{0};
   int servidor = merix::rt::qt::RunUiServer(
       argc, argv, [&] { resultado.store(merix::app::ProgramaMERIX(argumentos)); });
