@@ -1,23 +1,22 @@
-// MERIX entry point. The main thread runs the window system; the program's own procedures will
-// run on procedure threads. Until the main frame exists this shows a placeholder window.
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+// MERIX entry point. The main thread runs the window system (the UI server); the program itself
+// runs on procedure threads, the first of which runs the main procedure and the frame.
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "app/arranque.h"
 #include "runtime/settings/paths.h"
 #include "runtime/settings/qt/desktop_qt.h"
+#include "runtime/ui/qt/qt_backend.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
   merix::rt::SetDataFolder(std::filesystem::current_path());
+  std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
   merix::rt::InstallQtDesktopService();
-  QMainWindow frame;
-  frame.setWindowTitle(QString::fromUtf8("MERIX - Libros de IVA"));
-  auto* label = new QLabel(QString::fromUtf8("MERIX está en construcción."), &frame);
-  label->setAlignment(Qt::AlignCenter);
-  frame.setCentralWidget(label);
-  frame.resize(640, 400);
-  frame.show();
-  return QApplication::exec();
+  merix::app::PreparaProceso();
+  std::atomic<int> resultado{0};
+  int servidor = merix::rt::qt::RunUiServer(
+      argc, argv, [&] { resultado.store(merix::app::ProgramaMERIX(argumentos)); });
+  return resultado.load() != 0 ? resultado.load() : servidor;
 }

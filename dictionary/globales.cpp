@@ -22,9 +22,9 @@ namespace merix::dictionary {
 
 SharedText<20> NombrePrograma;
 std::atomic<long> BackColor{0};
-SharedText<255> CarpetaPrograma;
-SharedText<255> CarpetaExportados;
-SharedText<255> CarpetaDatosLocales;
+SharedText<kSinLimite> CarpetaPrograma;
+SharedText<kSinLimite> CarpetaExportados;
+SharedText<kSinLimite> CarpetaDatosLocales;
 std::atomic<std::uint8_t> ExportacionPropia{0};
 std::atomic<std::uint8_t> ExportacionODS{0};
 SharedText<40> VersionSistema;
@@ -38,9 +38,9 @@ SharedText<80> NombreEmpresa;
 
 GlobalesGLO GLO;
 
-SharedText<255> ArchivoINISistema;
+SharedText<kSinLimite> ArchivoINISistema;
 std::atomic<std::uint8_t> SinConfiguracionInicial{0};
-SharedText<255> NombreArchivoLog;
+SharedText<kSinLimite> NombreArchivoLog;
 std::atomic<int> VentanaPrincipal{0};
 
 SharedText<3> ModoListado;

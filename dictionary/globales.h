@@ -1,6 +1,6 @@
 // The program-wide values that every thread shares: the current user, the company data, the
 // program's folders and title, the system INI path, the audit-log file name, the report output
-// mode and parameters, and the default window font; and `InicializaVariablesGlobales`, which fills
+// mode and parameters, the default window font; and `InicializaVariablesGlobales`, which fills
 // them at start-up (writing the first-run defaults into "plovix.ini").
 //
 // Every value here may be written by one thread while others read it, so numbers are atomics and
@@ -27,12 +27,14 @@
 
 namespace merix::dictionary {
 
-// A text of at most N characters that several threads read and write.
+// A text of at most N characters that several threads read and write; N = kSinLimite keeps any
+// length (paths, which must never be cut).
+inline constexpr std::size_t kSinLimite = 0;
+
 template <std::size_t N>
 class SharedText {
  public:
   SharedText() = default;
-  explicit SharedText(std::string_view initial) : value_(initial) {}
   SharedText(const SharedText&) = delete;
   SharedText& operator=(const SharedText&) = delete;
 
@@ -40,11 +42,15 @@ class SharedText {
   // The value without trailing blanks.
   std::string Get() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return value_.Text();
+    return value_;
   }
-  // Stores the value fitted to N characters (trailing blanks dropped).
+  // Stores the value without trailing blanks, fitted to N characters.
   void Set(std::string_view value) {
-    core::FixedString<N> fitted(value);
+    std::string fitted;
+    if constexpr (N == kSinLimite)
+      fitted = core::Clip(value);
+    else
+      fitted = core::FixedString<N>(value).Text();
     std::lock_guard<std::mutex> lock(mutex_);
     value_ = std::move(fitted);
   }
@@ -52,16 +58,17 @@ class SharedText {
 
  private:
   mutable std::mutex mutex_;
-  core::FixedString<N> value_;
+  std::string value_;
 };
 
 // ---- program, folders, title ----------------------------------------------------------------
 
-extern SharedText<20> NombrePrograma;        // "MERIX"
-extern std::atomic<long> BackColor;          // colour of mandatory fields, 0x00BBGGRR
-extern SharedText<255> CarpetaPrograma;      // the data folder
-extern SharedText<255> CarpetaExportados;    // the data folder + "\Exportados"
-extern SharedText<255> CarpetaDatosLocales;  // the user's local application-data folder, or ""
+extern SharedText<20> NombrePrograma;             // "MERIX"
+extern std::atomic<long> BackColor;               // colour of mandatory fields, 0x00BBGGRR
+extern SharedText<kSinLimite> CarpetaPrograma;    // the data folder
+extern SharedText<kSinLimite> CarpetaExportados;  // the data folder + "\Exportados"
+extern SharedText<kSinLimite>
+    CarpetaDatosLocales;  // the user's local application-data folder, or ""
 extern std::atomic<std::uint8_t> ExportacionPropia;  // 1: browses export through our window
 extern std::atomic<std::uint8_t> ExportacionODS;     // 1: spreadsheet kind of browse exports
 extern SharedText<40> VersionSistema;                // "v8.0 (2025.09.29.6)"
@@ -100,9 +107,9 @@ extern GlobalesGLO GLO;
 
 // ---- system INI, audit log, frame ------------------------------------------------------------
 
-extern SharedText<255> ArchivoINISistema;                  // <data folder>\plovix.ini
+extern SharedText<kSinLimite> ArchivoINISistema;           // <data folder>\plovix.ini
 extern std::atomic<std::uint8_t> SinConfiguracionInicial;  // 1: no system INI at start
-extern SharedText<255> NombreArchivoLog;                   // the audit-log file (AgregaLog)
+extern SharedText<kSinLimite> NombreArchivoLog;            // the audit-log file (AgregaLog)
 extern std::atomic<int> VentanaPrincipal;                  // the frame window's id, 0 before
 
 // ---- reports ----------------------------------------------------------------------------------

@@ -1,0 +1,234 @@
+// The process-wide objects and the main procedure.
+#include "dictionary/programa.h"
+
+#include <array>
+
+#include "dictionary/debug_tracer.h"
+#include "dictionary/error_reporter.h"
+#include "dictionary/globales.h"
+#include "runtime/core/locale.h"
+#include "runtime/data/storage.h"
+#include "runtime/settings/paths.h"
+#include "runtime/threads/context.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/message.h"
+
+namespace merix::dictionary {
+
+// ---- TextTranslator ---------------------------------------------------------------------------
+
+void TextTranslator::Init() {}
+
+void TextTranslator::Kill() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  table_.clear();
+}
+
+void TextTranslator::AddTranslation(std::string_view from, std::string_view to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  table_[std::string(from)] = std::string(to);
+}
+
+std::string TextTranslator::Translate(std::string_view text) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = table_.find(std::string(text));
+  return it == table_.end() ? std::string(text) : it->second;
+}
+
+// ---- SettingsFile -----------------------------------------------------------------------------
+
+void SettingsFile::Init(std::string_view name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  file_.emplace(name);
+  name_ = std::string(name);
+}
+
+void SettingsFile::Kill() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  file_.reset();
+}
+
+bool SettingsFile::IsOpen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return file_.has_value();
+}
+
+std::string SettingsFile::Name() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return name_;
+}
+
+std::string SettingsFile::Fetch(std::string_view section, std::string_view key,
+                                std::string_view default_value) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!file_) return core::Clip(default_value);
+  return file_->Fetch(section, key, default_value);
+}
+
+rt::Outcome SettingsFile::Update(std::string_view section, std::string_view key,
+                                 std::string_view value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!file_) return rt::Outcome::Fail("El archivo de configuración del programa no está abierto.");
+  return file_->Update(section, key, value);
+}
+
+TextTranslator& TraductorGlobal() {
+  static TextTranslator* traductor = new TextTranslator();
+  return *traductor;
+}
+
+SettingsFile& GestorINI() {
+  static SettingsFile* gestor = new SettingsFile();
+  return *gestor;
+}
+
+// ---- process start and end --------------------------------------------------------------------
+
+ObjetosProceso::ObjetosProceso() {
+  ReiniciaVariablesGlobales();
+  DepuradorGlobal().Init();
+  (void)TraductorGlobal();
+  (void)ErroresGlobales();
+  (void)GestorINI();
+}
+
+ObjetosProceso::~ObjetosProceso() {
+  GestorINI().Kill();
+  ErroresGlobales().SetMessageHook(nullptr);
+  TraductorGlobal().Kill();
+  DepuradorGlobal().Kill();
+}
+
+// ---- networking trace -------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kSwitchesRed[] = {"/netkitlog", "/netkitlogerrors", "/neterrors",
+                                             "/netall"};
+
+bool MismoSwitch(std::string_view a, std::string_view b) {
+  return core::Upper(a) == core::Upper(b);
+}
+
+bool TieneSwitch(const std::vector<std::string>& argumentos, std::string_view nombre) {
+  for (const std::string& a : argumentos)
+    if (MismoSwitch(a, nombre)) return true;
+  return false;
+}
+
+constexpr std::string_view kPlantilla = "[Netkit Template] NetKit Template version 11.05";
+#if defined(__clang__)
+constexpr std::string_view kCompilador =
+    "[Netkit Template] MERIX compiled as C++20 by Clang " __clang_version__;
+#else
+constexpr std::string_view kCompilador =
+    "[Netkit Template] MERIX compiled as C++20 by GCC " __VERSION__;
+#endif
+
+std::array<std::string, 8> TextosBotones(std::string_view lista) {
+  std::array<std::string, 8> textos;
+  std::size_t i = 0;
+  std::size_t desde = 0;
+  while (i < textos.size()) {
+    std::size_t coma = lista.find(',', desde);
+    textos[i++] = std::string(lista.substr(desde, coma - desde));
+    if (coma == std::string_view::npos) break;
+    desde = coma + 1;
+  }
+  return textos;
+}
+
+void Rastro(std::string_view texto) {
+  DepuradorGlobal().TraceLines(texto, "", 0);
+}
+
+}  // namespace
+
+bool BannerRedActivo(const std::vector<std::string>& argumentos) {
+  if (TieneSwitch(argumentos, "/netnolog")) return false;
+  for (std::string_view s : kSwitchesRed)
+    if (TieneSwitch(argumentos, s)) return true;
+  return false;
+}
+
+void NetDebugTrace(std::string_view linea) {
+  rt::DebugOutput(linea);
+}
+
+void NetCloseCallBackWindow() {
+  // The networking classes keep no hidden window here: their sockets report through the
+  // threads' event queues, which end with their threads.
+}
+
+// ---- the main procedure -----------------------------------------------------------------------
+
+int ProgramaPrincipal(const OpcionesPrograma& opciones) {
+  ErroresGlobales().NoteProcedure("Main");
+  TraductorGlobal().Init();
+  GestorINI().Init(".\\MERIX.INI");
+  if (opciones.construye_diccionario) opciones.construye_diccionario();
+
+  DebugTracer& depurador = DepuradorGlobal();
+  depurador.DEBUGOFF = 0;
+  depurador.DEBUGPREFIX = "!";
+  depurador.SAVETOFILE = 0;
+  depurador.ASCIIFILENAME = "DebugLog.txt";
+  depurador.SAVETOJSON = 0;
+  depurador.JSONFILENAME = "JSONDebugLog.txt";
+  depurador.DEBUGNOCR = 1;
+  depurador.LINEWRAP = 0;
+  depurador.USEPLAINFORMAT = 0;
+
+  const bool banner = BannerRedActivo(opciones.argumentos);
+  if (banner) {
+    NetDebugTrace(kPlantilla);
+    NetDebugTrace(kCompilador);
+    NetDebugTrace("[Netkit Template] NetKit Object version 11.05");
+    NetDebugTrace("[Netkit Template] Window classes of Qt 6");
+  }
+
+  // The locale's collation, case pairs, month names and file-error texts are the runtime's own
+  // (runtime/core/locale.h); what is set here are the captions of the runtime's message box.
+  rt::SetMessageButtonTexts(TextosBotones(kBotonesInicio));
+
+  int resultado = 0;
+  const std::string rechazo = rt::ConfigureStorage(rt::DefaultStorageConfig());
+  if (!rechazo.empty()) {
+    rt::Message(rechazo, "MERIX", rt::kIconHand);
+    resultado = 1;
+  } else {
+    if (opciones.registra_actualizaciones) opciones.registra_actualizaciones();
+    const std::string fallido = opciones.archivo_fallido ? opciones.archivo_fallido() : "";
+    if (!core::Clip(fallido).empty()) {
+      try {
+        rt::CallProcedure("RuntimeFileManager");
+      } catch (const rt::UnknownProcedure& e) {
+        Rastro(std::string("Main -> ") + e.what());
+      }
+    }
+
+    FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
+    EstadoFuentes.store(3);
+    rt::SetMessageButtonTexts(TextosBotones(kBotonesPrograma));
+
+    try {
+      rt::CallProcedure("Principal");
+    } catch (const rt::UnknownProcedure& e) {
+      Rastro(std::string("Main -> ") + e.what());
+      resultado = 1;
+    }
+  }
+
+  NetCloseCallBackWindow();
+  if (banner) {
+    NetDebugTrace(kPlantilla);
+    NetDebugTrace(kCompilador);
+    NetDebugTrace("[Netkit Template] Closing Down NetKit (Object) version 11.05");
+  }
+  GestorINI().Kill();
+  TraductorGlobal().Kill();
+  ErroresGlobales().NoteProcedure("", true);
+  return resultado;
+}
+
+}  // namespace merix::dictionary

@@ -1,0 +1,180 @@
+// The start-up globals: the first run in an empty folder, later runs with their settings, the
+// audit-log file name, and the values that threads share or keep apart.
+#include "dictionary/globales.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/archivos_ventas_compras.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/date.h"
+#include "runtime/data/backend.h"
+#include "runtime/data/file.h"
+#include "runtime/data/storage.h"
+#include "runtime/settings/ini.h"
+#include "runtime/settings/registry.h"
+#include "runtime/threads/procedures.h"
+#include "tests/dictionary/carpeta_temporal.h"
+
+namespace merix::dictionary {
+namespace {
+
+bool Existe(const rt::FileDecl& decl) {
+  rt::Status st;
+  return rt::ThreadConnection(st)->TableExists(rt::TableSpecOf(decl), st);
+}
+
+class Globales : public testing::CarpetaTemporal {
+ protected:
+  void SetUp() override {
+    CarpetaTemporal::SetUp();
+    rt::RegisterProcedure("AltaCategoriasIVA", [this](const rt::ProcedureArgs&) {
+      ++altas_;
+      return std::string();
+    });
+  }
+  void TearDown() override {
+    rt::UnregisterProcedure("AltaCategoriasIVA");
+    CarpetaTemporal::TearDown();
+  }
+  void Escribe(std::string_view texto) {
+    std::ofstream(Datos() / "plovix.ini", std::ios::binary) << texto;
+  }
+  void Arranca() {
+    UbicaArchivoINISistema();
+    InicializaVariablesGlobales();
+  }
+  int altas_ = 0;
+};
+
+TEST_F(Globales, FirstRunWritesTheDefaultsAndReadsThemBack) {
+  EXPECT_EQ(NivelAccesoActual.load(), 5);
+  rt::WriteRegistryValue(rt::RegistryHive::kCurrentUser, "Software\\Tessavolta\\MERIX", "BackColor",
+                         rt::RegistryValue::Text("255"));
+  Arranca();
+
+  EXPECT_EQ(SinConfiguracionInicial.load(), 1);
+  EXPECT_EQ(Lee(Datos() / "plovix.ini"),
+            "[Usuario]\nUsuario=SU EMPRESA\n"
+            "[DatosUsuario]\n1Linea=Su Dirección\n2Linea=Su Localidad\n3Linea=Sus Telefonos\n"
+            "4Linea=Su email\n5Linea=Su info adicional\n"
+            "[Setup]\nSetupInicial=1\n"
+            "[General]\nDiasToleranciaCargaFecha=7\n");
+  EXPECT_EQ(NombreEmpresa.Get(), "SU EMPRESA");
+  EXPECT_EQ(GLO.PRIMERLINEADATOSUSUARIO.Get(), "Su Dirección");
+  EXPECT_EQ(GLO.QUINTALINEADATOSUSUARIO.Get(), "Su info adicional");
+  EXPECT_EQ(GLO.DIASTOLERANCIACARGAFECHA.load(), 7);
+  EXPECT_EQ(TituloSistema.Get(), "KV Libros de IVA - v8.0 (2025.09.29.6)");
+  EXPECT_EQ(NombrePrograma.Get(), "MERIX");
+  EXPECT_EQ(BackColor.load(), 16443110);
+  EXPECT_EQ(rt::ReadRegistryText(rt::RegistryHive::kCurrentUser, "Software\\Tessavolta\\MERIX",
+                                 "BackColor"),
+            "16443110");
+  EXPECT_EQ(CarpetaPrograma.Get(), rt::DataFolderText());
+  EXPECT_EQ(CarpetaExportados.Get(), rt::DataFolderText() + "\\Exportados");
+  EXPECT_EQ(ExportacionPropia.load(), 1);
+  EXPECT_EQ(ExportacionODS.load(), 1);
+  EXPECT_EQ(GLO.LOGINREQUERIDO.load(), 0);
+  EXPECT_EQ(CodUsuarioActual.load(), 0);
+  EXPECT_EQ(NivelAccesoActual.load(), 9);
+  EXPECT_FALSE(CarpetaDatosLocales.Get().empty());
+  EXPECT_EQ(altas_, 1);
+  EXPECT_TRUE(Existe(MediosFinancierosDecl()));
+}
+
+TEST_F(Globales, LaterRunsReadTheFileAndWriteNothing) {
+  struct Caso {
+    const char* nombre;
+    const char* ini;
+    int login, nivel;
+    const char* empresa;
+    int tolerancia;
+  };
+  const Caso casos[] = {
+      {"logins on keep the start-up user", "[Login]\nLogin=1\n[Usuario]\nUsuario=ACME SA\n", 1, 5,
+       "ACME SA", 7},
+      {"no Usuario section", "[General]\nDiasToleranciaCargaFecha=3\n", 0, 9, "xxx", 3},
+      {"empty file", "", 0, 9, "xxx", 7},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    ReiniciaVariablesGlobales();
+    Escribe(c.ini);
+    Arranca();
+    EXPECT_EQ(SinConfiguracionInicial.load(), 0);
+    EXPECT_EQ(Lee(Datos() / "plovix.ini"), c.ini);
+    EXPECT_EQ(GLO.LOGINREQUERIDO.load(), c.login);
+    EXPECT_EQ(NivelAccesoActual.load(), c.nivel);
+    EXPECT_EQ(CodUsuarioActual.load(), 0);
+    EXPECT_EQ(NombreEmpresa.Get(), c.empresa);
+    EXPECT_EQ(GLO.DIASTOLERANCIACARGAFECHA.load(), c.tolerancia);
+  }
+}
+
+TEST_F(Globales, TheVatCategoriesAreAskedForOnlyWhileTheirFileIsMissing) {
+  Arranca();
+  EXPECT_EQ(altas_, 1);
+  rt::File<CategIVARecord> iva(CategIVADecl());
+  ASSERT_TRUE(iva.Open());
+  iva.Close();
+  Arranca();
+  EXPECT_EQ(altas_, 1);
+}
+
+TEST_F(Globales, PathsAreNeverCut) {
+  const std::filesystem::path honda =
+      Datos() / std::string(200, 'a') / std::string(200, 'b') / "datos";
+  std::filesystem::create_directories(honda);
+  rt::SetDataFolder(honda);
+  ASSERT_EQ(rt::ConfigureStorage(rt::DefaultStorageConfig()), "");
+  Arranca();
+  EXPECT_EQ(ArchivoINISistema.Get(), rt::PathText(honda) + "\\plovix.ini");
+  EXPECT_EQ(CarpetaExportados.Get(), rt::PathText(honda) + "\\Exportados");
+  EXPECT_TRUE(std::filesystem::exists(honda / "plovix.ini"));
+  rt::CloseThreadConnection();
+}
+
+TEST_F(Globales, TheAuditLogIsNamedByUserAndDayInTheUserTempFolder) {
+  core::ManualTimeSource reloj(core::Date(9, 29, 2025), core::TimeValue(14, 5, 9));
+  core::ScopedTimeSource usar(reloj);
+  CodUsuarioActual.store(7);
+  const std::string nombre = ArmaNombreArchivoLog();
+  EXPECT_EQ(nombre, rt::PathText(rt::UserTempFolder()) + "\\LogKV-0007-82090.txt");
+  CodUsuarioActual.store(12);
+  EXPECT_TRUE(ArmaNombreArchivoLog().ends_with("\\LogKV-0012-82090.txt"));
+}
+
+TEST(GlobalesCompartidos, TextsKeepTheirSizeAndReportsWorkOnACopy) {
+  SharedText<3> modo;
+  modo.Set("Automatico");
+  EXPECT_EQ(modo.Get(), "Aut");
+
+  ParametrosListado p;
+  p.DestinoListado = "PDF";
+  p.MailListado = std::string(300, 'x');
+  FijaParametrosListado(p);
+  ParametrosListado copia = ParametrosListadoActuales();
+  EXPECT_EQ(copia.DestinoListado, "P");
+  EXPECT_EQ(copia.MailListado.size(), 255u);
+  copia.DestinoListado = "M";
+  EXPECT_EQ(ParametrosListadoActuales().DestinoListado, "P");
+  FijaParametrosListado({});
+}
+
+TEST(GlobalesCompartidos, EachThreadHandsItsOwnFilterToItsReport) {
+  FiltroListado() = "VEN:Inactivo = 0";
+  std::string visto = "sin leer";
+  std::thread otro([&] {
+    visto = FiltroListado().Text();
+    FiltroListado() = "CLI:Inactivo = 1";
+  });
+  otro.join();
+  EXPECT_EQ(visto, "");
+  EXPECT_EQ(FiltroListado().Text(), "VEN:Inactivo = 0");
+  FiltroListado().Clear();
+}
+
+}  // namespace
+}  // namespace merix::dictionary
