@@ -605,6 +605,9 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 1);
+  // A double-quoted name that is no column must be an error, not read back as a text.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(db, config.busy_timeout_ms);
   sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &sqlite::kCaseFree, sqlite::Compare,
                               nullptr);
