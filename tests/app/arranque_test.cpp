@@ -16,8 +16,11 @@
 #include "runtime/core/date.h"
 #include "runtime/data/file.h"
 #include "runtime/settings/registry.h"
+#include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/qt/qt_backend.h"
+#include "shell/lanzador.h"
+#include "shell/principal.h"
 #include "shell/services/ventana_mensaje.h"
 #include "tests/dictionary/carpeta_temporal.h"
 
@@ -26,36 +29,32 @@ namespace {
 
 using namespace dictionary;
 
-// The program's procedures, with the stand-in frame whatever frame the build has: these tests
-// are about the start and the end around it.
-void RegistraConMarcoProvisorio() {
-  RegistraProcedimientos();
-  rt::RegisterProcedure("Principal", [](const rt::ProcedureArgs&) {
-    PrincipalProvisorio();
-    return std::string();
-  });
+// The frame's window, once its title (which follows the user and the company) has settled.
+int EsperaMarco(rt::HeadlessDriver& ui) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < limite) {
+    if (int marco = ui.WaitWindow(shell::TituloPrincipal(), std::chrono::milliseconds(50)))
+      return marco;
+  }
+  return 0;
 }
 
 class Arranque : public testing::CarpetaTemporal {
  protected:
-  // Starts the program, checks what the open frame sees, and closes it with "&Salir" or with the
-  // close box of its title bar.
-  void ArrancaYCierra(const std::function<void(rt::HeadlessDriver&)>& con_el_marco,
-                      bool caja = false) {
+  // Starts the program, checks what the open frame sees, and closes it with the close box of its
+  // title bar.
+  void ArrancaYCierra(const std::function<void(rt::HeadlessDriver&, int marco)>& con_el_marco) {
+    rt::ResetProgramEnd();  // each start stands for a new process
     rt::HeadlessDriver ui(&reloj_);
     std::future<int> programa = std::async(std::launch::async, [] {
-      RegistraConMarcoProvisorio();
+      RegistraProcedimientos();
       return ProgramaMERIX({"/neterrors"});
     });
     // A first start creates the data files, which takes a while on a busy disk.
-    const int marco = ui.WaitWindow("SU EMPRESA - KV Libros de IVA - v8.0 (2025.09.29.6)",
-                                    std::chrono::seconds(60));
+    const int marco = EsperaMarco(ui);
     ASSERT_NE(marco, 0);
-    con_el_marco(ui);
-    if (caja)
-      ui.CloseBox(marco);
-    else
-      ui.Press(marco, "?Salir");
+    con_el_marco(ui, marco);
+    ui.CloseBox(marco);
     ASSERT_TRUE(ui.WaitClosed(marco, std::chrono::seconds(60)));
     EXPECT_EQ(programa.get(), 0);
   }
@@ -71,7 +70,17 @@ class Arranque : public testing::CarpetaTemporal {
 
 TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
   EXPECT_EQ(NivelAccesoActual.load(), 5);
-  ArrancaYCierra([](rt::HeadlessDriver& ui) {
+  ArrancaYCierra([](rt::HeadlessDriver& ui, int marco) {
+    // A first run says so and starts the system settings, which this build does not have yet.
+    const int primera = ui.WaitWindow("Configuración Inicial del Software");
+    ASSERT_NE(primera, 0);
+    EXPECT_EQ(ui.Window(primera).thread, ui.Window(marco).thread);
+    ui.Press(primera, "?BUTTON1");
+    const int parametros = ui.WaitWindow(shell::kTituloNoDisponible);
+    ASSERT_NE(parametros, 0);
+    EXPECT_NE(ui.Window(parametros).thread, ui.Window(marco).thread);
+    ui.CloseBox(parametros);
+    ASSERT_TRUE(ui.WaitClosed(parametros));
     // A message of another thread passes through the message window and into the log.
     std::future<unsigned> aviso = std::async(
         std::launch::async, [] { return services::VentanaMensaje("Hola registro", "Aviso"); });
@@ -94,29 +103,37 @@ TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
             "16443110");
   const std::string log = Lee(rt::UserTempFolder() / "LogKV-0000-82090.txt");
   EXPECT_EQ(log,
-            "29/09/2025 14:05:09 - PRINCIPAL - Ingreso\n"
-            "29/09/2025 14:05:09 - Hola registro\n"
-            "29/09/2025 14:05:09 - PRINCIPAL - Salida\n");
+            "29/09/2025 14:05:09 - No se ha detectado una Configuración Inicial.|Se programan los "
+            "parámetros por defecto para el |Sistema, pero se sugiere que se revise tal "
+            "configuración.\n"
+            "29/09/2025 14:05:09 - Hola registro\n");
 
+  // The second run, as a new process would start it.
   ReiniciaVariablesGlobales();
-  ArrancaYCierra([](rt::HeadlessDriver&) { EXPECT_EQ(SinConfiguracionInicial.load(), 0); }, true);
+  ArrancaYCierra([](rt::HeadlessDriver& ui, int) {
+    EXPECT_EQ(SinConfiguracionInicial.load(), 0);
+    EXPECT_EQ(ui.WaitWindow("Configuración Inicial del Software", std::chrono::milliseconds(100)),
+              0);
+  });
   EXPECT_EQ(Lee(Datos() / "plovix.ini"), ini);
   EXPECT_EQ(Categorias(), 8);
 }
 
 TEST_F(Arranque, UnderQtTheProgramStartsAndItsCloseBoxEndsIt) {
-  RegistraConMarcoProvisorio();
+  rt::ResetProgramEnd();
+  RegistraProcedimientos();
   int argc = 1;
   char nombre[] = "merix";
   char* argv[] = {nombre, nullptr};
   std::atomic<int> resultado{-1};
   const int servidor = rt::qt::RunUiServer(argc, argv, [&] {
-    // The user, on the window system's thread: closes the frame as soon as it shows.
+    // The user, on the window system's thread: closes whatever shows (the frame, the first-run
+    // message and the settings window) until the program ends.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
       auto* usuario = new QTimer(QCoreApplication::instance());
       QObject::connect(usuario, &QTimer::timeout, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
-          if (w->isVisible() && w->windowTitle().contains("KV Libros de IVA")) w->close();
+          if (w->isVisible() && !w->windowTitle().isEmpty()) w->close();
       });
       usuario->start(50);
     });
