@@ -62,7 +62,9 @@ inline std::size_t FindBytes(std::string_view block, std::string_view pattern) {
     p = static_cast<const char*>(
         std::memchr(p, pattern[0], static_cast<std::size_t>(last - p) + 1));
     if (p == nullptr) return std::string_view::npos;
-    if (std::memcmp(p + 1, pattern.data() + 1, m - 1) == 0)
+    // The second byte is compared in place: most candidates fail there, and a two-byte text
+    // (CR LF) needs no call at all.
+    if (p[1] == pattern[1] && (m == 2 || std::memcmp(p + 2, pattern.data() + 2, m - 2) == 0))
       return static_cast<std::size_t>(p - base);
     if (p == last) return std::string_view::npos;
   }
