@@ -162,11 +162,17 @@ void StringValue::FindBetween(std::string_view left, std::string_view right, lon
   }
 }
 
-std::string StringValue::Between(std::string_view left, std::string_view right, long start,
-                                 long end, bool no_case, bool exclusive) const {
+std::string StringValue::Between(std::string_view left, std::string_view right, long& start,
+                                 long& end, bool no_case, bool exclusive) const {
   FindBetween(left, right, start, end, no_case, exclusive);
   if (start == 0 || end < start) return {};
   return std::string(GetValuePtr(start, end));
+}
+
+std::string StringValue::Between(std::string_view left, std::string_view right, const long& start,
+                                 const long& end, bool no_case, bool exclusive) const {
+  long from = start, to = end;
+  return Between(left, right, from, to, no_case, exclusive);
 }
 
 long StringValue::SetBetween(std::string_view left, std::string_view right, long start, long end,

@@ -423,8 +423,16 @@ class StringValue final {
                    bool clear);
   void FindBetween(std::string_view left, std::string_view right, long& start, long& end,
                    bool no_case, bool exclusive) const;
-  std::string Between(std::string_view left, std::string_view right, long start, long end,
+  // The text FindBetween finds (positions start..end), "" when there is none. Given long
+  // variables, start and end receive the range as FindBetween sets it; any other argument
+  // (a number, a constant) binds to the second form, which leaves the caller's values alone.
+  //
+  //   value 'x[abc]y', start 1, end 0: Between("[", "]", start, end, false, true) == "abc",
+  //   and start == 3, end == 5.
+  std::string Between(std::string_view left, std::string_view right, long& start, long& end,
                       bool no_case, bool exclusive) const;
+  std::string Between(std::string_view left, std::string_view right, const long& start,
+                      const long& end, bool no_case, bool exclusive) const;
   long SetBetween(std::string_view left, std::string_view right, long start, long end, bool no_case,
                   bool exclusive, bool clear);
 

@@ -81,6 +81,46 @@ TEST(StringExtract, Between) {
   EXPECT_EQ(s.Length(), 0);
 }
 
+// The form given long variables hands the range back in them; the other form leaves them alone.
+TEST(StringExtract, BetweenHandsBackTheRange) {
+  struct Case {
+    const char* value;
+    const char* left;
+    const char* right;
+    long start, end;
+    bool no_case, exclusive;
+    const char* part;
+    long start_after, end_after;
+  };
+  const Case cases[] = {
+      {"x[abc]y", "[", "]", 1, 0, false, true, "abc", 3, 5},
+      {"x[abc]y", "[", "]", 1, 0, false, false, "[abc]", 2, 6},
+      {"x[]y", "[", "]", 1, 0, false, true, "", 3, 2},
+      {"x[abc]y", "", "]", 1, 0, false, true, "x[abc", 1, 5},
+      {"x[abc]y", "[", "", 1, 0, false, true, "abc]y", 3, 7},
+      {"a[1]b[2]", "[", "]", 4, 0, false, true, "2", 7, 7},
+      {"a[1]b[2]", "[", "]", -5, 99, false, false, "[1]", 2, 4},
+      {"<B>bold</b>", "<b>", "</B>", 1, 0, true, true, "bold", 4, 7},
+      {"x[abc]y", "[", "}", 1, 0, false, true, "", 0, 7},
+      {"x[abc]y", "(", ")", 1, 0, false, true, "", 0, 7},
+  };
+  StringValue s;
+  for (const Case& c : cases) {
+    s.SetValue(c.value);
+    long start = c.start, end = c.end;
+    EXPECT_EQ(s.Between(c.left, c.right, start, end, c.no_case, c.exclusive), c.part) << c.value;
+    EXPECT_EQ(start, c.start_after) << c.value << " " << c.left << c.right;
+    EXPECT_EQ(end, c.end_after) << c.value << " " << c.left << c.right;
+
+    const long fixed_start = c.start, fixed_end = c.end;
+    EXPECT_EQ(s.Between(c.left, c.right, fixed_start, fixed_end, c.no_case, c.exclusive), c.part);
+  }
+  s.Clear();
+  long start = 1, end = 0;
+  EXPECT_EQ(s.Between("[", "]", start, end, false, true), "");
+  EXPECT_EQ(start, 0);
+}
+
 TEST(StringQuote, QuoteUnquoteAndNesting) {
   StringValue s;
   s.SetValue("abc");
