@@ -11,9 +11,12 @@
 #include <cstring>
 #include <string>
 
+#include "strings/bytes.h"
 #include "strings/string_value.h"
 
 namespace merix::strings {
+
+using detail::AllocationMessage;
 namespace {
 
 constexpr long kMiB = 1048576;
@@ -30,10 +33,6 @@ void RawFree(char* p) {
 // when there is no memory. Large blocks are moved by remapping their pages, not by copying.
 char* RawRealloc(char* p, long new_capacity) {
   return static_cast<char*>(std::realloc(p, static_cast<std::size_t>(new_capacity)));
-}
-
-std::string AllocationMessage(long size) {
-  return "Memory allocation failed trying to get " + std::to_string(size) + " bytes.";
 }
 
 }  // namespace

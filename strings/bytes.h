@@ -99,6 +99,11 @@ inline bool IsAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The text of a failed allocation, reported under "_Malloc" by every operation that runs out.
+inline std::string AllocationMessage(long size) {
+  return "Memory allocation failed trying to get " + std::to_string(size) + " bytes.";
+}
+
 inline std::string_view ClipView(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;

@@ -83,11 +83,14 @@ long StringValue::Instring(std::string_view text, long step, long start, long en
     if (step == 1 && !no_case) {
       found = exact(start, end);
     } else if (step > 0) {
-      for (long p = start; p + m - 1 <= end; p += step) {
+      // The last place the text fits; a step past it ends the search before p could overflow.
+      const long last = end - m + 1;
+      for (long p = start; p <= last; p += step) {
         if (matches_at(p)) {
           found = p;
           break;
         }
+        if (step > last - p) break;
       }
     } else if (step == 0) {
       found = matches_at(start) ? start : 0;
@@ -103,6 +106,7 @@ long StringValue::Instring(std::string_view text, long step, long start, long en
     if (!whole_word || is_whole(found)) return found;
     if (step == 0) return 0;
     if (step > 0) {
+      if (step > end - found) return 0;
       start = found + step;
     } else {
       end = found + step + m - 1;
@@ -154,12 +158,13 @@ long StringValue::Count(std::string_view text, long step, long start, long end, 
     return count;
   }
   for (long p = 0; p + m <= size;) {
+    long next = step;
     if (std::memcmp(hay.data() + p, needle.data(), needle.size()) == 0) {
       ++count;
-      p += skip;
-    } else {
-      p += step;
+      next = skip;
     }
+    if (next > size - p) break;  // past the end (p + next could overflow)
+    p += next;
   }
   return count;
 }

@@ -188,10 +188,7 @@ long StringValue::ReplacePass(std::string_view old_text, std::string_view new_te
   try {
     rest.assign(buffer_ + first, static_cast<std::size_t>(old_length - first));
   } catch (const std::bad_alloc&) {
-    ReportError(
-        "Replace",
-        "Memory allocation failed trying to get " + std::to_string(old_length - first) + " bytes.",
-        true);
+    ReportError("Replace", detail::AllocationMessage(old_length - first), true);
     return 0;
   }
   // From here on the search runs in the copy (case kept) or the upper-cased copy.

@@ -59,8 +59,11 @@ long StringValue::FindNth(std::string_view text, long n, long start, long end, b
   const auto m = static_cast<long>(text.size());
   if (m == 0 || n == 0) return 0;
   const auto range = NormalizeRange(start, end, length_);
+  // More occurrences than the range has bytes cannot be there (and -n of the most negative n
+  // would not be a number).
+  if (n > range.Size() || n < -range.Size()) return 0;
   const long wanted = n < 0 ? -n : n;
-  if (range.Size() == 0 || m > range.Size() / wanted) return 0;
+  if (m > range.Size() / wanted) return 0;
   if (n == -1) return FindLast(text, range.start, range.end, no_case);
 
   const detail::CaseFolded folded(text, GetValuePtr(range.start, range.end), no_case);

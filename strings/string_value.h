@@ -373,11 +373,13 @@ class StringValue final {
     static constexpr long kLf = 8;
     static constexpr long kZero = 16;
   };
-  std::string Left(long length, long skip, std::string_view pad = " ") const;
-  std::string Right(long length, long skip, std::string_view pad = " ") const;
+  // A length that no memory can hold is reported as a failed allocation: the result is "" and
+  // the Set forms leave the value as it was.
+  std::string Left(long length, long skip, std::string_view pad = " ");
+  std::string Right(long length, long skip, std::string_view pad = " ");
   void SetLeft(long length, long skip, std::string_view pad = " ");
   void SetRight(long length, long skip, std::string_view pad = " ");
-  std::string All(long length) const;
+  std::string All(long length);
   void SetAll(long length);
 
   // ---- Keep, remove and replace characters ----------------------------------------------------

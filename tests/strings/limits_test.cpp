@@ -1,0 +1,86 @@
+// Arguments at the far ends of their range: lengths that no memory can hold, counts and steps
+// near the limits of a LONG. None of them may crash; a length that cannot be had is reported.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "strings/string_value.h"
+
+namespace merix::strings {
+namespace {
+
+std::string NoMemory(long size) {
+  return "Memory allocation failed trying to get " + std::to_string(size) + " bytes.";
+}
+
+TEST(StringLimits, HugeLengthsCountsAndSteps) {
+  const long huge = 1L << 60;
+  struct Case {
+    const char* what;
+    std::function<std::string(StringValue&)> run;
+    std::string result;
+    std::string error;  // LASTERROR afterwards
+  };
+  using S = StringValue&;
+  const auto text = [](long n) { return std::to_string(n); };
+  const Case cases[] = {
+      {"Left LONG_MAX", [](S s) { return s.Left(LONG_MAX, 0); }, "", NoMemory(LONG_MAX)},
+      {"Right 2^60", [&](S s) { return s.Right(huge, 1, "*"); }, "", NoMemory(huge)},
+      {"All LONG_MAX", [](S s) { return s.All(LONG_MAX); }, "", NoMemory(LONG_MAX)},
+      {"All 2^60", [&](S s) { return s.All(huge); }, "", NoMemory(huge)},
+      {"SetLeft keeps the value",
+       [](S s) {
+         s.SetLeft(LONG_MAX, 0);
+         return s.GetValue();
+       },
+       "banana", NoMemory(LONG_MAX)},
+      {"SetRight keeps the value",
+       [&](S s) {
+         s.SetRight(huge, 0);
+         return s.GetValue();
+       },
+       "banana", NoMemory(huge)},
+      {"SetAll keeps the value",
+       [](S s) {
+         s.SetAll(LONG_MAX);
+         return s.GetValue();
+       },
+       "banana", NoMemory(LONG_MAX)},
+      {"Left still pads", [](S s) { return s.Left(8, 0, "*"); }, "banana**", " "},
+
+      {"FindNth LONG_MIN", [&](S s) { return text(s.FindNth("a", LONG_MIN, 1, 0, false)); }, "0",
+       " "},
+      {"FindNth LONG_MAX", [&](S s) { return text(s.FindNth("a", LONG_MAX, 1, 0, true)); }, "0",
+       " "},
+      {"FindNth -3", [&](S s) { return text(s.FindNth("a", -3, 1, 0, false)); }, "2", " "},
+
+      {"Instring step LONG_MAX, found at start",
+       [&](S s) { return text(s.Instring("a", LONG_MAX, 2, 0)); }, "2", " "},
+      {"Instring step LONG_MAX, not found",
+       [&](S s) { return text(s.Instring("n", LONG_MAX, 2, 0)); }, "0", " "},
+      {"Instring step LONG_MAX - 1, no case",
+       [&](S s) { return text(s.Instring("N", LONG_MAX - 1, 3, 0, false, true)); }, "3", " "},
+      {"Instring step LONG_MAX, not a whole word",
+       [&](S s) { return text(s.Instring("a", LONG_MAX, 2, 0, true, false)); }, "0", " "},
+      {"Instring step LONG_MIN",
+       [&](S s) { return text(s.Instring("a", LONG_MIN, 1, 0, true, false)); }, "0", " "},
+
+      {"Count step LONG_MAX", [&](S s) { return text(s.Count("an", LONG_MAX, 2, 0, false, false, false)); },
+       "1", " "},
+      {"Count step LONG_MAX, one byte",
+       [&](S s) { return text(s.Count("a", LONG_MAX, 2, 0, true, false, false)); }, "1", " "},
+      {"Count step LONG_MAX, nothing at the start",
+       [&](S s) { return text(s.Count("an", LONG_MAX, 1, 0, false, false, true)); }, "0", " "},
+  };
+  for (const Case& c : cases) {
+    StringValue s;
+    s.SetValue("banana");
+    EXPECT_EQ(c.run(s), c.result) << c.what;
+    EXPECT_EQ(s.LASTERROR(), c.error) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace merix::strings
