@@ -5,6 +5,7 @@
 //     separators of any length.
 // Every piece becomes one line; an empty piece an empty line, so 'a,,b,' gives four lines.
 // ENDOFLASTLINE is left where the last piece begins.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -202,12 +203,22 @@ void StringValue::Split(std::string_view separator, std::string_view quote_start
   *lines_ = pieces.Take();
 }
 
+// When the memory for a line runs out, no lines are left (rather than part of them) and the
+// failure is reported; the lines go first, so that reporting has memory to work with.
 void StringValue::SplitEvery(long n) {
   FreeLines();
   if (n < 1) return;
   const std::string_view value = GetValuePtr();
-  for (std::size_t from = 0; from < value.size(); from += static_cast<std::size_t>(n))
-    lines_->push_back({std::string(value.substr(from, static_cast<std::size_t>(n))), false, 0});
+  const auto size = static_cast<std::size_t>(n);
+  try {
+    for (std::size_t from = 0; from < value.size(); from += size)
+      lines_->push_back({std::string(value.substr(from, size)), false, 0});
+  } catch (const std::bad_alloc&) {
+    std::vector<Line>().swap(*lines_);
+    constexpr int kInsufficientMemory = 8;  // the runtime's error number
+    ReportError("SplitEvery",
+                "Add to Lines queue failed: err" + std::to_string(kInsufficientMemory), true);
+  }
 }
 
 void StringValue::SplitBetween(std::string_view left, std::string_view right, bool no_case,

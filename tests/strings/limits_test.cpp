@@ -1,8 +1,11 @@
 // Arguments at the far ends of their range: lengths that no memory can hold, counts and steps
 // near the limits of a LONG. None of them may crash; a length that cannot be had is reported.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -67,8 +70,8 @@ TEST(StringLimits, HugeLengthsCountsAndSteps) {
       {"Instring step LONG_MIN",
        [&](S s) { return text(s.Instring("a", LONG_MIN, 1, 0, true, false)); }, "0", " "},
 
-      {"Count step LONG_MAX", [&](S s) { return text(s.Count("an", LONG_MAX, 2, 0, false, false, false)); },
-       "1", " "},
+      {"Count step LONG_MAX",
+       [&](S s) { return text(s.Count("an", LONG_MAX, 2, 0, false, false, false)); }, "1", " "},
       {"Count step LONG_MAX, one byte",
        [&](S s) { return text(s.Count("a", LONG_MAX, 2, 0, true, false, false)); }, "1", " "},
       {"Count step LONG_MAX, nothing at the start",
@@ -80,6 +83,29 @@ TEST(StringLimits, HugeLengthsCountsAndSteps) {
     EXPECT_EQ(c.run(s), c.result) << c.what;
     EXPECT_EQ(s.LASTERROR(), c.error) << c.what;
   }
+}
+
+// The lines of SplitEvery need memory of their own; under a cap on the address space the last
+// ones cannot be had. The split then leaves no lines and says why. Runs in a child process.
+[[noreturn]] void SplitEveryUnderACap() {
+  StringValue s;
+  s.SetValue(std::string(1 << 22, 'x'));
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  if (pages == 0) std::_Exit(2);
+  const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + (16u << 20);
+  const rlimit limit{cap, cap};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+  s.SplitEvery(1);  // four million lines: far more than 16 MiB
+  const bool reported = s.LineCount() == 0 && s.LASTERROR() == "Add to Lines queue failed: err8";
+  std::_Exit(reported ? 0 : 1);
+}
+
+TEST(StringLimits, SplitEveryReportsALineItCannotAdd) {
+  EXPECT_EXIT(SplitEveryUnderACap(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
