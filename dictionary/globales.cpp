@@ -143,22 +143,22 @@ ParametrosListado ParametrosListadoActuales() {
 void FijaParametrosListado(const ParametrosListado& parametros) {
   ParametrosListado p;
   p.DestinoListado = core::FitText(parametros.DestinoListado, 1);
-  p.MailListado = core::FitText(parametros.MailListado, 255);
-  p.TituloListado = core::FitText(parametros.TituloListado, 255);
-  p.AsuntoListado = core::FitText(parametros.AsuntoListado, 255);
+  p.MailListado = core::Clip(parametros.MailListado);
+  p.TituloListado = core::Clip(parametros.TituloListado);
+  p.AsuntoListado = core::Clip(parametros.AsuntoListado);
   p.ModoEnvioListado = parametros.ModoEnvioListado;
-  p.MensajeListado = core::FitText(parametros.MensajeListado, 1000);
+  p.MensajeListado = core::Clip(parametros.MensajeListado);
   std::lock_guard<std::mutex> lock(ListadoMutex());
   ParametrosCompartidos() = std::move(p);
 }
 
-core::FixedString<255>& FiltroListado() {
-  thread_local core::FixedString<255> filtro;
+std::string& FiltroListado() {
+  thread_local std::string filtro;
   return filtro;
 }
 
-core::FixedString<255>& OrdenListado() {
-  thread_local core::FixedString<255> orden;
+std::string& OrdenListado() {
+  thread_local std::string orden;
   return orden;
 }
 
@@ -276,8 +276,8 @@ void ReiniciaVariablesGlobales() {
   VentanaPrincipal.store(0);
   ModoListado.Clear();
   FijaParametrosListado({});
-  FiltroListado().Clear();
-  OrdenListado().Clear();
+  FiltroListado().clear();
+  OrdenListado().clear();
   FijaFuenteVentanaPorDefecto({});
   EstadoFuentes.store(0);
 }

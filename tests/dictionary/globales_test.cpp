@@ -151,29 +151,44 @@ TEST(GlobalesCompartidos, TextsKeepTheirSizeAndReportsWorkOnACopy) {
   modo.Set("Automatico");
   EXPECT_EQ(modo.Get(), "Aut");
 
+  // The report's parameters live in memory only: a long address list, title or message is kept
+  // whole, never cut at the sizes of the old fixed fields.
   ParametrosListado p;
   p.DestinoListado = "PDF";
-  p.MailListado = std::string(300, 'x');
+  p.MailListado = std::string(300, 'x') + "@ejemplo.com";
+  p.TituloListado = "Listado de " + std::string(300, 't');
+  p.AsuntoListado = std::string(260, 'a') + "   ";
+  p.MensajeListado = std::string(1500, 'm') + " fin";
   FijaParametrosListado(p);
   ParametrosListado copia = ParametrosListadoActuales();
   EXPECT_EQ(copia.DestinoListado, "P");
-  EXPECT_EQ(copia.MailListado.size(), 255u);
+  EXPECT_EQ(copia.MailListado, p.MailListado);
+  EXPECT_EQ(copia.TituloListado, p.TituloListado);
+  EXPECT_EQ(copia.AsuntoListado, std::string(260, 'a'));
+  EXPECT_EQ(copia.MensajeListado, p.MensajeListado);
   copia.DestinoListado = "M";
   EXPECT_EQ(ParametrosListadoActuales().DestinoListado, "P");
   FijaParametrosListado({});
 }
 
 TEST(GlobalesCompartidos, EachThreadHandsItsOwnFilterToItsReport) {
-  FiltroListado() = "VEN:Inactivo = 0";
+  // Longer than the 255 characters the filter once had room for: a cut filter selects others.
+  std::string largo = "VEN:Inactivo = 0";
+  for (int i = 0; i < 30; ++i) largo += " AND VEN:Cod_Cliente <> " + std::to_string(1000 + i);
+  ASSERT_GT(largo.size(), 255u);
+  FiltroListado() = largo;
+  OrdenListado() = "VEN:Fecha," + std::string(300, 'o');
   std::string visto = "sin leer";
   std::thread otro([&] {
-    visto = FiltroListado().Text();
+    visto = FiltroListado();
     FiltroListado() = "CLI:Inactivo = 1";
   });
   otro.join();
   EXPECT_EQ(visto, "");
-  EXPECT_EQ(FiltroListado().Text(), "VEN:Inactivo = 0");
-  FiltroListado().Clear();
+  EXPECT_EQ(FiltroListado(), largo);
+  EXPECT_EQ(OrdenListado(), "VEN:Fecha," + std::string(300, 'o'));
+  FiltroListado().clear();
+  OrdenListado().clear();
 }
 
 }  // namespace
