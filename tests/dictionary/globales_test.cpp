@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_ventas_compras.h"
@@ -15,6 +17,7 @@
 #include "runtime/data/storage.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/registry.h"
+#include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "tests/dictionary/carpeta_temporal.h"
 
@@ -110,6 +113,45 @@ TEST_F(Globales, LaterRunsReadTheFileAndWriteNothing) {
     EXPECT_EQ(CodUsuarioActual.load(), 0);
     EXPECT_EQ(NombreEmpresa.Get(), c.empresa);
     EXPECT_EQ(GLO.DIASTOLERANCIACARGAFECHA.load(), c.tolerancia);
+  }
+}
+
+// A byte setting outside 0..255 does not wrap around: the key keeps its default and the trace
+// names the key and the value.
+TEST_F(Globales, ByteSettingsOutsideTheirRangeKeepTheirDefault) {
+  struct Caso {
+    const char* ini;
+    int login, tolerancia;
+    const char* rastro;  // "" when nothing is traced
+  };
+  const Caso casos[] = {
+      {"[Login]\nLogin=1\n[General]\nDiasToleranciaCargaFecha=255\n", 1, 255, ""},
+      {"[Login]\nLogin=0\n[General]\nDiasToleranciaCargaFecha=0\n", 0, 0, ""},
+      {"[Login]\nLogin=256\n", 0, 7, "[Login] Login=256 no cabe en 0 a 255; se usa 0"},
+      {"[General]\nDiasToleranciaCargaFecha=300\n", 0, 7,
+       "[General] DiasToleranciaCargaFecha=300 no cabe en 0 a 255; se usa 7"},
+      {"[General]\nDiasToleranciaCargaFecha=-1\n", 0, 7,
+       "[General] DiasToleranciaCargaFecha=-1 no cabe en 0 a 255; se usa 7"},
+      {"[General]\nDiasToleranciaCargaFecha=99999999999\n", 0, 7,
+       "DiasToleranciaCargaFecha=99999999999 no cabe"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ini);
+    ReiniciaVariablesGlobales();
+    Escribe(c.ini);
+    rt::DebugCapture rastro;
+    Arranca();
+    EXPECT_EQ(GLO.LOGINREQUERIDO.load(), c.login);
+    EXPECT_EQ(GLO.DIASTOLERANCIACARGAFECHA.load(), c.tolerancia);
+    std::vector<std::string> avisos;
+    for (const std::string& linea : rastro.Lines())
+      if (linea.find("no cabe en 0 a 255") != std::string::npos) avisos.push_back(linea);
+    if (std::string_view(c.rastro).empty()) {
+      EXPECT_TRUE(avisos.empty());
+    } else {
+      ASSERT_EQ(avisos.size(), 1u);
+      EXPECT_NE(avisos[0].find(c.rastro), std::string::npos) << avisos[0];
+    }
   }
 }
 
