@@ -217,6 +217,8 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
   int thread = rt::ThreadNumber();
   ProcedureEntry procedure;
   Wait(3);
+  // PushPrefix and PopPrefix change the prefix under the lock, from any thread.
+  std::string prefix = DEBUGPREFIX;
   if (lists_ready_) {
     auto current = current_procedure_.find(thread);
     if (current != current_procedure_.end()) {
@@ -234,7 +236,6 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
   }
   Release(3);
 
-  std::string prefix = DEBUGPREFIX;
   std::string body(message);
   SplitOwnPrefix(message, prefix, body);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dictionary/traced_lock.h"
@@ -91,6 +93,25 @@ TEST_F(TracerTest, PrefixesAndTheirOverride) {
   EXPECT_EQ(capture_.Lines(), (std::vector<std::string>{
                                   "[OpenClose][" + std::to_string(rt::ThreadNumber()) + "]Leaving",
                                   "![" + std::to_string(rt::ThreadNumber()) + "]chau"}));
+}
+
+TEST_F(TracerTest, APrefixChangedByAnotherThreadIsReadWhole) {
+  // Longer than any short-string buffer, so a torn read would show.
+  const std::string largo = "[Respaldo-" + std::string(60, 'r') + "]";
+  std::atomic<bool> fin{false};
+  std::thread otro([&] {
+    while (!fin.load()) {
+      tracer_.PushPrefix(largo);
+      tracer_.PopPrefix();
+    }
+  });
+  for (int i = 0; i < 2000; ++i) tracer_.TraceLines("hola", "", 0);
+  fin.store(true);
+  otro.join();
+  const auto lines = capture_.Lines();
+  ASSERT_EQ(lines.size(), 2000u);
+  for (const std::string& line : lines)
+    ASSERT_TRUE(line == Line("hola") || line == Line("hola", largo)) << line;
 }
 
 TEST_F(TracerTest, NothingReachesTheDebugOutputWhenOff) {
