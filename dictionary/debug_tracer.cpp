@@ -13,6 +13,7 @@
 #include "runtime/core/locale.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
+#include "runtime/data/errors.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
@@ -24,11 +25,18 @@ namespace {
 constexpr std::size_t kPiece = 9999;      // longest message written at once
 constexpr std::size_t kNoCrPiece = 4000;  // pieces of DEBUGNOCR
 
+// The runtime's error status of the calling thread (ERRORCODE and ERROR, FILEERRORCODE and
+// FILEERROR), kept before tracing; the result puts it back.
+std::function<void()> KeepRuntimeErrors() {
+  rt::Status kept{rt::ErrorCode(), rt::FileErrorCode(), rt::FileErrorText()};
+  return [kept] { rt::SetErrorStatus(kept); };
+}
+
 struct Hooks {
   std::mutex mutex;
   DebugTracer::AssertBox assert_box;
   std::function<void()> halt;
-  DebugTracer::ErrorKeeper keeper;
+  DebugTracer::ErrorKeeper keeper{&KeepRuntimeErrors};
 };
 Hooks& hooks() {
   static Hooks h;
@@ -132,7 +140,7 @@ void DebugTracer::SetMessageNamer(MessageNamer namer) {
 
 void DebugTracer::SetErrorKeeper(ErrorKeeper keeper) {
   std::lock_guard lock(hooks().mutex);
-  hooks().keeper = std::move(keeper);
+  hooks().keeper = keeper.save ? std::move(keeper) : ErrorKeeper{&KeepRuntimeErrors};
 }
 
 void DebugTracer::Wait(long id) {

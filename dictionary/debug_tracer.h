@@ -87,7 +87,8 @@ class DebugTracer {
   // What "&Halt" does: the default ends the program in an orderly way.
   static void SetHaltHandler(std::function<void()> halt);
 
-  // Keeps and restores the caller's error codes around tracing (installed by the data layer).
+  // Keeps and restores the caller's error codes around tracing. The default keeps the calling
+  // thread's runtime error status (runtime/data/errors.h); an empty keeper puts it back.
   struct ErrorKeeper {
     std::function<std::function<void()>()> save;  // returns the restorer
   };

@@ -10,6 +10,7 @@
 #include "dictionary/traced_lock.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
+#include "runtime/data/errors.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
 #include "tests/runtime/settings/settings_fixture.h"
@@ -112,6 +113,33 @@ TEST_F(TracerTest, APrefixChangedByAnotherThreadIsReadWhole) {
   ASSERT_EQ(lines.size(), 2000u);
   for (const std::string& line : lines)
     ASSERT_TRUE(line == Line("hola") || line == Line("hola", largo)) << line;
+}
+
+// A tracer whose lock runs something that fails, as a file operation inside tracing would.
+class FailingInsideTracer : public DebugTracer {
+ public:
+  void Trace(std::string_view text) override {
+    if (text == "wait 3") rt::SetErrorStatus(rt::Status::Error(rt::kAccessDenied, 13, "EACCES"));
+  }
+};
+
+TEST_F(TracerTest, TracingLeavesTheCallersErrorStatusAsItWas) {
+  FailingInsideTracer tracer;
+  tracer.DEBUGPREFIX = "!";
+  const rt::Status cases[] = {
+      rt::Status::Error(rt::kRecordNotFound),
+      rt::Status::Error(rt::kDriverError, 5, "database is locked"),
+      rt::Status{},
+  };
+  for (const rt::Status& before : cases) {
+    rt::SetErrorStatus(before);
+    tracer.TraceLines("hola", "", 0);
+    EXPECT_EQ(rt::ErrorCode(), before.code);
+    EXPECT_EQ(rt::FileErrorCode(), before.file_code);
+    EXPECT_EQ(rt::FileErrorText(), before.file_text);
+  }
+  EXPECT_EQ(capture_.Lines().size(), 3u);
+  rt::ClearErrorStatus();
 }
 
 TEST_F(TracerTest, NothingReachesTheDebugOutputWhenOff) {
