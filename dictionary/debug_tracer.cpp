@@ -13,10 +13,13 @@
 #include "runtime/core/locale.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
+#include "runtime/data/errors.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/event_names.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/message.h"
 
 namespace merix::dictionary {
 namespace {
@@ -24,21 +27,50 @@ namespace {
 constexpr std::size_t kPiece = 9999;      // longest message written at once
 constexpr std::size_t kNoCrPiece = 4000;  // pieces of DEBUGNOCR
 
+std::string_view ClipView(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The runtime's error status of the calling thread (ERRORCODE and ERROR, FILEERRORCODE and
+// FILEERROR), kept before tracing; the result puts it back.
+std::function<void()> KeepRuntimeErrors() {
+  rt::Status kept{rt::ErrorCode(), rt::FileErrorCode(), rt::FileErrorText()};
+  return [kept] { rt::SetErrorStatus(kept); };
+}
+
+// "Assertion failed in [ventas.cpp] @[12]||total negativo" ("||" leaves an empty line).
+std::string AssertionText(long line, std::string_view source, std::string_view message) {
+  std::string text =
+      "Assertion failed in [" + core::Clip(source) + "] @[" + std::to_string(line) + "]";
+  if (!ClipView(message).empty()) text += "||" + core::Clip(message);
+  return text;
+}
+
+// The assertion box of the program: its message box, whatever draws it.
+bool MessageAssertBox(std::string_view caption, std::string_view text) {
+  rt::MessageArgs args;
+  args.text = std::string(text);
+  args.caption = std::string(caption);
+  args.icon = rt::kIconAsterisk;
+  args.buttons = "&Continue|&Halt";
+  return rt::Message(args) != 2;  // the position of "&Halt"
+}
+
 struct Hooks {
   std::mutex mutex;
-  DebugTracer::AssertBox assert_box;
-  std::function<void()> halt;
-  DebugTracer::ErrorKeeper keeper;
+  DebugTracer::AssertBox assert_box{&MessageAssertBox};
+  std::function<void()> halt{&rt::RequestProgramEnd};
+  DebugTracer::ErrorKeeper keeper{&KeepRuntimeErrors};
 };
+
 Hooks& hooks() {
   static Hooks h;
   return h;
 }
 
-std::string_view ClipView(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
+// The tracer whose AssertHook handles the process's failed assertions.
+std::atomic<DebugTracer*> g_assert_handler{nullptr};
 
 // The first `n` characters of a UTF-8 text.
 std::string_view FirstChars(std::string_view s, std::size_t n) {
@@ -118,12 +150,17 @@ std::atomic<DebugTracer::MessageNamer> g_name_message{&rt::NameMessage};
 
 void DebugTracer::SetAssertBox(AssertBox box) {
   std::lock_guard lock(hooks().mutex);
-  hooks().assert_box = std::move(box);
+  hooks().assert_box = box ? std::move(box) : AssertBox(&MessageAssertBox);
 }
 
 void DebugTracer::SetHaltHandler(std::function<void()> halt) {
   std::lock_guard lock(hooks().mutex);
-  hooks().halt = std::move(halt);
+  hooks().halt = halt ? std::move(halt) : std::function<void()>(&rt::RequestProgramEnd);
+}
+
+DebugTracer::~DebugTracer() {
+  DebugTracer* self = this;
+  g_assert_handler.compare_exchange_strong(self, nullptr);
 }
 
 void DebugTracer::SetMessageNamer(MessageNamer namer) {
@@ -132,7 +169,7 @@ void DebugTracer::SetMessageNamer(MessageNamer namer) {
 
 void DebugTracer::SetErrorKeeper(ErrorKeeper keeper) {
   std::lock_guard lock(hooks().mutex);
-  hooks().keeper = std::move(keeper);
+  hooks().keeper = keeper.save ? std::move(keeper) : ErrorKeeper{&KeepRuntimeErrors};
 }
 
 void DebugTracer::Wait(long id) {
@@ -154,11 +191,14 @@ void DebugTracer::Init() {
   SHOWALL = 1;
   SHOWFIELD = SHOWFOCUS = SHOWSELECTED = SHOWSELSTART = SHOWSELEND = SHOWKEYCODE = SHOWERROR =
       SHOWTHREAD = SHOWCONTENTS = SHOWSCREENTEXT = SHOWACCEPTALL = 0;
+  g_assert_handler.store(this);
 }
 
 void DebugTracer::Kill() {
   if (DEBUGOFF != 0) return;
   ClearLists(false);
+  DebugTracer* self = this;
+  g_assert_handler.compare_exchange_strong(self, nullptr);
 }
 
 void DebugTracer::ClearLists(bool ready) {
@@ -217,6 +257,8 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
   int thread = rt::ThreadNumber();
   ProcedureEntry procedure;
   Wait(3);
+  // PushPrefix and PopPrefix change the prefix under the lock, from any thread.
+  std::string prefix = DEBUGPREFIX;
   if (lists_ready_) {
     auto current = current_procedure_.find(thread);
     if (current != current_procedure_.end()) {
@@ -234,7 +276,6 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
   }
   Release(3);
 
-  std::string prefix = DEBUGPREFIX;
   std::string body(message);
   SplitOwnPrefix(message, prefix, body);
 
@@ -389,9 +430,7 @@ void DebugTracer::AssertHook(long line, std::string_view source, std::string_vie
                     "[||]" + core::Clip(body));
     return;
   }
-  std::string text =
-      "Assertion failed in [" + core::Clip(source) + "] @[" + std::to_string(line) + "]";
-  if (!ClipView(message).empty()) text += "||" + core::Clip(message);
+  const std::string text = AssertionText(line, source, message);
   AssertBox box;
   std::function<void()> halt;
   {
@@ -399,18 +438,20 @@ void DebugTracer::AssertHook(long line, std::string_view source, std::string_vie
     box = hooks().assert_box;
     halt = hooks().halt;
   }
-  bool go_on = true;
-  if (box) {
-    go_on = box("ASSERT", text);
-  } else {
-    rt::DebugOutput("ASSERT: " + text);
+  if (box("ASSERT", text)) return;
+  // "&Halt": this tracer handles no more failures, and the program ends in order (no debugger
+  // to break into).
+  DebugTracer* self = this;
+  g_assert_handler.compare_exchange_strong(self, nullptr);
+  halt();
+}
+
+void FailedAssertion(long line, std::string_view source, std::string_view message) {
+  if (DebugTracer* handler = g_assert_handler.load()) {
+    handler->AssertHook(line, source, message);
+    return;
   }
-  if (!go_on) {
-    if (halt)
-      halt();
-    else
-      std::exit(3);
-  }
+  rt::DebugOutput(AssertionText(line, source, message));
 }
 
 DebugTracer& DepuradorGlobal() {

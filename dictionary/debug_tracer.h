@@ -47,12 +47,13 @@ class DebugTracer {
   };
 
   DebugTracer() = default;
-  virtual ~DebugTracer() = default;
+  virtual ~DebugTracer();  // removes its assertion handler when it is still installed
   DebugTracer(const DebugTracer&) = delete;
   DebugTracer& operator=(const DebugTracer&) = delete;
 
-  // Start-up: lists, the event-offset probe and the assertion hook (nothing but the lock when
-  // DEBUGOFF is set). Kill undoes it.
+  // Start-up: lists, the event-offset probe, and AssertHook installed as the process's handler of
+  // failed assertions (FailedAssertion below); nothing of this when DEBUGOFF is set. Kill undoes
+  // it.
   void Init();
   void Kill();
 
@@ -68,7 +69,8 @@ class DebugTracer {
   // The name of an event number: "EVENT:User + 6", "EVENT:Accepted", "EVENT[77]".
   std::string EventName(long event);
   // The handler of failed assertions. A message that starts with the bytes 04h 02h 07h is only
-  // logged; any other asks "&Continue|&Halt" through the assertion box.
+  // logged; any other asks "&Continue|&Halt" through the assertion box. "&Halt" removes the
+  // handler and runs the halt handler.
   void AssertHook(long line, std::string_view source, std::string_view message);
 
   virtual void Wait(long id);
@@ -80,14 +82,17 @@ class DebugTracer {
   // Procedures whose traces are suppressed (matched in capitals against the procedure name).
   std::vector<std::string> EXCEPTIONQ;
 
-  // The box an assertion shows: returns true for "&Continue", false for "&Halt". Replaceable;
-  // the default writes the question to the debug output and continues.
+  // The box an assertion shows: returns true for "&Continue", false for "&Halt". The default
+  // asks through the program's message box (runtime/ui/message.h): caption "ASSERT", the
+  // information icon, the buttons "&Continue|&Halt". Null puts the default back.
   using AssertBox = std::function<bool(std::string_view caption, std::string_view text)>;
   static void SetAssertBox(AssertBox box);
-  // What "&Halt" does: the default ends the program in an orderly way.
+  // What "&Halt" does: the default asks for the orderly end of the program
+  // (rt::RequestProgramEnd). Null puts the default back.
   static void SetHaltHandler(std::function<void()> halt);
 
-  // Keeps and restores the caller's error codes around tracing (installed by the data layer).
+  // Keeps and restores the caller's error codes around tracing. The default keeps the calling
+  // thread's runtime error status (runtime/data/errors.h); an empty keeper puts it back.
   struct ErrorKeeper {
     std::function<std::function<void()>()> save;  // returns the restorer
   };
@@ -108,6 +113,13 @@ class DebugTracer {
   std::map<int, long> current_procedure_;   // QCURRENTPROCEDUREONTHREAD
   std::vector<std::string> prefix_stack_;   // TEMPORARYPREFIXQUEUE
 };
+
+// The process's handler of failed assertions, for any thread: the AssertHook of the tracer whose
+// Init installed it; with none installed, the failure goes to the debug output only.
+//
+//   FailedAssertion(__LINE__, __FILE__, "total negativo");
+//   // box "ASSERT": "Assertion failed in [ventas.cpp] @[12]||total negativo"
+void FailedAssertion(long line, std::string_view source, std::string_view message);
 
 // The process-wide tracer, with the settings the program starts with: DEBUGOFF 0, DEBUGPREFIX
 // "!", SAVETOFILE 0 with "DebugLog.txt", SAVETOJSON 0 with "JSONDebugLog.txt", DEBUGNOCR 1,

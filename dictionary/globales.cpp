@@ -83,8 +83,19 @@ long NumeroDeTexto(const std::string& texto) {
   return negativo ? -n : n;
 }
 
-std::uint8_t ByteDeTexto(const std::string& texto) {
-  return static_cast<std::uint8_t>(NumeroDeTexto(texto) & 0xFF);
+// A byte setting of the system INI. A number outside 0..255 does not fit a byte and would wrap
+// ("Login=256" would switch the logins off), so the key keeps its default and the trace names
+// the key and the value refused.
+std::uint8_t ByteDeIni(const rt::IniFile& ini, std::string_view seccion, std::string_view clave,
+                       std::uint8_t por_defecto) {
+  const std::string texto = ini.Fetch(seccion, clave, std::to_string(por_defecto));
+  const long n = NumeroDeTexto(texto);
+  if (n >= 0 && n <= 255) return static_cast<std::uint8_t>(n);
+  DepuradorGlobal().TraceLines("InicializaVariablesGlobales -> [" + std::string(seccion) + "] " +
+                                   std::string(clave) + "=" + texto +
+                                   " no cabe en 0 a 255; se usa " + std::to_string(por_defecto),
+                               "", 0);
+  return por_defecto;
 }
 
 // True when the data file exists (its table is in the data folder's database).
@@ -143,22 +154,22 @@ ParametrosListado ParametrosListadoActuales() {
 void FijaParametrosListado(const ParametrosListado& parametros) {
   ParametrosListado p;
   p.DestinoListado = core::FitText(parametros.DestinoListado, 1);
-  p.MailListado = core::FitText(parametros.MailListado, 255);
-  p.TituloListado = core::FitText(parametros.TituloListado, 255);
-  p.AsuntoListado = core::FitText(parametros.AsuntoListado, 255);
+  p.MailListado = core::Clip(parametros.MailListado);
+  p.TituloListado = core::Clip(parametros.TituloListado);
+  p.AsuntoListado = core::Clip(parametros.AsuntoListado);
   p.ModoEnvioListado = parametros.ModoEnvioListado;
-  p.MensajeListado = core::FitText(parametros.MensajeListado, 1000);
+  p.MensajeListado = core::Clip(parametros.MensajeListado);
   std::lock_guard<std::mutex> lock(ListadoMutex());
   ParametrosCompartidos() = std::move(p);
 }
 
-core::FixedString<255>& FiltroListado() {
-  thread_local core::FixedString<255> filtro;
+std::string& FiltroListado() {
+  thread_local std::string filtro;
   return filtro;
 }
 
-core::FixedString<255>& OrdenListado() {
-  thread_local core::FixedString<255> orden;
+std::string& OrdenListado() {
+  thread_local std::string orden;
   return orden;
 }
 
@@ -230,7 +241,7 @@ void InicializaVariablesGlobales() {
   VersionSistema.Set("v8.0 (" + core::Clip(core::Left(std::string(kVersionCompilacion))) + ")");
   TituloSistema.Set("KV Libros de IVA - " + VersionSistema.Get());
 
-  GLO.LOGINREQUERIDO.store(ByteDeTexto(ini.Fetch("Login", "Login", "0")));
+  GLO.LOGINREQUERIDO.store(ByteDeIni(ini, "Login", "Login", 0));
   if (GLO.LOGINREQUERIDO.load() == 0) {
     CodUsuarioActual.store(0);
     NivelAccesoActual.store(9);
@@ -239,8 +250,7 @@ void InicializaVariablesGlobales() {
   NombreEmpresa.Set(ini.Fetch("Usuario", "Usuario", "xxx"));
   for (int i = 1; i <= 5; ++i)
     GLO.LineaDatosUsuario(i)->Set(ini.Fetch("DatosUsuario", std::to_string(i) + "Linea", ""));
-  GLO.DIASTOLERANCIACARGAFECHA.store(
-      ByteDeTexto(ini.Fetch("General", "DiasToleranciaCargaFecha", "7")));
+  GLO.DIASTOLERANCIACARGAFECHA.store(ByteDeIni(ini, "General", "DiasToleranciaCargaFecha", 7));
 
   std::filesystem::path locales = rt::UserDataFolder();
   CarpetaDatosLocales.Set(locales.empty() ? std::string() : rt::PathText(locales));
@@ -276,8 +286,8 @@ void ReiniciaVariablesGlobales() {
   VentanaPrincipal.store(0);
   ModoListado.Clear();
   FijaParametrosListado({});
-  FiltroListado().Clear();
-  OrdenListado().Clear();
+  FiltroListado().clear();
+  OrdenListado().clear();
   FijaFuenteVentanaPorDefecto({});
   EstadoFuentes.store(0);
 }

@@ -117,24 +117,27 @@ extern std::atomic<int> VentanaPrincipal;                  // the frame window's
 // The output mode chosen on the frame: "A" automatic, "N" normal, "P" PDF, "M" e-mail.
 extern SharedText<3> ModoListado;
 
-// The output parameters of a report run.
+// The output parameters of a report run. They live in memory only, so the texts are kept whole:
+// a long address list or message is never cut.
 struct ParametrosListado {
   std::string DestinoListado;         // "N" normal, "M" mail, "P" PDF file
-  std::string MailListado;            // up to 255 characters
-  std::string TituloListado;          // up to 255
-  std::string AsuntoListado;          // up to 255
+  std::string MailListado;            // the mail address
+  std::string TituloListado;          // the report's title, also its PDF file's name
+  std::string AsuntoListado;          // the mail subject
   std::uint8_t ModoEnvioListado = 0;  // 1: show the mail for editing before it is sent
-  std::string MensajeListado;         // up to 1000
+  std::string MensajeListado;         // the mail text
 };
 // A copy of the shared output parameters, for one report run to work on.
 ParametrosListado ParametrosListadoActuales();
-// Stores the parameters (texts fitted to their sizes) as the shared ones.
+// Stores the parameters as the shared ones: the destination as its one letter, the texts whole
+// without trailing blanks.
 void FijaParametrosListado(const ParametrosListado& parametros);
 
 // The filter and order a browse hands to the list report it calls on its own thread; each thread
-// has its own, so two browses starting their reports at once never swap filters.
-core::FixedString<255>& FiltroListado();
-core::FixedString<255>& OrdenListado();
+// has its own, so two browses starting their reports at once never swap filters. Kept whole: a
+// filter cut short would select other records.
+std::string& FiltroListado();
+std::string& OrdenListado();
 
 // ---- default window font ----------------------------------------------------------------------
 

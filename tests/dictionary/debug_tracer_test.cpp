@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dictionary/traced_lock.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
+#include "runtime/data/errors.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/message.h"
 #include "tests/runtime/settings/settings_fixture.h"
 
 namespace merix::dictionary {
@@ -93,6 +98,52 @@ TEST_F(TracerTest, PrefixesAndTheirOverride) {
                                   "![" + std::to_string(rt::ThreadNumber()) + "]chau"}));
 }
 
+TEST_F(TracerTest, APrefixChangedByAnotherThreadIsReadWhole) {
+  // Longer than any short-string buffer, so a torn read would show.
+  const std::string largo = "[Respaldo-" + std::string(60, 'r') + "]";
+  std::atomic<bool> fin{false};
+  std::thread otro([&] {
+    while (!fin.load()) {
+      tracer_.PushPrefix(largo);
+      tracer_.PopPrefix();
+    }
+  });
+  for (int i = 0; i < 2000; ++i) tracer_.TraceLines("hola", "", 0);
+  fin.store(true);
+  otro.join();
+  const auto lines = capture_.Lines();
+  ASSERT_EQ(lines.size(), 2000u);
+  for (const std::string& line : lines)
+    ASSERT_TRUE(line == Line("hola") || line == Line("hola", largo)) << line;
+}
+
+// A tracer whose lock runs something that fails, as a file operation inside tracing would.
+class FailingInsideTracer : public DebugTracer {
+ public:
+  void Trace(std::string_view text) override {
+    if (text == "wait 3") rt::SetErrorStatus(rt::Status::Error(rt::kAccessDenied, 13, "EACCES"));
+  }
+};
+
+TEST_F(TracerTest, TracingLeavesTheCallersErrorStatusAsItWas) {
+  FailingInsideTracer tracer;
+  tracer.DEBUGPREFIX = "!";
+  const rt::Status cases[] = {
+      rt::Status::Error(rt::kRecordNotFound),
+      rt::Status::Error(rt::kDriverError, 5, "database is locked"),
+      rt::Status{},
+  };
+  for (const rt::Status& before : cases) {
+    rt::SetErrorStatus(before);
+    tracer.TraceLines("hola", "", 0);
+    EXPECT_EQ(rt::ErrorCode(), before.code);
+    EXPECT_EQ(rt::FileErrorCode(), before.file_code);
+    EXPECT_EQ(rt::FileErrorText(), before.file_text);
+  }
+  EXPECT_EQ(capture_.Lines().size(), 3u);
+  rt::ClearErrorStatus();
+}
+
 TEST_F(TracerTest, NothingReachesTheDebugOutputWhenOff) {
   tracer_.DEBUGOFF = 1;
   tracer_.TraceLines("hola", "", 1);
@@ -159,21 +210,59 @@ TEST_F(TracerTest, EventOffsetProbe) {
   EXPECT_EQ(rt::DefaultIni().Fetch("Debuger", "EventOffset"), "5000");
 }
 
-TEST_F(TracerTest, Assertions) {
-  int boxes = 0;
-  DebugTracer::SetAssertBox([&](std::string_view caption, std::string_view text) {
-    ++boxes;
-    EXPECT_EQ(caption, "ASSERT");
-    EXPECT_EQ(text, "Assertion failed in [ventas.cpp] @[12]||total negativo");
-    return true;
+// Failed assertions reach the tracer that Init installed, and ask through the program's message
+// box; "&Halt" asks for the orderly end of the program instead of killing it.
+TEST_F(TracerTest, AssertionsAskThroughTheMessageBox) {
+  std::vector<rt::MessageArgs> shown;
+  unsigned answer = 1;
+  rt::SetMessageHook([&](const rt::MessageArgs& args) {
+    shown.push_back(args);
+    return answer;
   });
-  tracer_.AssertHook(12, "ventas.cpp", "\x04\x02\x07solo registro");
-  EXPECT_EQ(boxes, 0);
+
+  FailedAssertion(12, "ventas.cpp", "\x04\x02\x07solo registro");
+  EXPECT_TRUE(shown.empty());
   EXPECT_EQ(capture_.Lines(),
             (std::vector<std::string>{"[||]X [Assert],T 12,P ventas.cpp[||]solo registro"}));
-  tracer_.AssertHook(12, "ventas.cpp", "total negativo");
-  EXPECT_EQ(boxes, 1);
-  DebugTracer::SetAssertBox(nullptr);
+
+  struct Case {
+    std::string message;
+    unsigned answer;
+    std::string text;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"total negativo", 1, "Assertion failed in [ventas.cpp] @[12]||total negativo", false},
+      {"  ", 0, "Assertion failed in [ventas.cpp] @[12]", false},  // closed without a button
+      {"total negativo", 2, "Assertion failed in [ventas.cpp] @[12]||total negativo", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    shown.clear();
+    answer = c.answer;
+    FailedAssertion(12, "ventas.cpp", c.message);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ASSERT");
+    EXPECT_EQ(shown[0].icon, rt::kIconAsterisk);
+    EXPECT_EQ(shown[0].buttons, "&Continue|&Halt");
+    EXPECT_EQ(shown[0].text, c.text);
+    EXPECT_EQ(rt::ProgramEnding(), c.ends);
+  }
+  // Once halted, the tracer handles no more failures: they only reach the debug output.
+  shown.clear();
+  capture_.Clear();
+  FailedAssertion(13, "ventas.cpp", "otra");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(capture_.Lines(),
+            (std::vector<std::string>{"Assertion failed in [ventas.cpp] @[13]||otra"}));
+  rt::ResetProgramEnd();
+
+  // Kill removes the handler it installed.
+  tracer_.Init();
+  tracer_.Kill();
+  FailedAssertion(14, "ventas.cpp", "otra");
+  EXPECT_TRUE(shown.empty());
+  rt::SetMessageHook(nullptr);
 }
 
 TEST(TracedLock, EveryActivationHasItsOwnLockUntilItReturns) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_ventas_compras.h"
@@ -15,6 +17,7 @@
 #include "runtime/data/storage.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/registry.h"
+#include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "tests/dictionary/carpeta_temporal.h"
 
@@ -113,6 +116,45 @@ TEST_F(Globales, LaterRunsReadTheFileAndWriteNothing) {
   }
 }
 
+// A byte setting outside 0..255 does not wrap around: the key keeps its default and the trace
+// names the key and the value.
+TEST_F(Globales, ByteSettingsOutsideTheirRangeKeepTheirDefault) {
+  struct Caso {
+    const char* ini;
+    int login, tolerancia;
+    const char* rastro;  // "" when nothing is traced
+  };
+  const Caso casos[] = {
+      {"[Login]\nLogin=1\n[General]\nDiasToleranciaCargaFecha=255\n", 1, 255, ""},
+      {"[Login]\nLogin=0\n[General]\nDiasToleranciaCargaFecha=0\n", 0, 0, ""},
+      {"[Login]\nLogin=256\n", 0, 7, "[Login] Login=256 no cabe en 0 a 255; se usa 0"},
+      {"[General]\nDiasToleranciaCargaFecha=300\n", 0, 7,
+       "[General] DiasToleranciaCargaFecha=300 no cabe en 0 a 255; se usa 7"},
+      {"[General]\nDiasToleranciaCargaFecha=-1\n", 0, 7,
+       "[General] DiasToleranciaCargaFecha=-1 no cabe en 0 a 255; se usa 7"},
+      {"[General]\nDiasToleranciaCargaFecha=99999999999\n", 0, 7,
+       "DiasToleranciaCargaFecha=99999999999 no cabe"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ini);
+    ReiniciaVariablesGlobales();
+    Escribe(c.ini);
+    rt::DebugCapture rastro;
+    Arranca();
+    EXPECT_EQ(GLO.LOGINREQUERIDO.load(), c.login);
+    EXPECT_EQ(GLO.DIASTOLERANCIACARGAFECHA.load(), c.tolerancia);
+    std::vector<std::string> avisos;
+    for (const std::string& linea : rastro.Lines())
+      if (linea.find("no cabe en 0 a 255") != std::string::npos) avisos.push_back(linea);
+    if (std::string_view(c.rastro).empty()) {
+      EXPECT_TRUE(avisos.empty());
+    } else {
+      ASSERT_EQ(avisos.size(), 1u);
+      EXPECT_NE(avisos[0].find(c.rastro), std::string::npos) << avisos[0];
+    }
+  }
+}
+
 TEST_F(Globales, TheVatCategoriesAreAskedForOnlyWhileTheirFileIsMissing) {
   Arranca();
   EXPECT_EQ(altas_, 1);
@@ -151,29 +193,44 @@ TEST(GlobalesCompartidos, TextsKeepTheirSizeAndReportsWorkOnACopy) {
   modo.Set("Automatico");
   EXPECT_EQ(modo.Get(), "Aut");
 
+  // The report's parameters live in memory only: a long address list, title or message is kept
+  // whole, never cut at the sizes of the old fixed fields.
   ParametrosListado p;
   p.DestinoListado = "PDF";
-  p.MailListado = std::string(300, 'x');
+  p.MailListado = std::string(300, 'x') + "@ejemplo.com";
+  p.TituloListado = "Listado de " + std::string(300, 't');
+  p.AsuntoListado = std::string(260, 'a') + "   ";
+  p.MensajeListado = std::string(1500, 'm') + " fin";
   FijaParametrosListado(p);
   ParametrosListado copia = ParametrosListadoActuales();
   EXPECT_EQ(copia.DestinoListado, "P");
-  EXPECT_EQ(copia.MailListado.size(), 255u);
+  EXPECT_EQ(copia.MailListado, p.MailListado);
+  EXPECT_EQ(copia.TituloListado, p.TituloListado);
+  EXPECT_EQ(copia.AsuntoListado, std::string(260, 'a'));
+  EXPECT_EQ(copia.MensajeListado, p.MensajeListado);
   copia.DestinoListado = "M";
   EXPECT_EQ(ParametrosListadoActuales().DestinoListado, "P");
   FijaParametrosListado({});
 }
 
 TEST(GlobalesCompartidos, EachThreadHandsItsOwnFilterToItsReport) {
-  FiltroListado() = "VEN:Inactivo = 0";
+  // Longer than the 255 characters the filter once had room for: a cut filter selects others.
+  std::string largo = "VEN:Inactivo = 0";
+  for (int i = 0; i < 30; ++i) largo += " AND VEN:Cod_Cliente <> " + std::to_string(1000 + i);
+  ASSERT_GT(largo.size(), 255u);
+  FiltroListado() = largo;
+  OrdenListado() = "VEN:Fecha," + std::string(300, 'o');
   std::string visto = "sin leer";
   std::thread otro([&] {
-    visto = FiltroListado().Text();
+    visto = FiltroListado();
     FiltroListado() = "CLI:Inactivo = 1";
   });
   otro.join();
   EXPECT_EQ(visto, "");
-  EXPECT_EQ(FiltroListado().Text(), "VEN:Inactivo = 0");
-  FiltroListado().Clear();
+  EXPECT_EQ(FiltroListado(), largo);
+  EXPECT_EQ(OrdenListado(), "VEN:Fecha," + std::string(300, 'o'));
+  FiltroListado().clear();
+  OrdenListado().clear();
 }
 
 }  // namespace

@@ -113,6 +113,24 @@ TEST_F(Principal, SettingsAndTracerAreReadyWhileTheFrameRunsAndClosedAfter) {
   EXPECT_FALSE(std::filesystem::exists(Datos() / "DebugLog.txt"));
 }
 
+// The process objects install the tracer as the handler of failed assertions, whose box is the
+// program's message box, and remove it at the end.
+TEST_F(Principal, TheProcessObjectsHandleFailedAssertionsWhileTheyLive) {
+  std::vector<std::string> cajas;
+  rt::SetMessageHook([&](const rt::MessageArgs& args) {
+    cajas.push_back(args.caption.value_or("") + ": " + args.text);
+    return 1u;
+  });
+  {
+    ObjetosProceso objetos;
+    FailedAssertion(7, "principal.cpp", "sin marco");
+  }
+  FailedAssertion(8, "principal.cpp", "ya cerrado");
+  rt::SetMessageHook(nullptr);
+  EXPECT_EQ(cajas, std::vector<std::string>{
+                       "ASSERT: Assertion failed in [principal.cpp] @[7]||sin marco"});
+}
+
 TEST_F(Principal, WithoutAFrameTheProgramTracesWhyAndFails) {
   rt::UnregisterProcedure("Principal");
   rt::DebugCapture captura;
