@@ -60,6 +60,11 @@ const FormatCase kFormatCases[] = {
     {D("4550.75"), "@N_10v2", "    455075"},
     {D("4550.75"), "@N10v2", "   4,55075"},
     {D("0.125"), "@N6.2", "  0.13", D("0.13")},
+    // A comma before the decimals makes the point the grouping mark, also when the picture
+    // does not write the point itself.
+    {D("1234567.5"), "@N12`2", "1.234.567,50"},
+    {D("-1234.5"), "@N-10`1", "  -1.234,5"},
+    {D("1234567.5"), "@N_12`2", "  1234567,50"},
     // Codes, counters, months and years, the tax files' zero-filled figures.
     {96, "@n_7", "     96"},
     {3, "@n2_", " 3"},
