@@ -1,6 +1,7 @@
 #include "dictionary/entorno.h"
 
 #include <array>
+#include <limits>
 #include <optional>
 
 #include "runtime/core/cp1252.h"
@@ -60,6 +61,8 @@ std::string NombreVariableEntorno(long indice) {
 }
 
 std::string VariableEntorno(long indice) {
+  // The lowest long has no negative; it is an unmapped number like any other.
+  if (indice == std::numeric_limits<long>::min()) return {};
   std::string nombre = NombreVariableEntorno(indice < 0 ? -indice : indice);
   if (nombre.empty() || indice < 0) return nombre;
   std::optional<std::string> valor = rt::WindowsVariable(nombre.substr(1, nombre.size() - 2));

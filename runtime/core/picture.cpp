@@ -94,11 +94,14 @@ std::optional<ParsedPicture> ParseNumber(Reader r, bool scientific) {
     p.decimal = '.';  // "@N10.2": the point separates the decimals
     p.grouping = p.fill == '0' || p.fill == '_' ? 0 : ',';
   } else {
+    // With a comma before the decimals the default grouping is the point ("@N12`2" writes
+    // "1.234.567,50"), never the comma the decimals use.
+    p.decimal = separator == '`' ? ',' : separator == 'v' || separator == 'V' ? 0 : '.';
     p.grouping = grouping == '.'                  ? '.'
                  : grouping == '_'                ? 0
                  : p.fill == '0' || p.fill == '_' ? 0
+                 : p.decimal == ','               ? '.'
                                                   : ',';
-    p.decimal = separator == '`' ? ',' : separator == 'v' || separator == 'V' ? 0 : '.';
   }
   if (p.sign_before == '(' || p.sign_after == ')') p.sign_before = '(', p.sign_after = ')';
   return p;

@@ -11,10 +11,13 @@
 //   @N  numbers: [currency][sign][fill][size][grouping][separator places][sign][currency][B].
 //       Currency "$" or a "~text~" group; sign "-" or "(" before, "-" or ")" after; fill "0"
 //       (zeros, no grouping), "_" (blanks, no grouping) or "*"; size is the whole width; grouping
-//       "." (points), "_" (none) or, by default, ","; separator "." (point), "`" (comma) or "v"
-//       (none written); B leaves zero blank. A lone "." after the size is the separator, so
-//       "@N10.2" groups with "," and "@N-16.`2" groups with "." and writes "," before the
-//       decimals. A negative value always shows its sign ("-" when the picture has none).
+//       "." (points), "_" (none) or, by default, "," ("." when the separator is "`"); separator
+//       "." (point), "`" (comma) or "v" (none written); B leaves zero blank. A lone "." after the
+//       size is the separator, so "@N10.2" groups with "," while "@N-16.`2" and "@N12`2" group
+//       with "." and write "," before the decimals. A negative value always shows its sign ("-"
+//       when the picture has none). Reading takes either convention of marks ("1.234,56" or
+//       "1,234.56") but refuses more decimals than the picture holds: "1.234" typed in "@N10.2"
+//       may mean 1234 or 1.234, and is never stored as 1.23.
 //   @E  scientific: [size][separator indicator][places][B], "1.23e+003".
 //   @D  dates, numbers 1 to 18 ("@d6" and "@d17" dd/mm/yyyy, "@D4" "Marzo 05,2025", "@D18" the
 //       long date), then an optional "0", a separator indicator ("." "-" "_" blank "`" comma "!"

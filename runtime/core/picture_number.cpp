@@ -80,6 +80,13 @@ Deformatted NotANumber(std::string_view text) {
   return Fail(message);
 }
 
+Deformatted TooManyDecimals(std::string_view text, int places) {
+  const std::string quoted = "«" + std::string(Trim(text)) + "»";
+  if (places == 0) return Fail(quoted + " no admite decimales");
+  return Fail(quoted + " tiene más de " + std::to_string(places) +
+              (places == 1 ? " decimal" : " decimales"));
+}
+
 }  // namespace
 
 std::string FormatNumber(const Decimal& value, const ParsedPicture& p) {
@@ -144,6 +151,11 @@ Deformatted ReadNumber(std::string_view text, const ParsedPicture& p) {
   }
   std::optional<Decimal> d = plain ? Decimal::Parse(*plain) : std::nullopt;
   if (!d) return NotANumber(text);
+  // More decimals than the picture holds are not rounded away: "1.234" typed in a two-decimal
+  // amount is as likely 1234 with a thousands point as 1.234, and neither is 1.23.
+  if (const std::size_t typed = plain->size() - plain->find('.') - 1;
+      typed > static_cast<std::size_t>(p.places))
+    return TooManyDecimals(text, p.places);
   return Deformatted{PictureValue(negative ? -*d : *d), {}};
 }
 

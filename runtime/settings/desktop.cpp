@@ -118,7 +118,8 @@ Outcome OpenDocument(std::string_view text) {
   std::shared_ptr<DesktopService> desktop = InstalledDesktopService();
   const std::string quoted = "\"" + target.target + "\"";
   if (!desktop) return Outcome::Fail("No hay un escritorio disponible para abrir " + quoted + ".");
-  if (!desktop->Open(target)) return Outcome::Fail("El escritorio no pudo abrir " + quoted + ".");
+  if (Outcome opened = desktop->Open(target); !opened)
+    return Outcome::Fail("El escritorio no pudo abrir " + quoted + ": " + opened.error + ".");
   return {};
 }
 

@@ -30,8 +30,10 @@ struct DesktopTarget {
 class DesktopService {
  public:
   virtual ~DesktopService() = default;
-  // Hands the target to the desktop; false when the desktop cannot take it.
-  virtual bool Open(const DesktopTarget& target) = 0;
+  // Hands the target to the desktop. When the desktop cannot take it, the error says why in a
+  // few Spanish words ("el sistema no tiene cómo abrirlo"), which OpenDocument puts in its
+  // message.
+  virtual Outcome Open(const DesktopTarget& target) = 0;
 };
 
 // The process's desktop service; null (none installed) is allowed. Thread-safe.

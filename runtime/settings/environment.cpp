@@ -1,6 +1,5 @@
 #include "runtime/settings/environment.h"
 
-#include <pwd.h>
 #include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "runtime/settings/account.h"
 #include "runtime/settings/paths.h"
 
 namespace merix::rt {
@@ -29,12 +29,6 @@ std::optional<std::string> Folder(const std::filesystem::path& folder) {
 std::optional<std::string> Variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? NonEmpty(value) : std::nullopt;
-}
-
-std::optional<std::string> HomeFolder() {
-  if (auto home = Variable("HOME")) return home;
-  const passwd* pw = getpwuid(getuid());
-  return pw && pw->pw_dir ? NonEmpty(pw->pw_dir) : std::nullopt;
 }
 
 std::optional<std::string> Uname(bool machine) {
@@ -88,8 +82,8 @@ const std::array<Mapping, 16>& Mappings() {
       {"TMP", [] { return Folder(UserTempFolder()); }},
       {"LOCALAPPDATA", [] { return Folder(UserDataFolder()); }},
       {"APPDATA", [] { return Folder(ConfigFolder()); }},
-      {"USERPROFILE", HomeFolder},
-      {"HOMEPATH", HomeFolder},
+      {"USERPROFILE", [] { return Folder(HomeFolder()); }},
+      {"HOMEPATH", [] { return Folder(HomeFolder()); }},
       {"COMPUTERNAME", [] { return NonEmpty(ComputerName()); }},
       {"USERDOMAIN", [] { return NonEmpty(ComputerName()); }},
       {"USERNAME", [] { return NonEmpty(UserName()); }},
@@ -121,7 +115,8 @@ std::string ComputerName() {
 }
 
 std::string UserName() {
-  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
+  if (std::optional<Account> account = LookUpAccount(geteuid()); account && !account->name.empty())
+    return std::move(account->name);
   for (const char* variable : {"USER", "LOGNAME"})
     if (auto value = Variable(variable)) return *value;
   return {};

@@ -1,6 +1,5 @@
 #include "runtime/settings/paths.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/locale.h"
+#include "runtime/settings/account.h"
 #include "runtime/settings/blanks.h"
 
 namespace merix::rt {
@@ -19,14 +19,6 @@ namespace {
 
 std::mutex data_folder_mutex;
 std::optional<fs::path> data_folder;
-
-// The home folder: $HOME, else the password database's entry.
-fs::path HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
-    return pw->pw_dir;
-  return {};
-}
 
 // $<variable> when it is an absolute path (relative ones are ignored, as XDG says), else
 // <home>/<fallback>.
@@ -109,6 +101,14 @@ void SetDataFolder(const fs::path& folder) {
 
 std::string DataFolderText() {
   return PathText(DataFolder());
+}
+
+fs::path HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
+  if (const std::optional<Account> account = LookUpAccount(getuid());
+      account && account->home.starts_with('/'))
+    return account->home;
+  return {};
 }
 
 fs::path ConfigFolder() {

@@ -41,6 +41,10 @@ void SetDataFolder(const std::filesystem::path& folder);
 // The data folder as program text, without a trailing separator ("/home/ana/merix").
 std::string DataFolderText();
 
+// The home folder: $HOME when it is an absolute path, else the password database's entry; empty
+// when neither is known. Thread-safe.
+std::filesystem::path HomeFolder();
+
 // The per-user folders; each is created (owner only) when missing. Empty when neither the XDG
 // variable nor a home folder is known.
 std::filesystem::path ConfigFolder();

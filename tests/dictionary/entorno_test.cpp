@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <limits>
 #include <vector>
 
 #include "runtime/threads/context.h"
@@ -47,6 +48,8 @@ TEST_F(VariableEntornoTest, ValuesNamesAndNothing) {
       {0, ""},
       {34, ""},
       {-34, ""},
+      {std::numeric_limits<long>::min(), ""},
+      {std::numeric_limits<long>::max(), ""},
       {33, ""},  // no Windows folder here
       {3, ""},   // the command interpreter's own names are no variables
       {24, ""},

@@ -60,6 +60,11 @@ const FormatCase kFormatCases[] = {
     {D("4550.75"), "@N_10v2", "    455075"},
     {D("4550.75"), "@N10v2", "   4,55075"},
     {D("0.125"), "@N6.2", "  0.13", D("0.13")},
+    // A comma before the decimals makes the point the grouping mark, also when the picture
+    // does not write the point itself.
+    {D("1234567.5"), "@N12`2", "1.234.567,50"},
+    {D("-1234.5"), "@N-10`1", "  -1.234,5"},
+    {D("1234567.5"), "@N_12`2", "  1234567,50"},
     // Codes, counters, months and years, the tax files' zero-filled figures.
     {96, "@n_7", "     96"},
     {3, "@n2_", " 3"},
@@ -184,6 +189,11 @@ TEST(Picture, ReadsWhatUsersType) {
       {"45.50-", "@N12.2-", D("-45.5")},
       {"1234.56", "@N-16.`2", D("1234.56")},
       {"1.234", "@N-16.`2", D("1234")},
+      {"1.234.567", "@N$-16.2", D("1234567")},  // several points can only be thousands
+      {"1.234,5", "@N$-16.2", D("1234.5")},
+      {"12.50", "@n-6.2", D("12.5")},
+      {"1.234", "@N10.3", D("1.234")},
+      {"1.234,50", "@N12`2", D("1234.5")},
       {"+7", "@n-7", D("7")},
       {"  ", "@N$-16.2", D("0")},
       {"1,5e3", "@E12`2", 1500.0},
@@ -241,6 +251,14 @@ TEST(Picture, RefusesWhatDoesNotReadInsteadOfGuessing) {
       {"abc", "@n6", "«abc» no es un número válido"},
       {"1.2.3,4,5", "@N$-16.2", "«1.2.3,4,5» no es un número válido"},
       {"--5", "@n-7", "«--5» no es un número válido"},
+      // More decimals than the picture holds: a thousands mark or a slip, never rounded away.
+      {"1.234", "@N$-16.2", "«1.234» tiene más de 2 decimales"},
+      {"-1.234", "@n-13.2", "«-1.234» tiene más de 2 decimales"},
+      {"1,234", "@N-16.`2", "«1,234» tiene más de 2 decimales"},
+      {"12.500", "@n-6.2", "«12.500» tiene más de 2 decimales"},
+      {"1234,567", "@N$-16.2", "«1234,567» tiene más de 2 decimales"},
+      {"0,05", "@N-10`1", "«0,05» tiene más de 1 decimal"},
+      {"1.5", "@n6", "«1.5» no admite decimales"},
       {"31/02/2025", "@d6", "«31/02/2025» no es una fecha válida"},
       {"5/3", "@d6", "«5/3» no es una fecha válida"},
       {"5/13/2025", "@d6", "«5/13/2025» no es una fecha válida"},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/settings/desktop.h"
@@ -12,12 +13,12 @@ namespace merix::rt {
 
 class RecordingDesktop : public DesktopService {
  public:
-  bool Open(const DesktopTarget& target) override {
+  Outcome Open(const DesktopTarget& target) override {
     opened.push_back(target);
-    return answer;
+    return refusal.empty() ? Outcome{} : Outcome::Fail(refusal);
   }
   std::vector<DesktopTarget> opened;
-  bool answer = true;
+  std::string refusal;  // what the desktop answers; empty: it opens the target
 };
 
 class DesktopTest : public SettingsTest {

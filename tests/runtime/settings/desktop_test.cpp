@@ -58,8 +58,11 @@ TEST_F(DesktopTest, AnythingElseIsRefusedWithAReason) {
 }
 
 TEST_F(DesktopTest, AFailingOrMissingDesktopIsReported) {
-  desktop_->answer = false;
-  EXPECT_FALSE(OpenDocument("mailto:ana@x.com"));
+  desktop_->refusal = "el sistema no tiene cómo abrirlo";
+  Outcome refused = OpenDocument("mailto:ana@x.com");
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error,
+            "El escritorio no pudo abrir \"mailto:ana@x.com\": el sistema no tiene cómo abrirlo.");
   EXPECT_EQ(desktop_->opened.size(), 1u);
   InstallDesktopService(nullptr);
   Outcome outcome = OpenDocument("mailto:ana@x.com");

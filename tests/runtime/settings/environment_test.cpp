@@ -1,5 +1,6 @@
 #include "runtime/settings/environment.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include "tests/runtime/settings/settings_fixture.h"
@@ -40,6 +41,18 @@ TEST_F(EnvironmentTest, WindowsNamesTakeTheirMeaningHere) {
   EXPECT_FALSE(UserName().empty());
   EXPECT_GE(std::stoi(WindowsVariable("NUMBER_OF_PROCESSORS").value_or("0")), 1);
   EXPECT_EQ(WindowsVariable("OS"), "Linux");
+}
+
+TEST_F(EnvironmentTest, WithoutAnAbsoluteHomeTheAccountsFolderServes) {
+  const passwd* account = getpwuid(getuid());  // only this thread asks here
+  ASSERT_NE(account, nullptr);
+  const std::string expected = account->pw_dir;
+  for (std::optional<std::string> home : {std::optional<std::string>(), {""}, {"relativo"}}) {
+    SetVariable("HOME", home);
+    EXPECT_EQ(WindowsVariable("USERPROFILE"), expected) << home.value_or("(sin HOME)");
+    EXPECT_EQ(PathText(HomeFolder()), expected);
+  }
+  EXPECT_EQ(UserName(), getpwuid(geteuid())->pw_name);
 }
 
 TEST_F(EnvironmentTest, UnsetOrEmptyVariablesGiveNoValue) {
