@@ -167,6 +167,10 @@ class Connection {
   virtual bool Commit(Status& status) = 0;
   virtual bool Rollback(Status& status) = 0;
   virtual bool InTransaction() const = 0;
+  // Runs `body` under the write lock: in a write transaction of its own, committed when `body`
+  // returns true and rolled back otherwise, or inside the transaction already open. A check and
+  // the write it allows then see no other writer in between.
+  virtual bool WriteAtomically(Status& status, const std::function<bool()>& body) = 0;
   // Ends every open read so that no snapshot outlives the current operation.
   virtual void ParkReads() = 0;
 

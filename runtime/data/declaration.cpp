@@ -30,6 +30,19 @@ void StoreStdString(const void* f, const FieldDecl&, RowOut& out, int c) {
 }
 }  // namespace detail
 
+std::string TextTooLong(const FileDecl& decl, const void* record) {
+  for (const auto& f : decl.fields) {
+    if (f.type != FieldType::kMemo && f.type != FieldType::kCString) continue;
+    const auto& text =
+        *reinterpret_cast<const std::string*>(static_cast<const char*>(record) + f.offset);
+    std::size_t characters = core::CharCount(text);
+    if (characters > static_cast<std::size_t>(f.size))
+      return "El campo " + f.label + " admite " + std::to_string(f.size) +
+             " caracteres y el texto tiene " + std::to_string(characters);
+  }
+  return {};
+}
+
 int FileDecl::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (SameName(fields[i].label, name) || SameName(fields[i].column, WithoutPrefix(name)))

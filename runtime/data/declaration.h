@@ -145,6 +145,11 @@ struct FileDecl {
   bool IsWorkFile() const;
 };
 
+// Why the record cannot be written as it stands: a memo or CSTRING member holding more characters
+// than its field's size (STRING members are cut to theirs when assigned). "" when every text
+// fits. A write refuses such a record rather than cut the text.
+std::string TextTooLong(const FileDecl& decl, const void* record);
+
 // How the stored units of a DECIMAL(bytes, places) field map onto the member that holds it:
 // the program's Decimal (rounded half away from zero when stored; a value with too many digits
 // makes the write fail), or a plain count of 10^-places units.

@@ -26,6 +26,8 @@ class BufferSource final : public RowSource {
 
 bool DataFile::Add() {
   if (!Ready(true)) return false;
+  if (auto reason = TextTooLong(decl_, record_); !reason.empty())
+    return Fail(Status::Error(kDriverError, 0, reason));
   Status st;
   std::int64_t position = 0;
   try {
@@ -41,6 +43,8 @@ bool DataFile::Add() {
 bool DataFile::Put() {
   if (!Ready(true)) return false;
   if (!current_.valid || current_.deleted) return Fail(Status::Error(kRecordNotAvailable));
+  if (auto reason = TextTooLong(decl_, record_); !reason.empty())
+    return Fail(Status::Error(kDriverError, 0, reason));
   Status st;
   std::optional<std::int64_t> expect;
   if (current_.watched) expect = current_.version;

@@ -239,8 +239,10 @@ class MemoryCursor final : public Cursor {
 
 class SealedStore final : public TableStore {
  public:
-  SealedStore(std::unique_ptr<TableStore> inner, TableSpec keys, Bytes key, std::string aad)
-      : inner_(std::move(inner)),
+  SealedStore(Connection& c, std::unique_ptr<TableStore> inner, TableSpec keys, Bytes key,
+              std::string aad)
+      : c_(c),
+        inner_(std::move(inner)),
         keys_(std::move(keys)),
         key_(std::move(key)),
         aad_(std::move(aad)) {}
@@ -287,9 +289,16 @@ class SealedStore final : public TableStore {
     Entry e;
     Collect c(e.values);
     row.Write(c);
-    if (!Unique(e, status)) return 0;
-    ++generation_;
-    return inner_->Insert(SealedSource(ToBase64(Seal(key_, aad_, Encode(e.values)))), status);
+    // The unique keys live only here, so the check and the write hold the write lock together:
+    // otherwise two writers could both find a value free and both store it.
+    std::int64_t position = 0;
+    bool ok = c_.WriteAtomically(status, [&] {
+      if (!Unique(e, status)) return false;
+      ++generation_;
+      position = inner_->Insert(SealedSource(ToBase64(Seal(key_, aad_, Encode(e.values)))), status);
+      return position != 0;
+    });
+    return ok ? position : 0;
   }
 
   std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
@@ -299,11 +308,16 @@ class SealedStore final : public TableStore {
     e.position = position;
     Collect c(e.values);
     row.Write(c);
-    if (!Unique(e, status)) return 0;
-    ++generation_;
-    return inner_->Update(position, expect,
-                          SealedSource(ToBase64(Seal(key_, aad_, Encode(e.values)))), writer,
-                          recovery_seconds, status);
+    std::int64_t version = 0;
+    bool ok = c_.WriteAtomically(status, [&] {
+      if (!Unique(e, status)) return false;
+      ++generation_;
+      version = inner_->Update(position, expect,
+                               SealedSource(ToBase64(Seal(key_, aad_, Encode(e.values)))), writer,
+                               recovery_seconds, status);
+      return version != 0;
+    });
+    return ok ? version : 0;
   }
 
   bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
@@ -399,6 +413,7 @@ class SealedStore final : public TableStore {
     return 0;
   }
 
+  Connection& c_;
   std::unique_ptr<TableStore> inner_;
   TableSpec keys_;  // the declared columns and keys, evaluated here
   Bytes key_;
@@ -447,7 +462,7 @@ std::unique_ptr<TableStore> OpenStore(Connection& c, const FileDecl& decl, const
     status = Status::Error(kAccessDenied, 0, "La contraseña del archivo no es válida");
     return nullptr;
   }
-  return std::make_unique<SealedStore>(std::move(inner), TableSpecOf(decl), std::move(key),
+  return std::make_unique<SealedStore>(c, std::move(inner), TableSpecOf(decl), std::move(key),
                                        spec.name);
 }
 

@@ -211,6 +211,10 @@ bool SqliteConnection::Writing(Status& status, F&& body) {
   return ok;
 }
 
+bool SqliteConnection::WriteAtomically(Status& status, const std::function<bool()>& body) {
+  return Writing(status, body);
+}
+
 bool SqliteConnection::PrepareSchemas(Status& status) {
   return PrepareSchema("main", status) && PrepareSchema("trabajo", status);
 }

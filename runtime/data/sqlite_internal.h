@@ -70,6 +70,7 @@ class SqliteConnection final : public Connection {
   bool Commit(Status& status) override;
   bool Rollback(Status& status) override;
   bool InTransaction() const override { return in_transaction_; }
+  bool WriteAtomically(Status& status, const std::function<bool()>& body) override;
   void ParkReads() override;
   bool RegisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle, int mode,
                     Status& status) override;

@@ -105,6 +105,8 @@ bool TextFile::Add() {
   ClearErrorStatus();
   if (!open_) return Fail(Status::Error(kFileNotOpen));
   if ((mode_ & 0x0F) == kReadOnly) return Fail(Status::Error(kAccessDenied));
+  if (auto reason = TextTooLong(decl_, record_); !reason.empty())
+    return Fail(Status::Error(kDriverError, 0, reason));
   const auto& f = decl_.fields[0];
   LineOut out;
   f.store(static_cast<const char*>(record_) + f.offset, f, out, 0);

@@ -430,10 +430,16 @@ std::int64_t View::Count() {
   }
   ViewRead count;
   std::int64_t n = 0;
+  v.join_error = Status{};
   for (;;) {
     const StoredRow* s = v.Step(count, false, st);
     if (!s) break;
-    if (v.Passes(*s)) ++n;
+    bool passes = v.Passes(*s);
+    if (!v.join_error.ok()) {
+      st = v.join_error;
+      break;
+    }
+    if (passes) ++n;
   }
   v.row = nullptr;
   ++v.generation;

@@ -135,6 +135,7 @@ struct View::Impl final : public ConnectionUser {
   bool has_current = false;
   ViewPlace current;
   const StoredRow* row = nullptr;  // the row being considered
+  Status join_error;  // a joined file that could not be read for the row (not a missing match)
   std::uint64_t generation = 1;
 };
 

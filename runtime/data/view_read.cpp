@@ -459,7 +459,12 @@ void View::Impl::FetchJoin(int index) {
     sf.store(static_cast<const char*>(src.record) + sf.offset, sf, carry, sf.first_column);
     df.load(static_cast<char*>(j.record) + df.offset, df, carry, df.first_column);
   }
-  if (!j.file->Get(j.key)) jd.clear(j.record);
+  if (j.file->Get(j.key)) return;
+  // No match leaves the joined buffer empty, as an outer join does; any other failure ends the
+  // reading with its own error.
+  jd.clear(j.record);
+  if (ErrorCode() != kRecordNotFound && join_error.ok())
+    join_error = Status::Error(ErrorCode(), FileErrorCode(), FileErrorText());
 }
 
 // Reads the next row that passes into the buffers; sets the thread's status.
@@ -470,6 +475,7 @@ bool View::Impl::Read(ViewRead& r, bool backward) {
     SetErrorStatus(st);
     return false;
   }
+  join_error = Status{};
   for (;;) {
     const StoredRow* s = Step(r, backward, st);
     if (!s) {
@@ -477,9 +483,19 @@ bool View::Impl::Read(ViewRead& r, bool backward) {
       SetErrorStatus(st.ok() ? Status::Error(kRecordNotAvailable) : st);
       return false;
     }
-    if (!Passes(*s)) continue;
-    LoadPrimary();
-    for (int j = 1; j < static_cast<int>(files.size()); ++j) FetchJoin(j);
+    bool passes = Passes(*s);
+    if (passes) {
+      LoadPrimary();
+      for (int j = 1; j < static_cast<int>(files.size()); ++j) FetchJoin(j);
+    }
+    if (!join_error.ok()) {
+      // The row is read again next time, from the last row handed out.
+      row = nullptr;
+      r.seek = true;
+      SetErrorStatus(join_error);
+      return false;
+    }
+    if (!passes) continue;
     PlaceOf(*s, s->Position(), r.place);
     r.from = ViewRead::From::kAfter;
     row = nullptr;

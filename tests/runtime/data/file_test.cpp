@@ -153,6 +153,63 @@ TEST_F(FileTest, GetPutAndDeleteByKey) {
   EXPECT_EQ(cli.Records(), 1);
 }
 
+// A memo holds at most its size in characters (a letter with an accent is one). A longer text is
+// refused whole, by ADD and by PUT, with a reason; neither the file nor the buffer changes.
+TEST_F(FileTest, AMemoLongerThanItsFieldIsRefusedNotCut) {
+  auto times = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string notas;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"vacía", "", true},
+      {"justa", std::string(1000, 'a'), true},
+      {"justa con acentos", times("ñ", 1000), true},
+      {"un carácter de más", std::string(1001, 'a'), false},
+      {"de más con acentos", times("é", 1001), false},
+  };
+  ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  std::string stored;  // the notes of record 1
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cli.Clear();
+    cli.rec.Codigo = 10;
+    cli.rec.Nombre = "Diez";
+    cli.rec.Notas = c.notas;
+    EXPECT_EQ(cli.Add(), c.fits);
+    EXPECT_EQ(ErrorCode(), c.fits ? 0 : kDriverError);
+    EXPECT_EQ(cli.rec.Notas, c.notas);
+    if (!c.fits) {
+      EXPECT_NE(FileErrorText().find("CLI:Notas admite 1000"), std::string::npos);
+    }
+    cli.Clear();
+    cli.rec.Codigo = 10;
+    EXPECT_EQ(cli.Get(0), c.fits);
+    if (c.fits) {
+      EXPECT_EQ(cli.rec.Notas, c.notas);
+      ASSERT_TRUE(cli.Delete());
+    }
+
+    cli.Clear();
+    cli.rec.Codigo = 1;
+    ASSERT_TRUE(cli.Get(0));
+    cli.rec.Notas = c.notas;
+    EXPECT_EQ(cli.Put(), c.fits);
+    EXPECT_EQ(ErrorCode(), c.fits ? 0 : kDriverError);
+    if (c.fits) stored = c.notas;
+    cli.Clear();
+    cli.rec.Codigo = 1;
+    ASSERT_TRUE(cli.Get(0));
+    EXPECT_EQ(cli.rec.Notas, stored);
+  }
+  EXPECT_EQ(cli.Records(), 1);
+}
+
 TEST_F(FileTest, PositionResetAndReget) {
   for (int i = 1; i <= 4; ++i)
     ASSERT_EQ(AddCliente(cli, static_cast<std::uint32_t>(i), "n" + std::to_string(i)), 0);
@@ -438,6 +495,17 @@ TEST(ArrayAndCStringFields, GoAndComeBackWhole) {
   EXPECT_EQ(f.rec.Marcas[1], "Ñu");
   EXPECT_EQ(f.rec.Clave, "  dos  ");
   EXPECT_EQ(f.rec.Hora, 4500001);
+  // A CSTRING holds its size in characters, like a memo; more is refused, not cut.
+  f.rec.Clave = "ñandú " + std::string(14, ' ');
+  EXPECT_TRUE(f.Put());
+  f.rec.Clave += "x";
+  EXPECT_FALSE(f.Put());
+  EXPECT_EQ(ErrorCode(), kDriverError);
+  EXPECT_NE(FileErrorText().find("PLA:Clave admite 20"), std::string::npos);
+  f.Clear();
+  f.rec.Codigo = 1;
+  ASSERT_TRUE(f.Get(0));
+  EXPECT_EQ(f.rec.Clave, "ñandú " + std::string(14, ' '));
 }
 
 }  // namespace

@@ -71,6 +71,26 @@ TEST(TextFile, AddsLinesAtTheEndAndReadsThemInOrder) {
   EXPECT_EQ(log.Records(), 0);
 }
 
+// A line kept in a CSTRING holds its size in characters; a longer one is refused, not cut.
+TEST(TextFile, ALineLongerThanItsCStringIsRefused) {
+  struct Renglon {
+    std::string Texto;
+  };
+  static const FileDecl decl =
+      RecordDecl<Renglon>("Renglones", "REN", "").CString("REN:Texto", &Renglon::Texto, 10).Build();
+  DataFolder folder;
+  Text<Renglon> f(decl);
+  f.SetName("renglones.txt");
+  ASSERT_TRUE(f.Open());
+  f.rec.Texto = "diez letra";
+  EXPECT_TRUE(f.Add());
+  f.rec.Texto = "once letras";
+  EXPECT_FALSE(f.Add());
+  EXPECT_EQ(ErrorCode(), kDriverError);
+  EXPECT_NE(FileErrorText(), "");
+  EXPECT_EQ(f.Records(), 1);
+}
+
 TEST(TextFile, LinesAddedByManyThreadsStayWhole) {
   DataFolder folder;
   std::vector<std::thread> threads;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <barrier>
 #include <cstdio>
+#include <thread>
 
 #include "runtime/data/file.h"
 #include "tests/runtime/data/fixture.h"
@@ -94,6 +97,58 @@ TEST(SealedFile, TamperedRecordIsReportedNotRead) {
   f.Set(0);
   EXPECT_FALSE(f.Next());
   EXPECT_EQ(ErrorCode(), kInvalidDataFile);
+}
+
+// The unique keys of a sealed file are checked in memory, so two writers that store the same
+// value at once must not both find it free: one write stores it, the other gets the duplicate
+// key. Each round both writers give one name, by ADD of the same code or by PUT of a record of
+// their own.
+TEST(SealedFile, ConcurrentWritesOfOneUniqueValueStoreItOnce) {
+  constexpr int kRounds = 25;
+  for (bool by_put : {false, true}) {
+    SCOPED_TRACE(by_put ? "PUT" : "ADD");
+    DataFolder folder;
+    {
+      File<Cliente> f(SealedClientesDecl(kOwner));
+      ASSERT_TRUE(f.Open());
+      ASSERT_EQ(AddCliente(f, 1001, "Propio 0"), 0);
+      ASSERT_EQ(AddCliente(f, 1002, "Propio 1"), 0);
+    }
+    std::barrier start(2);
+    int codes[2][kRounds] = {};
+    auto writer = [&](int w) {
+      File<Cliente> f(SealedClientesDecl(kOwner));
+      if (!f.Open()) return;
+      for (int i = 0; i < kRounds; ++i) {
+        std::string name = "Cliente " + std::to_string(i);
+        if (by_put) {
+          f.Clear();
+          f.rec.Codigo = static_cast<std::uint32_t>(1001 + w);
+          if (!f.Get(0)) return;
+        }
+        start.arrive_and_wait();
+        if (by_put) {
+          f.rec.Nombre = name;
+          f.Put();
+          codes[w][i] = ErrorCode();
+        } else {
+          codes[w][i] = AddCliente(f, static_cast<std::uint32_t>(i + 1), name);
+        }
+      }
+      CloseThreadConnection();
+    };
+    std::thread a(writer, 0), b(writer, 1);
+    a.join();
+    b.join();
+    for (int i = 0; i < kRounds; ++i) {
+      std::vector<int> got = {codes[0][i], codes[1][i]};
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, (std::vector<int>{0, kDuplicateKey})) << "round " << i;
+    }
+    File<Cliente> f(SealedClientesDecl(kOwner));
+    ASSERT_TRUE(f.Open());
+    EXPECT_EQ(f.Records(), by_put ? 2 : 2 + kRounds);
+  }
 }
 
 }  // namespace

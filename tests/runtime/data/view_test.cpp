@@ -4,8 +4,10 @@
 #include "runtime/data/view.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,24 @@ const FileDecl& VentasDecl() {
           .Key("VEN:VEN17", "Fecha y hora", {"VEN:Fecha", "VEN:Hora"}, kDuplicates)
           .Build();
   return d;
+}
+
+// Renames a table behind the program's back, so that its file can no longer be read (and then
+// can again). Renaming checks the whole schema, so the text orders are given stand-ins.
+void RenameTable(const std::string& db, const std::string& from, const std::string& to) {
+  sqlite3* handle = nullptr;
+  sqlite3_open(db.c_str(), &handle);
+  sqlite3_busy_timeout(handle, 5000);
+  auto bytes = [](void*, int n1, const void* s1, int n2, const void* s2) {
+    int c = std::memcmp(s1, s2, static_cast<std::size_t>(std::min(n1, n2)));
+    return c ? c : n1 - n2;
+  };
+  for (const char* name : {"MERIX_ES", "MERIX_ES_EXACTO"})
+    sqlite3_create_collation(handle, name, SQLITE_UTF8, nullptr, bytes);
+  std::string sql = "ALTER TABLE \"" + from + "\" RENAME TO \"" + to + "\"";
+  int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(handle);
+  sqlite3_close(handle);
 }
 
 class ViewTest : public ::testing::Test {
@@ -401,6 +421,39 @@ TEST_F(ViewTest, OuterJoinsKeepRowsWithoutAMatch) {
                                               "5 Córdoba", "12 "}));
   EXPECT_FALSE(v.Join(loc, 0, {"CLI:NoExiste"}));
   EXPECT_FALSE(v.Join(loc, 3, {"CLI:Cod_Postal"}));
+}
+
+// Only a missing match leaves a joined buffer empty; a joined file that cannot be read ends the
+// reading with its own error instead of showing the row as one without a match, and the row is
+// read again once the file can be read.
+TEST_F(ViewTest, AJoinedFileThatCannotBeReadStopsTheReading) {
+  View v(cli);
+  ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
+  ASSERT_TRUE(v.SetOrder(0));
+  for (const char* filter : {"", "LOC:NombreLocalidad = 'Rosario'"}) {
+    SCOPED_TRACE(filter);
+    v.SetFilter("Filtro_1", filter);
+    ASSERT_TRUE(v.ApplyFilter());
+    v.Restart();
+    ASSERT_TRUE(v.Next());
+    std::uint32_t first = cli.rec.Cod_Cliente;
+    RenameTable(folder.DatabasePath(), "Localida", "Escondida");
+    ParkReads();  // as between events: the next read sees the change
+    EXPECT_FALSE(v.Next());
+    EXPECT_EQ(ErrorCode(), kDriverError);
+    EXPECT_NE(FileErrorText(), "");
+    EXPECT_EQ(v.ReadPage(5, false, nullptr), 0);
+    EXPECT_EQ(ErrorCode(), kDriverError);
+    if (*filter) {  // a count without a filter reads no joined file
+      v.Count();
+      EXPECT_EQ(ErrorCode(), kDriverError);
+    }
+    RenameTable(folder.DatabasePath(), "Escondida", "Localida");
+    ParkReads();
+    ASSERT_TRUE(v.Next());
+    EXPECT_EQ(cli.rec.Cod_Cliente, first == 1 ? 2u : 4u);  // the row after the last one read
+    EXPECT_EQ(loc.rec.NombreLocalidad.Text(), "Rosario");
+  }
 }
 
 TEST_F(ViewTest, AProjectionFillsOnlyItsFieldsAndWhatTheOrderNeeds) {
