@@ -30,6 +30,9 @@ TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
   dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
   dictionary::EstadoFuentes.store(3);
   shell::RegistrarProcedimientosShell();
+  // The settings window that follows the first-run message would open on a thread of its own at
+  // any moment and take the place of the active window; here it opens nothing.
+  RegisterProcedure("VentanaParametrosSistema", [](const ProcedureArgs&) { return std::string(); });
   StartProcedure("Principal");
   ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
   int frame = dictionary::VentanaPrincipal.load();
