@@ -127,6 +127,9 @@ int DialogUnits::ToUnitsY(int pixels) const {
   return static_cast<int>(std::lround(pixels * 8.0 / base_y_));
 }
 
+// A self-sizing label keeps one dialog unit free above and below its text.
+constexpr int kLabelMargin = 2;
+
 QSize TextExtentUnits(std::string_view text, const QFont& font, const QFont& window_font) {
   if (text.ends_with("\r\n"))
     text.remove_suffix(2);
@@ -143,8 +146,8 @@ QSize TextExtentUnits(std::string_view text, const QFont& font, const QFont& win
   DialogUnits u(window_font);
   // Whole units that hold the text: round up.
   int w = (widest * 4 + u.BaseX() - 1) / u.BaseX();
-  int h = (static_cast<int>(lines.size()) * m.height() * 8 + u.BaseY() - 1) / u.BaseY();
-  return {w, h};
+  int h = (static_cast<int>(lines.size()) * m.lineSpacing() * 8 + u.BaseY() - 1) / u.BaseY();
+  return {w, h + kLabelMargin};
 }
 
 }  // namespace merix::rt::qt

@@ -45,8 +45,10 @@ class DialogUnits {
   int base_y_ = 13;
 };
 
-// The size of `text` in `font`, in the dialog units of `window_font`: the widest line by the
-// lines (lines end at CR LF or LF; a line break at the very end adds no line).
+// The size of a self-sizing label showing `text` in `font`, in the dialog units of
+// `window_font`: the widest line by the lines (lines end at CR LF or LF; a line break at the very
+// end adds no line), with the label's margin of one unit above and one below the text, which
+// callers that stack lines take off again.
 QSize TextExtentUnits(std::string_view text, const QFont& font, const QFont& window_font);
 
 }  // namespace merix::rt::qt

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,18 +44,18 @@ constexpr std::array kIcons = {
     IconRecipe{"wacancel", "dialog-cancel", SP(QStyle::SP_DialogCancelButton), "\u2716", kRed},
     IconRecipe{"waclose", "window-close", SP(QStyle::SP_DialogCloseButton), "\u2715", kGrey},
     // Browse buttons and the navigation toolbar.
-    IconRecipe{"wizfind", "edit-find", -1, "\u2315", kBlue},
+    IconRecipe{"wizfind", "edit-find", -1, "\u26B2", kBlue},
     IconRecipe{"wizins", "list-add", -1, "+", kGreen},
     IconRecipe{"wizedit", "document-properties", -1, "\u270E", kBlue},
     IconRecipe{"wizdel", "edit-delete", SP(QStyle::SP_TrashIcon), "\u2212", kRed},
     IconRecipe{"wizmark", "object-select", -1, "\u2714", kTeal},
     IconRecipe{"wizhelp", "help-browser", SP(QStyle::SP_DialogHelpButton), "?", kBlue},
-    IconRecipe{"wizprn", "document-print", -1, "\u2399", kGrey},
+    IconRecipe{"wizprn", "document-print", -1, "\u25A4", kGrey},
     IconRecipe{"wizsend", "mail-send", -1, "\u2709", kBlue},
     IconRecipe{"wizup", "go-up", SP(QStyle::SP_ArrowUp), "\u25B2", kGrey},
     IconRecipe{"wizdown", "go-down", SP(QStyle::SP_ArrowDown), "\u25BC", kGrey},
-    IconRecipe{"wizfirst", "go-top", -1, "\u23EE", kGrey},
-    IconRecipe{"wizlast", "go-bottom", -1, "\u23ED", kGrey},
+    IconRecipe{"wizfirst", "go-top", -1, "\u21DE", kGrey},
+    IconRecipe{"wizlast", "go-bottom", -1, "\u21DF", kGrey},
     IconRecipe{"wizpgup", "go-previous", -1, "\u25B3", kGrey},
     IconRecipe{"wizpgdn", "go-next", -1, "\u25BD", kGrey},
     IconRecipe{"wizditto", "edit-copy", -1, "\u2033", kGrey},
@@ -73,9 +74,9 @@ constexpr std::array kIcons = {
     IconRecipe{"kvexpall", "edit-select-all", -1, "\u00BB", kGrey},
     IconRecipe{"kvexpnone", "edit-clear", -1, "\u00AB", kGrey},
     IconRecipe{"kvexptrash", "user-trash", SP(QStyle::SP_TrashIcon), "\u2212", kRed},
-    IconRecipe{"kvexpexit", "application-exit", -1, "\u23FB", kRed},
+    IconRecipe{"kvexpexit", "application-exit", -1, "\u2716", kRed},
     IconRecipe{"kvexpedit", "document-properties", -1, "\u270E", kBlue},
-    IconRecipe{"kvexpprint", "document-print", -1, "\u2399", kGrey},
+    IconRecipe{"kvexpprint", "document-print", -1, "\u25A4", kGrey},
     IconRecipe{"kvexptotal", nullptr, -1, "\u03A3", kBrown},
     IconRecipe{"kvexporder", "view-sort-ascending", -1, "\u21C5", kGrey},
     IconRecipe{"kvexpxml", "text-xml", -1, "<>", kOrange},
@@ -88,10 +89,10 @@ constexpr std::array kIcons = {
     IconRecipe{"sistema", nullptr, -1, "M", kTeal},
     IconRecipe{"datepop", "x-office-calendar", -1, "\u25A6", kBlue},
     IconRecipe{"clock", "appointment-soon", -1, "\u25F7", kGrey},
-    IconRecipe{"alarmclock", "alarm", -1, "\u23F0", kOrange},
+    IconRecipe{"alarmclock", "alarm", -1, "\u26A0", kOrange},
     IconRecipe{"gitime", "appointment-new", -1, "\u25F7", kTeal},
     IconRecipe{"users2", "system-users", -1, "\u263A", kBlue},
-    IconRecipe{"key1", "dialog-password", -1, "\u26BF", kBrown},
+    IconRecipe{"key1", "dialog-password", -1, "\u26B7", kBrown},
     IconRecipe{"ttffont", "preferences-desktop-font", -1, "A", kGrey},
     IconRecipe{"colors", "preferences-color", -1, "\u25D1", kPurple},
     IconRecipe{"total", nullptr, -1, "\u03A3", kBrown},
@@ -102,7 +103,7 @@ constexpr std::array kIcons = {
     IconRecipe{"cashier", nullptr, -1, "$", kGreen},
     IconRecipe{"box_preferences", "preferences-system", -1, "\u2699", kGrey},
     IconRecipe{"address_book2", "x-office-address-book", -1, "@", kBlue},
-    IconRecipe{"armor truck", nullptr, -1, "\u26DF", kBrown},
+    IconRecipe{"armor truck", nullptr, -1, "\u2302", kBrown},
     // List icons.
     IconRecipe{"boxon", nullptr, -1, "\u2714", kGreen},
     IconRecipe{"boxoff", nullptr, -1, "", 0xB0BEC5},
@@ -113,6 +114,13 @@ const IconRecipe* FindRecipe(std::string_view name) {
   for (const auto& r : kIcons)
     if (key == r.key) return &r;
   return nullptr;
+}
+
+QFont GlyphFont(int pixels) {
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setBold(true);
+  f.setPixelSize(pixels);
+  return f;
 }
 
 QPixmap DrawTile(const char* glyph, unsigned tile, int size) {
@@ -132,10 +140,7 @@ QPixmap DrawTile(const char* glyph, unsigned tile, int size) {
   p.drawPath(path);
   QString text = QString::fromUtf8(glyph);
   if (!text.isEmpty()) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setBold(true);
-    f.setPixelSize(static_cast<int>(size * (text.size() > 2 ? 0.32 : 0.58)));
-    p.setFont(f);
+    p.setFont(GlyphFont(static_cast<int>(size * (text.size() > 2 ? 0.32 : 0.58))));
     p.setPen(Qt::white);
     p.drawText(box, Qt::AlignCenter, text);
   }
@@ -162,6 +167,20 @@ std::string IconKey(std::string_view name) {
   return key;
 }
 
+std::vector<std::string> IconsWithoutTheirGlyph() {
+  QFontMetrics metrics(GlyphFont(16));
+  std::vector<std::string> missing;
+  for (const auto& r : kIcons) {
+    for (char32_t c : QString::fromUtf8(r.glyph).toUcs4()) {
+      if (!metrics.inFontUcs4(c)) {
+        missing.emplace_back(r.key);
+        break;
+      }
+    }
+  }
+  return missing;
+}
+
 bool KnownIcon(std::string_view name) {
   return FindRecipe(name) != nullptr;
 }
@@ -186,19 +205,36 @@ QIcon NamedIcon(std::string_view name) {
   return Drawn(r->glyph, r->tile);
 }
 
-QPixmap NamedImage(std::string_view name, QSize size) {
+namespace {
+
+// The windows' background pictures: a quiet gradient in the program's colours, stretched over
+// the area it fills.
+std::optional<QBrush> DrawnBackground(std::string_view name) {
   std::string key = IconKey(name);
-  if (key == "fondowin" || key == "fondokv") {
-    // The frame's backgrounds: a quiet gradient in the program's colours.
+  if (key != "fondowin" && key != "fondokv") return std::nullopt;
+  QLinearGradient g(0, 0, 1, 1);
+  g.setCoordinateMode(QGradient::ObjectBoundingMode);
+  g.setColorAt(0, QColor(0xE0, 0xF2, 0xF1));
+  g.setColorAt(1, QColor(0x80, 0xCB, 0xC4));
+  return QBrush(g);
+}
+
+}  // namespace
+
+QPixmap NamedImage(std::string_view name, QSize size) {
+  if (std::optional<QBrush> drawn = DrawnBackground(name)) {
     QPixmap pix(size);
     QPainter p(&pix);
-    QLinearGradient g(0, 0, size.width(), size.height());
-    g.setColorAt(0, QColor(0xE0, 0xF2, 0xF1));
-    g.setColorAt(1, QColor(0x80, 0xCB, 0xC4));
-    p.fillRect(pix.rect(), g);
+    p.fillRect(pix.rect(), *drawn);
     return pix;
   }
   return NamedIcon(name).pixmap(size);
+}
+
+std::optional<QBrush> NamedBackground(std::string_view name) {
+  if (IconKey(name).empty()) return std::nullopt;
+  if (std::optional<QBrush> drawn = DrawnBackground(name)) return drawn;
+  return QBrush(NamedImage(name, QSize(64, 64)));
 }
 
 std::optional<QCursor> NamedCursor(std::string_view name) {

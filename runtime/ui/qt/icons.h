@@ -5,12 +5,14 @@
 // hole where its design has a picture. UI server thread only.
 #pragma once
 
+#include <QBrush>
 #include <QCursor>
 #include <QIcon>
 #include <QPixmap>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace merix::rt::qt {
 
@@ -22,8 +24,14 @@ std::string IconKey(std::string_view name);
 bool KnownIcon(std::string_view name);
 
 QIcon NamedIcon(std::string_view name);
+// The table's names whose drawn glyph the drawing font lacks, so that their tile would show an
+// empty box; none when the program's fonts are installed.
+std::vector<std::string> IconsWithoutTheirGlyph();
 // A named image, drawn to `size` pixels (backgrounds and pictures of image controls).
 QPixmap NamedImage(std::string_view name, QSize size);
+// A window's background picture as a brush that fills whatever area it paints; an unknown name
+// tiles the image drawn for it. Nothing for an empty name.
+std::optional<QBrush> NamedBackground(std::string_view name);
 
 // The mouse cursor for a cursor name ("mano.cur", "CURSOR:Wait"); nothing for the default one.
 std::optional<QCursor> NamedCursor(std::string_view name);

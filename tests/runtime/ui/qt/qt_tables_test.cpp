@@ -1,5 +1,6 @@
 // The substitution tables of the Qt back end (fonts, icons, cursors, sounds, keys, file filters)
 // and the dialog units computed from a window's font.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
@@ -56,11 +57,16 @@ TEST_F(QtTest, DialogUnitsFollowTheWindowsFont) {
     EXPECT_EQ(u.ToUnitsX(u.ToPixelsX(units * 4)), units * 4);
     EXPECT_EQ(u.ToUnitsY(u.ToPixelsY(units * 8)), units * 8);
   }
-  // Text extents: wider text is wider; each line adds the same height; a final break adds none.
+  // Text extents: wider text is wider; each line adds the same height over the label's margin of
+  // two units, which the message window takes off before it stacks its lines; a final break adds
+  // none.
   QSize one = TextExtentUnits("Aceptar", small, small);
   QSize two = TextExtentUnits("Aceptar\r\nCancelar los cambios", small, small);
+  QSize three = TextExtentUnits("Aceptar\r\nCancelar\r\nlos cambios", small, small);
   EXPECT_GT(two.width(), one.width());
-  EXPECT_NEAR(two.height(), 2 * one.height(), 1);
+  EXPECT_NEAR(three.height() - two.height(), two.height() - one.height(), 1);
+  EXPECT_NEAR(two.height() - 2, 2 * (one.height() - 2), 1);
+  EXPECT_GE(one.height() - 2, u.ToUnitsY(QFontMetrics(small).lineSpacing()));
   EXPECT_EQ(TextExtentUnits("Aceptar\r\n", small, small), one);
   EXPECT_GT(TextExtentUnits("WWWW", small, small).width(),
             TextExtentUnits("iiii", small, small).width());
@@ -90,6 +96,8 @@ TEST_F(QtTest, EveryPictureTheWindowsNameHasAnIcon) {
     EXPECT_TRUE(KnownIcon(name)) << name;
     EXPECT_FALSE(NamedIcon(name).pixmap(16, 16).isNull()) << name;
   }
+  // A drawn tile shows its glyph, never the empty box of a character the font lacks.
+  EXPECT_THAT(IconsWithoutTheirGlyph(), ::testing::IsEmpty());
   EXPECT_EQ(IconKey("~BoxOn.ico"), "boxon");
   EXPECT_EQ(IconKey("C:\\Imagenes\\WAOK.ICO"), "waok");
   EXPECT_EQ(IconKey("ICON:Question"), "icon:question");
