@@ -244,6 +244,7 @@ class Marco : private VentanaDelMarco, public rt::ProcedureWindow {
 void Marco::Disenar() {
   rt::WindowState& s = ventana_.State();
   s.icon = "sistema.ico";
+  s.wallpaper = "FondoKV.jpg";
   s.width = 600;
   s.height = 360;
   s.resizable = true;

@@ -142,6 +142,7 @@ struct WindowState {
   bool enabled = true;        // false while a window called on the same thread is open above it
   bool close_enabled = true;  // the Close item of the system menu
   std::string icon;
+  std::string wallpaper;  // background picture ("FondoKV.jpg"); empty for none
   Font font;
   Color bg = kNoColor;
   std::vector<StatusZone> status;

@@ -193,12 +193,19 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
     if (!first)
       for (auto& [id, cw] : controls_) PlaceControl(cw);
   }
-  if (first || before.bg != state_.bg) {
+  if (first || before.bg != state_.bg || before.wallpaper != state_.wallpaper) {
     QPalette p = client_->palette();
     if (state_.bg != kNoColor)
       p.setColor(QPalette::Window, ToQColor(state_.bg));
     else
       p = QApplication::palette(client_);
+    // The background picture: the frame's shows behind its children, a window's behind its
+    // controls.
+    std::optional<QBrush> wallpaper = NamedBackground(state_.wallpaper);
+    if (mdi_area_)
+      mdi_area_->setBackground(wallpaper ? *wallpaper : p.brush(QPalette::Dark));
+    else if (wallpaper)
+      p.setBrush(QPalette::Window, *wallpaper);
     client_->setPalette(p);
   }
   DialogUnits units(font_);

@@ -57,7 +57,9 @@ TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
   EXPECT_EQ(clientes->toolTip().toStdString(), "Clientes");
   EXPECT_FALSE(clientes->icon().isNull());
   EXPECT_NE(top->findChild<QStatusBar*>(), nullptr);
-  EXPECT_NE(top->findChild<QMdiArea*>(), nullptr);
+  auto* area = top->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  EXPECT_NE(area->background().gradient(), nullptr);  // the background picture
   Server().WindowWidget(aviso)->close();
   ASSERT_TRUE(WaitClosed(aviso));
   Capture(frame, "principal");
