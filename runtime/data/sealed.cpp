@@ -338,9 +338,46 @@ class SealedStore final : public TableStore {
       status = Status::Error(kInvalidDataFile, 0, "Un registro sellado no se puede leer");
       return false;
     }
+    if (!FitsTheDeclaration(e.values)) {
+      status = Status::Error(kRecordMismatch, 0,
+                             "Los registros sellados no coinciden con la declaración del archivo");
+      return false;
+    }
     return true;
   }
 
+  // A record sealed under another declaration has other values; reading them by the columns of
+  // this one would take one kind of value for another.
+  bool FitsTheDeclaration(const std::vector<Value>& values) const {
+    if (values.size() != keys_.columns.size()) return false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      std::size_t kind = keys_.columns[i].kind == ColumnKind::kInteger ? 0
+                         : keys_.columns[i].kind == ColumnKind::kReal  ? 1
+                                                                       : 2;
+      if (values[i].index() != kind) return false;
+    }
+    return true;
+  }
+
+ public:
+  // Reads the first record, so that a file sealed under another declaration is refused when it
+  // opens rather than when it is read. A record that cannot be unsealed is reported when it is
+  // read, as before.
+  bool CheckFirstRecord(Status& status) {
+    auto cursor = inner_->Scan(-1, false, Bound{}, status);
+    if (!cursor) return false;
+    const StoredRow* r = cursor->Step(status);
+    if (!status.ok()) return false;
+    Entry e;
+    Status read;
+    if (r && !Open(*r, e, read) && read.code == kRecordMismatch) {
+      status = read;
+      return false;
+    }
+    return true;
+  }
+
+ private:
   bool LoadAll(std::vector<Entry>& all, Status& status) {
     auto cursor = inner_->Scan(-1, false, Bound{}, status);
     if (!cursor) return false;
@@ -462,8 +499,10 @@ std::unique_ptr<TableStore> OpenStore(Connection& c, const FileDecl& decl, const
     status = Status::Error(kAccessDenied, 0, "La contraseña del archivo no es válida");
     return nullptr;
   }
-  return std::make_unique<SealedStore>(c, std::move(inner), TableSpecOf(decl), std::move(key),
-                                       spec.name);
+  auto store = std::make_unique<SealedStore>(c, std::move(inner), TableSpecOf(decl), std::move(key),
+                                             spec.name);
+  if (!store->CheckFirstRecord(status)) return nullptr;
+  return store;
 }
 
 }  // namespace merix::rt

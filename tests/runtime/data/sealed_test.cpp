@@ -99,6 +99,62 @@ TEST(SealedFile, TamperedRecordIsReportedNotRead) {
   EXPECT_EQ(ErrorCode(), kInvalidDataFile);
 }
 
+// Records sealed under one declaration and opened under another: fewer fields, or a field of
+// another kind in the same place. The file is refused as it opens instead of being read wrongly.
+struct Corto {
+  std::uint32_t Codigo = 0;
+  core::FixedString<30> Nombre;
+};
+struct Cambiado {
+  std::uint32_t Codigo = 0;
+  std::int32_t Nombre = 0;  // a text in the sealed records
+  core::FixedString<2> Letra;
+  std::int64_t Saldo = 0;
+  std::int32_t Fecha = 0;
+  double Cuit = 0;
+  std::string Notas;
+};
+
+FileDecl Sealed(FileDecl d) {
+  d.disk_name = "config.dat";
+  d.owner = kOwner;
+  return d;
+}
+
+TEST(SealedFile, RecordsOfAnotherDeclarationAreRefusedWhenTheFileOpens) {
+  DataFolder folder;
+  {
+    File<Cliente> f(SealedClientesDecl(kOwner));
+    ASSERT_TRUE(f.Open());
+    ASSERT_EQ(AddCliente(f, 1, "Uno"), 0);
+  }
+  static const FileDecl corto = Sealed(RecordDecl<Corto>("Sellado", "CLI", "x")
+                                           .Field("CLI:Codigo", &Corto::Codigo)
+                                           .Field("CLI:Nombre", &Corto::Nombre)
+                                           .Build());
+  static const FileDecl cambiado = Sealed(RecordDecl<Cambiado>("Sellado", "CLI", "x")
+                                              .Field("CLI:Codigo", &Cambiado::Codigo)
+                                              .Field("CLI:Nombre", &Cambiado::Nombre)
+                                              .Field("CLI:Letra", &Cambiado::Letra)
+                                              .Decimal("CLI:Saldo", &Cambiado::Saldo, 7, 2)
+                                              .Date("CLI:Fecha", &Cambiado::Fecha)
+                                              .Field("CLI:Cuit", &Cambiado::Cuit)
+                                              .Memo("CLI:Notas", &Cambiado::Notas, 1000)
+                                              .Build());
+  File<Corto> menos(corto);
+  EXPECT_FALSE(menos.Open());
+  EXPECT_EQ(ErrorCode(), kRecordMismatch);
+  File<Cambiado> otro_tipo(cambiado);
+  EXPECT_FALSE(otro_tipo.Open());
+  EXPECT_EQ(ErrorCode(), kRecordMismatch);
+  // Its own declaration still reads it.
+  File<Cliente> f(SealedClientesDecl(kOwner));
+  ASSERT_TRUE(f.Open());
+  f.Set(0);
+  ASSERT_TRUE(f.Next());
+  EXPECT_EQ(f.rec.Nombre.Text(), "Uno");
+}
+
 // The unique keys of a sealed file are checked in memory, so two writers that store the same
 // value at once must not both find it free: one write stores it, the other gets the duplicate
 // key. Each round both writers give one name, by ADD of the same code or by PUT of a record of
