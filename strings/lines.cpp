@@ -152,7 +152,7 @@ void StringValue::Join(std::string_view separator, std::string_view quote_start,
       continue;
     }
     const std::string_view text = line.text;
-    const bool quote = asked || (quoting && mode != 1 && mode != 2 &&
+    const bool quote = asked || (quoting && mode != 1 && mode != 2 && !separator.empty() &&
                                  text.find(separator) != std::string_view::npos);
     if (quote && text.front() != open) AppendChar(open);
     Append(text);

@@ -219,7 +219,7 @@ long StringValue::ReplacePass(std::string_view old_text, std::string_view new_te
 
 long StringValue::Replace(std::string_view old_text, std::string_view new_text, long count,
                           long start, long end, bool repeat, bool no_case) {
-  if (!repeat) return Replace(old_text, new_text, count, start, end, no_case);
+  if (!repeat || old_text.empty()) return Replace(old_text, new_text, count, start, end, no_case);
   const bool recursive = no_case
                              ? UpperCopy(new_text).find(UpperCopy(old_text)) != std::string::npos
                              : new_text.find(old_text) != std::string_view::npos;

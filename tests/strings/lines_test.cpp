@@ -125,6 +125,9 @@ TEST(StringJoin, Modes) {
   EXPECT_EQ(s.GetValue(), "'a','','b,c','d'");
   s.Join(", ", "'", "", true, false, 1);
   EXPECT_EQ(s.GetValue(), "a, , b,c, 'd'");
+  // Without a separator no line holds it, so mode 0 quotes none.
+  s.Join("", "'", "", false, false, 0);
+  EXPECT_EQ(s.GetValue(), "ab,c'd'");
   s.USEBUFFER = 0;
   s.Join("", "[", "]", false, false, 1);
   EXPECT_EQ(s.GetValue(), "[a][][b,c]['d']");

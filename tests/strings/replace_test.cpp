@@ -101,6 +101,12 @@ TEST(StringReplace, Repeated) {
             "value. This will result in an infinite loop");
   EXPECT_EQ(capture.Lines().size(), 1u);
   EXPECT_EQ(s.Replace("A", "xa", 0, 1, 0, true, true), 0);  // case-free: still recursive
+  // An empty text to replace replaces nothing and is no recursion.
+  StringValue t;
+  t.SetValue("abc");
+  EXPECT_EQ(t.Replace("", "x", 0, 1, 0, true, false), 0);
+  EXPECT_EQ(t.GetValue(), "abc");
+  EXPECT_EQ(t.LASTERROR(), StringValue().LASTERROR());
 }
 
 TEST(StringReplace, RepeatedWithEndZeroCoversTheWholeGrowingValue) {
