@@ -114,7 +114,6 @@ struct Registry {
   std::vector<FileStructure> files;
   std::vector<AlternateName> alternates;
   std::set<std::string> checked;  // data folder and label of files opened well in this run
-  MaintenanceWindow window;
   bool registered = false;
 };
 
@@ -204,26 +203,6 @@ std::string FailedFileLastTime() {
 
 void ClearFailedFile() {
   UpgradeIni().Update(kUpgradeSection, "BadFile", "");
-}
-
-void SetMaintenanceWindow(MaintenanceWindow window) {
-  Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
-  r.window = std::move(window);
-}
-
-bool RunMaintenanceIfFileFailed() {
-  std::string file = FailedFileLastTime();
-  if (file.empty()) return false;
-  MaintenanceWindow window;
-  {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    window = r.window;
-  }
-  if (!window) return false;
-  window(file);
-  return true;
 }
 
 // ---- opening ---------------------------------------------------------------------------------

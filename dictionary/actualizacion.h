@@ -5,15 +5,14 @@
 // recorded in ".\upgrade.ini" until its open succeeds, so that a run that died while opening a
 // file is reported at the next start.
 //
-//   RegisterDataFilesForUpgrade();            // start-up, once, before any file is opened
-//   SetMaintenanceWindow(RuntimeFileManager);  // the shell's data-file maintenance window
-//   RunMaintenanceIfFileFailed();             // shows it when a file failed last time
+//   RegisterDataFilesForUpgrade();  // start-up, once, before any file is opened
+//   FailedFileLastTime();           // "Clientes" when a run died while opening that file; the
+//                                   // main procedure then runs the maintenance window
 //
 // TableAccess opens every file through OpenWithUpgrade. A file whose recorded structure is newer
 // than the program's is not opened: converting it would drop the fields this program lacks.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,13 +55,6 @@ inline constexpr std::string_view kUpgradeSection = "MERIX";
 // The label of the file whose open did not finish on an earlier run ("Clientes"); "" when none.
 std::string FailedFileLastTime();
 void ClearFailedFile();
-
-// The window that tells the user which file failed and offers its repair; it runs on the calling
-// thread and clears the entry.
-using MaintenanceWindow = std::function<void(const std::string& file)>;
-void SetMaintenanceWindow(MaintenanceWindow window);
-// Runs the maintenance window when a file failed last time; true when it ran.
-bool RunMaintenanceIfFileFailed();
 
 // Opens a registered file at its registered structure, upgrading an older one first; an
 // unregistered file is opened as it is. The calling thread's error status says why it failed.
