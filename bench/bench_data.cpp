@@ -62,14 +62,7 @@ void OursInsert(benchmark::State& state) {
     rt::File<Cliente> f(ClientesDecl());
     if (!f.Open()) std::abort();
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRecords; i += kBatch) {
-      rt::Logout(5, {&f});
-      for (int j = i; j < i + kBatch; ++j) {
-        FillCliente(f.rec, j);
-        if (!f.Add()) std::abort();
-      }
-      rt::Commit();
-    }
+    AddClientes(f, kBatch);
     Keep("insert/ours", start);
   }
 }

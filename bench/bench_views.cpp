@@ -25,7 +25,6 @@ namespace {
 using namespace merix;
 using namespace merix::bench;
 
-constexpr int kRecords = kClientes;
 constexpr int kBatch = 10000;
 constexpr int kPages = 100;  // pages of 20 passing rows; about one row in 100 passes
 constexpr int kPageRows = 20;
@@ -38,14 +37,7 @@ std::string g_folder;
 void Populate() {
   rt::File<Cliente> f(ClientesDecl());
   if (!f.Open()) std::abort();
-  for (int i = 0; i < kRecords; i += kBatch) {
-    rt::Logout(5, {&f});
-    for (int j = i; j < i + kBatch; ++j) {
-      FillCliente(f.rec, j);
-      if (!f.Add()) std::abort();
-    }
-    rt::Commit();
-  }
+  AddClientes(f, kBatch);
 }
 
 // ---- ours -----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "runtime/core/locale.h"
 #include "runtime/data/declaration.h"
+#include "runtime/data/file.h"
 
 namespace merix::bench {
 
@@ -55,6 +56,18 @@ inline void FillCliente(Cliente& c, int i) {
   c.Fecha = 80000 + i % 3650;
   c.Cuit = 20000000000.0 + i;
   c.Inactivo = i % 5 == 0 ? 1 : 0;
+}
+
+// Adds the 1,000,000 customers through the driver, `batch` to a transaction.
+inline void AddClientes(rt::File<Cliente>& f, int batch) {
+  for (int i = 0; i < kClientes; i += batch) {
+    rt::Logout(5, {&f});
+    for (int j = i; j < i + batch; ++j) {
+      FillCliente(f.rec, j);
+      if (!f.Add()) std::abort();
+    }
+    rt::Commit();
+  }
 }
 
 inline int Collate(void*, int n1, const void* s1, int n2, const void* s2) {
