@@ -23,6 +23,7 @@
 #include "runtime/data/storage.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
+#include "tests/dictionary/carpeta_datos.h"
 
 namespace merix::dictionary {
 namespace {
@@ -52,16 +53,12 @@ const rt::FileDecl& ClientesAnteriorDecl() {
   return decl;
 }
 
-class Upgrades : public ::testing::Test {
+class Upgrades : public testing::CarpetaDatos {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "merix-estructura-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::filesystem::create_directories(path_ + "/trabajo");
+    CarpetaDatos::SetUp();
+    if (HasFatalFailure()) return;
     rt::SetDataFolder(path_);
-    ASSERT_EQ(rt::ConfigureStorage({path_, path_ + "/trabajo", 200}), "");
     RegisterDataFilesForUpgrade();
     AddAlternateFieldName("CLI:Nombre_Cliente", "CLI:Nombre");
     AddAlternateFieldName("CLI:Notas", "Observaciones");
@@ -70,14 +67,6 @@ class Upgrades : public ::testing::Test {
       return rt::button::Ok;
     });
     ErroresGlobales().SetFatalHandler([](int) {});
-  }
-  void TearDown() override {
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-    ErroresGlobales().SetMessageHook(nullptr);
-    ErroresGlobales().SetFatalHandler(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
   }
   void WriteOldCustomers() {
     ClientesAnterior rec;
@@ -101,7 +90,6 @@ class Upgrades : public ::testing::Test {
     }
     old.Close();
   }
-  std::string path_;
   std::vector<std::string> shown_;
 };
 

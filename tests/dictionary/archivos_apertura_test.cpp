@@ -16,26 +16,17 @@
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
 #include "runtime/data/text_file.h"
+#include "tests/dictionary/carpeta_datos.h"
 
 namespace merix::dictionary {
 namespace {
 
-class DictionaryFiles : public ::testing::Test {
+class DictionaryFiles : public testing::CarpetaDatos {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "merix-diccionario-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::filesystem::create_directories(path_ + "/trabajo");
-    ASSERT_EQ(rt::ConfigureStorage({path_, path_ + "/trabajo"}), "");
+    CarpetaDatos::SetUp();
+    if (HasFatalFailure()) return;
   }
-  void TearDown() override {
-    rt::CloseThreadConnection();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string path_;
 };
 
 std::string Why() {

@@ -14,27 +14,17 @@
 #include "runtime/data/expression.h"
 #include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
+#include "tests/dictionary/carpeta_datos.h"
 
 namespace merix::dictionary {
 namespace {
 
-class FieldFilters : public ::testing::Test {
+class FieldFilters : public testing::CarpetaDatos {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "merix-filtros-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::filesystem::create_directories(path_ + "/trabajo");
-    ASSERT_EQ(rt::ConfigureStorage({path_, path_ + "/trabajo", 200}), "");
+    CarpetaDatos::SetUp();
+    if (HasFatalFailure()) return;
   }
-  void TearDown() override {
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string path_;
 };
 
 TEST_F(FieldFilters, FiltersReadDecimalsDatesTextsAndMemosFromTheBuffers) {

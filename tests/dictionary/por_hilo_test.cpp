@@ -19,25 +19,17 @@
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
+#include "tests/dictionary/carpeta_datos.h"
 
 namespace merix::dictionary {
 namespace {
 
-class ThreadSetup : public ::testing::Test {
+class ThreadSetup : public testing::CarpetaDatos {
  protected:
   void SetUp() override {
     InstallThreadSetup();
-    std::string pattern = (std::filesystem::temp_directory_path() / "merix-hilos-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::filesystem::create_directories(path_ + "/trabajo");
-    ASSERT_EQ(rt::ConfigureStorage({path_, path_ + "/trabajo", 200}), "");
-  }
-  void TearDown() override {
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    CarpetaDatos::SetUp();
+    if (HasFatalFailure()) return;
   }
   static void OnThread(const std::function<void()>& work) {
     std::thread([&] {
@@ -46,7 +38,6 @@ class ThreadSetup : public ::testing::Test {
       rt::CloseThreadConnection();
     }).join();
   }
-  std::string path_;
 };
 
 std::size_t IndexedFiles() {

@@ -23,6 +23,7 @@
 #include "runtime/core/clock.h"
 #include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
+#include "tests/dictionary/carpeta_datos.h"
 
 namespace merix::dictionary {
 namespace {
@@ -34,14 +35,11 @@ struct Shown {
   std::string text;
 };
 
-class TableAccessTest : public ::testing::Test {
+class TableAccessTest : public testing::CarpetaDatos {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merix-acceso-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::filesystem::create_directories(path_ + "/trabajo");
-    ASSERT_EQ(rt::ConfigureStorage({path_, path_ + "/trabajo", 200}), "");
+    CarpetaDatos::SetUp();
+    if (HasFatalFailure()) return;
     ErroresGlobales().SetMessageHook([this](const rt::MessageArgs& args) {
       shown_.push_back({args.caption.value_or(""), args.text});
       unsigned answer = answers_.empty() ? rt::button::Ok : answers_.front();
@@ -49,15 +47,6 @@ class TableAccessTest : public ::testing::Test {
       return answer;
     });
     ErroresGlobales().SetFatalHandler([this](int number) { fatal_.push_back(number); });
-  }
-  void TearDown() override {
-    // A fresh context (and so fresh file objects) for the next test on this thread.
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-    ErroresGlobales().SetMessageHook(nullptr);
-    ErroresGlobales().SetFatalHandler(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
   }
 
   static void OnOtherThread(const std::function<void()>& work) {
@@ -76,7 +65,6 @@ class TableAccessTest : public ::testing::Test {
     return n;
   }
 
-  std::string path_;
   core::ManualTimeSource clock_{kToday, 1};
   core::ScopedTimeSource scoped_clock_{clock_};
   std::vector<Shown> shown_;

@@ -22,6 +22,7 @@
 #include "dictionary/error_reporter.h"
 #include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
+#include "tests/dictionary/carpeta_datos.h"
 
 namespace merix::dictionary {
 namespace {
@@ -32,15 +33,11 @@ struct Shown {
   bool in_transaction = false;
 };
 
-class TableRelationsTest : public ::testing::Test {
+class TableRelationsTest : public testing::CarpetaDatos {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "merix-relaciones-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::filesystem::create_directories(path_ + "/trabajo");
-    ASSERT_EQ(rt::ConfigureStorage({path_, path_ + "/trabajo", 200}), "");
+    CarpetaDatos::SetUp();
+    if (HasFatalFailure()) return;
     ErroresGlobales().SetMessageHook([this](const rt::MessageArgs& args) {
       rt::Status st;
       rt::Connection* c = rt::ThreadConnection(st);
@@ -50,14 +47,6 @@ class TableRelationsTest : public ::testing::Test {
       return answer;
     });
     ErroresGlobales().SetFatalHandler([](int number) { FAIL() << "fatal " << number; });
-  }
-  void TearDown() override {
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-    ErroresGlobales().SetMessageHook(nullptr);
-    ErroresGlobales().SetFatalHandler(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
   }
 
   // Adds a record to a file straight through the driver, without rules.
@@ -94,7 +83,6 @@ class TableRelationsTest : public ::testing::Test {
     return out;
   }
 
-  std::string path_;
   std::vector<Shown> shown_;
   std::vector<unsigned> answers_;
 };
