@@ -100,7 +100,7 @@ TableAccess::Numbering TableAccess::TakeNumbers() {
         rt::ErrorCode() != rt::kRecordNotFound) {
       MessageContext failure = MessageContext::ForFile(Label());
       RestoreRecord(saved);
-      ErroresGlobales().Show(1, failure);
+      ErroresGlobales().Show(MessageId::kReadFailed, failure);
       return Numbering::kFailed;
     }
     std::int64_t last = 0;
@@ -115,7 +115,7 @@ TableAccess::Numbering TableAccess::TakeNumbers() {
       MessageContext full = MessageContext::ForFile(Label());
       full.error_text = "el número siguiente no cabe en el campo " + field.label + " (máximo " +
                         std::to_string(MaxOf(field)) + ")";
-      ErroresGlobales().Show(4, full);
+      ErroresGlobales().Show(MessageId::kAddFailed, full);
       return Numbering::kFailed;
     }
     WriteInteger(decl_, numbered, record_.get(), last + 1);
@@ -144,7 +144,7 @@ bool TableAccess::NumberAndAdd() {
         }
       }
     }
-    if (ErroresGlobales().Show(38, failure) != Answer::kYes) return false;
+    if (ErroresGlobales().Show(MessageId::kAutoNumberFailed, failure) != Answer::kYes) return false;
   }
 }
 
@@ -154,7 +154,7 @@ bool TableAccess::CancelInsert() {
   held_.reset();
   auto saved = SaveRecord();
   bool ok = file_->Reget(where) && file_->Delete();
-  if (!ok) ErroresGlobales().SetPending(13, MessageContext::ForFile(Label()));
+  if (!ok) ErroresGlobales().SetPending(MessageId::kDeleteFailed, MessageContext::ForFile(Label()));
   RestoreRecord(saved);
   return ok;
 }
@@ -185,7 +185,7 @@ bool TableAccess::Insert() {
   if (failure.error_code == rt::kDuplicateKey) {
     ShowDuplicate(DuplicatedKey(except));
   } else {
-    ErroresGlobales().Show(4, failure);
+    ErroresGlobales().Show(MessageId::kAddFailed, failure);
   }
   return false;
 }
@@ -197,34 +197,37 @@ bool TableAccess::Update(ChangedElsewhere mode) {
   rt::Connection* connection = file_->connection();
   const bool own = !(connection && connection->InTransaction());
   if (own && !rt::Logout(2, {file_.get()})) {
-    errors.Show(27, MessageContext::ForFile(Label()));
+    errors.Show(MessageId::kTransactionFailed, MessageContext::ForFile(Label()));
     return false;
   }
   if (file_->Put()) {
     if (!own || rt::Commit()) return true;
     MessageContext failure = MessageContext::ForFile(Label());
     rt::Rollback();
-    errors.Show(31, failure);
+    errors.Show(MessageId::kUpdateFailed, failure);
     return false;
   }
   MessageContext failure = MessageContext::ForFile(Label());
   if (own) rt::Rollback();
   if (failure.error_code == rt::kChangedByOther) {
-    errors.Show(mode == ChangedElsewhere::kNotice ? 7 : 8, failure);
+    errors.Show(mode == ChangedElsewhere::kNotice ? MessageId::kChangedElsewhere
+                                                  : MessageId::kChangedElsewhereShown,
+                failure);
     file_->Watch();
     file_->Reget(file_->Position());
   } else {
-    errors.Show(31, failure);
+    errors.Show(MessageId::kUpdateFailed, failure);
   }
   return false;
 }
 
 bool TableAccess::Delete(bool confirm) {
-  if (confirm && ErroresGlobales().Show(11, MessageContext::ForFile(Label())) != Answer::kYes)
+  if (confirm && ErroresGlobales().Show(MessageId::kConfirmDelete,
+                                        MessageContext::ForFile(Label())) != Answer::kYes)
     return false;
   std::int64_t position = file_->Position().position;
   if (!file_->Delete()) {
-    ErroresGlobales().SetPending(13, MessageContext::ForFile(Label()));
+    ErroresGlobales().SetPending(MessageId::kDeleteFailed, MessageContext::ForFile(Label()));
     return false;
   }
   if (held_ && held_->position == position) held_.reset();

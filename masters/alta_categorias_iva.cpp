@@ -60,9 +60,8 @@ const std::vector<CategIVARecord>& CategoriasIVAPorDefecto() {
 }
 
 void AltaCategoriasIVA() {
-  dictionary::TracedLock lock;
+  dictionary::ProcedureScope scope("AltaCategoriasIVA");
   dictionary::ErrorReporter& errores = dictionary::ErroresGlobales();
-  errores.NoteProcedure("AltaCategoriasIVA");
   dictionary::TableAccess& iva = dictionary::Access(dictionary::CategIVADecl());
 
   // The file is created inside the transaction too, so that a failure leaves it missing and the
@@ -71,14 +70,13 @@ void AltaCategoriasIVA() {
   rt::Connection* conexion = rt::ThreadConnection(estado);
   if (conexion == nullptr || !conexion->Begin(rt::CurrentStorageConfig().busy_timeout_ms, estado)) {
     rt::SetErrorStatus(estado);
-    errores.Show(27, dictionary::MessageContext::ForFile(iva.Label()));
-    errores.NoteProcedure("", true);
+    errores.Show(dictionary::MessageId::kTransactionFailed,
+                 dictionary::MessageContext::ForFile(iva.Label()));
     return;
   }
   if (!iva.Open()) {  // already shown
     rt::Status ignorado;
     conexion->Rollback(ignorado);
-    errores.NoteProcedure("", true);
     return;
   }
   bool hecho = AgregaCategorias(iva);
@@ -94,9 +92,8 @@ void AltaCategoriasIVA() {
   if (!hecho) {
     rt::Status ignorado;
     if (conexion->InTransaction()) conexion->Rollback(ignorado);
-    errores.Show(4, falla);
+    errores.Show(dictionary::MessageId::kAddFailed, falla);
   }
-  errores.NoteProcedure("", true);
 }
 
 }  // namespace merix::masters

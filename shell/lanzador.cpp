@@ -38,7 +38,7 @@ std::string EjecutarProcedimiento(std::string_view nombre, const rt::ProcedureAr
 }
 
 void VentanaNoDisponible(std::string_view nombre) {
-  dictionary::TracedLock lock;
+  dictionary::ProcedureScope scope("VentanaNoDisponible");
   rt::Window w(rt::WindowKind::Dialog, kTituloNoDisponible);
   w.State().width = 200;
   w.State().height = 50;

@@ -66,7 +66,7 @@ class Upgrades : public testing::CarpetaDatos {
       shown_.push_back(args.caption.value_or("") + ": " + args.text);
       return rt::button::Ok;
     });
-    ErroresGlobales().SetFatalHandler([](int) {});
+    ErroresGlobales().SetFatalHandler([](MessageId) {});
   }
   void WriteOldCustomers() {
     ClientesAnterior rec;

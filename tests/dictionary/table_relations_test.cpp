@@ -46,7 +46,7 @@ class TableRelationsTest : public testing::CarpetaDatos {
       if (!answers_.empty()) answers_.erase(answers_.begin());
       return answer;
     });
-    ErroresGlobales().SetFatalHandler([](int number) { FAIL() << "fatal " << number; });
+    ErroresGlobales().SetFatalHandler([](MessageId id) { FAIL() << "fatal " << NumberOf(id); });
   }
 
   // Adds a record to a file straight through the driver, without rules.
