@@ -178,6 +178,9 @@ class File : public DataFile {
   Rec rec{};
 };
 
+// Whether the file exists in storage (EXISTS); false when storage cannot be reached.
+bool FileExists(const FileDecl& decl);
+
 // LOGOUT: one transaction over the given open files, waiting up to `timeout_seconds` for other
 // writers (32 when they do not finish; 56 when a transaction is already running). COMMIT and
 // ROLLBACK end it. A thread that ends inside a transaction rolls it back.
