@@ -23,6 +23,7 @@
 #include "dictionary/table_relations.h"
 #include "runtime/core/clock.h"
 #include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 #include "runtime/threads/context.h"
 #include "tests/dictionary/carpeta_datos.h"
 
@@ -340,14 +341,16 @@ TEST_F(TableAccessTest, AChangeIsWrittenInsideATransaction) {
   // Without a transaction of the caller's, the change runs in one of its own and is committed.
   rec.NIVELACCESO = 7;
   ASSERT_TRUE(Relations(usu.Decl()).Update());
-  EXPECT_FALSE(usu.File().connection()->InTransaction());
+  EXPECT_FALSE(rt::InTransaction());
 
   // Inside the caller's transaction, the change is the caller's to keep or to undo.
-  ASSERT_TRUE(rt::Logout(2, {&usu.File()}));
-  rec.NIVELACCESO = 2;
-  ASSERT_TRUE(Relations(usu.Decl()).Update());
-  EXPECT_TRUE(usu.File().connection()->InTransaction());
-  ASSERT_TRUE(rt::Rollback());
+  {
+    rt::Transaction caller;
+    ASSERT_TRUE(caller.Started());
+    rec.NIVELACCESO = 2;
+    ASSERT_TRUE(Relations(usu.Decl()).Update());
+    EXPECT_TRUE(rt::InTransaction());
+  }
   rec.NIVELACCESO = 0;
   ASSERT_TRUE(usu.FetchByKey("USU:USU01"));
   EXPECT_EQ(rec.NIVELACCESO, 7);
@@ -372,13 +375,14 @@ TEST_F(TableAccessTest, AChangeThatCannotStartItsTransactionIsNotWritten) {
   std::thread other([&] {
     TableAccess& mine = Access(UsuariosDecl());
     mine.Open();
-    rt::Logout(2, {&mine.File()});
-    mine.File().Set(0);
-    mine.File().Next();
-    mine.File().Put();  // holds the write lock until it rolls back
-    writing.set_value();
-    finish.get_future().wait();
-    rt::Rollback();
+    {
+      rt::Transaction t;
+      mine.File().Set(0);
+      mine.File().Next();
+      mine.File().Put();  // holds the write lock until it rolls back
+      writing.set_value();
+      finish.get_future().wait();
+    }
     mine.Close();
     rt::CloseThreadConnection();
   });
