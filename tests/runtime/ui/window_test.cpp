@@ -378,8 +378,8 @@ TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
 
 TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   HeadlessDriver ui;
+  std::atomic<int> r{0};  // outlives every run's thread, which writes it as it ends
   auto run = [&] {
-    std::atomic<int> r{0};
     StartOnThread(
         [&] {
           Window w(WindowKind::MdiChild, "Sitio");
