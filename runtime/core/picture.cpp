@@ -86,6 +86,7 @@ std::optional<ParsedPicture> ParseNumber(Reader r, bool scientific) {
   const char separator = r.Take(".`vV");
   const int places = r.Number();
   p.places = std::max(0, places);
+  if (p.places > Decimal::kMaxPlaces) return std::nullopt;  // no Decimal holds them
   p.sign_after = r.Take("-)");
   if (!r.Currency(p.currency_after)) return std::nullopt;
   p.blank_zero = r.Take("Bb") != 0;
@@ -104,6 +105,7 @@ std::optional<ParsedPicture> ParseNumber(Reader r, bool scientific) {
                                                   : ',';
   }
   if (p.sign_before == '(' || p.sign_after == ')') p.sign_before = '(', p.sign_after = ')';
+  if (p.grouping != 0 && p.grouping == p.decimal) return std::nullopt;  // "..": unreadable
   return p;
 }
 

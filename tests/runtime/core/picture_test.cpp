@@ -91,6 +91,13 @@ const FormatCase kFormatCases[] = {
     {0, "@n020", "00000000000000000000"},
     {5, "@N2", " 5"},
     {4550, "@N*9", "****4,550"},
+    // Fill in front of grouped digits: the fill is not part of the first group.
+    {D("1234567.89"), "@N015.`2", "0001.234.567,89"},
+    {208896, "@N-08.`", "0208.896"},
+    {-20889, "@N-08.`", "-020.889"},
+    {D("0.5"), "@N09.`2", "000000,50"},
+    {D("-1234.5"), "@N$-*12.2", "-$**1,234.50"},
+    {D("234.5"), "@N~EUR~*12`2-", "EUR**234,50 "},
     {-3, "@n3", " -3"},  // a negative value keeps its sign even where the picture has none
     // Scientific.
     {1234.5, "@E12.2", "   1.23e+003", 1230.0},
@@ -284,6 +291,19 @@ TEST(Picture, RefusesWhatDoesNotReadInsteadOfGuessing) {
       {"Ωmega", "@s40", "El carácter «Ω» no se puede guardar"},
       {"12-ΑΒΓ", "@K##-@@@K", "El carácter «Α» no se puede guardar"},
       {"5", "@Q1", "La máscara «@Q1» no es válida"},
+      // Currency, fill and signs only where the picture writes them.
+      {"1$234", "@N$-16.2", "«1$234» no es un número válido"},
+      {"12*34", "@N*12.2", "«12*34» no es un número válido"},
+      {"1,2*", "@N*12.2", "«1,2*» no es un número válido"},
+      {"**5", "@N12.2", "«**5» no es un número válido"},
+      {"1EUR2", "@N~EUR~12.2", "«1EUR2» no es un número válido"},
+      {"1.2.3e4", "@E12`2", "«1.2.3e4» no es un número válido"},
+      {"1,234e5", "@E12.2", "«1,234e5» no es un número válido"},
+      // Pictures that no value reads back by are no pictures at all.
+      {"1", "@N10.31", "La máscara «@N10.31» no es válida"},
+      {"1", "@N10..2", "La máscara «@N10..2» no es válida"},
+      {"1", "@N~EUR10.2", "La máscara «@N~EUR10.2» no es válida"},
+      {"1", "@N10.2~", "La máscara «@N10.2~» no es válida"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " reading «" + c.text + "»");
@@ -291,6 +311,20 @@ TEST(Picture, RefusesWhatDoesNotReadInsteadOfGuessing) {
     EXPECT_FALSE(d);
     EXPECT_EQ(d.error, c.error);
   }
+}
+
+// A run of fill as long as the picture is wide is not the picture's fill. Long runs are read in
+// one pass: the widest picture's fill reads back.
+TEST(Picture, LongFillAndCurrencyRunsReadInOnePass) {
+  const std::string stars = std::string(200000, '*') + "1";
+  EXPECT_EQ(DeformatPicture(stars, "@N*12.2").error, "«" + stars + "» no es un número válido");
+  EXPECT_EQ(DeformatPicture(std::string(11, '*') + "1", "@N*12.2").value,
+            std::optional<PictureValue>(D("1")));
+  const std::string wide = FormatPicture(D("1"), "@N*452408");
+  ASSERT_EQ(wide.size(), 452408u);
+  EXPECT_EQ(DeformatPicture(wide, "@N*452408").value, std::optional<PictureValue>(D("1")));
+  const std::string dollars = "$" + std::string(200000, '$') + "1";
+  EXPECT_FALSE(DeformatPicture(dollars, "@N$-16.2"));
 }
 
 TEST(Picture, ValuesThatDoNotFitShowAsHashes) {
