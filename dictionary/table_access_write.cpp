@@ -211,7 +211,9 @@ bool TableAccess::Update(ChangedElsewhere mode) {
   if (failure.error_code == rt::kChangedByOther) {
     errors.Show(mode == ChangedElsewhere::kNotice ? 7 : 8, failure);
     file_->Watch();
-    file_->Reget(file_->Position());
+    // The other station's record comes into the buffer. When it deleted the record meanwhile
+    // there is nothing to show, and the buffer keeps what the user typed.
+    static_cast<void>(file_->Reget(file_->Position()));
   } else {
     errors.Show(31, failure);
   }
