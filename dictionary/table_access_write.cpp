@@ -10,6 +10,7 @@
 #include "runtime/core/clock.h"
 #include "runtime/core/locale.h"
 #include "runtime/data/errors.h"
+#include "runtime/data/transaction.h"
 
 namespace merix::dictionary {
 namespace {
@@ -161,8 +162,9 @@ bool TableAccess::CancelInsert() {
 
 // ---- insert, change, delete ------------------------------------------------------------------
 
-bool TableAccess::Insert() {
-  if (!ValidateRecord(true)) return false;
+bool TableAccess::Insert(Codes codes) {
+  const bool as_given = codes == Codes::kAsGiven;
+  if (!as_given && !ValidateRecord(true)) return false;
   bool ok;
   std::int64_t except = 0;
   if (held_) {
@@ -173,7 +175,7 @@ bool TableAccess::Insert() {
     RestoreRecord(values);
     ok = ok && file_->Put();
     if (ok) held_.reset();
-  } else if (HasAutoNumber()) {
+  } else if (HasAutoNumber() && !as_given) {
     if (!NumberAndAdd()) return false;
     held_.reset();
     return true;
@@ -194,21 +196,18 @@ bool TableAccess::Update(ChangedElsewhere mode) {
   if (!ValidateRecord(true)) return false;
   ErrorReporter& errors = ErroresGlobales();
   // A change is never written outside a transaction: inside the caller's when it runs one.
-  rt::Connection* connection = file_->connection();
-  const bool own = !(connection && connection->InTransaction());
-  if (own && !rt::Logout(2, {file_.get()})) {
+  rt::Transaction t;
+  if (!t.Started()) {
     errors.Show(27, MessageContext::ForFile(Label()));
     return false;
   }
   if (file_->Put()) {
-    if (!own || rt::Commit()) return true;
-    MessageContext failure = MessageContext::ForFile(Label());
-    rt::Rollback();
-    errors.Show(31, failure);
+    if (t.Commit()) return true;
+    errors.Show(31, MessageContext::ForFile(Label()));
     return false;
   }
   MessageContext failure = MessageContext::ForFile(Label());
-  if (own) rt::Rollback();
+  t.Rollback();
   if (failure.error_code == rt::kChangedByOther) {
     errors.Show(mode == ChangedElsewhere::kNotice ? 7 : 8, failure);
     file_->Watch();
@@ -219,9 +218,7 @@ bool TableAccess::Update(ChangedElsewhere mode) {
   return false;
 }
 
-bool TableAccess::Delete(bool confirm) {
-  if (confirm && ErroresGlobales().Show(11, MessageContext::ForFile(Label())) != Answer::kYes)
-    return false;
+bool TableAccess::Delete() {
   std::int64_t position = file_->Position().position;
   if (!file_->Delete()) {
     ErroresGlobales().SetPending(13, MessageContext::ForFile(Label()));

@@ -4,12 +4,14 @@
 // rules of the relation table: a deletion is refused while a related record names the record
 // (Restrict, message 36), and a change of a linking code is written into the related records
 // (Cascade) or refused (Restrict, message 37), all inside one transaction, so that a refusal or
-// a failure part-way leaves every file as it was.
+// a failure part-way leaves every file as it was. Program code inserts, changes and deletes
+// records only through these objects.
 //
 //   TableRelations& iva = Relations(CategIVADecl());
 //   iva.OpenAll();                 // CategIVA and the files its relations lead to
 //   ... read category 1 into iva.Access()'s buffer ...
-//   iva.Delete();                  // refused with 36 naming "Clientes" while a customer uses it
+//   iva.Delete(true);              // asks 11; refused with 36 naming "Clientes" while a
+//                                  // customer uses it
 //   iva.CloseAll();
 //
 // The relation table itself is RelationTable(); the per-file access is table_access.h.
@@ -75,13 +77,17 @@ class TableRelations {
   // Undoes one OpenAll.
   void CloseAll();
 
+  // Adds the record in the buffer (writing over the one Access().PrepareInsert() primed) after the
+  // file's field rules; with Codes::kAsGiven as it stands, numbers included. No relation rule
+  // acts on an insert. False when refused or failed, already shown.
+  bool Insert(Codes codes = Codes::kNumbered);
   // Writes the changed record in the buffer over the one read, under the update rules. False when
   // refused or failed, already shown; nothing has changed on disk then.
   bool Update(ChangedElsewhere mode = ChangedElsewhere::kNotice);
-  // Deletes the current record under the delete rules, asking message 11 first when `confirm`.
-  // False when the user said no, or when refused or failed (already shown); nothing has changed
-  // on disk then.
-  bool Delete(bool confirm = true);
+  // Deletes the current record under the delete rules, asking message 11 first when `confirm`
+  // (the caller says: a browse asks, an in-place editor does not). False when the user said no,
+  // or when refused or failed (already shown); nothing has changed on disk then.
+  bool Delete(bool confirm);
 
   // ---- details only past this point ----------------------------------------------------------
  private:

@@ -3,10 +3,10 @@
 
 #include "dictionary/error_reporter.h"
 #include "dictionary/table_access.h"
+#include "dictionary/table_relations.h"
 #include "dictionary/traced_lock.h"
-#include "runtime/data/backend.h"
 #include "runtime/data/errors.h"
-#include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 
 namespace merix::masters {
 
@@ -33,12 +33,13 @@ CategIVARecord Categoria(std::int16_t codigo, std::string_view descripcion, long
   return r;
 }
 
-// Adds the eight records on the thread's open transaction; false at the first failure.
-bool AgregaCategorias(dictionary::TableAccess& iva) {
+// Adds the eight records, with their codes, on the thread's open transaction; false (already
+// shown) at the first failure.
+bool AgregaCategorias(dictionary::TableRelations& iva) {
   for (const CategIVARecord& categoria : CategoriasIVAPorDefecto()) {
-    iva.File().Clear();
-    iva.Buffer<CategIVARecord>() = categoria;
-    if (!iva.File().Add()) return false;
+    iva.Access().File().Clear();
+    iva.Access().Buffer<CategIVARecord>() = categoria;
+    if (!iva.Insert(dictionary::Codes::kAsGiven)) return false;
   }
   return true;
 }
@@ -63,39 +64,28 @@ void AltaCategoriasIVA() {
   dictionary::TracedLock lock;
   dictionary::ErrorReporter& errores = dictionary::ErroresGlobales();
   errores.NoteProcedure("AltaCategoriasIVA");
-  dictionary::TableAccess& iva = dictionary::Access(dictionary::CategIVADecl());
+  dictionary::TableRelations& relaciones = dictionary::Relations(dictionary::CategIVADecl());
+  dictionary::TableAccess& iva = relaciones.Access();
 
   // The file is created inside the transaction too, so that a failure leaves it missing and the
   // next start fills it again.
-  rt::Status estado;
-  rt::Connection* conexion = rt::ThreadConnection(estado);
-  if (conexion == nullptr || !conexion->Begin(rt::CurrentStorageConfig().busy_timeout_ms, estado)) {
-    rt::SetErrorStatus(estado);
+  rt::Transaction transaccion;
+  if (!transaccion.Started()) {
     errores.Show(27, dictionary::MessageContext::ForFile(iva.Label()));
     errores.NoteProcedure("", true);
     return;
   }
   if (!iva.Open()) {  // already shown
-    rt::Status ignorado;
-    conexion->Rollback(ignorado);
     errores.NoteProcedure("", true);
     return;
   }
-  bool hecho = AgregaCategorias(iva);
-  dictionary::MessageContext falla = dictionary::MessageContext::ForFile(iva.Label());
-  if (hecho) {
-    hecho = conexion->Commit(estado);
-    if (!hecho) {
-      rt::SetErrorStatus(estado);
-      falla = dictionary::MessageContext::ForFile(iva.Label());
-    }
-  }
-  iva.Close();
-  if (!hecho) {
-    rt::Status ignorado;
-    if (conexion->InTransaction()) conexion->Rollback(ignorado);
+  bool hecho = AgregaCategorias(relaciones);
+  if (hecho && !transaccion.Commit()) {
+    dictionary::MessageContext falla = dictionary::MessageContext::ForFile(iva.Label());
+    transaccion.Rollback();
     errores.Show(4, falla);
   }
+  iva.Close();
   errores.NoteProcedure("", true);
 }
 

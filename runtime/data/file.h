@@ -111,7 +111,6 @@ class DataFile : public ConnectionUser {
   // Seconds after which a dead holder's hold on a record is taken over ("Recover=").
   int RecoverySeconds() const { return recovery_seconds_; }
 
-  Connection* connection() const { return conn_; }
   void ConnectionClosing() override;
   void RolledBack() override;
 
@@ -119,6 +118,10 @@ class DataFile : public ConnectionUser {
   void* record() const { return record_; }
 
  private:
+  // LOGOUT checks that the files it names use the thread's connection.
+  friend bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files);
+  Connection* connection() const { return conn_; }
+
   struct Current {
     bool valid = false;
     bool deleted = false;
@@ -177,6 +180,9 @@ class File : public DataFile {
   explicit File(const FileDecl& decl) : DataFile(decl, &rec) {}
   Rec rec{};
 };
+
+// Whether the file exists in storage (EXISTS); false when storage cannot be reached.
+bool FileExists(const FileDecl& decl);
 
 // LOGOUT: one transaction over the given open files, waiting up to `timeout_seconds` for other
 // writers (32 when they do not finish; 56 when a transaction is already running). COMMIT and

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "dictionary/error_reporter.h"
 #include "dictionary/table_access.h"
 #include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
 #include "tests/dictionary/carpeta_datos.h"
@@ -209,7 +211,8 @@ TEST_F(Upgrades, AChildKilledWhileOpeningAFileLeavesItReportedAtTheNextStart) {
   ProvinciasRecord prv;
   rt::DataFile writer(ProvinciasDecl(), &prv);
   ASSERT_TRUE(writer.Open());
-  ASSERT_TRUE(rt::Logout(2, {&writer}));
+  auto transaction = std::make_unique<rt::Transaction>();
+  ASSERT_TRUE(transaction->Started());
   ASSERT_EQ(write(go[1], "x", 1), 1);
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (FailedFileLastTime().empty() && std::chrono::steady_clock::now() < until)
@@ -219,7 +222,7 @@ TEST_F(Upgrades, AChildKilledWhileOpeningAFileLeavesItReportedAtTheNextStart) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
-  rt::Rollback();
+  transaction.reset();
   writer.Close();
   close(go[0]);
   close(go[1]);

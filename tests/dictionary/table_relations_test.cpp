@@ -21,6 +21,7 @@
 #include "dictionary/campos.h"
 #include "dictionary/error_reporter.h"
 #include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 #include "runtime/threads/context.h"
 #include "tests/dictionary/carpeta_datos.h"
 
@@ -39,9 +40,7 @@ class TableRelationsTest : public testing::CarpetaDatos {
     CarpetaDatos::SetUp();
     if (HasFatalFailure()) return;
     ErroresGlobales().SetMessageHook([this](const rt::MessageArgs& args) {
-      rt::Status st;
-      rt::Connection* c = rt::ThreadConnection(st);
-      shown_.push_back({args.caption.value_or(""), args.text, c && c->InTransaction()});
+      shown_.push_back({args.caption.value_or(""), args.text, rt::InTransaction()});
       unsigned answer = answers_.empty() ? rt::button::Ok : answers_.front();
       if (!answers_.empty()) answers_.erase(answers_.begin());
       return answer;

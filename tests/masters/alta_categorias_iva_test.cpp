@@ -10,9 +10,9 @@
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/error_reporter.h"
 #include "dictionary/table_access.h"
-#include "runtime/data/backend.h"
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 #include "tests/dictionary/carpeta_temporal.h"
 
 namespace merix::masters {
@@ -34,10 +34,7 @@ class CategoriasIVA : public testing::CarpetaTemporal {
     dictionary::ErroresGlobales().SetMessageHook(nullptr);
     CarpetaTemporal::TearDown();
   }
-  static bool Existe() {
-    rt::Status st;
-    return rt::ThreadConnection(st)->TableExists(rt::TableSpecOf(CategIVADecl()), st);
-  }
+  static bool Existe() { return rt::FileExists(CategIVADecl()); }
   std::vector<std::string> mensajes_;
 };
 
@@ -106,12 +103,11 @@ TEST_F(CategoriasIVA, AFailedStartIsReportedAndLeavesTheFileMissing) {
   std::atomic<int> estado{0};
   std::thread escritor([&] {
     rt::File<dictionary::ProvinciasRecord> prv(dictionary::ProvinciasDecl());
-    if (prv.Open() && rt::Logout(1, {&prv})) {
+    if (prv.Open()) {
+      rt::Transaction t;
       prv.rec.Cod_Provincia = 99;
-      prv.Add();
-      estado = 1;
-      while (estado != 2) std::this_thread::yield();
-      rt::Rollback();
+      estado = t.Started() && prv.Add() ? 1 : -1;
+      while (estado == 1) std::this_thread::yield();
     } else {
       estado = -1;
     }

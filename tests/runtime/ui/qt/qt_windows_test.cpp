@@ -12,7 +12,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
-#include <thread>
+#include <future>
 
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
@@ -320,8 +320,12 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
   std::atomic<bool> done{false};
   std::string uno, dos;
   Log log;
+  // The handler of F2 goes on only once the test has typed after it: a slow handler, however
+  // slow or fast the machine is.
+  std::promise<void> typed;
+  std::shared_future<void> typed_gate = typed.get_future().share();
   RunOnThread(
-      [&] {
+      [&, typed_gate] {
         Window w(WindowKind::Dialog, "Buscar");
         SizeWindow(w, 120, 40);
         int a = AddPlaced(w, ControlType::Entry, "?Uno", 0, 0, 60, 12);
@@ -334,7 +338,7 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
           std::string line = Describe(*e, w);
           if (!line.empty()) log.Add(line);
           if (e->code == ev::AlertKey) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow handler
+            typed_gate.wait();
             w.Select(b);
           }
           if (e->code == ev::CloseWindow) w.Close();
@@ -349,6 +353,7 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
   QTest::keyClicks(first, "ab");
   QTest::keyClick(first, Qt::Key_F2);
   QTest::keyClicks(first, "xyz");  // typed before the owner has handled F2
+  typed.set_value();
   ASSERT_TRUE(Until([&] { return second->text() == "xyz"; }));
   EXPECT_EQ(first->text().toStdString(), "ab");
   EXPECT_TRUE(log.Has("?Uno alert 113"));
