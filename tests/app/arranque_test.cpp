@@ -166,6 +166,22 @@ TEST_F(Arranque, AnErrorNoProcedureCaughtIsShownAndLoggedAndTheProgramGoesOn) {
   rt::UnregisterProcedure("FormularioQueFalla");
 }
 
+// A thread that does not end when the program does is named, and the process leaves without
+// taking apart what that thread still uses.
+TEST_F(Arranque, AThreadThatDoesNotEndIsNamedAndTheProcessLeaves) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        rt::RegisterProcedure("CalculoColgado", [](const rt::ProcedureArgs&) -> std::string {
+          for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        rt::StartProcedure("CalculoColgado");
+        TerminaHilos(std::chrono::milliseconds(50));
+      },
+      ::testing::ExitedWithCode(kSalidaHilosPendientes),
+      "MERIX se cierra con procedimientos que no terminaron: CalculoColgado");
+}
+
 TEST_F(Arranque, UnderQtTheProgramStartsAndItsCloseBoxEndsIt) {
   rt::ResetProgramEnd();
   RegistraProcedimientos();
