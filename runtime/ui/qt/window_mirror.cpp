@@ -105,7 +105,7 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
     mdi_area_ = new QMdiArea;
     mdi_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QObject::connect(mdi_area_, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
+    QObject::connect(mdi_area_, &QMdiArea::subWindowActivated, [](QMdiSubWindow* sub) {
       if (!sub || !sub->widget()) return;
       QVariant id = sub->widget()->property(kWindowProperty);
       if (id.isValid()) NoteActiveWindow(id.toInt());
