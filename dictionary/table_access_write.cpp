@@ -213,7 +213,9 @@ bool TableAccess::Update(ChangedElsewhere mode) {
                                                   : MessageId::kChangedElsewhereShown,
                 failure);
     file_->Watch();
-    file_->Reget(file_->Position());
+    // The other station's record comes into the buffer. When it deleted the record meanwhile
+    // there is nothing to show, and the buffer keeps what the user typed.
+    static_cast<void>(file_->Reget(file_->Position()));
   } else {
     errors.Show(MessageId::kUpdateFailed, failure);
   }

@@ -205,7 +205,7 @@ TEST_F(Upgrades, AChildKilledWhileOpeningAFileLeavesItReportedAtTheNextStart) {
     char c;
     if (read(go[0], &c, 1) != 1) _exit(2);
     rt::ConfigureStorage({path_, path_ + "/trabajo", 60000});
-    Access(ClientesDecl()).Open();
+    static_cast<void>(Access(ClientesDecl()).Open());  // killed while it waits
     _exit(0);
   }
   ProvinciasRecord prv;

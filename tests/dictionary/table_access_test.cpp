@@ -374,12 +374,13 @@ TEST_F(TableAccessTest, AChangeThatCannotStartItsTransactionIsNotWritten) {
   std::promise<void> writing, finish;
   std::thread other([&] {
     TableAccess& mine = Access(UsuariosDecl());
-    mine.Open();
+    EXPECT_TRUE(mine.Open());
     {
       rt::Transaction t;
+      EXPECT_TRUE(t.Started());
       mine.File().Set(0);
-      mine.File().Next();
-      mine.File().Put();  // holds the write lock until it rolls back
+      EXPECT_TRUE(mine.File().Next());
+      EXPECT_TRUE(mine.File().Put());  // holds the write lock until it rolls back
       writing.set_value();
       finish.get_future().wait();
     }
@@ -410,11 +411,11 @@ TEST_F(TableAccessTest, AChangeMadeElsewhereSinceTheReadIsShownNotOverwritten) {
     std::uint8_t theirs = rec.NIVELACCESO == 3 ? 4 : 3;
     OnOtherThread([&] {
       TableAccess& mine = Access(UsuariosDecl());
-      mine.Open();
+      ASSERT_TRUE(mine.Open());
       mine.Buffer<UsuariosRecord>().Cod_Usuario = rec.Cod_Usuario;
-      mine.FetchByKey("USU:USU01");
+      ASSERT_TRUE(mine.FetchByKey("USU:USU01"));
       mine.Buffer<UsuariosRecord>().NIVELACCESO = theirs;
-      Relations(mine.Decl()).Update();
+      EXPECT_TRUE(Relations(mine.Decl()).Update());
       mine.Close();
     });
     rec.NIVELACCESO = 6;
@@ -469,7 +470,7 @@ TEST_F(TableAccessTest, AnOpenDeniedWriteAccessWarnsAndGoesOnReadOnly) {
   std::thread other([&] {
     TableAccess& mine = Access(ProvinciasDecl());
     mine.open_mode = rt::kReadOnly | rt::kDenyWrite;
-    mine.Open();
+    EXPECT_TRUE(mine.Open());
     opened.set_value();
     finish.get_future().wait();
     mine.Close();
@@ -517,7 +518,7 @@ TEST_F(TableAccessTest, ASecondThreadSeesItsOwnBuffers) {
     TableAccess& mine = Access(ClientesDecl());
     theirs = &mine;
     fresh_code = mine.Buffer<ClientesRecord>().Cod_Cliente;
-    mine.Open();
+    ASSERT_TRUE(mine.Open());
     mine.Buffer<ClientesRecord>().Cod_Cliente = 1;
     if (mine.FetchByKey("CLI:CLI01"))
       read_name = mine.Buffer<ClientesRecord>().Nombre_Cliente.Text();
