@@ -191,24 +191,47 @@ bool SqliteConnection::Exec(const std::string& sql, Status& status) {
   return true;
 }
 
+namespace {
+
+const char kMixedTransaction[] =
+    "Una misma transacción no puede cambiar registros de archivos de datos y de archivos de "
+    "trabajo: se guardarían por separado. La transacción se deshizo.";
+
+}  // namespace
+
 template <class F>
 bool SqliteConnection::Writing(Status& status, F&& body) {
   bool own = sqlite3_get_autocommit(db_) != 0;
   if (own) {
     ParkReads();
     if (!Exec("BEGIN IMMEDIATE", status)) return false;
+    StartTracking();
   }
   bool ok = body();
   if (own) {
     Status ignored;
+    if (ok && mixed_) {
+      status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+      ok = false;
+    }
     if (ok) {
       ok = Exec("COMMIT", status);
       if (!ok) Exec("ROLLBACK", ignored);
     } else {
       Exec("ROLLBACK", ignored);
     }
+    StartTracking();
   }
   return ok;
+}
+
+bool SqliteConnection::NoteWrite(const std::string& schema, Status& status) {
+  if (sqlite3_get_autocommit(db_) != 0) return true;  // a statement of its own: one database
+  if (written_schema_.empty()) written_schema_ = schema;
+  if (written_schema_ == schema && !mixed_) return true;
+  mixed_ = true;
+  status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+  return false;
 }
 
 bool SqliteConnection::WriteAtomically(Status& status, const std::function<bool()>& body) {
@@ -264,7 +287,9 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, const Se
   return Writing(status, [&] {
     // Another thread or process may have created it since the caller looked.
     if (!replace && TableExists(spec, status)) return true;
-    if (replace && !Exec("DROP TABLE IF EXISTS " + Qualified(spec), status)) return false;
+    if (replace && !(NoteWrite(spec.schema, status) &&
+                     Exec("DROP TABLE IF EXISTS " + Qualified(spec), status)))
+      return false;
     std::string sql = "CREATE TABLE " + Qualified(spec) + "(\"_ver\" INTEGER NOT NULL DEFAULT 1";
     for (const auto& c : spec.columns) {
       sql += ", " + Quote(c.name) + " " + TypeName(c.kind) + DefaultOf(c.kind);
@@ -416,6 +441,7 @@ bool SqliteConnection::Begin(int timeout_ms, Status& status) {
   bool ok = Exec("BEGIN IMMEDIATE", status);
   sqlite3_busy_timeout(db_, config_.busy_timeout_ms);
   in_transaction_ = ok;
+  StartTracking();
   return ok;
 }
 
@@ -425,11 +451,21 @@ bool SqliteConnection::Commit(Status& status) {
     return false;
   }
   ParkReads();
+  if (mixed_) {
+    // Committing would keep the changes of one database without those of the other.
+    Status ignored;
+    Exec("ROLLBACK", ignored);
+    in_transaction_ = false;
+    StartTracking();
+    status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+    return false;
+  }
   if (!Exec("COMMIT", status)) {
     status.code = kTransactionNotSaved;
     return false;
   }
   in_transaction_ = false;
+  StartTracking();
   return true;
 }
 
@@ -440,6 +476,7 @@ bool SqliteConnection::Rollback(Status& status) {
   }
   ParkReads();
   in_transaction_ = false;
+  StartTracking();
   if (!Exec("ROLLBACK", status)) {
     status.code = kRollbackFailed;
     return false;
