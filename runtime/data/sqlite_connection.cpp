@@ -96,6 +96,11 @@ const char* CollationName(Collation c) {
   return c == Collation::kExact ? "MERIX_ES_EXACTO" : "MERIX_ES";
 }
 
+void RegisterCollations(sqlite3* db) {
+  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &kCaseFree, Compare, nullptr);
+  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &kExactCase, Compare, nullptr);
+}
+
 const std::string& CollationVersion() {
   static const std::string version = [] {
     std::uint64_t h = 1469598103934665603ULL;
@@ -662,10 +667,7 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(db, config.busy_timeout_ms);
-  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &sqlite::kCaseFree, sqlite::Compare,
-                              nullptr);
-  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &sqlite::kExactCase,
-                              sqlite::Compare, nullptr);
+  sqlite::RegisterCollations(db);
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
   if (!connection->Exec(

@@ -18,6 +18,8 @@ std::string Quote(const std::string& name);    // "name", inner quotes doubled
 std::string Literal(const std::string& text);  // 'text', inner quotes doubled
 std::string Qualified(const TableSpec& spec);  // "schema"."name"
 const char* CollationName(Collation c);
+// Registers the text collations ("MERIX_ES", "MERIX_ES_EXACTO") on a database handle.
+void RegisterCollations(sqlite3* db);
 // The version of the text collation: changes whenever the locale's order or case pairs change.
 const std::string& CollationVersion();
 
