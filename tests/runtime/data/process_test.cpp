@@ -275,6 +275,20 @@ TEST(Processes, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
   EXPECT_TRUE(cli.Put());
 }
 
+// Starts a child playing `part`, waits until it says its work is under way ("listo"), lets it go
+// on for 5 to 45 ms and kills it. False when it never said so or did not die by the kill.
+bool RunAndKill(const std::string& part, const std::string& folder, std::mt19937& random) {
+  std::filesystem::remove(folder + "/listo");
+  pid_t child = Spawn(part, folder);
+  if (child <= 0) return false;
+  const bool told = WaitForFile(folder + "/listo", 60s);
+  if (told) std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return told && WIFSIGNALED(status);
+}
+
 // Kills the writer `rounds` times at a random moment after its first commit, and checks after
 // each kill that every customer's balance equals the number of notes. `busy` counts the rounds in
 // which the writer had committed more than once.
@@ -291,16 +305,7 @@ void KillTheWriter(DataFolder& folder, int rounds, int& busy) {
   std::mt19937 random(12345);
   std::int64_t last = 0;
   for (int round = 0; round < rounds; ++round) {
-    std::filesystem::remove(folder.path() + "/listo");
-    pid_t child = Spawn("writer", folder.path());
-    ASSERT_GT(child, 0);
-    const bool told = WaitForFile(folder.path() + "/listo", 60s);
-    if (told) std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(told) << "round " << round << ": the writer made no commit";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(RunAndKill("writer", folder.path(), random)) << "round " << round;
 
     File<Cliente> cli(ClientesDecl());
     File<Nota> notas(NotasDecl());
@@ -342,16 +347,7 @@ TEST(Processes, ProcessKilledWritingHeadersAndDetailsInTwoDatabasesLeavesNoHalf)
   DataFolder folder;
   std::mt19937 random(54321);
   for (int round = 0; round < 100; ++round) {
-    std::filesystem::remove(folder.path() + "/listo");
-    pid_t child = Spawn("headers", folder.path());
-    ASSERT_GT(child, 0);
-    const bool told = WaitForFile(folder.path() + "/listo", 60s);
-    if (told) std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(told) << "round " << round << ": the writer did not finish a round";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(RunAndKill("headers", folder.path(), random)) << "round " << round;
 
     File<Nota> notas(NotasDecl());
     File<Detalle> detalles(DetallesDecl());

@@ -202,17 +202,6 @@ TEST_F(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
   EXPECT_EQ(ErrorCode(), kChangedByOther);
 }
 
-struct Temporal {
-  std::uint32_t Codigo = 0;
-};
-const FileDecl& TemporalDecl() {
-  static const FileDecl d = RecordDecl<Temporal>("TemporalListados", "TMP", "C:\\Temporal.dat")
-                                .Field("TMP:Codigo", &Temporal::Codigo)
-                                .Key("TMP:TMP01", "Codigo", {"TMP:Codigo"}, kPrimary)
-                                .Build();
-  return d;
-}
-
 TEST_F(ThreadsTest, TransactionSpansFilesAndRollsBackAsAWhole) {
   File<Nota> notas(NotasDecl());
   ASSERT_TRUE(notas.Open());

@@ -17,17 +17,6 @@
 namespace merix::rt::testing {
 namespace {
 
-struct Temporal {
-  std::uint32_t Codigo = 0;
-};
-const FileDecl& TemporalDecl() {
-  static const FileDecl d = RecordDecl<Temporal>("TemporalListados", "TMP", "C:\\Temporal.dat")
-                                .Field("TMP:Codigo", &Temporal::Codigo)
-                                .Key("TMP:TMP01", "Codigo", {"TMP:Codigo"}, kPrimary)
-                                .Build();
-  return d;
-}
-
 const StorageCheck* Find(const std::vector<StorageCheck>& checks, const std::string& database,
                          const std::string& table) {
   auto it = std::find_if(checks.begin(), checks.end(), [&](const StorageCheck& c) {
