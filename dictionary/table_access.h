@@ -56,8 +56,10 @@ class TableAccess {
   const std::string& Label() const { return decl_.label; }
   rt::DataFile& File() { return *file_; }
   void* Record() { return record_.get(); }
+  // The record buffer as the file's struct; another struct throws std::logic_error.
   template <class Rec>
   Rec& Buffer() {
+    rt::RequireRecord<Rec>(decl_);
     return *static_cast<Rec*>(record_.get());
   }
   TableAccess* Copied() const { return copied_; }

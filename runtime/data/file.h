@@ -173,11 +173,15 @@ class DataFile : public ConnectionUser {
   std::int64_t held_ = 0;
 };
 
-// A data file with its own record buffer `rec`.
+// A data file with its own record buffer `rec`. The declaration of another struct does not
+// compile, and one known only as a FileDecl is checked (std::logic_error).
 template <class Rec>
 class File : public DataFile {
  public:
-  explicit File(const FileDecl& decl) : DataFile(decl, &rec) {}
+  explicit File(const FileDeclOf<Rec>& decl) : DataFile(decl, &rec) {}
+  explicit File(const FileDecl& decl) : DataFile(RequireRecord<Rec>(decl), &rec) {}
+  template <class Other>
+  explicit File(const FileDeclOf<Other>& decl) = delete;
   Rec rec{};
 };
 

@@ -48,7 +48,7 @@ class TableAccessTest : public testing::CarpetaDatos {
       if (!answers_.empty()) answers_.erase(answers_.begin());
       return answer;
     });
-    ErroresGlobales().SetFatalHandler([this](int number) { fatal_.push_back(number); });
+    ErroresGlobales().SetFatalHandler([this](MessageId id) { fatal_.push_back(id); });
   }
 
   static void OnOtherThread(const std::function<void()>& work) {
@@ -71,7 +71,7 @@ class TableAccessTest : public testing::CarpetaDatos {
   core::ScopedTimeSource scoped_clock_{clock_};
   std::vector<Shown> shown_;
   std::vector<unsigned> answers_;
-  std::vector<int> fatal_;
+  std::vector<MessageId> fatal_;
 };
 
 TEST_F(TableAccessTest, PrimingAnEmptyClientesNumbersOneAndAddsTheRecordAtOnce) {
@@ -497,7 +497,7 @@ TEST_F(TableAccessTest, AFileThatCannotBeOpenedEndsTheProgramWithItsMessage) {
   TableAccess& prv = Access(ProvinciasDecl());
   EXPECT_FALSE(prv.Open());
   EXPECT_EQ(prv.UseCount(), 0);
-  EXPECT_EQ(fatal_, std::vector<int>{29});
+  EXPECT_EQ(fatal_, std::vector<MessageId>{MessageId::kOpenFailed});
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].caption, "Error de Acceso");
   EXPECT_EQ(shown_[0].text.rfind("Archivo (Provincias) no pudo ser abierto.  Error: ", 0), 0u);
