@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/decimal.h"
 #include "strings/bytes.h"
 #include "strings/string_value.h"
 
@@ -162,16 +163,18 @@ long StringValue::DivideInBase(long divisor, long& remainder, long base) {
     ReportError("DivideInBase", "El divisor " + std::to_string(divisor) + " es negativo.", false);
     return 1;
   }
+  // The carry is below base * divisor, which a LONG need not hold: 128 bits do.
   std::string quotient;
-  std::int64_t carry = 0, r = 0;
+  core::UInt128 carry = 0, r = 0;
+  const auto wide_divisor = static_cast<core::UInt128>(divisor);
   for (char c : GetValuePtr()) {
     int d = DigitValue(c);
     if (d < 0 || d >= base) d = 0;
-    const std::int64_t current = carry + d;
-    const std::int64_t q = current / divisor;
-    r = current % divisor;
-    if (!quotient.empty() || q != 0) quotient += kLowerDigits[static_cast<std::size_t>(q)];
-    carry = base * r;
+    const core::UInt128 current = carry + static_cast<core::UInt128>(d);
+    const auto q = static_cast<std::size_t>(current / wide_divisor);
+    r = current % wide_divisor;
+    if (!quotient.empty() || q != 0) quotient += kLowerDigits[q];
+    carry = static_cast<core::UInt128>(base) * r;
   }
   AssignBytes(quotient);
   remainder = static_cast<long>(r);

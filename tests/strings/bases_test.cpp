@@ -146,6 +146,14 @@ TEST(StringBases, DivideAndConvert) {
   EXPECT_EQ(s.DivideInBase(2147483647, remainder, 36), 0);  // no overflow in the carry
   EXPECT_EQ(s.GetValue(), "10h");  // 36^8 - 1 = 1313 * 2147483647 + 1463878944
   EXPECT_EQ(remainder, 1463878944);
+  s.SetValue("zzz");
+  EXPECT_EQ(s.DivideInBase(LONG_MAX, remainder, 36), 0);  // nor with the largest divisor
+  EXPECT_EQ(s.GetValue(), "");
+  EXPECT_EQ(remainder, 46655);
+  s.SetValue("7fffffffffffffff0");
+  EXPECT_EQ(s.DivideInBase(LONG_MAX, remainder, 16), 0);
+  EXPECT_EQ(s.GetValue(), "10");
+  EXPECT_EQ(remainder, 0);
 }
 
 TEST(StringReverse, ValueAndByteOrder) {
