@@ -15,7 +15,9 @@ using merix::strings::StringValue;
 
 namespace {
 
-constexpr long kMaxLength = 1L << 20;  // a longer value is reset, to keep runs quick
+// A longer value is reset after the step that made it: a split of 1 MB into one-byte lines is
+// linear, but a million lines take seconds under the sanitizers.
+constexpr long kMaxLength = 1L << 16;
 constexpr long kMaxConvertedLength = 16384;
 
 void Step(merix::fuzz::Input& in, StringValue& s) {
