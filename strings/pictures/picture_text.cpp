@@ -1,0 +1,94 @@
+// Numbers in picture texts and the bridge to the runtime's picture engine. Every number these
+// classes read from text goes through here, so that a run of digits too long for its field reads
+// as "does not fit" instead of overflowing.
+#include "strings/pictures/picture_text.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+#include "runtime/core/cp1252.h"
+
+namespace merix::strings::picture_detail {
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Windows-1252 to the engine's UTF-8 and back; ASCII is the same in both.
+std::string ToEngine(std::string_view cp1252) {
+  return IsAscii(cp1252) ? std::string(cp1252) : core::Cp1252ToUtf8(cp1252);
+}
+std::string FromEngine(std::string utf8) {
+  return IsAscii(utf8) ? utf8 : core::Utf8ToCp1252(utf8);
+}
+
+// The LONG of the runtime is 32 bits: the numbers of picture fields and date parts stay in it.
+constexpr long kLongMax = INT32_MAX;
+
+}  // namespace
+
+long FieldNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::size_t end = i;
+  while (end < text.size() && IsDigit(text[end])) ++end;
+  const long n = DigitsNumber(text.substr(i, end - i));
+  return n < 0 ? 0 : negative ? -n : n;
+}
+
+long DigitsNumber(std::string_view digits) {
+  if (digits.empty()) return -1;
+  long n = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) return -1;
+    n = n * 10 + (c - '0');
+    if (n > kLongMax) return -1;
+  }
+  return n;
+}
+
+double ReadReal(std::string_view text) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return 0;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0;
+  return value;
+}
+
+std::int64_t Whole(double value) {
+  if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return 0;
+  return static_cast<std::int64_t>(value);
+}
+
+double RealMod(double x, double m) {
+  return std::fmod(x, m);
+}
+
+std::string EngineFormat(const core::PictureValue& value, std::string_view picture) {
+  return FromEngine(core::FormatPicture(value, ToEngine(picture)));
+}
+
+std::string EngineFormatReal(double value, std::string_view picture) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9e15)
+    return EngineFormat(static_cast<std::int64_t>(value), picture);
+  return EngineFormat(value, picture);
+}
+
+std::string EngineFormatText(std::string_view value, std::string_view picture) {
+  return EngineFormat(core::PictureValue(ToEngine(value)), picture);
+}
+
+std::string PlainNumber(double value) {
+  return core::PlainNumber(value);
+}
+
+}  // namespace merix::strings::picture_detail
