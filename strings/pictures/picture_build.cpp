@@ -96,21 +96,7 @@ std::string PictureSpec::BuildPicture(std::string_view kind, bool own, long flag
 }
 
 std::string PictureSpec::BuildDatePicture(long flags) {
-  const bool standard = (flags & kStandardForm) != 0;
-  std::string p = "@D";
-  if (Set(FILL)) p += "0";
-  p += RTrim(N);
-  if (standard || S != "!") p += S;
-  p += DIRECTION;
-  if (Set(DIRECTION)) p += RTrim(RANGE);
-  if (Set(B)) p += "B";
-  if (!standard) {
-    if (Set(U)) p += "U";
-    if (Set(MILLI)) p += "M";
-    if (Set(LOCAL)) p += "L";
-    if (Set(UTC)) p += "T";
-  }
-  return PIC = p;
+  return PIC = DatePictureText(*this, (flags & kStandardForm) != 0);
 }
 
 std::string PictureSpec::BuildTimePicture(long flags) {
@@ -296,6 +282,23 @@ void PictureSpec::TraceText(std::string_view text) {
 }
 
 namespace picture_detail {
+
+std::string DatePictureText(const PictureSpec& spec, bool standard) {
+  std::string p = "@D";
+  if (Set(spec.FILL)) p += "0";
+  p += RTrim(spec.N);
+  if (standard || spec.S != "!") p += spec.S;
+  p += spec.DIRECTION;
+  if (Set(spec.DIRECTION)) p += RTrim(spec.RANGE);
+  if (Set(spec.B)) p += "B";
+  if (!standard) {
+    if (Set(spec.U)) p += "U";
+    if (Set(spec.MILLI)) p += "M";
+    if (Set(spec.LOCAL)) p += "L";
+    if (Set(spec.UTC)) p += "T";
+  }
+  return p;
+}
 
 void TraceLine(std::string_view text) {
   std::string line = "[st] ";

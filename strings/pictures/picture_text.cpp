@@ -3,6 +3,7 @@
 // as "does not fit" instead of overflowing.
 #include "strings/pictures/picture_text.h"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -25,6 +26,8 @@ std::string ToEngine(std::string_view cp1252) {
 std::string FromEngine(std::string utf8) {
   return IsAscii(utf8) ? utf8 : core::Utf8ToCp1252(utf8);
 }
+
+constexpr std::int64_t kEpochDay = 61730;  // 1 January 1970
 
 // The LONG of the runtime is 32 bits: the numbers of picture fields and date parts stay in it.
 constexpr long kLongMax = INT32_MAX;
@@ -71,6 +74,46 @@ std::int64_t Whole(double value) {
 
 double RealMod(double x, double m) {
   return std::fmod(x, m);
+}
+
+std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture) {
+  // A small table per thread, one slot per hash: a picture used again is found in one compare.
+  struct Slot {
+    std::string text;
+    std::shared_ptr<const ParsedPicture> parsed;
+  };
+  thread_local std::array<Slot, 64> slots;
+  Slot& slot = slots[std::hash<std::string_view>()(picture) % slots.size()];
+  if (slot.parsed == nullptr || slot.text != picture) {
+    auto parsed = std::make_shared<ParsedPicture>();
+    parsed->result = parsed->spec.ParsePicture(picture, false);
+    slot.text = std::string(picture);
+    slot.parsed = std::move(parsed);
+  }
+  return slot.parsed;
+}
+
+// Days from 1 January 1970 of a proleptic date, after H. Hinnant's civil calendar algorithms.
+std::int64_t DayNumberOf(std::int64_t year, int month, int day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t year_of_era = year - era * 400;
+  const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468 + kEpochDay;
+}
+
+std::int64_t YearOf(std::int64_t day_number) {
+  const std::int64_t z = day_number - kEpochDay + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t day_of_era = z - era * 146097;
+  const std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t mp = (5 * day_of_year + 2) / 153;
+  return year_of_era + era * 400 + (mp >= 10);
 }
 
 std::string EngineFormat(const core::PictureValue& value, std::string_view picture) {

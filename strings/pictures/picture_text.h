@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "runtime/core/picture.h"
+#include "strings/pictures/picture_spec.h"
 
 namespace merix::strings::picture_detail {
 
@@ -61,6 +63,23 @@ void TraceLine(std::string_view text);
 // The layout of a date picture number with "/" standing for its separator ("dd/mm/yyyy" for 6,
 // "mmm dd,yyyy" for 3, "yyyy/Www/d" for 93); empty for a number without one.
 std::string_view DateLayout(long number);
+
+// The date picture the runtime formats, built from the fields as BuildDatePicture does.
+std::string DatePictureText(const PictureSpec& spec, bool standard);
+
+// A picture text parsed once per thread and kept for the next call with the same text (the
+// formatter's and parser's pictures are few and used again and again). `result` is what
+// ParsePicture returned.
+struct ParsedPicture {
+  PictureSpec spec;
+  long result = 1;
+};
+std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture);
+
+// Day numbers of the proleptic calendar, for any year: the runtime's Date() stops at 1801, while
+// ISO week 1 of 1801 begins on 29 December 1800 (day 1).
+std::int64_t DayNumberOf(std::int64_t year, int month, int day);
+std::int64_t YearOf(std::int64_t day_number);
 
 // The runtime's picture formatting of a value by a picture, both and the result in
 // Windows-1252. Whole REALs go to the engine as whole numbers.
