@@ -15,13 +15,9 @@ namespace {
 
 constexpr long kStandardForm = 1;
 
-bool Set(const std::string& field) {
-  return !IsBlank(field);
-}
-
 // "$" stays "$"; any other currency is written as a "~" group.
 std::string Currency(const std::string& field) {
-  if (!Set(field)) return {};
+  if (!Filled(field)) return {};
   if (field == "$") return "$";
   return "~" + std::string(RTrim(field)) + "~";
 }
@@ -102,18 +98,18 @@ std::string PictureSpec::BuildDatePicture(long flags) {
 std::string PictureSpec::BuildTimePicture(long flags) {
   const bool standard = (flags & kStandardForm) != 0;
   std::string p = "@T";
-  if (Set(FILL)) p += "0";
+  if (Filled(FILL)) p += "0";
   const long number = FieldNumber(N);
   p += standard && (number < 1 || number > 8) ? std::string("1") : std::string(RTrim(N));
   p += S;
-  if (Set(B)) p += "B";
+  if (Filled(B)) p += "B";
   if (!standard) {
-    if (Set(U)) p += "U";
-    if (Set(MILLI)) p += "M";
-    if (Set(Z)) p += "Z";
-    if (Set(LOCAL))
+    if (Filled(U)) p += "U";
+    if (Filled(MILLI)) p += "M";
+    if (Filled(Z)) p += "Z";
+    if (Filled(LOCAL))
       p += "L";
-    else if (Set(UTC))
+    else if (Filled(UTC))
       p += "T";
     p += RTrim(NUMBERPART);
   }
@@ -147,16 +143,16 @@ std::string PictureSpec::BuildScientificPicture(long) {
   else
     p += ".";
   p += RTrim(N);
-  if (Set(B)) p += "B";
+  if (Filled(B)) p += "B";
   return PIC = p;
 }
 
 std::string PictureSpec::BuildNumberPicture(long) {
   std::string p =
       "@N" + Currency(CURRENCYBEFORE) + SIGNBEFORE + FILL + std::string(RTrim(SIZE)) + GROUPING;
-  if (Set(SEPARATOR)) p += SEPARATOR + std::string(RTrim(PLACES));
+  if (Filled(SEPARATOR)) p += SEPARATOR + std::string(RTrim(PLACES));
   p += SIGNAFTER + Currency(CURRENCYAFTER);
-  if (Set(B)) p += "B";
+  if (Filled(B)) p += "B";
   return PIC = p;
 }
 
@@ -184,9 +180,9 @@ std::string PictureSpec::BuildKeyInPicture(long) {
 
 std::string PictureSpec::BuildDateTimePicture(long) {
   std::string p = "@U" + std::string(RTrim(N)) + SEPARATOR;
-  if (Set(MILLI)) p += "M";
-  if (Set(RUNTIMEDATE)) p += "D";
-  if (Set(RUNTIMETIME)) p += "T";
+  if (Filled(MILLI)) p += "M";
+  if (Filled(RUNTIMEDATE)) p += "D";
+  if (Filled(RUNTIMETIME)) p += "T";
   return PIC = p + DATEPART + TIMEPART;
 }
 
@@ -285,17 +281,17 @@ namespace picture_detail {
 
 std::string DatePictureText(const PictureSpec& spec, bool standard) {
   std::string p = "@D";
-  if (Set(spec.FILL)) p += "0";
+  if (Filled(spec.FILL)) p += "0";
   p += RTrim(spec.N);
   if (standard || spec.S != "!") p += spec.S;
   p += spec.DIRECTION;
-  if (Set(spec.DIRECTION)) p += RTrim(spec.RANGE);
-  if (Set(spec.B)) p += "B";
+  if (Filled(spec.DIRECTION)) p += RTrim(spec.RANGE);
+  if (Filled(spec.B)) p += "B";
   if (!standard) {
-    if (Set(spec.U)) p += "U";
-    if (Set(spec.MILLI)) p += "M";
-    if (Set(spec.LOCAL)) p += "L";
-    if (Set(spec.UTC)) p += "T";
+    if (Filled(spec.U)) p += "U";
+    if (Filled(spec.MILLI)) p += "M";
+    if (Filled(spec.LOCAL)) p += "L";
+    if (Filled(spec.UTC)) p += "T";
   }
   return p;
 }

@@ -20,10 +20,6 @@ namespace {
 constexpr double kHundredthsPerHour = 360000;
 constexpr double kMsPerDay = 86400000;
 
-bool Set(const std::string& field) {
-  return !IsBlank(field);
-}
-
 // A part of a time (minutes, seconds, hundredths, milliseconds) in `width` digits, as the
 // engine's "@n02" and "@n03" write it.
 std::string Digits(double value, int width) {
@@ -58,9 +54,9 @@ std::string PictureFormatter::FormatByPicture(std::string_view value, std::strin
       return FormatDateSpec(spec, ReadReal(value));
     case 'T': {
       double x = ReadReal(value);
-      if (Set(spec.MILLI)) {
+      if (Filled(spec.MILLI)) {
         x = x < 0 ? 0 : RealMod(x, kMsPerDay);  // the milliseconds of the day, from 0
-      } else if (Set(spec.U)) {
+      } else if (Filled(spec.U)) {
         x = TimeFromUnix(kUnixAutomatic, x);
       }
       return FormatTimeSpec(spec, flags, x);
@@ -98,15 +94,15 @@ std::string PictureFormatter::FormatDate(std::string_view picture, double value)
 
 std::string PictureFormatter::FormatDateSpec(const PictureSpec& picture, double value) {
   double x = value;
-  bool unix_time = Set(picture.U);
+  bool unix_time = Filled(picture.U);
   if (x == 0) {
     unix_time = false;
-    if (Set(picture.LOCAL)) {
+    if (Filled(picture.LOCAL)) {
       x = static_cast<double>(core::Today());
-    } else if (Set(picture.UTC)) {
+    } else if (Filled(picture.UTC)) {
       x = static_cast<double>(TodayUtc());
     }
-  } else if (Set(picture.MILLI)) {
+  } else if (Filled(picture.MILLI)) {
     x /= 1000;
   }
   if (unix_time) x = static_cast<double>(DateFromUnix(kUnixAutomatic, x));
@@ -124,10 +120,10 @@ std::string PictureFormatter::FormatDateSpec(const PictureSpec& picture, double 
     if (number == 93)
       text = y + picture.SEPARATOR + w + picture.SEPARATOR + std::to_string(weekday);
   } else {
-    if (x == 0 && (number == 3 || number == 7 || number == 8 || number == 18 || Set(picture.B)))
+    if (x == 0 && (number == 3 || number == 7 || number == 8 || number == 18 || Filled(picture.B)))
       return {};
     text = EngineFormatReal(x, DatePictureText(picture, false));
-    if (x == 0 && Set(picture.FILL))
+    if (x == 0 && Filled(picture.FILL))
       for (char& c : text)
         if (c == ' ') c = '0';
     text = WithoutTrailing(std::move(text));
@@ -170,17 +166,17 @@ std::string PictureFormatter::FormatTime(std::string_view picture, double value)
 
 std::string PictureFormatter::FormatTimeSpec(const PictureSpec& picture, long flags, double value) {
   double x = value;
-  bool milli = Set(picture.MILLI);
+  bool milli = Filled(picture.MILLI);
   if (x == 0) {
     milli = false;
-    if (Set(picture.LOCAL)) {
+    if (Filled(picture.LOCAL)) {
       x = static_cast<double>(core::Clock());
-    } else if (Set(picture.UTC)) {
+    } else if (Filled(picture.UTC)) {
       x = static_cast<double>(ClockUtc());
     }
   }
   // A value in milliseconds, or with Z, counts from 0; a time value from 1.
-  const double offset = x == 0 || Set(picture.Z) || milli ? 0 : 1;
+  const double offset = x == 0 || Filled(picture.Z) || milli ? 0 : 1;
   double ms = 0;
   if (milli) {
     ms = std::trunc(RealMod(std::fabs(x) - offset, 1000));
@@ -192,7 +188,7 @@ std::string PictureFormatter::FormatTimeSpec(const PictureSpec& picture, long fl
   const double seconds = std::trunc(RealMod(from, 6000) / 100);
   const double hundredths = std::trunc(RealMod(from, 100));
   if (!milli) ms = hundredths * 10;
-  if (Set(picture.B) && hours == 0 && minutes == 0 && seconds == 0 && hundredths == 0 && ms == 0)
+  if (Filled(picture.B) && hours == 0 && minutes == 0 && seconds == 0 && hundredths == 0 && ms == 0)
     return {};
 
   const std::string& sep = picture.SEPARATOR;
@@ -227,7 +223,7 @@ std::string PictureFormatter::FormatTimeSpec(const PictureSpec& picture, long fl
     case 8: {
       std::string runtime = FieldNumber(picture.N) == 7 ? "@t7" : "@t8";
       runtime += picture.S;
-      if (Set(picture.B)) runtime += "B";
+      if (Filled(picture.B)) runtime += "B";
       text = EngineFormatReal(offset == 0 ? x + 1 : x, runtime);
       break;
     }
@@ -274,9 +270,10 @@ std::string PictureFormatter::FormatDateTime(const PictureSpec& picture, long, d
                                           : std::string();
   const std::string& date = picture.DATEPART;
   const std::string& time = picture.TIMEPART;
-  if (Set(picture.RUNTIMEDATE)) return FormatDate(date, value) + joiner + FormatTime(time + "M", 0);
-  if (Set(picture.RUNTIMETIME)) return FormatDate(date, 0) + joiner + FormatTime(time, value);
-  if (Set(picture.MILLI)) {
+  if (Filled(picture.RUNTIMEDATE))
+    return FormatDate(date, value) + joiner + FormatTime(time + "M", 0);
+  if (Filled(picture.RUNTIMETIME)) return FormatDate(date, 0) + joiner + FormatTime(time, value);
+  if (Filled(picture.MILLI)) {
     return FormatDate(date, DateFromUnix(kUnixMilliseconds, value)) + joiner +
            FormatTime(time + "M", RealMod(value, kMsPerDay));
   }
@@ -293,7 +290,7 @@ std::string PictureFormatter::FormatBytes(std::string_view value, const PictureS
                      : base == 16              ? 2
                                                : 0;
   const bool lower = picture.UPPER == "x";
-  const bool lines = Set(picture.N);
+  const bool lines = Filled(picture.N);
   const long per_line = FieldNumber(picture.N);
   const std::string separator = picture.S == "_" ? " " : picture.SEPARATOR;
   StringValue out, digits;
@@ -305,7 +302,7 @@ std::string PictureFormatter::FormatBytes(std::string_view value, const PictureS
     if (lines && counter == per_line) {
       out.Append("\r\n");
       counter = 0;
-    } else if (i + 1 < value.size() && Set(picture.S)) {
+    } else if (i + 1 < value.size() && Filled(picture.S)) {
       out.Append(separator);
     }
   }

@@ -33,6 +33,11 @@ inline bool IsBlank(std::string_view s) {
   return RTrim(s).empty();
 }
 
+// A field that holds something: an option that is set.
+inline bool Filled(std::string_view s) {
+  return !IsBlank(s);
+}
+
 inline bool HasDigit(std::string_view s) {
   for (char c : s)
     if (IsDigit(c)) return true;
