@@ -31,8 +31,8 @@ class PictureBase {
   // The time value (hundredths since midnight plus 1) of a Unix time; a negative value gives 0.
   virtual long TimeFromUnix(long unit, double value);
   // The Unix time of a day number and a time value, in milliseconds for unit 1, else seconds.
-  // The time value counts as it stands, its +1 included (10 milliseconds, or a hundredth of a
-  // second that the whole seconds drop).
+  // The time value counts as it stands, its +1 included: 10 milliseconds more, or in seconds
+  // the next second for the last hundredth of one.
   virtual double UnixFromDateTime(long date, long time, long unit);
   virtual long TodayUtc();
   // Whole seconds: the hundredths of the clock are left out.
