@@ -126,12 +126,12 @@ TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
 TEST_F(Arranque, AnErrorNoProcedureCaughtIsShownAndLoggedAndTheProgramGoesOn) {
   rt::RegisterProcedure("FormularioQueFalla", [](const rt::ProcedureArgs&) {
     struct Formulario : rt::ProcedureWindow {
-      using rt::ProcedureWindow::ProcedureWindow;
+      Formulario() : rt::ProcedureWindow(rt::WindowKind::MdiChild, "Falla", "FormularioQueFalla") {
+        GetWindow().Add(rt::ControlType::Button, "?Guardar", "&Guardar");
+      }
       int OnAccepted(int) override { throw std::runtime_error("disco lleno"); }
     };
-    rt::Window w(rt::WindowKind::MdiChild, "Falla");
-    w.Add(rt::ControlType::Button, "?Guardar", "&Guardar");
-    return std::to_string(Formulario(w, "FormularioQueFalla").Run());
+    return std::to_string(Formulario().Run());
   });
   const std::string texto = "El procedimiento FormularioQueFalla terminó por un error: disco lleno";
   ArrancaYCierra([&](rt::HeadlessDriver& ui, int marco) {
