@@ -99,15 +99,31 @@ long Guarded(long value, long high) {
   return value < 1 || value > high ? 1 : value;
 }
 
-struct Today {
-  long day;
-  core::CivilDate civil;
-};
+// Today's date, read from the clock the first time it is asked for (most texts never need it).
+class Today {
+ public:
+  long Day() {
+    Load();
+    return day_;
+  }
+  long Month() {
+    Load();
+    return civil_.month;
+  }
+  long Year() {
+    Load();
+    return civil_.year;
+  }
 
-Today CurrentDate() {
-  const long day = core::Today();
-  return {day, core::ToCivil(day)};
-}
+ private:
+  void Load() {
+    if (day_ != 0) return;
+    day_ = core::Today();
+    civil_ = core::ToCivil(day_);
+  }
+  long day_ = 0;
+  core::CivilDate civil_;
+};
 
 }  // namespace
 
@@ -136,8 +152,7 @@ double PictureParser::DeformatDate(std::string_view text, std::string_view pictu
     FindMonthPart(parts);
     FindWeekPart(parts);
   }
-  const Today today = CurrentDate();
-  const long this_year = today.civil.year, this_month = today.civil.month;
+  Today today;
   const long n1 = PartNumber(p1), n2 = PartNumber(p2), n3 = PartNumber(p3);
   const auto part = [&](long index) {
     return index >= 1 && index <= 3 ? parts.part[index - 1] : "";
@@ -148,17 +163,17 @@ double PictureParser::DeformatDate(std::string_view text, std::string_view pictu
   } else if (parts.count == 1) {
     const double whole = ReadReal(t);
     if (parts.week_part != 0) {
-      r = IsoWeekToDate(p1, this_year, 1);
+      r = IsoWeekToDate(p1, today.Year(), 1);
     } else if (parts.month_part != 0) {
-      r = core::Date(parts.month, 1, this_year);
+      r = core::Date(parts.month, 1, today.Year());
     } else if (parts.year_part != 0) {
       r = core::Date(1, 1, parts.year);
     } else if (n1 < 32) {
-      r = core::Date(this_month, n1, this_year);
+      r = core::Date(today.Month(), n1, today.Year());
     } else if (whole == 366) {
-      r = core::Date(12, 31, this_year);
+      r = core::Date(12, 31, today.Year());
     } else if (n1 < 367) {
-      r = core::Date(1, 1, this_year) + whole - 1;
+      r = core::Date(1, 1, today.Year()) + whole - 1;
     } else if (n1 < 99999) {
       r = n1;
     } else if (number == 11 || number == 12) {
@@ -176,7 +191,7 @@ double PictureParser::DeformatDate(std::string_view text, std::string_view pictu
       if (parts.year_part != 0)
         r = IsoWeekToDate(part(parts.week_part), parts.year, 1);
       else if (parts.week_part == 1)
-        r = IsoWeekToDate(p1, this_year, n2);
+        r = IsoWeekToDate(p1, today.Year(), n2);
       else
         r = IsoWeekToDate(p2, n1, 1);
     } else if (parts.year_part != 0 && parts.month_part == 0) {
@@ -184,17 +199,17 @@ double PictureParser::DeformatDate(std::string_view text, std::string_view pictu
     } else if (parts.year_part != 0) {
       r = core::Date(parts.month, 1, parts.year);
     } else if (parts.month_part != 0) {
-      r = core::Date(parts.month, number_of(3 - parts.month_part), this_year);
+      r = core::Date(parts.month, number_of(3 - parts.month_part), today.Year());
     } else {
       FindDayPart(parts);
       if (parts.day_part != 0) {
-        r = core::Date(number_of(3 - parts.day_part), parts.day, this_year);
+        r = core::Date(number_of(3 - parts.day_part), parts.day, today.Year());
       } else if (number <= 4) {
-        r = core::Date(Guarded(n1, 12), Guarded(n2, 31), this_year);
+        r = core::Date(Guarded(n1, 12), Guarded(n2, 31), today.Year());
       } else if (number <= 8) {
-        r = core::Date(Guarded(n2, 12), Guarded(n1, 31), this_year);
+        r = core::Date(Guarded(n2, 12), Guarded(n1, 31), today.Year());
       } else {
-        r = core::Date(Guarded(n2, 12), 1, n1 < 1 ? this_year : n1);
+        r = core::Date(Guarded(n2, 12), 1, n1 < 1 ? today.Year() : n1);
       }
     }
   } else {
@@ -239,7 +254,7 @@ double PictureParser::DeformatDate(std::string_view text, std::string_view pictu
         year = n1, month = n2, day = n3;
       }
       if (month > 12 && day <= 12) std::swap(month, day);
-      r = core::Date(Guarded(month, 12), Guarded(day, 31), year < 1 ? this_year : year);
+      r = core::Date(Guarded(month, 12), Guarded(day, 31), year < 1 ? today.Year() : year);
     }
   }
   if (Filled(spec.MILLI))
@@ -258,21 +273,20 @@ double PictureParser::RelativeDate(std::string_view p1, std::string_view p2, std
       if (word == s) return true;
     return false;
   };
-  const Today today = CurrentDate();
-  const long year = today.civil.year, month = today.civil.month, day = today.day;
+  Today today;
   const long n2 = PartNumber(p2);
 
   if (is(first, "week", {"w", "u"})) {
-    const long jan1 = core::Date(1, 1, year);
+    const long jan1 = core::Date(1, 1, today.Year());
     const long first_thursday = jan1 + (4 - jan1 % 7 + 7) % 7;
     return static_cast<double>(first_thursday - 3) + 7.0 * (static_cast<double>(n2) - 1);
   }
-  if (is(first, "tomorrow", {"tm"})) return day + 1;
-  if (is(first, "yesterday", {"yd", "y"})) return day - 1;
+  if (is(first, "tomorrow", {"tm"})) return today.Day() + 1;
+  if (is(first, "yesterday", {"yd", "y"})) return today.Day() - 1;
   if (is(first, "today", {"t"})) {
-    if (n == 1) return day;
-    if (n == 2 && separator == "+") return static_cast<double>(day) + n2;
-    if (n == 2 && separator == "-") return static_cast<double>(day) - n2;
+    if (n == 1) return today.Day();
+    if (n == 2 && separator == "+") return static_cast<double>(today.Day()) + n2;
+    if (n == 2 && separator == "-") return static_cast<double>(today.Day()) - n2;
     return 0;
   }
   int direction = 0;
@@ -281,26 +295,29 @@ double PictureParser::RelativeDate(std::string_view p1, std::string_view p2, std
   if (direction == 0) return 0;
 
   const bool forward = direction > 0;
-  if (is(unit, "day", {"d"})) return day + direction;
-  if (is(unit, "week", {"w"})) return day + 7 * direction;
-  if (is(unit, "month", {"m"})) return core::Date(month + direction, 1, year);
+  if (is(unit, "day", {"d"})) return today.Day() + direction;
+  if (is(unit, "week", {"w"})) return today.Day() + 7 * direction;
+  if (is(unit, "month", {"m"})) return core::Date(today.Month() + direction, 1, today.Year());
   if (is(unit, "quarter", {"q"})) {
-    const long quarter_start = 3 * ((month - 1) / 3);
-    return core::Date(quarter_start + (forward ? 4 : -2), 1, year);
+    const long quarter_start = 3 * ((today.Month() - 1) / 3);
+    return core::Date(quarter_start + (forward ? 4 : -2), 1, today.Year());
   }
-  if (is(unit, "year", {"y"})) return core::Date(1, 1, year + direction);
+  if (is(unit, "year", {"y"})) return core::Date(1, 1, today.Year() + direction);
   for (const WeekdayName& w : kWeekdayNames) {
     if (!(w.english ? is(unit, w.name, {}) : unit == w.name)) continue;
-    const long today_weekday = day % 7;
+    const long today_weekday = today.Day() % 7;
     long days = forward ? (w.weekday - today_weekday + 7) % 7 : (today_weekday - w.weekday + 7) % 7;
     if (days == 0) days = 7;
-    return day + direction * days;
+    return today.Day() + direction * days;
   }
   return 0;
 }
 
 long PictureParser::IsoWeekToDate(std::string_view week, long year, long weekday) {
   if (RTrim(week).empty()) return 0;
+  // Years and weekdays beyond what a LONG of the runtime holds: no day.
+  constexpr long kFar = 4'000'000'000;
+  if (year < -kFar || year > kFar || weekday < -kFar || weekday > kFar) return 0;
   const std::string_view digits = week[0] == 'W' || week[0] == 'w' ? week.substr(1, 2) : week;
   const long number = std::min(PartNumber(digits), 53L);
   const std::int64_t dec29 = DayNumberOf(static_cast<std::int64_t>(year) - 1, 12, 29);

@@ -54,11 +54,11 @@ long PictureBase::TimeFromUnix(long unit, double value) {
 }
 
 double PictureBase::UnixFromDateTime(long date, long time, long unit) {
-  const std::int64_t days = date > kEpochDay ? date - kEpochDay : 0;
-  if (unit == kUnixMilliseconds)
-    return static_cast<double>(static_cast<std::int64_t>(time) * 10 + days * kMsPerDay);
-  return static_cast<double>(
-      Whole(static_cast<double>(time) / 100 + static_cast<double>(days * kSecondsPerDay)));
+  // In REALs: a day number or time value of any size gives a (large) time, never an overflow.
+  const double days = date > kEpochDay ? static_cast<double>(date) - kEpochDay : 0;
+  const double t = static_cast<double>(time);
+  if (unit == kUnixMilliseconds) return std::trunc(t * 10 + days * static_cast<double>(kMsPerDay));
+  return std::trunc(t / 100 + days * static_cast<double>(kSecondsPerDay));
 }
 
 long PictureBase::TodayUtc() {

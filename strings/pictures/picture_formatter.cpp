@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "runtime/core/clock.h"
+#include "runtime/core/date.h"
 #include "strings/pictures/picture_text.h"
 #include "strings/string_value.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr double kHundredthsPerHour = 360000;
 constexpr double kMsPerDay = 86400000;
+// Days as far as the calendar arithmetic goes without overflow (some million years).
+constexpr std::int64_t kFarDays = 1'000'000'000'000;
 
 // A part of a time (minutes, seconds, hundredths, milliseconds) in `width` digits, as the
 // engine's "@n02" and "@n03" write it.
@@ -51,7 +54,7 @@ std::string PictureFormatter::FormatByPicture(std::string_view value, std::strin
   const char kind = parsed->result == 0 ? spec.PICTYPE[0] : ' ';
   switch (kind) {
     case 'D':
-      return FormatDateSpec(spec, ReadReal(value));
+      return FormatDateBy(spec, parsed->date_picture, ReadReal(value));
     case 'T': {
       double x = ReadReal(value);
       if (Filled(spec.MILLI)) {
@@ -93,6 +96,11 @@ std::string PictureFormatter::FormatDate(std::string_view picture, double value)
 }
 
 std::string PictureFormatter::FormatDateSpec(const PictureSpec& picture, double value) {
+  return FormatDateBy(picture, DatePictureText(picture, false), value);
+}
+
+std::string PictureFormatter::FormatDateBy(const PictureSpec& picture,
+                                           std::string_view runtime_picture, double value) {
   double x = value;
   bool unix_time = Filled(picture.U);
   if (x == 0) {
@@ -109,8 +117,10 @@ std::string PictureFormatter::FormatDateSpec(const PictureSpec& picture, double 
   std::string text;
   const long number = FieldNumber(picture.N);
   if (number >= 91 && number <= 93) {
-    const std::int64_t day = Whole(x);
+    const double day = std::trunc(x);
     if (day == 0) return {};  // no date has no week either
+    // A day that no date can have does not fit, as in the runtime's own date pictures.
+    if (!(day >= 1 && day <= core::kLastDay)) return std::string(DateLayout(number).size(), '#');
     long year = 0, week = 0, weekday = 0;
     IsoWeek(static_cast<long>(day), year, week, weekday);
     const std::string w = "W" + Digits(static_cast<double>(week), 2);
@@ -122,7 +132,7 @@ std::string PictureFormatter::FormatDateSpec(const PictureSpec& picture, double 
   } else {
     if (x == 0 && (number == 3 || number == 7 || number == 8 || number == 18 || Filled(picture.B)))
       return {};
-    text = EngineFormatReal(x, DatePictureText(picture, false));
+    text = EngineFormatReal(x, runtime_picture);
     if (x == 0 && Filled(picture.FILL))
       for (char& c : text)
         if (c == ' ') c = '0';
@@ -134,6 +144,10 @@ std::string PictureFormatter::FormatDateSpec(const PictureSpec& picture, double 
 
 void PictureFormatter::IsoWeek(long day_number, long& year, long& week, long& weekday) {
   const std::int64_t d = day_number;
+  if (d < -kFarDays || d > kFarDays) {  // beyond any calendar: no week
+    year = week = weekday = 0;
+    return;
+  }
   // Week 1 begins on the first Monday on or after 29 December of the year before.
   const auto week_one = [](std::int64_t y) {
     const std::int64_t dec29 = DayNumberOf(y - 1, 12, 29);

@@ -45,6 +45,11 @@ class PictureFormatter : public PictureBase {
   virtual std::string FormatDateTime(const PictureSpec& picture, long flags, double value);
   virtual std::string FormatBytes(std::string_view value, const PictureSpec& picture);
   virtual std::string FormatPattern(std::string_view value, const PictureSpec& picture);
+
+ private:
+  // FormatDateSpec with the picture the runtime formats already built.
+  std::string FormatDateBy(const PictureSpec& picture, std::string_view runtime_picture,
+                           double value);
 };
 
 }  // namespace merix::strings

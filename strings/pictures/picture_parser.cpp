@@ -109,7 +109,8 @@ std::string PictureParser::DeformatPattern(std::string_view text, std::string_vi
 }
 
 std::string PictureParser::DeformatBytes(std::string_view text, std::string_view picture) {
-  const PictureSpec& spec = SpecOfKind(*CachedPicture(picture), 'X');
+  const auto parsed = CachedPicture(picture);
+  const PictureSpec& spec = SpecOfKind(*parsed, 'X');
   const long base = spec.BASE;
   const long width = base == 2                 ? 8
                      : base == 3               ? 6
@@ -146,7 +147,8 @@ std::string PictureParser::DeformatNumber(std::string_view text, std::string_vie
       std::replace(t.begin(), t.end(), ',', '.');
     }
   } else if (count(',') == 1 && count('.') == 0) {
-    const std::string& places = CachedPicture(picture)->spec.PLACES;
+    const auto parsed = CachedPicture(picture);
+    const std::string& places = parsed->spec.PLACES;
     if (IsBlank(places) || FieldNumber(places) == 0)
       std::erase(t, ',');
     else
@@ -219,7 +221,9 @@ double PictureParser::DeformatTime(std::string_view text, std::string_view pictu
 }
 
 double PictureParser::DeformatDateTime(std::string_view text, std::string_view picture) {
-  const PictureSpec& spec = SpecOfKind(*CachedPicture(picture), 'U');
+  // Held for the call: reading the date and the time parses their own pictures.
+  const auto parsed = CachedPicture(picture);
+  const PictureSpec& spec = SpecOfKind(*parsed, 'U');
   const bool milli = Filled(spec.MILLI);
   StringValue work;
   work.SetValue(RTrim(text));

@@ -87,6 +87,8 @@ std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture) {
   if (slot.parsed == nullptr || slot.text != picture) {
     auto parsed = std::make_shared<ParsedPicture>();
     parsed->result = parsed->spec.ParsePicture(picture, false);
+    if (parsed->result == 0 && parsed->spec.PICTYPE == "D")
+      parsed->date_picture = DatePictureText(parsed->spec, false);
     slot.text = std::string(picture);
     slot.parsed = std::move(parsed);
   }
@@ -117,13 +119,33 @@ std::int64_t YearOf(std::int64_t day_number) {
 }
 
 std::string EngineFormat(const core::PictureValue& value, std::string_view picture) {
-  return FromEngine(core::FormatPicture(value, ToEngine(picture)));
+  if (IsAscii(picture)) return FromEngine(core::FormatPicture(value, picture));
+  return FromEngine(core::FormatPicture(value, core::Cp1252ToUtf8(picture)));
 }
 
 std::string EngineFormatReal(double value, std::string_view picture) {
-  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9e15)
-    return EngineFormat(static_cast<std::int64_t>(value), picture);
-  return EngineFormat(value, picture);
+  if (!std::isfinite(value) || value != std::trunc(value) || std::fabs(value) >= 9e15)
+    return EngineFormat(value, picture);
+  const auto whole = static_cast<std::int64_t>(value);
+  // The parts of a time (hours, minutes, seconds) are written again and again by the same few
+  // pictures: keep the texts of the small whole numbers of the last picture.
+  struct Small {
+    std::string picture;
+    std::array<std::string, 100> texts;
+    std::array<bool, 100> known{};
+  };
+  thread_local Small small;
+  if (whole < 0 || whole >= 100) return EngineFormat(whole, picture);
+  if (small.picture != picture) {
+    small.picture = std::string(picture);
+    small.known.fill(false);
+  }
+  const auto i = static_cast<std::size_t>(whole);
+  if (!small.known[i]) {
+    small.texts[i] = EngineFormat(whole, picture);
+    small.known[i] = true;
+  }
+  return small.texts[i];
 }
 
 std::string EngineFormatText(std::string_view value, std::string_view picture) {

@@ -78,6 +78,7 @@ std::string DatePictureText(const PictureSpec& spec, bool standard);
 struct ParsedPicture {
   PictureSpec spec;
   long result = 1;
+  std::string date_picture;  // for a date picture, DatePictureText in the full form
 };
 std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture);
 

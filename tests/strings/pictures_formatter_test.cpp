@@ -2,6 +2,7 @@
 // set to Wednesday 6 January 2021, 10:20:30.45 local time, three hours behind UTC.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "runtime/core/clock.h"
@@ -86,9 +87,11 @@ TEST_F(PictureFormat, Dates) {
       {jan1, "@D92-", "W53-2020"},
       {jan4, "@D93-", "2021-W01-1"},
       {jan6, "@D93!", "2021W013"},
-      // No date has no week (not a week of the year 1800).
+      // No date has no week (not a week of the year 1800); a day no date can have does not fit.
       {"0", "@D91", ""},
       {"0", "@D93-", ""},
+      {"-5", "@D91", "########"},
+      {"99999999999999999999", "@D93", "##########"},
       // Unix time in seconds and milliseconds.
       {"1609459200", "@D6U", "01/01/2021"},
       {"1609459200000", "@D6M", "01/01/2021"},
@@ -112,6 +115,9 @@ TEST_F(PictureFormat, IsoWeekAroundTheTurnOfTheYear) {
       {1, 1801, 1, 1},  // 29 December 1800, before the first runtime date
       {Date(12, 31, 2100), 2100, 52, 5},
   };
+  long far_year = 1, far_week = 1, far_weekday = 1;
+  f_.IsoWeek(LONG_MAX, far_year, far_week, far_weekday);
+  EXPECT_EQ(far_year + far_week + far_weekday, 0);
   for (const Week& w : weeks) {
     long year = 0, week = 0, weekday = 0;
     f_.IsoWeek(w.day, year, week, weekday);

@@ -2,6 +2,7 @@
 // bytes, date-times and free date text, with the program's clock set to Wednesday 6 January 2021.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "runtime/core/clock.h"
@@ -278,6 +279,10 @@ TEST_F(PictureRead, NumbersTooLongForTheirField) {
                  });
   EXPECT_EQ(p_.IsoWeekToDate("99999999999999999999", 2021, 1), Date(1, 4, 2021) - 7);
   EXPECT_EQ(p_.IsoWeekToDate("W54", 2021, 1), Date(1, 3, 2022));  // 53 at most
+  EXPECT_EQ(p_.IsoWeekToDate("W05", LONG_MAX, 1), 0);
+  EXPECT_EQ(p_.IsoWeekToDate("W05", 2021, LONG_MIN), 0);
+  // A week of a year far beyond the calendar, read as Unix time: large, no overflow.
+  EXPECT_GT(p_.DeformatDate("2147483647-W05-2147483647", "@D6M"), 1e19);
   EXPECT_GT(p_.DeformatTime("99999999999999999999:30", "@T1", false), 1e20);
   EXPECT_EQ(p_.DeformatNumber(std::string(300, '9'), "@N10"), std::string(300, '9'));
 }

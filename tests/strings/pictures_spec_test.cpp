@@ -2,6 +2,7 @@
 // conversions and the UTC clock of the picture classes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "runtime/core/clock.h"
@@ -401,6 +402,8 @@ TEST(PictureBaseUnix, UnixFromDateTime) {
   EXPECT_EQ(b.UnixFromDateTime(jan2021, noon, 7), kJan2021 + 43200);
   EXPECT_EQ(b.UnixFromDateTime(core::kLastDay, 0, PictureBase::kUnixMilliseconds),
             253402214400000.0);
+  // Day numbers beyond any calendar give a large time, not an overflow.
+  EXPECT_GT(b.UnixFromDateTime(LONG_MAX, LONG_MAX, PictureBase::kUnixMilliseconds), 1e26);
 }
 
 TEST(PictureBaseClock, ReadsTheProgramClock) {
