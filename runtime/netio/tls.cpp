@@ -37,6 +37,16 @@ int PassPhrase(char* buffer, int size, int, void* user) {
   return n;
 }
 
+bool KeyReads(const std::string& file, const std::string& phrase) {
+  BIO* bio = BIO_new_file(file.c_str(), "r");
+  if (!bio) return false;
+  EVP_PKEY* key =
+      PEM_read_bio_PrivateKey(bio, nullptr, PassPhrase, const_cast<std::string*>(&phrase));
+  BIO_free(bio);
+  EVP_PKEY_free(key);
+  return key != nullptr;
+}
+
 std::string Trimmed(const std::string& s) {
   std::size_t end = s.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
@@ -117,12 +127,10 @@ long MakeContext(const TlsConfig& config, CtxPtr& out) {
     }
   }
 
-  if (!config.pass_phrase.empty()) {
-    SSL_CTX_set_default_passwd_cb(ctx.get(), PassPhrase);
-    // The context keeps the pointer only while the key loads below.
-    SSL_CTX_set_default_passwd_cb_userdata(ctx.get(),
-                                           const_cast<std::string*>(&config.pass_phrase));
-  }
+  // Always our own callback: the library's default would ask on the terminal. The context keeps
+  // the pointer only while the key loads below.
+  SSL_CTX_set_default_passwd_cb(ctx.get(), PassPhrase);
+  SSL_CTX_set_default_passwd_cb_userdata(ctx.get(), const_cast<std::string*>(&config.pass_phrase));
   const bool need_pair = config.server || !config.certificate_file.empty();
   long result = 0;
   if (need_pair) {
@@ -133,7 +141,8 @@ long MakeContext(const TlsConfig& config, CtxPtr& out) {
       result = err::kTlsCertificate;
     } else if (key.empty() ||
                SSL_CTX_use_PrivateKey_file(ctx.get(), key.c_str(), SSL_FILETYPE_PEM) != 1) {
-      result = err::kTlsPrivateKey;
+      // A key that reads well but belongs to another certificate is the pair's fault.
+      result = KeyReads(key, config.pass_phrase) ? err::kTlsKeyPair : err::kTlsPrivateKey;
     } else if (SSL_CTX_check_private_key(ctx.get()) != 1) {
       result = err::kTlsKeyPair;
     }

@@ -317,5 +317,107 @@ TEST_F(NetSimpleTest, EventsWaitWhileAMessageBoxIsOpenAboveTheOwner) {
   EXPECT_EQ(seen.process_types, (std::vector<long>{netio::packet::kOpened, netio::packet::kData}));
 }
 
+// A listening server of ours over TLS and a client of ours: the client list, replies to one
+// client, the ban list consulted on accept.
+TEST_F(NetSimpleTest, AServerTakesClientsOverTls) {
+  const Certificates& certs = Certificates::Get();
+  Seen server_seen;
+  std::promise<long> port;
+  std::promise<std::vector<ServerConnectionRecord>> clients;
+  ClientThread server(server_seen, [&](Cliente& c) {
+    c.Init(1);
+    c.SSL = 1;
+    c.SSLCERTIFICATEOPTIONS.CERTIFICATEFILE = certs.localhost_cert;
+    c.SSLCERTIFICATEOPTIONS.PRIVATEKEYFILE = certs.locked_key;
+    c.SSLCERTIFICATEOPTIONS.PASSPHRASE = "clave secreta";
+    c.on_process = [&](Cliente& self) {
+      if (self.PACKET.PACKETTYPE == netio::packet::kClientConnected) {
+        EXPECT_EQ(self.SERVERCONNECTIONSCOUNT, 1);
+        clients.set_value(*self.QSERVERCONNECTIONS);
+      } else if (self.PACKET.PACKETTYPE == netio::packet::kData) {
+        self.PACKET.TOIP = self.PACKET.FROMIP;
+        const std::string reply = "recibido: " + std::string(self.PACKET.Data());
+        std::copy(reply.begin(), reply.end(), self.PACKET.BINDATA.begin());
+        self.PACKET.BINDATALEN = static_cast<long>(reply.size());
+        self.Send();
+      }
+    };
+    c.Open("127.0.0.1", 0);
+    port.set_value(c._CONNECTION.LOCALPORT);
+  });
+  const long listening = port.get_future().get();
+  ASSERT_GT(listening, 0);
+  ClientThread client(seen, [&](Cliente& c) {
+    c.Init(0);
+    c.SSL = 1;
+    c.SSLCERTIFICATEOPTIONS.CAROOTFILE = certs.ca;
+    c.on_process = [](Cliente& self) {
+      if (self.PACKET.PACKETTYPE == netio::packet::kOpened) self.SendString("hola servidor");
+    };
+    c.Open("localhost", static_cast<std::uint16_t>(listening));
+  });
+  ASSERT_TRUE(seen.WaitFor([&] { return seen.data == "recibido: hola servidor"; }));
+  const auto list = clients.get_future().get();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].REMOTEIP, "127.0.0.1");
+  EXPECT_TRUE(server_seen.errors.empty());
+
+  client.Do([](Cliente& c) { c.Close(); });
+  ASSERT_TRUE(server_seen.WaitFor([&] { return server_seen.closed == 1; }));
+
+  // A banned address never becomes a client.
+  server.Do([](Cliente& c) { c.Ban("127.0.0.1"); });
+  Seen refused;
+  {
+    ClientThread banned(refused, [&](Cliente& c) {
+      c.Init(0);
+      c.Open("127.0.0.1", static_cast<std::uint16_t>(listening));
+    });
+    ASSERT_TRUE(refused.WaitFor([&] { return refused.closed + refused.errors.size() == 1; }));
+  }
+  server.Do([](Cliente& c) {
+    EXPECT_EQ(c.IsBanned("127.0.0.1"), 1);
+    EXPECT_EQ(c.GetBanned(1), "127.0.0.1");
+    c.UnBan("127.0.0.1");
+    EXPECT_EQ(c.SERVERCONNECTIONSCOUNT, 0);
+  });
+  server.Stop();
+  EXPECT_TRUE(refused.process_types.empty() ||
+              refused.process_types == std::vector<long>{netio::packet::kOpened});
+}
+
+TEST_F(NetSimpleTest, TheClientsOwnCertificateAndKey) {
+  const Certificates& certs = Certificates::Get();
+  struct Case {
+    std::string cert, key, phrase;
+    long error;  // of the open itself; 0 when it goes on to the (closed) port
+  } cases[] = {
+      {"/no/existe.pem", "", "", -65},
+      {certs.localhost_cert, "/no/existe.key", "", -66},
+      {certs.localhost_cert, certs.other_key, "", -67},
+      {certs.localhost_cert, certs.locked_key, "otra clave", -66},
+      {certs.localhost_cert, certs.locked_key, "", -66},  // never asks on the terminal
+      {certs.localhost_cert, certs.locked_key, "clave secreta", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.key + " " + k.phrase);
+    Seen s;
+    ClientThread client(s, [&](Cliente& c) {
+      c.Init(0);
+      c.SSL = 1;
+      c.SSLCERTIFICATEOPTIONS.CAROOTFILE = certs.ca;
+      c.SSLCERTIFICATEOPTIONS.CERTIFICATEFILE = k.cert;
+      c.SSLCERTIFICATEOPTIONS.PRIVATEKEYFILE = k.key;
+      c.SSLCERTIFICATEOPTIONS.PASSPHRASE = k.phrase;
+      c.Open("127.0.0.1", 9);
+    });
+    ASSERT_TRUE(s.WaitFor([&] { return s.errors.size() == 1; }));
+    if (k.error != 0)
+      EXPECT_EQ(s.errors[0], k.error);
+    else
+      EXPECT_EQ(s.errors[0], 10061);
+  }
+}
+
 }  // namespace
 }  // namespace merix::net::testing

@@ -142,6 +142,9 @@ const Certificates& Certificates::Get() {
     c.other_key = at("otro.key");
     c.stranger_cert = at("extrano.pem");
     c.stranger_key = at("extrano.key");
+    c.locked_key = at("localhost-clave.key");
+    EXPECT_TRUE(RunProgram({openssl, "pkey", "-in", c.localhost_key, "-aes256", "-passout",
+                            "pass:clave secreta", "-out", c.locked_key}));
     return c;
   }();
   return made;
