@@ -199,7 +199,7 @@ std::string ArmaNombreArchivoLog() {
 }
 
 void InicializaVariablesGlobales() {
-  TracedLock lock;
+  ProcedureScope scope("InicializaVariablesGlobales");
 
   NombrePrograma.Set("MERIX");
   // The colour of mandatory fields always starts from the program's own; the value found in the

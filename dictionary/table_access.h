@@ -56,8 +56,10 @@ class TableAccess {
   const std::string& Label() const { return decl_.label; }
   rt::DataFile& File() { return *file_; }
   void* Record() { return record_.get(); }
+  // The record buffer as the file's struct; another struct throws std::logic_error.
   template <class Rec>
   Rec& Buffer() {
+    rt::RequireRecord<Rec>(decl_);
     return *static_cast<Rec*>(record_.get());
   }
   TableAccess* Copied() const { return copied_; }
@@ -69,7 +71,7 @@ class TableAccess {
   // Counts one use, opening the file with the first; false (already shown) when it cannot be
   // opened, the use not counted then. Every open makes the record's fields and memos known to
   // the expression evaluator in the thread's current bind scope (BindFields).
-  bool Open();
+  [[nodiscard]] bool Open();
   // Drops one use; the last closes the file.
   void Close();
   // Binds each field by its label ("VEN:Fecha", case-free) to the record buffer, so that filters
@@ -84,24 +86,24 @@ class TableAccess {
   // and, for a numbered file, takes the next numbers and adds the record at once, which is then
   // held for TableRelations::Insert or CancelInsert. False when it failed, already shown, and
   // nothing is held.
-  bool PrepareInsert(bool keep_values = false);
+  [[nodiscard]] bool PrepareInsert(bool keep_values = false);
   // True while a primed record is in the file waiting for Insert or CancelInsert.
   bool Held() const { return held_.has_value(); }
   // Deletes the held record (the form was cancelled); false with message 13 pending on failure.
-  bool CancelInsert();
+  [[nodiscard]] bool CancelInsert();
 
   // Reads the record whose values of key `key` (its index in the declaration, or its label) are
   // in the buffer. False when there is none; nothing is shown and the buffer stays as it was.
-  bool FetchByKey(int key);
-  bool FetchByKey(std::string_view key);
+  [[nodiscard]] bool FetchByKey(int key);
+  [[nodiscard]] bool FetchByKey(std::string_view key);
   // As FetchByKey, but clears the buffer when nothing is found.
-  bool FetchOrClear(int key);
-  bool FetchOrClear(std::string_view key);
+  [[nodiscard]] bool FetchOrClear(int key);
+  [[nodiscard]] bool FetchOrClear(std::string_view key);
 
   // The file's rule for one field (its index in the declaration), and every field in order
   // stopping at the first failure; with `messages`, a failure is shown (18, 19 or 20).
-  bool ValidateField(int field, bool messages = true);
-  bool ValidateRecord(bool messages = true);
+  [[nodiscard]] bool ValidateField(int field, bool messages = true);
+  [[nodiscard]] bool ValidateRecord(bool messages = true);
 
   // ---- details only past this point ----------------------------------------------------------
  private:
@@ -112,15 +114,15 @@ class TableAccess {
   // Validates the record and adds it (writing over the held one after priming). False when
   // refused, already shown: a rule's message, 15 on a duplicate key, 4 on any other failure.
   // With Codes::kAsGiven the record goes in as it is: no numbers taken, no rules checked.
-  bool Insert(Codes codes = Codes::kNumbered);
+  [[nodiscard]] bool Insert(Codes codes = Codes::kNumbered);
   // Validates the record and writes it over the one read, inside a transaction (the caller's,
   // or one of its own). False when refused, already shown: a rule's message, 27 when no
   // transaction can be started, 7 or 8 when another station changed it (the buffer then holds
   // the other station's record), 31 on any other failure.
-  bool Update(ChangedElsewhere mode);
+  [[nodiscard]] bool Update(ChangedElsewhere mode);
   // Deletes the current record; false on failure with message 13 pending
   // (ErroresGlobales().ShowPending()). Confirming first is TableRelations::Delete's.
-  bool Delete();
+  [[nodiscard]] bool Delete();
 
   bool OpenFile();
   bool HasAutoNumber() const;

@@ -238,7 +238,7 @@ namespace {
 // message 27 shown, when none can be begun.
 bool Started(const rt::Transaction& t, const TableAccess& access) {
   if (t.Started()) return true;
-  ErroresGlobales().Show(27, MessageContext::ForFile(access.Label()));
+  ErroresGlobales().Show(MessageId::kTransactionFailed, MessageContext::ForFile(access.Label()));
   return false;
 }
 
@@ -247,7 +247,7 @@ void ShowDoesNotFit(std::string_view file, std::string_view field, const std::st
   c.file = std::string(file);
   c.field = std::string(field);
   c.message = value;
-  ErroresGlobales().Show(kLinkDoesNotFit, c);
+  ErroresGlobales().Show(MessageId::kLinkDoesNotFit, c);
 }
 
 }  // namespace
@@ -264,8 +264,8 @@ TableAccess& TableRelations::RelatedAccess(const Relation& r) {
 // ---- deleting ----------------------------------------------------------------------------------
 
 bool TableRelations::Delete(bool confirm) {
-  if (confirm &&
-      ErroresGlobales().Show(11, MessageContext::ForFile(access_.Label())) != Answer::kYes)
+  if (confirm && ErroresGlobales().Show(MessageId::kConfirmDelete,
+                                        MessageContext::ForFile(access_.Label())) != Answer::kYes)
     return false;
   if (!OpenAll()) return false;
   bool deleted = false;
@@ -280,11 +280,14 @@ bool TableRelations::Delete(bool confirm) {
         deleted = true;
         break;
       }
-      ErroresGlobales().SetPending(13, MessageContext::ForFile(access_.Label()));
+      ErroresGlobales().SetPending(MessageId::kDeleteFailed,
+                                   MessageContext::ForFile(access_.Label()));
     }
     t.Rollback();
     ErroresGlobales().ShowPending();
-    if (ErroresGlobales().Show(39, MessageContext::ForFile(access_.Label())) != Answer::kYes) break;
+    if (ErroresGlobales().Show(MessageId::kDeleteRetry, MessageContext::ForFile(access_.Label())) !=
+        Answer::kYes)
+      break;
   }
   CloseAll();
   return deleted;
@@ -322,7 +325,7 @@ bool TableRelations::ApplyDeleteRules() {
       switch (r.entry->remove) {
         case RelationRule::kRestrict: {
           MessageContext c = MessageContext::ForFile(related_label);
-          ErroresGlobales().Show(36, c);
+          ErroresGlobales().Show(MessageId::kReferencedOnDelete, c);
           ok = false;
           break;
         }
@@ -371,7 +374,8 @@ bool TableRelations::Update(ChangedElsewhere mode) {
       if (acting) {
         old = Decl().make_record();
         if (!ReadStored(old.get())) {
-          ErroresGlobales().Show(31, MessageContext::ForFile(access_.Label()));
+          ErroresGlobales().Show(MessageId::kUpdateFailed,
+                                 MessageContext::ForFile(access_.Label()));
           ok = false;
         }
       }
@@ -379,7 +383,9 @@ bool TableRelations::Update(ChangedElsewhere mode) {
       if (ok && acting) ok = ApplyUpdateRules(old.get()) == Outcome::kDone;
       if (ok) {
         written = t.Commit();
-        if (!written) ErroresGlobales().Show(31, MessageContext::ForFile(access_.Label()));
+        if (!written)
+          ErroresGlobales().Show(MessageId::kUpdateFailed,
+                                 MessageContext::ForFile(access_.Label()));
       }
     }
   }
@@ -438,7 +444,8 @@ TableRelations::Outcome TableRelations::CascadeInto(const Relation& r, const voi
   other.File().SetAt(related_key);
   while (other.File().Next() && LinkText(od, related_field, other.Record()) == old_value) {
     if (r.entry->update == RelationRule::kRestrict) {
-      ErroresGlobales().Show(37, MessageContext::ForFile(related_label));
+      ErroresGlobales().Show(MessageId::kReferencedOnUpdate,
+                             MessageContext::ForFile(related_label));
       // The record's linking field goes back to the value it had.
       WriteText(decl, field, access_.Record(), ReadText(decl, field, old_record));
       return finish(Outcome::kRefused);

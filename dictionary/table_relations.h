@@ -70,24 +70,24 @@ class TableRelations {
 
   // Opens the file alone now, counting one use; an OpenAll that follows counts no second use of
   // it, so that ForceOpen, OpenAll and CloseAll leave the file as it was.
-  bool ForceOpen();
+  [[nodiscard]] bool ForceOpen();
   // Opens the file and then every file its relations lead to, each once. False (already shown)
   // when one cannot be opened; the opens of this call are undone then.
-  bool OpenAll();
+  [[nodiscard]] bool OpenAll();
   // Undoes one OpenAll.
   void CloseAll();
 
   // Adds the record in the buffer (writing over the one Access().PrepareInsert() primed) after the
   // file's field rules; with Codes::kAsGiven as it stands, numbers included. No relation rule
   // acts on an insert. False when refused or failed, already shown.
-  bool Insert(Codes codes = Codes::kNumbered);
+  [[nodiscard]] bool Insert(Codes codes = Codes::kNumbered);
   // Writes the changed record in the buffer over the one read, under the update rules. False when
   // refused or failed, already shown; nothing has changed on disk then.
-  bool Update(ChangedElsewhere mode = ChangedElsewhere::kNotice);
+  [[nodiscard]] bool Update(ChangedElsewhere mode = ChangedElsewhere::kNotice);
   // Deletes the current record under the delete rules, asking message 11 first when `confirm`
   // (the caller says: a browse asks, an in-place editor does not). False when the user said no,
   // or when refused or failed (already shown); nothing has changed on disk then.
-  bool Delete(bool confirm);
+  [[nodiscard]] bool Delete(bool confirm);
 
   // ---- details only past this point ----------------------------------------------------------
  private:

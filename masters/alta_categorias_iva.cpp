@@ -14,16 +14,16 @@ using dictionary::CategIVARecord;
 
 namespace {
 
-// Rates are held in hundredths (DECIMAL(3,2)).
-CategIVARecord Categoria(std::int16_t codigo, std::string_view descripcion, long alicuota1,
-                         long alicuota2, std::uint8_t discrimina, std::string_view letra,
-                         std::uint8_t monotributo, std::uint8_t inscripto, std::uint8_t articulos,
-                         std::uint8_t exento) {
+// Rates are written as decimal texts ("10.5").
+CategIVARecord Categoria(std::int16_t codigo, std::string_view descripcion,
+                         std::string_view alicuota1, std::string_view alicuota2,
+                         std::uint8_t discrimina, std::string_view letra, std::uint8_t monotributo,
+                         std::uint8_t inscripto, std::uint8_t articulos, std::uint8_t exento) {
   CategIVARecord r;
   r.Cod_Iva = codigo;
   r.Descripcion = descripcion;
-  r.Alicuota1 = alicuota1;
-  r.ALICUOTA2 = alicuota2;
+  r.Alicuota1 = core::Decimal::Parse(alicuota1).value();
+  r.ALICUOTA2 = core::Decimal::Parse(alicuota2).value();
   r.DiscriminaIVA = discrimina;
   r.LETRACOMPROBANTE = letra;
   r.MONOTRIBUTO = monotributo;
@@ -48,22 +48,21 @@ bool AgregaCategorias(dictionary::TableRelations& iva) {
 
 const std::vector<CategIVARecord>& CategoriasIVAPorDefecto() {
   static const std::vector<CategIVARecord> categorias = {
-      Categoria(1, "Consumidor Final", 2100, 0, 0, "C", 0, 0, 0, 0),
-      Categoria(2, "Responsable Inscripto", 2100, 0, 1, "A", 0, 1, 0, 0),
-      Categoria(3, "Responsable No Inscripto", 2100, 1050, 1, "A", 0, 1, 0, 0),
-      Categoria(4, "Responsable Monotributo", 2100, 0, 0, "B", 1, 0, 0, 0),
-      Categoria(5, "Responsable Exento", 0, 0, 0, "B", 0, 0, 0, 1),
-      Categoria(6, "21%", 2100, 0, 0, "", 0, 0, 1, 0),
-      Categoria(7, "10.5%", 1050, 0, 0, "", 0, 0, 1, 0),
-      Categoria(8, "27%", 2700, 0, 0, "", 0, 0, 1, 0),
+      Categoria(1, "Consumidor Final", "21", "0", 0, "C", 0, 0, 0, 0),
+      Categoria(2, "Responsable Inscripto", "21", "0", 1, "A", 0, 1, 0, 0),
+      Categoria(3, "Responsable No Inscripto", "21", "10.5", 1, "A", 0, 1, 0, 0),
+      Categoria(4, "Responsable Monotributo", "21", "0", 0, "B", 1, 0, 0, 0),
+      Categoria(5, "Responsable Exento", "0", "0", 0, "B", 0, 0, 0, 1),
+      Categoria(6, "21%", "21", "0", 0, "", 0, 0, 1, 0),
+      Categoria(7, "10.5%", "10.5", "0", 0, "", 0, 0, 1, 0),
+      Categoria(8, "27%", "27", "0", 0, "", 0, 0, 1, 0),
   };
   return categorias;
 }
 
 void AltaCategoriasIVA() {
-  dictionary::TracedLock lock;
+  dictionary::ProcedureScope scope("AltaCategoriasIVA");
   dictionary::ErrorReporter& errores = dictionary::ErroresGlobales();
-  errores.NoteProcedure("AltaCategoriasIVA");
   dictionary::TableRelations& relaciones = dictionary::Relations(dictionary::CategIVADecl());
   dictionary::TableAccess& iva = relaciones.Access();
 
@@ -71,22 +70,20 @@ void AltaCategoriasIVA() {
   // next start fills it again.
   rt::Transaction transaccion;
   if (!transaccion.Started()) {
-    errores.Show(27, dictionary::MessageContext::ForFile(iva.Label()));
-    errores.NoteProcedure("", true);
+    errores.Show(dictionary::MessageId::kTransactionFailed,
+                 dictionary::MessageContext::ForFile(iva.Label()));
     return;
   }
   if (!iva.Open()) {  // already shown
-    errores.NoteProcedure("", true);
     return;
   }
   bool hecho = AgregaCategorias(relaciones);
   if (hecho && !transaccion.Commit()) {
     dictionary::MessageContext falla = dictionary::MessageContext::ForFile(iva.Label());
     transaccion.Rollback();
-    errores.Show(4, falla);
+    errores.Show(dictionary::MessageId::kAddFailed, falla);
   }
   iva.Close();
-  errores.NoteProcedure("", true);
 }
 
 }  // namespace merix::masters

@@ -38,7 +38,7 @@ std::string EjecutarProcedimiento(std::string_view nombre, const rt::ProcedureAr
 }
 
 void VentanaNoDisponible(std::string_view nombre) {
-  dictionary::TracedLock lock;
+  dictionary::ProcedureScope scope("VentanaNoDisponible");
   rt::ProcedureWindow ventana(rt::WindowKind::Dialog, kTituloNoDisponible, "");
   rt::Window& w = ventana.GetWindow();
   w.State().width = 200;

@@ -290,7 +290,6 @@ void Marco::Disenar() {
 }
 
 int Marco::Init() {
-  dic::ErroresGlobales().NoteProcedure("Principal");
   services::InstalarVentanaMensaje();
   dic::UbicaArchivoINISistema();
   dic::NombreArchivoLog.Set(dic::ArmaNombreArchivoLog());
@@ -316,7 +315,6 @@ int Marco::Kill() {
   rt::ProcedureWindow::Kill();
   escala_.UnscaleWindow();
   dic::VentanaPrincipal.store(0);
-  dic::ErroresGlobales().NoteProcedure("Principal", true);
   return rt::kLevelBenign;
 }
 
@@ -463,7 +461,7 @@ std::string TituloPrincipal() {
 }
 
 void Principal() {
-  dic::TracedLock lock;
+  dic::ProcedureScope scope("Principal");
   Marco marco;
   marco.Run();
 }

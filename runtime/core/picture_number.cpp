@@ -48,12 +48,16 @@ std::optional<std::string> PlainDigits(std::string_view t, char grouping, char d
                                        int implied) {
   if (grouping == decimal) grouping = 0;
   std::string_view whole = t, fraction;
+  std::string padded;
   if (decimal == 0 && implied > 0) {  // the last digits are the decimals, with no mark
     const std::size_t digits = std::min(t.size(), static_cast<std::size_t>(implied));
     whole = t.substr(0, t.size() - digits);
     fraction = t.substr(t.size() - digits);
     if (!AllDigits(fraction) || fraction.empty()) return std::nullopt;
     if (whole.empty()) whole = "0";
+    // Fewer digits than decimals count from the right: "5" with two decimals is 0.05.
+    padded = std::string(static_cast<std::size_t>(implied) - digits, '0') + std::string(fraction);
+    fraction = padded;
   } else if (decimal != 0) {
     const std::size_t at = t.find(decimal);
     if (at != std::string_view::npos) {
@@ -99,6 +103,8 @@ Deformatted TooManyDecimals(std::string_view text, int places) {
 std::string FormatNumber(const Decimal& value, const ParsedPicture& p) {
   const Decimal r = value.Rounded(p.places);
   if (r.IsZero() && p.blank_zero) return Repeat(' ', p.size);
+  // Too many digits to show all the picture's places: it does not fit.
+  if (r.Places() != p.places) return Repeat('#', std::max(p.size, 1));
   const bool negative = r.Sign() < 0;
   const std::string plain = (negative ? -r : r).ToString();
   const std::size_t point = plain.find('.');
@@ -140,23 +146,25 @@ Deformatted ReadNumber(std::string_view text, const ParsedPicture& p) {
     negative = true;
     s = Trim(s.substr(1, s.size() - 2));
   }
+  // The currency is looked for first, so that a currency text such as "-" is not read as a sign.
+  const std::string_view before = Trim(p.currency_before), after = Trim(p.currency_after);
   bool sign = false, currency_before = false, currency_after = false;
   for (int part = 0; part < 2; ++part) {
-    if (!sign && !s.empty() && (s.front() == '-' || s.front() == '+')) {
+    if (!currency_before && (TakeFront(s, before) || TakeFront(s, "$"))) {
+      currency_before = true;
+    } else if (!sign && !s.empty() && (s.front() == '-' || s.front() == '+')) {
       negative = negative != (s.front() == '-');
       s = Trim(s.substr(1));
       sign = true;
-    } else if (!currency_before) {
-      currency_before = TakeFront(s, p.currency_before) || TakeFront(s, "$");
     }
   }
   for (int part = 0; part < 2; ++part) {
-    if (!sign && !s.empty() && s.back() == '-') {
+    if (!currency_after && (TakeBack(s, after) || TakeBack(s, "$"))) {
+      currency_after = true;
+    } else if (!sign && !s.empty() && s.back() == '-') {
       negative = !negative;
       s = Trim(s.substr(0, s.size() - 1));
       sign = true;
-    } else if (!currency_after) {
-      currency_after = TakeBack(s, p.currency_after) || TakeBack(s, "$");
     }
   }
   // The fill runs from the front up to the first digit, never over the whole width: zeros are

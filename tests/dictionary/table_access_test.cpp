@@ -48,7 +48,7 @@ class TableAccessTest : public testing::CarpetaDatos {
       if (!answers_.empty()) answers_.erase(answers_.begin());
       return answer;
     });
-    ErroresGlobales().SetFatalHandler([this](int number) { fatal_.push_back(number); });
+    ErroresGlobales().SetFatalHandler([this](MessageId id) { fatal_.push_back(id); });
   }
 
   static void OnOtherThread(const std::function<void()>& work) {
@@ -71,7 +71,7 @@ class TableAccessTest : public testing::CarpetaDatos {
   core::ScopedTimeSource scoped_clock_{clock_};
   std::vector<Shown> shown_;
   std::vector<unsigned> answers_;
-  std::vector<int> fatal_;
+  std::vector<MessageId> fatal_;
 };
 
 TEST_F(TableAccessTest, PrimingAnEmptyClientesNumbersOneAndAddsTheRecordAtOnce) {
@@ -374,12 +374,13 @@ TEST_F(TableAccessTest, AChangeThatCannotStartItsTransactionIsNotWritten) {
   std::promise<void> writing, finish;
   std::thread other([&] {
     TableAccess& mine = Access(UsuariosDecl());
-    mine.Open();
+    EXPECT_TRUE(mine.Open());
     {
       rt::Transaction t;
+      EXPECT_TRUE(t.Started());
       mine.File().Set(0);
-      mine.File().Next();
-      mine.File().Put();  // holds the write lock until it rolls back
+      EXPECT_TRUE(mine.File().Next());
+      EXPECT_TRUE(mine.File().Put());  // holds the write lock until it rolls back
       writing.set_value();
       finish.get_future().wait();
     }
@@ -410,11 +411,11 @@ TEST_F(TableAccessTest, AChangeMadeElsewhereSinceTheReadIsShownNotOverwritten) {
     std::uint8_t theirs = rec.NIVELACCESO == 3 ? 4 : 3;
     OnOtherThread([&] {
       TableAccess& mine = Access(UsuariosDecl());
-      mine.Open();
+      ASSERT_TRUE(mine.Open());
       mine.Buffer<UsuariosRecord>().Cod_Usuario = rec.Cod_Usuario;
-      mine.FetchByKey("USU:USU01");
+      ASSERT_TRUE(mine.FetchByKey("USU:USU01"));
       mine.Buffer<UsuariosRecord>().NIVELACCESO = theirs;
-      Relations(mine.Decl()).Update();
+      EXPECT_TRUE(Relations(mine.Decl()).Update());
       mine.Close();
     });
     rec.NIVELACCESO = 6;
@@ -469,7 +470,7 @@ TEST_F(TableAccessTest, AnOpenDeniedWriteAccessWarnsAndGoesOnReadOnly) {
   std::thread other([&] {
     TableAccess& mine = Access(ProvinciasDecl());
     mine.open_mode = rt::kReadOnly | rt::kDenyWrite;
-    mine.Open();
+    EXPECT_TRUE(mine.Open());
     opened.set_value();
     finish.get_future().wait();
     mine.Close();
@@ -496,7 +497,7 @@ TEST_F(TableAccessTest, AFileThatCannotBeOpenedEndsTheProgramWithItsMessage) {
   TableAccess& prv = Access(ProvinciasDecl());
   EXPECT_FALSE(prv.Open());
   EXPECT_EQ(prv.UseCount(), 0);
-  EXPECT_EQ(fatal_, std::vector<int>{29});
+  EXPECT_EQ(fatal_, std::vector<MessageId>{MessageId::kOpenFailed});
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].caption, "Error de Acceso");
   EXPECT_EQ(shown_[0].text.rfind("Archivo (Provincias) no pudo ser abierto.  Error: ", 0), 0u);
@@ -517,7 +518,7 @@ TEST_F(TableAccessTest, ASecondThreadSeesItsOwnBuffers) {
     TableAccess& mine = Access(ClientesDecl());
     theirs = &mine;
     fresh_code = mine.Buffer<ClientesRecord>().Cod_Cliente;
-    mine.Open();
+    ASSERT_TRUE(mine.Open());
     mine.Buffer<ClientesRecord>().Cod_Cliente = 1;
     if (mine.FetchByKey("CLI:CLI01"))
       read_name = mine.Buffer<ClientesRecord>().Nombre_Cliente.Text();

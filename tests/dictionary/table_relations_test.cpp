@@ -45,7 +45,7 @@ class TableRelationsTest : public testing::CarpetaDatos {
       if (!answers_.empty()) answers_.erase(answers_.begin());
       return answer;
     });
-    ErroresGlobales().SetFatalHandler([](int number) { FAIL() << "fatal " << number; });
+    ErroresGlobales().SetFatalHandler([](MessageId id) { FAIL() << "fatal " << NumberOf(id); });
   }
 
   // Adds a record to a file straight through the driver, without rules.
@@ -90,10 +90,11 @@ TEST_F(TableRelationsTest, OpeningVentasOpensTheFilesItsRelationsLeadTo) {
   TableRelations& ven = Relations(VentasDecl());
   ASSERT_TRUE(Access(ClientesDecl()).Open());  // a use the procedure made itself
   ASSERT_TRUE(ven.OpenAll());
-  for (const auto* decl : {&VentasDecl(), &CopiaVentasDecl(), &ProveedoresDecl(), &CategIVADecl(),
-                           &CondicionesPagoDecl(), &UsuariosDecl(), &LocalidadesDecl(),
-                           &ProvinciasDecl(), &MediosFinancierosDecl(), &TiposDocumentoDecl(),
-                           &RubrosComercialesDecl(), &ClasificadorClienteDecl()})
+  for (const rt::FileDecl* decl : std::initializer_list<const rt::FileDecl*>{
+           &VentasDecl(), &CopiaVentasDecl(), &ProveedoresDecl(), &CategIVADecl(),
+           &CondicionesPagoDecl(), &UsuariosDecl(), &LocalidadesDecl(), &ProvinciasDecl(),
+           &MediosFinancierosDecl(), &TiposDocumentoDecl(), &RubrosComercialesDecl(),
+           &ClasificadorClienteDecl()})
     EXPECT_EQ(Access(*decl).UseCount(), 1) << decl->label;
   EXPECT_EQ(Access(ClientesDecl()).UseCount(), 2);
   EXPECT_EQ(Access(ComprasDecl()).UseCount(), 1);  // through the suppliers' purchases

@@ -96,6 +96,8 @@ const FormatCase kFormatCases[] = {
     {208896, "@N-08.`", "0208.896"},
     {-20889, "@N-08.`", "-020.889"},
     {D("0.5"), "@N09.`2", "000000,50"},
+    {D("0.01"), "@N017.V2", "00000000000000001"},
+    {D("0.05"), "@N_5v2", "  005"},
     {D("-1234.5"), "@N$-*12.2", "-$**1,234.50"},
     {D("234.5"), "@N~EUR~*12`2-", "EUR**234,50 "},
     {-3, "@n3", " -3"},  // a negative value keeps its sign even where the picture has none
@@ -211,6 +213,8 @@ TEST(Picture, ReadsWhatUsersType) {
       {"1.234", "@N10.3", D("1.234")},
       {"1.234,50", "@N12`2", D("1234.5")},
       {"+7", "@n-7", D("7")},
+      {"5", "@N_5v2", D("0.05")},
+      {"105", "@N_5v2", D("1.05")},
       {"  ", "@N$-16.2", D("0")},
       {"1,5e3", "@E12`2", 1500.0},
       // Dates, separators as typed, compact digits, two-digit years, month names.
@@ -304,6 +308,13 @@ TEST(Picture, RefusesWhatDoesNotReadInsteadOfGuessing) {
       {"1", "@N10..2", "La máscara «@N10..2» no es válida"},
       {"1", "@N~EUR10.2", "La máscara «@N~EUR10.2» no es válida"},
       {"1", "@N10.2~", "La máscara «@N10.2~» no es válida"},
+      {"12Ω345", "@K##Ω###K", "La máscara «@K##Ω###K» no es válida"},
+      {"12\xFF"
+       "345",
+       "@P##\xFF"
+       "###P",
+       "La máscara «@P##\xFF"
+       "###P» no es válida"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " reading «" + c.text + "»");
@@ -332,6 +343,7 @@ TEST(Picture, ValuesThatDoNotFitShowAsHashes) {
   EXPECT_EQ(FormatPicture(12345, "@P###P"), "###");
   EXPECT_EQ(FormatPicture(1000, "@n3"), "###");
   EXPECT_EQ(FormatPicture(123, "@N2"), "##");
+  EXPECT_EQ(FormatPicture(std::int64_t{-9223372036854775807}, "@N30.V20"), std::string(30, '#'));
   EXPECT_EQ(FormatPicture(12345678, "@n-7"), "#######");
   // Hashes hide the value: they do not read back as any number.
   EXPECT_FALSE(DeformatPicture("###", "@n3"));
