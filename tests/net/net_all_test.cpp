@@ -3,6 +3,10 @@
 // certificates, and the checks Open and Send make before the engine is asked.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,6 +231,33 @@ TEST(NetSimpleChecks, OpenAndSendRefuseWhatCannotGoOut) {
   s.Kill();
   EXPECT_EQ(s._CONNECTION.NOTIFYEVENT, 0);
   netio::NetCloseCallBackWindow();
+}
+
+// Without the remote certificate there is nothing to check the name against: the connection
+// does not go on.
+TEST(NetSimpleChecks, NoCertificateToCheckFailsClosed) {
+  struct Trap : NetSimple {
+    std::vector<long> errors;
+    void ErrorTrap(std::string_view text, std::string_view function) override {
+      NetSimple::ErrorTrap(text, function);
+      errors.push_back(ERROR);
+    }
+  } s;
+  s.SUPPRESSERRORMSG = 1;
+  s.Init(0);
+  s._CONNECTION.SERVER = "mail.ejemplo.com";
+  EXPECT_EQ(s._VerifyCommonName(), 1);
+  EXPECT_EQ(s.errors, std::vector<long>{-71});
+  s.Kill();
+}
+
+TEST(NetSimpleUtilities, PingAnswersOnLoopbackWhereTheSystemAllowsIt) {
+  NetSimple s;
+  const int probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+  if (probe >= 0) close(probe);
+  EXPECT_EQ(s.Ping("127.0.0.1", 2), probe >= 0 ? 0 : -54);
+  EXPECT_EQ(s.Ping("", 1), -54);
+  EXPECT_EQ(s.Ping("127.0.0.1", 0), -54);
 }
 
 }  // namespace

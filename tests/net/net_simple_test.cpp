@@ -108,8 +108,8 @@ TEST_F(NetSimpleTest, AVanishedPeer) {
       c.DONTERRORTRAPINSENDIFCONNECTIONCLOSED = handle_it_myself;
       c.on_process = [](Cliente& self) {
         if (self.PACKET.PACKETTYPE != netio::packet::kData) return;
-        // The peer has closed by the time this runs; its close notice waits behind us.
-        std::this_thread::sleep_for(300ms);
+        // Once the peer's close waits behind this packet, the peer is known to be gone.
+        EXPECT_TRUE(WaitForNextNotice(self));
         self.SendString("todavia alguien?");
         EXPECT_EQ(self.OPENFLAG, 0);
       };
@@ -280,7 +280,7 @@ TEST_F(NetSimpleTest, SwitchingToTlsDropsPlainBytesSentAfterTheReply) {
     c.on_process = [](Cliente& self) {
       if (self.PACKET.PACKETTYPE == netio::packet::kData &&
           std::string(self.PACKET.Data()).starts_with("220 listo")) {
-        std::this_thread::sleep_for(500ms);  // the injected line is here by now
+        EXPECT_TRUE(WaitForNextNotice(self));  // the injected line is here
         self._SSLSwitchToSSL(0, 0);
       }
     };
@@ -324,6 +324,7 @@ TEST_F(NetSimpleTest, AServerTakesClientsOverTls) {
   Seen server_seen;
   std::promise<long> port;
   std::promise<std::vector<ServerConnectionRecord>> clients;
+  std::atomic<bool> listed{false};
   ClientThread server(server_seen, [&](Cliente& c) {
     c.Init(1);
     c.SSL = 1;
@@ -333,7 +334,7 @@ TEST_F(NetSimpleTest, AServerTakesClientsOverTls) {
     c.on_process = [&](Cliente& self) {
       if (self.PACKET.PACKETTYPE == netio::packet::kClientConnected) {
         EXPECT_EQ(self.SERVERCONNECTIONSCOUNT, 1);
-        clients.set_value(*self.QSERVERCONNECTIONS);
+        if (!listed.exchange(true)) clients.set_value(*self.QSERVERCONNECTIONS);
       } else if (self.PACKET.PACKETTYPE == netio::packet::kData) {
         self.PACKET.TOIP = self.PACKET.FROMIP;
         const std::string reply = "recibido: " + std::string(self.PACKET.Data());
@@ -366,7 +367,12 @@ TEST_F(NetSimpleTest, AServerTakesClientsOverTls) {
   ASSERT_TRUE(server_seen.WaitFor([&] { return server_seen.closed == 1; }));
 
   // A banned address never becomes a client.
-  server.Do([](Cliente& c) { c.Ban("127.0.0.1"); });
+  std::promise<void> banned_now;
+  server.Do([&](Cliente& c) {
+    c.Ban("127.0.0.1");
+    banned_now.set_value();
+  });
+  banned_now.get_future().wait();
   Seen refused;
   {
     ClientThread banned(refused, [&](Cliente& c) {

@@ -185,6 +185,15 @@ void Cliente::TakeEvent(const rt::Event& event) {
   NetSimple::TakeEvent(event);
 }
 
+bool WaitForNextNotice(const Cliente& client) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!rt::ThreadQueue().HasEventFor(static_cast<int>(client._CONNECTION.NOTIFYWINDOW))) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // ---- the procedure thread ----
 
 ClientThread::ClientThread(Seen& seen, std::function<void(Cliente&)> setup) : seen_(seen) {

@@ -93,6 +93,9 @@ class Cliente : public NetSimple {
   Seen& seen_;
 };
 
+// On the client's thread: waits until another notification for it is queued (at most 5 s).
+bool WaitForNextNotice(const Cliente& client);
+
 // A procedure thread with a window that passes every event to its client.
 class ClientThread {
  public:
