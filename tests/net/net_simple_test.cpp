@@ -72,11 +72,8 @@ TEST_F(NetSimpleTest, AClientOpensInTheBackgroundSendsInOrderAndClosesInTwoPhase
 }
 
 TEST_F(NetSimpleTest, ARefusedPortReachesTheErrorTrapAndTheMessageBox) {
-  std::uint16_t port;
-  {
-    Peer closed({"silent"});
-    port = closed.Port();
-  }
+  RefusingPort refusing;
+  const std::uint16_t port = refusing.port;
   ClientThread client(seen, [&](Cliente& c) {
     c.Init(0);
     c.SUPPRESSERRORMSG = 0;
@@ -262,7 +259,7 @@ TEST_F(NetSimpleTest, ACaRootFileThatCannotBeReadStopsTheOpen) {
     c.Init(0);
     c.SSL = 1;
     c.SSLCERTIFICATEOPTIONS.CAROOTFILE = "/no/existe/raices.pem";
-    c.Open("127.0.0.1", 9);
+    c.Open("127.0.0.1", 1);
     EXPECT_EQ(c.ASYNCOPENBUSY, 0);
   });
   ASSERT_TRUE(seen.WaitFor([&] { return seen.errors.size() == 1; }));
@@ -405,6 +402,7 @@ TEST_F(NetSimpleTest, TheClientsOwnCertificateAndKey) {
       {certs.localhost_cert, certs.locked_key, "", -66},  // never asks on the terminal
       {certs.localhost_cert, certs.locked_key, "clave secreta", 0},
   };
+  RefusingPort refusing;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.key + " " + k.phrase);
     Seen s;
@@ -415,7 +413,7 @@ TEST_F(NetSimpleTest, TheClientsOwnCertificateAndKey) {
       c.SSLCERTIFICATEOPTIONS.CERTIFICATEFILE = k.cert;
       c.SSLCERTIFICATEOPTIONS.PRIVATEKEYFILE = k.key;
       c.SSLCERTIFICATEOPTIONS.PASSPHRASE = k.phrase;
-      c.Open("127.0.0.1", 9);
+      c.Open("127.0.0.1", refusing.port);
     });
     ASSERT_TRUE(s.WaitFor([&] { return s.errors.size() == 1; }));
     if (k.error != 0)

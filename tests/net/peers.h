@@ -3,7 +3,11 @@
 // own with a window, as the mail windows run theirs.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -36,6 +40,22 @@ class Peer {
   int out_ = -1;
   std::uint16_t port_ = 0;
   std::string buffer_;
+};
+
+// A loopback port that refuses connections for as long as this lives: bound, never listening.
+struct RefusingPort {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  std::uint16_t port = 0;
+  RefusingPort() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), n);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~RefusingPort() { close(fd); }
 };
 
 // Certificates made once per test program in a temporary folder.

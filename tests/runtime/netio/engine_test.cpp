@@ -1,6 +1,10 @@
 // The engine on loopback: a listening server of the engine and clients of it on the same test
 // thread, which takes the notifications from its own event queue.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -18,6 +22,22 @@ namespace merix::netio {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A loopback port that refuses connections for as long as this lives: bound, never listening.
+struct RefusingPort {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  std::uint16_t port = 0;
+  RefusingPort() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), n);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~RefusingPort() { close(fd); }
+};
 
 std::size_t OpenFileDescriptors() {
   std::size_t n = 0;
@@ -165,11 +185,8 @@ TEST_F(EngineTest, NoDataReachesTheOwnerAfterItsClose) {
 }
 
 TEST_F(EngineTest, ARefusedPortFailsTheOpenWithTheSocketError) {
-  Owner server;
-  Listen(server);
-  const auto port = static_cast<std::uint16_t>(server.record.LOCALPORT);
-  ASSERT_EQ(NetSimpleClose(server.record, 0, 0, -1), 0);
-
+  RefusingPort refusing;
+  const std::uint16_t port = refusing.port;
   Owner client;
   OpenClient(client, port);
   Pump pump({&client});
