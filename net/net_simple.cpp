@@ -103,18 +103,7 @@ void NetSimple::Open(std::string_view server, std::uint16_t port) {
   _CONNECTION.SERVER = std::string(ClipText(server));
   _CONNECTION.PORT = port;
   if (SSL == 1) {
-    netio::CertificateOptions& o = SSLCERTIFICATEOPTIONS;
-    o.REMOTECERTIFICATEHAVEDETAILS = 0;
-    o.REMOTECERTIFICATEVERSION = 0;
-    o.REMOTECERTIFICATENOTBEFOREDATE = 0;
-    o.REMOTECERTIFICATENOTBEFORETIME = 0;
-    o.REMOTECERTIFICATENOTAFTERDATE = 0;
-    o.REMOTECERTIFICATENOTAFTERTIME = 0;
-    o.REMOTECERTIFICATEALGORITHM = 0;
-    o.REMOTECERTIFICATESERIALNUMBER = 0;
-    o.REMOTECERTIFICATESUBJECT.clear();
-    o.REMOTECERTIFICATEISSUER.clear();
-    o.REMOTECERTIFICATEPUBLICKEY.clear();
+    netio::ClearRemoteCertificate(SSLCERTIFICATEOPTIONS);
     NoteVerificationSwitches();
   }
   _CONNECTION.SSL = SSL;
@@ -420,27 +409,24 @@ void NetSimple::Abort() {
 }
 
 void NetSimple::CloseServerConnection(long socket, long sockid) {
-  ERROR = 0;
-  WINSOCKERROR = 0;
-  SSLERROR = 0;
-  if (!OPENFLAG) return;
-  ERROR = netio::NetSimpleClose(_CONNECTION, socket, sockid, 1);
-  if (ERROR != 0) {
-    _CallErrorTrap("Unable to Close connection", "NetSimple.CloseServerConnection");
-    return;
-  }
-  _UpdateServerConnections(0);
-  SERVERCONNECTIONSCOUNT = std::max(0L, SERVERCONNECTIONSCOUNT - 1);
+  EndServerConnection(socket, sockid, 1, "Unable to Close connection",
+                      "NetSimple.CloseServerConnection");
 }
 
 void NetSimple::AbortServerConnection(long socket, long sockid) {
+  EndServerConnection(socket, sockid, -1, "Unable to Abort connection",
+                      "NetSimple.AbortServerConnection");
+}
+
+void NetSimple::EndServerConnection(long socket, long sockid, long how, std::string_view failure,
+                                    std::string_view label) {
   ERROR = 0;
   WINSOCKERROR = 0;
   SSLERROR = 0;
   if (!OPENFLAG) return;
-  ERROR = netio::NetSimpleClose(_CONNECTION, socket, sockid, -1);
+  ERROR = netio::NetSimpleClose(_CONNECTION, socket, sockid, how);
   if (ERROR != 0) {
-    _CallErrorTrap("Unable to Abort connection", "NetSimple.AbortServerConnection");
+    _CallErrorTrap(failure, label);
     return;
   }
   _UpdateServerConnections(0);

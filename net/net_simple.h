@@ -110,6 +110,8 @@ class NetSimple : public _NetAll {
   void ConClosed2();
   void LogSend();
   void Refuse(long error, std::string_view text);
+  void EndServerConnection(long socket, long sockid, long how, std::string_view failure,
+                           std::string_view label);
   std::vector<ServerConnectionRecord> queue_;
 };
 

@@ -1,6 +1,4 @@
 // NetSimple over TLS: the switch, the server-name check and the remote certificate's details.
-#include <arpa/inet.h>
-
 #include "net/net_simple.h"
 
 namespace merix::net {
@@ -17,12 +15,6 @@ std::string Lower(std::string_view s) {
 std::string_view TrimLeft(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   return s;
-}
-
-bool IsAddress(const std::string& host) {
-  unsigned char buffer[16];
-  return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
-         inet_pton(AF_INET6, host.c_str(), buffer) == 1;
 }
 
 std::string Part(const std::string& field, std::string_view name) {
@@ -45,7 +37,7 @@ bool HostMatchesCertificateName(std::string_view host, std::string_view certific
   // "*" stands for one whole label, never for an address, and not directly under a top level.
   const std::string domain = n.substr(2);
   if (domain.find('.') == std::string::npos || domain.find('*') != std::string::npos) return false;
-  if (IsAddress(h)) return false;
+  if (netio::IsNumericAddress(h)) return false;
   const std::size_t dot = h.find('.');
   return dot != std::string::npos && dot > 0 && h.substr(dot + 1) == domain;
 }

@@ -114,12 +114,6 @@ struct ResolveJob {
   std::uint16_t port = 0;
 };
 
-bool IsNumeric(const std::string& host) {
-  unsigned char buffer[16];
-  return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
-         inet_pton(AF_INET6, host.c_str(), buffer) == 1;
-}
-
 std::string AddressText(const sockaddr* a, std::uint16_t* port) {
   char text[INET6_ADDRSTRLEN] = {};
   if (a->sa_family == AF_INET) {
@@ -272,6 +266,7 @@ std::size_t Engine::Waiting(long event) const {
 }
 
 void Engine::Post(Conn& c, Inbound in) {
+  if (c.event == 0) return;  // its owner has gone
   in.number = next_packet_++;
   if (in.socket == 0) {
     in.socket = c.socket;
@@ -286,6 +281,7 @@ void Engine::Post(Conn& c, Inbound in) {
 }
 
 void Engine::PostPhaseTwo(const Conn& c) {
+  if (c.event == 0) return;
   rt::Event e;
   e.code = static_cast<int>(c.event + 2);
   e.window = static_cast<int>(c.window);
@@ -489,7 +485,7 @@ void Engine::ResolverLoop() {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | (IsNumeric(job.host) ? AI_NUMERICHOST : 0);
+    hints.ai_flags = AI_NUMERICSERV | (IsNumericAddress(job.host) ? AI_NUMERICHOST : 0);
     addrinfo* list = nullptr;
     const int status =
         getaddrinfo(job.host.c_str(), std::to_string(job.port).c_str(), &hints, &list);
@@ -610,7 +606,7 @@ void Engine::StartTls(Conn& c, bool switching) {
   if (c.tls.server) {
     SSL_set_accept_state(c.ssl);
   } else {
-    if (!IsNumeric(c.host))
+    if (!IsNumericAddress(c.host))
       SSL_ctrl(c.ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
                const_cast<char*>(c.host.c_str()));
     SSL_set_connect_state(c.ssl);
@@ -1171,6 +1167,12 @@ void Engine::FreeEvent(long event) {
 }  // namespace
 
 // ---- the interface ----
+
+bool IsNumericAddress(std::string_view host) {
+  const std::string h(host);
+  unsigned char buffer[16];
+  return inet_pton(AF_INET, h.c_str(), buffer) == 1 || inet_pton(AF_INET6, h.c_str(), buffer) == 1;
+}
 
 long NetSimpleOpen(ConnectionRecord& connection) {
   return TheEngine().Open(connection);

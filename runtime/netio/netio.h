@@ -192,6 +192,8 @@ long NetSimpleSSLSwitchToSSL(const ConnectionRecord& connection, long socket, lo
 // closing (then there are no details).
 long NetSimpleSSLGetRemoteCerticate(const ConnectionRecord& connection, long socket, long sockid,
                                     long& closing);
+// Empties the remote-certificate details of the options.
+void ClearRemoteCertificate(CertificateOptions& options);
 // True when the remote certificate of the connection was issued to `name`: its DNS names (or its
 // IP addresses, for a numeric name) when it has any, else its common name; a wildcard only as
 // the whole left-most label, standing for exactly one label; letter case ignored.
@@ -200,6 +202,9 @@ bool NetSimpleSSLCheckHostName(const ConnectionRecord& connection, std::string_v
 bool NetSimpleIsSecure(const ConnectionRecord& connection);
 long NetSimpleGetServerConnections(const ConnectionRecord& connection,
                                    std::vector<ServerConnectionRecord>& queue);
+
+// True for an IPv4 or IPv6 address in numeric form.
+bool IsNumericAddress(std::string_view host);
 
 // ---- options and texts ----
 inline constexpr long kOptionHostName = 12;

@@ -1,6 +1,5 @@
 #include "runtime/netio/tls.h"
 
-#include <arpa/inet.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -202,10 +201,8 @@ bool CertificateMatchesHost(X509* certificate, std::string_view name) {
   if (host.empty()) return false;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  unsigned char address[16];
   bool match;
-  if (inet_pton(AF_INET, host.c_str(), address) == 1 ||
-      inet_pton(AF_INET6, host.c_str(), address) == 1) {
+  if (IsNumericAddress(host)) {
     match = X509_check_ip_asc(certificate, host.c_str(), 0) == 1;
   } else {
     match = X509_check_host(certificate, host.data(), host.size(),
@@ -216,3 +213,9 @@ bool CertificateMatchesHost(X509* certificate, std::string_view name) {
 }
 
 }  // namespace merix::netio::detail
+
+namespace merix::netio {
+void ClearRemoteCertificate(CertificateOptions& options) {
+  detail::ClearDetails(options);
+}
+}  // namespace merix::netio

@@ -203,17 +203,20 @@ TEST(NetSimpleUtilities, NamesOnCertificates) {
   EXPECT_EQ(s.GetCertificateIssuerPart("CN"), "Raiz");
 }
 
+// A connection object that keeps the codes its error trap received, and shows no message.
+struct Trap : NetSimple {
+  Trap() { SUPPRESSERRORMSG = 1; }
+  std::vector<long> errors;
+  void ErrorTrap(std::string_view text, std::string_view function) override {
+    NetSimple::ErrorTrap(text, function);
+    errors.push_back(ERROR);
+  }
+};
+
 // What Open and Send refuse before the engine is asked, with the codes and texts the owner's
 // error trap receives.
 TEST(NetSimpleChecks, OpenAndSendRefuseWhatCannotGoOut) {
-  struct Trap : NetSimple {
-    std::vector<long> errors;
-    void ErrorTrap(std::string_view text, std::string_view function) override {
-      NetSimple::ErrorTrap(text, function);
-      errors.push_back(ERROR);
-    }
-  } s;
-  s.SUPPRESSERRORMSG = 1;
+  Trap s;
   s.Open("127.0.0.1", 9);
   s.Send();
   s.Init(0);
@@ -236,14 +239,7 @@ TEST(NetSimpleChecks, OpenAndSendRefuseWhatCannotGoOut) {
 // Without the remote certificate there is nothing to check the name against: the connection
 // does not go on.
 TEST(NetSimpleChecks, NoCertificateToCheckFailsClosed) {
-  struct Trap : NetSimple {
-    std::vector<long> errors;
-    void ErrorTrap(std::string_view text, std::string_view function) override {
-      NetSimple::ErrorTrap(text, function);
-      errors.push_back(ERROR);
-    }
-  } s;
-  s.SUPPRESSERRORMSG = 1;
+  Trap s;
   s.Init(0);
   s._CONNECTION.SERVER = "mail.ejemplo.com";
   EXPECT_EQ(s._VerifyCommonName(), 1);

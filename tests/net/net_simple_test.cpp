@@ -72,7 +72,7 @@ TEST_F(NetSimpleTest, AClientOpensInTheBackgroundSendsInOrderAndClosesInTwoPhase
 }
 
 TEST_F(NetSimpleTest, ARefusedPortReachesTheErrorTrapAndTheMessageBox) {
-  RefusingPort refusing;
+  netio::testing::RefusingPort refusing;
   const std::uint16_t port = refusing.port;
   ClientThread client(seen, [&](Cliente& c) {
     c.Init(0);
@@ -402,7 +402,7 @@ TEST_F(NetSimpleTest, TheClientsOwnCertificateAndKey) {
       {certs.localhost_cert, certs.locked_key, "", -66},  // never asks on the terminal
       {certs.localhost_cert, certs.locked_key, "clave secreta", 0},
   };
-  RefusingPort refusing;
+  netio::testing::RefusingPort refusing;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.key + " " + k.phrase);
     Seen s;

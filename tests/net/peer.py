@@ -45,6 +45,16 @@ def read_to_end(conn):
     return data
 
 
+def handshake(context, conn):
+    """The connection over TLS, or None when the client gave up (reported as nothing received)."""
+    try:
+        return context.wrap_socket(conn, server_side=True)
+    except (OSError, ssl.SSLError) as e:
+        print("HANDSHAKE", type(e).__name__, flush=True)
+        report(b"")
+        return None
+
+
 def main():
     mode = sys.argv[1]
     context = None
@@ -68,11 +78,8 @@ def main():
         conn.close()
         time.sleep(1)
     elif mode == "tls":
-        try:
-            secure = context.wrap_socket(conn, server_side=True)
-        except (OSError, ssl.SSLError) as e:
-            print("HANDSHAKE", type(e).__name__, flush=True)
-            report(b"")
+        secure = handshake(context, conn)
+        if secure is None:
             return
         send(secure, b"hola segura\r\n")
         report(read_to_end(secure))
@@ -80,11 +87,8 @@ def main():
         conn.sendall(b"220 listo\r\n")
         time.sleep(0.2)
         conn.sendall(b"250 INYECTADO\r\n")
-        try:
-            secure = context.wrap_socket(conn, server_side=True)
-        except (OSError, ssl.SSLError) as e:
-            print("HANDSHAKE", type(e).__name__, flush=True)
-            report(b"")
+        secure = handshake(context, conn)
+        if secure is None:
             return
         send(secure, b"segura\r\n")
         report(read_to_end(secure))

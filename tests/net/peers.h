@@ -21,6 +21,7 @@
 
 #include "net/net_simple.h"
 #include "runtime/ui/window.h"
+#include "tests/runtime/netio/refusing_port.h"
 
 namespace merix::net::testing {
 
@@ -40,22 +41,6 @@ class Peer {
   int out_ = -1;
   std::uint16_t port_ = 0;
   std::string buffer_;
-};
-
-// A loopback port that refuses connections for as long as this lives: bound, never listening.
-struct RefusingPort {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  std::uint16_t port = 0;
-  RefusingPort() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), n);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-  }
-  ~RefusingPort() { close(fd); }
 };
 
 // Certificates made once per test program in a temporary folder.

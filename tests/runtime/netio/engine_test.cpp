@@ -17,27 +17,12 @@
 #include "runtime/netio/netio.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/event_queue.h"
+#include "tests/runtime/netio/refusing_port.h"
 
 namespace merix::netio {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A loopback port that refuses connections for as long as this lives: bound, never listening.
-struct RefusingPort {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  std::uint16_t port = 0;
-  RefusingPort() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), n);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-  }
-  ~RefusingPort() { close(fd); }
-};
 
 std::size_t OpenFileDescriptors() {
   std::size_t n = 0;
@@ -185,7 +170,7 @@ TEST_F(EngineTest, NoDataReachesTheOwnerAfterItsClose) {
 }
 
 TEST_F(EngineTest, ARefusedPortFailsTheOpenWithTheSocketError) {
-  RefusingPort refusing;
+  testing::RefusingPort refusing;
   const std::uint16_t port = refusing.port;
   Owner client;
   OpenClient(client, port);
