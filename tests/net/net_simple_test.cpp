@@ -192,47 +192,59 @@ TEST_F(NetSimpleTest, TlsFromTheStartWithTheCertificatesDetails) {
   EXPECT_TRUE(seen.errors.empty());
 }
 
-// The chain and the name are checked whatever the "don't verify" fields say.
+// The chain and the name are checked whatever the "don't verify" fields say, and whether the
+// open runs in the background or the caller waits for it; nothing below TLS 1.2 is spoken.
 TEST_F(NetSimpleTest, AnUntrustedChainOrAWrongNameNeverReachesProcess) {
   const Certificates& certs = Certificates::Get();
   struct Case {
     const char* what;
+    const char* mode;
     std::string cert, key;
     long dont_verify;
+    long in_background;
+    long method;
     long error;
+    const char* text;  // how ERRORSTRING starts
   } cases[] = {
-      {"another authority", certs.stranger_cert, certs.stranger_key, 0, -92},
-      {"another authority, told not to verify", certs.stranger_cert, certs.stranger_key, 1, -92},
-      {"a sibling's name", certs.other_cert, certs.other_key, 0, -71},
-      {"a sibling's name, told not to verify", certs.other_cert, certs.other_key, 1, -71},
+      {"another authority", "tls", certs.stranger_cert, certs.stranger_key, 0, 1, -1, -92,
+       "The remote server secure certificate verification failed, and so the connection was not "
+       "opened."},
+      {"another authority, told not to verify", "tls", certs.stranger_cert, certs.stranger_key, 1,
+       1, -1, -92, "The remote server secure certificate verification failed"},
+      {"a sibling's name", "tls", certs.other_cert, certs.other_key, 0, 1, -1, -71,
+       "The Remote TLS Certificate's Common Name (otro.ejemplo) does not match the Server name "
+       "(localhost)"},
+      {"a sibling's name, told not to verify", "tls", certs.other_cert, certs.other_key, 1, 1, -1,
+       -71, "The Remote TLS Certificate's Common Name (otro.ejemplo)"},
+      {"another authority, waited for", "tls", certs.stranger_cert, certs.stranger_key, 1, 0, -1,
+       -69, "Unable to Open Connection to localhost:"},
+      {"a sibling's name, waited for", "tls", certs.other_cert, certs.other_key, 1, 0, -1, -71,
+       "Unable to Open Connection to localhost:"},
+      {"a server of TLS 1.1 asked for TLS v1", "tls-old", certs.localhost_cert, certs.localhost_key,
+       0, 1, 3, -53, "The requested connection to localhost could not be"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Seen s;
-    Peer peer({"tls", k.cert, k.key});
+    Peer peer({k.mode, k.cert, k.key});
     ClientThread client(s, [&](Cliente& c) {
       c.Init(0);
       c.SSL = 1;
+      c.SSLMETHOD = k.method;
+      c.ASYNCOPENUSE = k.in_background;
       c.SSLCERTIFICATEOPTIONS.CAROOTFILE = certs.ca;
       c.SSLCERTIFICATEOPTIONS.DONTVERIFYREMOTECERTIFICATEWITHCAROOT = k.dont_verify;
       c.SSLCERTIFICATEOPTIONS.DONTVERIFYREMOTECERTIFICATECOMMONNAME = k.dont_verify;
       c.on_process = [](Cliente& self) { self.SendString("secreto"); };
       c.Open("localhost", peer.Port());
+      if (!k.in_background) c.SendString("secreto");
     });
-    ASSERT_TRUE(s.WaitFor([&] { return s.errors.size() == 1; }));
+    ASSERT_TRUE(s.WaitFor([&] { return !s.errors.empty(); }));
     EXPECT_EQ(s.errors[0], k.error);
     if (k.error == -92) {
       EXPECT_EQ(s.ssl_errors[0], 134);
-      EXPECT_EQ(s.error_strings[0].rfind("The remote server secure certificate verification "
-                                         "failed, and so the connection was not opened.",
-                                         0),
-                0u);
-    } else {
-      EXPECT_EQ(s.error_strings[0].rfind("The Remote TLS Certificate's Common Name (otro.ejemplo) "
-                                         "does not match the Server name (localhost)",
-                                         0),
-                0u);
     }
+    EXPECT_EQ(s.error_strings[0].rfind(k.text, 0), 0u) << s.error_strings[0];
     const std::string out = peer.Finish();
     EXPECT_NE(out.find("RECEIVED 0 "), std::string::npos) << out;
     EXPECT_TRUE(s.process_types.empty());

@@ -8,7 +8,8 @@ connection ends. It never runs longer than its time limit.
 
 MODE: echo (greets, reads to the end), silent (accepts, says nothing), hangup (greets and
 closes), tls (TLS from the start, greets, reads to the end), starttls (greets in plain text,
-sends more plain text after a pause, then takes the client's TLS handshake).
+sends more plain text after a pause, then takes the client's TLS handshake), tls-old (as tls, but
+speaking TLS 1.0 and 1.1 only).
 """
 import hashlib
 import socket
@@ -61,6 +62,10 @@ def main():
     if len(sys.argv) > 3:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(sys.argv[2], sys.argv[3])
+        if mode == "tls-old":
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
+            context.minimum_version = ssl.TLSVersion.TLSv1
+            context.maximum_version = ssl.TLSVersion.TLSv1_1
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
@@ -77,7 +82,7 @@ def main():
         send(conn, b"chau\r\n")
         conn.close()
         time.sleep(1)
-    elif mode == "tls":
+    elif mode in ("tls", "tls-old"):
         secure = handshake(context, conn)
         if secure is None:
             return
