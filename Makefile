@@ -1,6 +1,7 @@
 # make run    installs what is missing, builds, and starts MERIX with this folder as its data folder
 # make test   installs what is missing, builds, and runs every test
 # make bench  builds and runs the benchmark programs (each prints "ratio <operation> <value>")
+# make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS (default 600)
 # make test-asan  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 # make test-tsan  the tests that do not start Qt, built with ThreadSanitizer
 
@@ -55,4 +56,12 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan
+	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
+
+FUZZ_SECONDS ?= 600
+.PHONY: fuzz
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMERIX_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	@cd $(BUILD)-fuzz && ctest -L fuzz --output-on-failure -j $(JOBS)

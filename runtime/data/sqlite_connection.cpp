@@ -287,19 +287,31 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, const Se
   });
 }
 
+std::vector<std::pair<std::string, std::string>> SqliteConnection::TableInfo(const TableSpec& spec,
+                                                                             Status& status) {
+  std::vector<std::pair<std::string, std::string>> have;
+  sqlite3_stmt* s = nullptr;
+  std::string sql = "PRAGMA " + Quote(spec.schema) + ".table_info(" + Quote(spec.name) + ")";
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    status = ErrorFrom(sqlite3_errcode(db_));
+    return have;
+  }
+  while (sqlite3_step(s) == SQLITE_ROW) have.emplace_back(Text(s, 1), Text(s, 2));
+  sqlite3_finalize(s);
+  return have;
+}
+
+std::vector<std::string> SqliteConnection::StoredColumns(const TableSpec& spec, Status& status) {
+  std::vector<std::string> names;
+  for (auto& [name, type] : TableInfo(spec, status))
+    if (name != "_ver") names.push_back(std::move(name));
+  return names;
+}
+
 bool SqliteConnection::CheckTable(const TableSpec& spec, Status& status) {
   // Columns: "_ver" and then the declared ones, by name and type.
-  std::vector<std::pair<std::string, std::string>> have;
-  {
-    sqlite3_stmt* s = nullptr;
-    std::string sql = "PRAGMA " + Quote(spec.schema) + ".table_info(" + Quote(spec.name) + ")";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-      status = ErrorFrom(sqlite3_errcode(db_));
-      return false;
-    }
-    while (sqlite3_step(s) == SQLITE_ROW) have.emplace_back(Text(s, 1), Text(s, 2));
-    sqlite3_finalize(s);
-  }
+  const auto have = TableInfo(spec, status);
+  if (!status.ok()) return false;
   auto same = [](const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
              return std::tolower(static_cast<unsigned char>(x)) ==

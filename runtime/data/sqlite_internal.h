@@ -56,17 +56,18 @@ class SqliteConnection final : public Connection {
   bool Exec(const std::string& sql, Status& status);
   void AddLive(SqliteCursor* c) { live_.push_back(c); }
   void RemoveLive(SqliteCursor* c);
-  int busy_timeout_ms() const { return config_.busy_timeout_ms; }
 
   bool TableExists(const TableSpec& spec, Status& status) override;
   bool CreateTable(const TableSpec& spec, bool replace, const Settings& settings,
                    Status& status) override;
   bool CheckTable(const TableSpec& spec, Status& status) override;
+  std::vector<std::string> StoredColumns(const TableSpec& spec, Status& status) override;
   bool RebuildKeys(const TableSpec& spec, Status& status) override;
   std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) override;
   std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
                                           Status& status) override;
   bool Begin(int timeout_ms, Status& status) override;
+  int BusyTimeoutMs() const override { return config_.busy_timeout_ms; }
   bool Commit(Status& status) override;
   bool Rollback(Status& status) override;
   bool InTransaction() const override { return in_transaction_; }
@@ -96,6 +97,8 @@ class SqliteConnection final : public Connection {
   HoldState HolderOf(const TableSpec& spec, std::int64_t position, const Owner& owner,
                      int recovery_seconds, Status& status);
   bool PrepareSchema(const std::string& schema, Status& status);
+  // Name and declared type of every stored column, the row version first.
+  std::vector<std::pair<std::string, std::string>> TableInfo(const TableSpec& spec, Status& status);
   bool CreateIndexes(const TableSpec& spec, Status& status);
   // Runs `body` in a write transaction of its own unless one is open.
   template <class F>

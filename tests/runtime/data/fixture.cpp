@@ -75,8 +75,7 @@ int AddCliente(File<Cliente>& f, std::uint32_t codigo, const std::string& nombre
   f.rec.Saldo = saldo;
   f.rec.Letra = letra;
   f.rec.Fecha = fecha;
-  f.Add();
-  return ErrorCode();
+  return f.Add() ? 0 : ErrorCode();
 }
 
 void RawSql(const std::string& db, const std::string& sql) {

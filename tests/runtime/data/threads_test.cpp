@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "runtime/data/file.h"
+#include "runtime/data/transaction.h"
 #include "tests/runtime/data/fixture.h"
 
 namespace merix::rt::testing {
@@ -241,6 +242,46 @@ TEST_F(ThreadsTest, TransactionSpansFilesAndRollsBackAsAWhole) {
   EXPECT_EQ(ErrorCode(), kFileNotOpen);
 }
 
+TEST_F(ThreadsTest, TransactionObjectJoinsTheRunningOneAndRollsBackUnlessCommitted) {
+  {
+    Transaction outer;
+    ASSERT_TRUE(outer.Started());
+    EXPECT_TRUE(outer.Own());
+    ASSERT_EQ(AddCliente(cli, 10, "diez"), 0);
+    {
+      Transaction inner;
+      ASSERT_TRUE(inner.Started());
+      EXPECT_FALSE(inner.Own());
+      ASSERT_EQ(AddCliente(cli, 11, "once"), 0);
+      EXPECT_TRUE(inner.Commit());  // the outer one decides
+    }
+    EXPECT_TRUE(InTransaction());
+  }
+  EXPECT_FALSE(InTransaction());
+  EXPECT_EQ(cli.Records(), 3);
+
+  {
+    Transaction t;
+    ASSERT_TRUE(t.Started());
+    ASSERT_EQ(AddCliente(cli, 10, "diez"), 0);
+    ASSERT_TRUE(t.Commit());
+    EXPECT_FALSE(t.Commit());
+    EXPECT_EQ(ErrorCode(), kTransactionNotSaved);
+  }
+  EXPECT_EQ(cli.Records(), 4);
+
+  // Inside LOGOUT's transaction the object joins it; ROLLBACK ends both.
+  ASSERT_TRUE(Logout(1, {&cli}));
+  {
+    Transaction t;
+    EXPECT_FALSE(t.Own());
+    ASSERT_EQ(AddCliente(cli, 12, "doce"), 0);
+    EXPECT_TRUE(t.Commit());
+  }
+  ASSERT_TRUE(Rollback());
+  EXPECT_EQ(cli.Records(), 4);
+}
+
 TEST_F(ThreadsTest, WorkFilesLiveInTheWorkDatabase) {
   File<Temporal> tmp(TemporalDecl());
   ASSERT_TRUE(tmp.Open());
@@ -281,6 +322,15 @@ TEST_F(ThreadsTest, BusyDatabaseGivesItsErrorAfterTheBoundedWait) {
   EXPECT_EQ(ErrorCode(), kFileLocked);
   EXPECT_GE(std::chrono::steady_clock::now() - start,
             std::chrono::milliseconds(1900));  // LOGOUT's own
+  start = std::chrono::steady_clock::now();
+  {
+    Transaction t;
+    EXPECT_FALSE(t.Started());
+    EXPECT_EQ(ErrorCode(), kFileLocked);
+  }
+  waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(900));  // the storage's wait
+  EXPECT_LT(waited, std::chrono::seconds(5));
   writer.Finish();
   EXPECT_EQ(AddCliente(cli, 61, "sesenta y uno"), 0);
   EXPECT_EQ(cli.Records(), 4);  // the writer's transaction was rolled back at its end
