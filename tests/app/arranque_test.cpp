@@ -129,9 +129,9 @@ TEST_F(Arranque, AnErrorNoProcedureCaughtIsShownAndLoggedAndTheProgramGoesOn) {
       using rt::ProcedureWindow::ProcedureWindow;
       int OnAccepted(int) override { throw std::runtime_error("disco lleno"); }
     };
-    rt::Window w(rt::WindowKind::MdiChild, "Falla");
-    w.Add(rt::ControlType::Button, "?Guardar", "&Guardar");
-    return std::to_string(Formulario(w, "FormularioQueFalla").Run());
+    Formulario formulario(rt::WindowKind::MdiChild, "Falla", "FormularioQueFalla");
+    formulario.GetWindow().Add(rt::ControlType::Button, "?Guardar", "&Guardar");
+    return std::to_string(formulario.Run());
   });
   const std::string texto = "El procedimiento FormularioQueFalla terminó por un error: disco lleno";
   ArrancaYCierra([&](rt::HeadlessDriver& ui, int marco) {
