@@ -10,6 +10,7 @@
 #include "dictionary/por_hilo.h"
 #include "runtime/core/text.h"
 #include "runtime/settings/paths.h"
+#include "shell/services/calendario.h"
 #include "shell/services/form_fields.h"
 
 namespace merix::services {
@@ -147,6 +148,15 @@ void UpdateForm::Build() {
         w.Bind(id, BindField(fd, record, f.picture));
       }
       int x = c.x + c.width + 2;
+      if (!f.calendar.empty()) {
+        int b = w.Add(rt::ControlType::Button, "?Calendario" + fd.column, "", tab_id);
+        rt::ControlState& bs = w.Control(b);
+        bs.x = x, bs.y = y, bs.width = kButtonWidth, bs.height = kRowHeight;
+        bs.icon = "CALENDAR.ICO";
+        bs.tip = bs.message = "Calendario";
+        calendar_buttons_.emplace_back(b, &f);
+        x += kButtonWidth + 4;
+      }
       for (std::size_t l = 0; l < decl_.lookups.size(); ++l) {
         const FormLookup& look = decl_.lookups[l];
         if (!rt::SameNameCaseFree(look.field, f.field)) continue;
@@ -324,6 +334,17 @@ int UpdateForm::OnAccepted(int control) {
     if (c == control) return LookupEntry(l, control);
   for (auto [b, l] : lookup_buttons_)
     if (b == control) return LookupButton(l);
+  for (auto [b, f] : calendar_buttons_) {
+    if (b != control) continue;
+    Update();
+    const rt::FieldDecl& fd = FieldOf(*decl_.file, f->field);
+    void* record = Access().Record();
+    ElegirFecha(
+        *this, ControlOf(f->field), f->calendar,
+        [&fd, record] { return static_cast<long>(std::get<std::int64_t>(ReadField(fd, record))); },
+        [&fd, record](long fecha) { WriteField(fd, record, std::int64_t{fecha}); });
+    return rt::kLevelBenign;
+  }
   if (control == email_region_ && email_region_ != 0) OpenMail();
   return rv;
 }

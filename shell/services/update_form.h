@@ -53,6 +53,11 @@ struct FormField {
     choices = std::move(c);
     return *this;
   }
+  // A calendar button beside a date entry; `title` names the date in the calendar's title.
+  FormField& WithCalendar(std::string title) {
+    calendar = std::move(title);
+    return *this;
+  }
 
   std::string prompt;  // "" for none
   std::string field;   // the record's field, "PRV:Provincia"; the control is "?PRV:Provincia"
@@ -62,8 +67,9 @@ struct FormField {
   FieldKind kind = FieldKind::kEntry;
   bool required = false;
   bool read_only = false;
-  bool history = true;  // paired with its field in the field history
-  std::string choices;  // drop lists: "Text|#value|..."
+  bool history = true;   // paired with its field in the field history
+  std::string choices;   // drop lists: "Text|#value|..."
+  std::string calendar;  // the calendar's title; "" for no calendar button
 };
 
 struct FormTab {
@@ -190,6 +196,7 @@ class UpdateForm : public CommonWindow {
   std::vector<Failed> failed_;
   std::vector<std::pair<int, std::size_t>> lookup_entries_;  // control -> lookup
   std::vector<std::pair<int, std::size_t>> lookup_buttons_;
+  std::vector<std::pair<int, const FormField*>> calendar_buttons_;  // button -> its date field
   int ok_ = 0;
   int cancel_ = 0;
   int email_region_ = 0;
