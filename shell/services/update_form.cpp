@@ -304,6 +304,8 @@ int UpdateForm::Init() {
         break;
     }
   }
+  // Grey from the start, so the title bar never offers a close box that does nothing.
+  if (decl_.options.window.grey_close) GetWindow().State().close_enabled = false;
   Open();
   WriteAuditLine(PalabraAccion(Request()), "Ingreso");
   PrepareOpenedWindow();
