@@ -105,7 +105,7 @@ void WriteForever(const std::string& folder) {
       cli.rec.Saldo += 1;
       ok = ok && cli.Put();
     }
-    ok ? Commit() : Rollback();
+    static_cast<void>(ok ? Commit() : Rollback());
   }
 }
 
