@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/process.h"
 #include "runtime/data/sqlite_internal.h"
 
@@ -300,12 +301,7 @@ bool SqliteConnection::CheckTable(const TableSpec& spec, Status& status) {
     while (sqlite3_step(s) == SQLITE_ROW) have.emplace_back(Text(s, 1), Text(s, 2));
     sqlite3_finalize(s);
   }
-  auto same = [](const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) ==
-                    std::tolower(static_cast<unsigned char>(y));
-           });
-  };
+  auto same = [](std::string_view a, std::string_view b) { return core::SameCaseFree(a, b); };
   bool columns_match = have.size() == spec.columns.size() + 1 && same(have[0].first, "_ver");
   for (std::size_t i = 0; columns_match && i < spec.columns.size(); ++i) {
     const auto& c = spec.columns[i];

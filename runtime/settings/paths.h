@@ -65,8 +65,4 @@ ResolvedPath JoinPath(std::string_view folder, std::string_view name);
 // UTF-8 text of a path, for messages and for program variables.
 std::string PathText(const std::filesystem::path& path);
 
-// Case-free comparison of file, section and key names: every letter of Windows-1252 with its
-// pair, as the Windows functions compare them.
-bool SameNameCaseFree(std::string_view a, std::string_view b);
-
 }  // namespace merix::rt

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "runtime/core/text.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/ui/qt/controls.h"
 #include "runtime/ui/qt/icons.h"
@@ -490,14 +491,8 @@ const ControlState* WindowMirror::Control(int control) const {
 }
 
 int WindowMirror::Find(std::string_view name) const {
-  for (const auto& [id, cw] : controls_) {
-    const std::string& n = cw.state.name;
-    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) ==
-                 std::toupper(static_cast<unsigned char>(b));
-        }))
-      return id;
-  }
+  for (const auto& [id, cw] : controls_)
+    if (core::SameCaseFree(cw.state.name, name)) return id;
   return 0;
 }
 

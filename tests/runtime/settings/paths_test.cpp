@@ -81,13 +81,5 @@ TEST_F(PathsTest, PerUserFoldersFollowXdgAndAreCreatedPrivate) {
   EXPECT_EQ(UserTempFolder(), root_ / "home" / ".local" / "share" / "merix" / "temp");
 }
 
-TEST(NameComparison, FoldsEveryWindows1252Letter) {
-  EXPECT_TRUE(SameNameCaseFree("LibrosIVA", "LibrosIva"));
-  EXPECT_TRUE(SameNameCaseFree("ExportaciónCITI", "EXPORTACIÓNciti"));
-  EXPECT_TRUE(SameNameCaseFree("àÀ", "Àà"));
-  EXPECT_FALSE(SameNameCaseFree("Ventas", "Venta"));
-  EXPECT_FALSE(SameNameCaseFree("Año", "Ano"));
-}
-
 }  // namespace
 }  // namespace merix::rt
