@@ -27,11 +27,6 @@ namespace {
 constexpr std::size_t kPiece = 9999;      // longest message written at once
 constexpr std::size_t kNoCrPiece = 4000;  // pieces of DEBUGNOCR
 
-std::string_view ClipView(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The runtime's error status of the calling thread (ERRORCODE and ERROR, FILEERRORCODE and
 // FILEERROR), kept before tracing; the result puts it back.
 std::function<void()> KeepRuntimeErrors() {
@@ -43,7 +38,7 @@ std::function<void()> KeepRuntimeErrors() {
 std::string AssertionText(long line, std::string_view source, std::string_view message) {
   std::string text =
       "Assertion failed in [" + core::Clip(source) + "] @[" + std::to_string(line) + "]";
-  if (!ClipView(message).empty()) text += "||" + core::Clip(message);
+  if (!core::ClipBlanks(message).empty()) text += "||" + core::Clip(message);
   return text;
 }
 
@@ -219,7 +214,7 @@ void DebugTracer::TraceLines(std::string_view message, std::string_view category
     if (hooks().keeper.save) restore = hooks().keeper.save();
   }
   if (force == 1 || DEBUGOFF == 0 || SAVETOFILE == 1 || SAVETOJSON == 1) {
-    std::string_view text = ClipView(message);
+    std::string_view text = core::ClipBlanks(message);
     if (DEBUGNOCR == 1) {
       while (core::CharCount(text) >= kNoCrPiece) {
         std::size_t cut = core::CharOffset(text, kNoCrPiece);
@@ -250,8 +245,8 @@ void DebugTracer::TraceLines(std::string_view message, std::string_view category
 }
 
 void DebugTracer::WriteMessage(std::string_view message_in, std::string_view category) {
-  std::string_view message = FirstChars(ClipView(message_in), kPiece);
-  message = ClipView(message);
+  std::string_view message = FirstChars(core::ClipBlanks(message_in), kPiece);
+  message = core::ClipBlanks(message);
   if (message.empty()) return;
 
   int thread = rt::ThreadNumber();
@@ -286,7 +281,7 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
     std::string json_message =
         open_close ? entering + "Procedure " + core::Clip(PROCEDURENAME) : std::string(body);
     auto member = [](std::string_view name, std::string_view value) {
-      return "\"" + std::string(name) + "\":\"" + JsonEscape(ClipView(value)) + "\"";
+      return "\"" + std::string(name) + "\":\"" + JsonEscape(core::ClipBlanks(value)) + "\"";
     };
     json = "{" + member("updated_date", std::to_string(core::Today())) + "," +
            member("updated_time", std::to_string(core::Clock())) + "," + member("prefix", prefix) +
@@ -425,7 +420,7 @@ void DebugTracer::AssertHook(long line, std::string_view source, std::string_vie
     std::string_view rest = message.substr(3);
     std::string prefix = "[Assert]";
     std::string body(rest);
-    SplitOwnPrefix(ClipView(rest), prefix, body);
+    SplitOwnPrefix(core::ClipBlanks(rest), prefix, body);
     rt::DebugOutput("[||]X " + prefix + ",T " + std::to_string(line) + ",P " + core::Clip(source) +
                     "[||]" + core::Clip(body));
     return;

@@ -6,7 +6,7 @@
 #include "dictionary/debug_tracer.h"
 #include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
-#include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/storage.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
@@ -106,13 +106,9 @@ namespace {
 constexpr std::string_view kSwitchesRed[] = {"/netkitlog", "/netkitlogerrors", "/neterrors",
                                              "/netall"};
 
-bool MismoSwitch(std::string_view a, std::string_view b) {
-  return core::Upper(a) == core::Upper(b);
-}
-
 bool TieneSwitch(const std::vector<std::string>& argumentos, std::string_view nombre) {
   for (const std::string& a : argumentos)
-    if (MismoSwitch(a, nombre)) return true;
+    if (core::SameCaseFree(a, nombre)) return true;
   return false;
 }
 
