@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "dictionary/programa.h"
 #include "runtime/core/text.h"
-#include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
 
 namespace merix::services {
@@ -15,7 +15,8 @@ std::mutex g_fuente_mutex;  // one reading of the INI at a time
 std::atomic<long> g_deshabilitar{0};
 
 // A number of the INI; the value before when the text is none.
-long ReadLong(const rt::IniFile& ini, const std::string& section, const char* key, long before) {
+long ReadLong(const dictionary::SettingsFile& ini, const std::string& section, const char* key,
+              long before) {
   std::string text = ini.Fetch(section, key, "");
   if (text.empty()) return before;
   long value = 0;
@@ -63,7 +64,7 @@ dictionary::FuenteVentana LeerFuenteDeVentanas() {
   std::lock_guard lock(g_fuente_mutex);
   dictionary::FuenteVentana f = dictionary::FuenteVentanaPorDefecto();
   if (dictionary::EstadoFuentes.load() & kFuentesLeidas) return f;
-  rt::IniFile ini(".\\MERIX.INI");
+  const dictionary::SettingsFile& ini = dictionary::GestorINI();
   const std::string seccion = f.seccion.empty() ? "WinFont" : f.seccion;
   std::string name = core::Clip(ini.Fetch(seccion, "FontName", ""));
   if (!name.empty()) f.nombre = name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dictionary/globales.h"
+#include "dictionary/programa.h"
 #include "runtime/core/date.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
@@ -89,6 +90,7 @@ void MarcoTest::SetUp() {
   }
   for (const char* archivo : {"plovix.ini", "respaldo.ini", "MERIX.INI"})
     std::filesystem::remove(Archivo(archivo));
+  dictionary::GestorINI().Init(".\\MERIX.INI");  // as the main procedure opens it
 }
 
 void MarcoTest::TearDown() {
@@ -96,6 +98,7 @@ void MarcoTest::TearDown() {
   EXPECT_TRUE(rt::WaitForProcedureThreads(5s));
   for (const std::string& nombre : Procedimientos()) rt::UnregisterProcedure(nombre);
   rt::SetMessageHook(nullptr);
+  dictionary::GestorINI().Kill();
 }
 
 std::filesystem::path MarcoTest::Archivo(const std::string& nombre) const {
