@@ -10,6 +10,7 @@
 #include "runtime/core/text.h"
 #include "runtime/data/process.h"
 #include "runtime/data/sqlite_internal.h"
+#include "runtime/settings/identity.h"
 
 namespace merix::rt {
 namespace sqlite {
@@ -596,7 +597,7 @@ void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
 
 std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status) {
   sqlite3* db = nullptr;
-  std::string path = config.data_folder + "/MERIX.db";
+  std::string path = config.data_folder + "/" + Identity().database;
   int rc = sqlite3_open_v2(
       path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -615,8 +616,9 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
                               sqlite::Compare, nullptr);
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
-  if (!connection->Exec(
-          "ATTACH DATABASE " + sqlite::Literal(work + "/MERIX-trabajo.db") + " AS trabajo", status))
+  if (!connection->Exec("ATTACH DATABASE " +
+                            sqlite::Literal(work + "/" + Identity().work_database) + " AS trabajo",
+                        status))
     return nullptr;
   if (!connection->PrepareSchemas(status)) return nullptr;
   return connection;

@@ -11,6 +11,7 @@
 #include "runtime/core/locale.h"
 #include "runtime/settings/account.h"
 #include "runtime/settings/blanks.h"
+#include "runtime/settings/identity.h"
 
 namespace merix::rt {
 namespace fs = std::filesystem;
@@ -107,12 +108,12 @@ fs::path HomeFolder() {
 
 fs::path ConfigFolder() {
   fs::path base = XdgFolder("XDG_CONFIG_HOME", ".config");
-  return EnsureFolder(base.empty() ? base : base / "merix");
+  return EnsureFolder(base.empty() ? base : base / Identity().folder);
 }
 
 fs::path UserDataFolder() {
   fs::path base = XdgFolder("XDG_DATA_HOME", ".local/share");
-  return EnsureFolder(base.empty() ? base : base / "merix");
+  return EnsureFolder(base.empty() ? base : base / Identity().folder);
 }
 
 fs::path UserTempFolder() {

@@ -20,6 +20,8 @@
 namespace merix::dictionary {
 namespace {
 
+using testing::ReadFile;
+
 // A tracer with the program's start-up settings, and the lines it sends to the debug output.
 class TracerTest : public rt::SettingsTest {
  protected:

@@ -5,13 +5,14 @@
 #include "dictionary/globales.h"
 #include "dictionary/programa.h"
 #include "runtime/core/date.h"
+#include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/ui/message.h"
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
-#include "tests/runtime/ui/temporary_data_folder.h"
+#include "tests/support/program_folders.h"
 
 namespace merix::shell {
 
@@ -88,9 +89,9 @@ void MarcoTest::SetUp() {
       return std::string();
     });
   }
-  for (const char* archivo : {"plovix.ini", "respaldo.ini", "MERIX.INI"})
+  for (const char* archivo : {"plovix.ini", "respaldo.ini", "PRUEBA.INI"})
     std::filesystem::remove(Archivo(archivo));
-  dictionary::GestorINI().Init(".\\MERIX.INI");  // as the main procedure opens it
+  dictionary::GestorINI().Init(rt::Identity().ini);  // as the main procedure opens it
 }
 
 void MarcoTest::TearDown() {

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "runtime/core/text.h"
+#include "runtime/settings/identity.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/ui/qt/controls.h"
 #include "runtime/ui/qt/icons.h"
@@ -187,7 +188,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   if (first || before.title != state_.title)
     top->setWindowTitle(QString::fromStdString(state_.title));
   if (first || before.icon != state_.icon)  // the program's icon unless the window names one
-    top->setWindowIcon(NamedIcon(state_.icon.empty() ? "Sistema.ico" : state_.icon));
+    top->setWindowIcon(NamedIcon(state_.icon.empty() ? Identity().default_icon : state_.icon));
   if (first || before.font != state_.font) {
     body_->setFont(font_);
     // Dialog units follow the font: every control takes its place again.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dictionary/programa.h"
+#include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
 
 namespace merix::services {
@@ -16,7 +17,7 @@ class FontScalerTest : public ::testing::Test {
     dictionary::EstadoFuentes.store(3);
   }
   void SetUp() override {
-    dictionary::GestorINI().Init(".\\MERIX.INI");  // as the main procedure opens it
+    dictionary::GestorINI().Init(rt::Identity().ini);  // as the main procedure opens it
     NuevaEjecucion();
     for (const char* key : {"FontName", "FontSize", "FontStyle", "Disable"})
       ASSERT_TRUE(ini_.Update("WinFont", key, ""));
@@ -48,7 +49,7 @@ class FontScalerTest : public ::testing::Test {
     }
   };
 
-  rt::IniFile ini_{".\\MERIX.INI"};
+  rt::IniFile ini_{".\\PRUEBA.INI"};
 };
 
 TEST_F(FontScalerTest, NoWinFontGivesTheProgramFontAndControlsKeepWhatTheySetThemselves) {
