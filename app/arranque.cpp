@@ -25,6 +25,7 @@ void RegistraProcedimientos() {
 }
 
 void PreparaProceso() {
+  rt::SetProgramIdentity(dictionary::IdentidadPrograma());
   dictionary::InstallThreadSetup();
   RegistraProcedimientos();
 }

@@ -15,6 +15,10 @@
 
 namespace merix::dictionary {
 
+rt::ProgramIdentity IdentidadPrograma() {
+  return {"MERIX", "merix", ".\\MERIX.INI", "MERIX.db", "MERIX-trabajo.db", "Sistema.ico"};
+}
+
 // ---- TextTranslator ---------------------------------------------------------------------------
 
 void TextTranslator::Init() {}
@@ -161,7 +165,7 @@ void NetCloseCallBackWindow() {
 int ProgramaPrincipal(const OpcionesPrograma& opciones) {
   ErroresGlobales().NoteProcedure("Main");
   TraductorGlobal().Init();
-  GestorINI().Init(".\\MERIX.INI");
+  GestorINI().Init(rt::Identity().ini);
   if (opciones.construye_diccionario) opciones.construye_diccionario();
 
   DebugTracer& depurador = DepuradorGlobal();
@@ -190,7 +194,7 @@ int ProgramaPrincipal(const OpcionesPrograma& opciones) {
   int resultado = 0;
   const std::string rechazo = rt::ConfigureStorage(rt::DefaultStorageConfig());
   if (!rechazo.empty()) {
-    rt::Message(rechazo, "MERIX", rt::kIconHand);
+    rt::Message(rechazo, rt::Identity().name, rt::kIconHand);
     resultado = 1;
   } else {
     if (opciones.registra_actualizaciones) opciones.registra_actualizaciones();
