@@ -6,6 +6,7 @@
 #include "dictionary/debug_tracer.h"
 #include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
+#include "dictionary/traced_lock.h"
 #include "runtime/core/text.h"
 #include "runtime/data/storage.h"
 #include "runtime/settings/paths.h"
@@ -163,7 +164,7 @@ void NetCloseCallBackWindow() {
 // ---- the main procedure -----------------------------------------------------------------------
 
 int ProgramaPrincipal(const OpcionesPrograma& opciones) {
-  ErroresGlobales().NoteProcedure("Main");
+  ProcedureScope scope("Main");
   TraductorGlobal().Init();
   GestorINI().Init(rt::Identity().ini);
   if (opciones.construye_diccionario) opciones.construye_diccionario();
@@ -227,7 +228,6 @@ int ProgramaPrincipal(const OpcionesPrograma& opciones) {
   }
   GestorINI().Kill();
   TraductorGlobal().Kill();
-  ErroresGlobales().NoteProcedure("", true);
   return resultado;
 }
 

@@ -20,7 +20,7 @@ int FieldOfRule(const rt::FileDecl& decl, std::string_view name) {
   return decl.FieldIndex(colon == std::string_view::npos ? name : name.substr(colon + 1));
 }
 
-std::optional<RuleFailure> Fail(const FieldRule& rule, int message) {
+std::optional<RuleFailure> Fail(const FieldRule& rule, MessageId message) {
   return RuleFailure{message, std::string(rule.description), std::string(rule.message), &rule};
 }
 
@@ -29,13 +29,13 @@ std::optional<RuleFailure> Check(const FieldRule& rule, const rt::FileDecl& decl
   switch (rule.kind) {
     case RuleKind::kRange: {
       std::int64_t v = ReadInteger(decl, field, record);
-      if (v < rule.low || v > rule.high) return Fail(rule, kRangeMessage);
+      if (v < rule.low || v > rule.high) return Fail(rule, MessageId::kOutOfRange);
       return std::nullopt;
     }
     case RuleKind::kList: {
       std::string v = ReadText(decl, field, record);
       if (v.empty() || rule.list.find("]" + v + "[") == std::string_view::npos)
-        return Fail(rule, kListMessage);
+        return Fail(rule, MessageId::kNotInList);
       return std::nullopt;
     }
     case RuleKind::kMustExist: {
@@ -44,7 +44,7 @@ std::optional<RuleFailure> Check(const FieldRule& rule, const rt::FileDecl& decl
       const rt::FieldDecl& f = decl.fields[static_cast<std::size_t>(field)];
       bool text = f.type == rt::FieldType::kString || f.type == rt::FieldType::kCString;
       if (code == 0 && !text) return std::nullopt;
-      if (!exists(rule.parent, rule.parent_key, code)) return Fail(rule, kMustExistMessage);
+      if (!exists(rule.parent, rule.parent_key, code)) return Fail(rule, MessageId::kNotInFile);
       return std::nullopt;
     }
   }

@@ -38,8 +38,9 @@ std::string EjecutarProcedimiento(std::string_view nombre, const rt::ProcedureAr
 }
 
 void VentanaNoDisponible(std::string_view nombre) {
-  dictionary::TracedLock lock;
-  rt::Window w(rt::WindowKind::Dialog, kTituloNoDisponible);
+  dictionary::ProcedureScope scope("VentanaNoDisponible");
+  rt::ProcedureWindow ventana(rt::WindowKind::Dialog, kTituloNoDisponible, "");
+  rt::Window& w = ventana.GetWindow();
   w.State().width = 200;
   w.State().height = 50;
   int texto = w.Add(rt::ControlType::Prompt, "?Texto",
@@ -56,7 +57,6 @@ void VentanaNoDisponible(std::string_view nombre) {
   b.width = 46;
   b.height = 14;
   b.is_default = true;
-  rt::ProcedureWindow ventana(w, "");
   ventana.KeepPlace(false);
   ventana.AddButtonResponse(aceptar, rt::ResponseCompleted);
   ventana.Run();

@@ -202,14 +202,13 @@ long NumeroDeTexto(std::string_view texto) {
   return ec == std::errc() && end == t.data() + t.size() ? n : 0;
 }
 
-// The window exists before the controller that refers to it.
-struct VentanaDelMarco {
-  rt::Window ventana_{rt::WindowKind::MdiFrame, "Sistema de Gestión Integral"};
-};
-
-class Marco : private VentanaDelMarco, public rt::ProcedureWindow {
+class Marco : public rt::ProcedureWindow {
  public:
-  Marco() : rt::ProcedureWindow(ventana_, "Principal"), escala_(ventana_), resaltado_(ventana_) {
+  Marco()
+      : rt::ProcedureWindow(rt::WindowKind::MdiFrame, "Sistema de Gestión Integral", "Principal"),
+        ventana_(GetWindow()),
+        escala_(ventana_),
+        resaltado_(ventana_) {
     Disenar();
   }
 
@@ -229,6 +228,7 @@ class Marco : private VentanaDelMarco, public rt::ProcedureWindow {
   void CambiarModoListado();
   rt::StatusZone& ZonaTiempo() { return ventana_.State().status[1]; }
 
+  rt::Window& ventana_;
   services::FontScaler escala_;
   services::FocusHighlighter resaltado_;
   std::map<int, const Opcion*> opciones_;      // menu item -> what it does
@@ -290,7 +290,6 @@ void Marco::Disenar() {
 }
 
 int Marco::Init() {
-  dic::ErroresGlobales().NoteProcedure("Principal");
   services::InstalarVentanaMensaje();
   dic::UbicaArchivoINISistema();
   dic::NombreArchivoLog.Set(dic::ArmaNombreArchivoLog());
@@ -316,7 +315,6 @@ int Marco::Kill() {
   rt::ProcedureWindow::Kill();
   escala_.UnscaleWindow();
   dic::VentanaPrincipal.store(0);
-  dic::ErroresGlobales().NoteProcedure("Principal", true);
   return rt::kLevelBenign;
 }
 
@@ -463,7 +461,7 @@ std::string TituloPrincipal() {
 }
 
 void Principal() {
-  dic::TracedLock lock;
+  dic::ProcedureScope scope("Principal");
   Marco marco;
   marco.Run();
 }

@@ -79,7 +79,7 @@ const std::array<std::string_view, 5> kClavesPosicion = {"maximize", "xpos", "yp
                                                          "width"};
 
 void ResetearPosicionVentanas() {
-  dictionary::TracedLock lock;
+  dictionary::ProcedureScope scope("ResetearPosicionVentanas");
   dictionary::SettingsFile& ini = dictionary::GestorINI();
   std::string fallas;
   int fallidas = 0;

@@ -53,14 +53,13 @@ bool LeerHistorial(std::vector<std::string>& lineas, std::string& error) {
   return true;
 }
 
-struct VentanaHistorial {
-  rt::Window ventana_{rt::WindowKind::MdiChild, "Historial de Modificaciones"};
-};
-
-class Historial : private VentanaHistorial, public rt::ProcedureWindow {
+class Historial : public rt::ProcedureWindow {
  public:
   explicit Historial(const std::vector<FilaHistorial>& filas)
-      : rt::ProcedureWindow(ventana_, "WhatsNew"), escala_(ventana_), resaltado_(ventana_) {
+      : rt::ProcedureWindow(rt::WindowKind::MdiChild, "Historial de Modificaciones", "WhatsNew"),
+        ventana_(GetWindow()),
+        escala_(ventana_),
+        resaltado_(ventana_) {
     rt::WindowState& s = ventana_.State();
     s.icon = "wizhelp.ico";
     s.width = 380;
@@ -92,6 +91,7 @@ class Historial : private VentanaHistorial, public rt::ProcedureWindow {
   }
 
  private:
+  rt::Window& ventana_;
   services::FontScaler escala_;
   services::FocusHighlighter resaltado_;
 };
@@ -180,7 +180,7 @@ rt::Color ColorEstiloHistorial(int estilo) {
 }
 
 void WhatsNew() {
-  dictionary::TracedLock lock;
+  dictionary::ProcedureScope scope("WhatsNew");
   std::vector<std::string> lineas;
   std::string error;
   if (!LeerHistorial(lineas, error)) {

@@ -82,7 +82,7 @@ long StringValue::ReplacePass(std::string_view old_text, std::string_view new_te
   const auto added = static_cast<long>(new_text.size());
   if (start < 1) start = 1;
   if (end < 1 || end > length_) end = length_;
-  if (m == 0 || count < 0 || start + m - 1 > end) return 0;
+  if (m == 0 || count < 0 || detail::AddClamped(start, m - 1) > end) return 0;
   if (Owns(new_text.data()) || Owns(old_text.data())) {
     const std::string old_copy(old_text), new_copy(new_text);
     return ReplacePass(old_copy, new_copy, count, start, end, no_case);

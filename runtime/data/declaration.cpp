@@ -1,5 +1,10 @@
 #include "runtime/data/declaration.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "runtime/core/text.h"
 
 namespace merix::rt {
@@ -10,6 +15,13 @@ using core::SameCaseFree;
 std::string_view WithoutPrefix(std::string_view label) {
   auto colon = label.find(':');
   return colon == std::string_view::npos ? label : label.substr(colon + 1);
+}
+
+std::string Demangled(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
 }  // namespace
@@ -34,6 +46,15 @@ std::string TextTooLong(const FileDecl& decl, const void* record) {
              " caracteres y el texto tiene " + std::to_string(characters);
   }
   return {};
+}
+
+std::string FileDecl::RecordTypeName() const {
+  return record_type ? Demangled(*record_type) : std::string("(sin estructura)");
+}
+
+void detail::RecordMismatch(const FileDecl& decl, const std::type_info& asked) {
+  throw std::logic_error("El registro de " + decl.label + " es " + decl.RecordTypeName() + ", no " +
+                         Demangled(asked) + ".");
 }
 
 int FileDecl::FieldIndex(std::string_view name) const {

@@ -1,5 +1,5 @@
 // Opening, closing, creating and rebuilding a record file; driver commands; record counts;
-// holds and watches; LOGOUT, COMMIT and ROLLBACK.
+// holds and watches.
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -203,54 +203,10 @@ bool DataFile::ReadHeld(std::int64_t position) {
   return true;
 }
 
-bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files) {
-  ClearErrorStatus();
+bool FileExists(const FileDecl& decl) {
   Status st;
   Connection* c = ThreadConnection(st);
-  if (!c) {
-    SetErrorStatus(st);
-    return false;
-  }
-  for (auto* f : files)
-    if (!f->IsOpen() || f->connection() != c) {
-      SetErrorStatus(Status::Error(kFileNotOpen));
-      return false;
-    }
-  if (!c->Begin(timeout_seconds * 1000, st)) {
-    SetErrorStatus(st);
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-bool EndTransaction(bool commit) {
-  ClearErrorStatus();
-  Status st;
-  Connection* c = ThreadConnection(st);
-  if (!c || !(commit ? c->Commit(st) : c->Rollback(st))) {
-    if (st.ok()) st = Status::Error(commit ? kTransactionNotSaved : kRollbackFailed);
-    SetErrorStatus(st);
-    return false;
-  }
-  if (!commit) {
-    // Holds taken or released inside the transaction went back with it: start again from the
-    // holds the files know of.
-    c->ReleaseThread(c->owner(), true);
-    c->NotifyRolledBack();
-  }
-  return true;
-}
-
-}  // namespace
-
-bool Commit() {
-  return EndTransaction(true);
-}
-
-bool Rollback() {
-  return EndTransaction(false);
+  return c && c->TableExists(StoreSpecOf(decl), st);
 }
 
 }  // namespace merix::rt

@@ -444,7 +444,10 @@ std::int64_t View::Count() {
   ++v.generation;
   for (std::size_t i = 0; i < v.files.size(); ++i)
     v.files[i].file->Decl().copy(v.files[i].record, saved[i].get());
-  if (!st.ok()) SetErrorStatus(st);
+  if (!st.ok()) {
+    SetErrorStatus(st);
+    return 0;  // a count cut short by a failure is no count
+  }
   return n;
 }
 

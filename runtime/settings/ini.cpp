@@ -32,7 +32,9 @@ IniText Split(std::string_view content) {
   while (!content.empty()) {
     std::size_t end = content.find('\n');
     std::string_view line = content.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every carriage return that ends a line is part of its line end, also in a file of mixed
+    // line ends ("\r\r\n"), so that a line reads the same before and after a write.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     text.lines.push_back(core::TextLineToUtf8(line));
     if (end == std::string_view::npos) break;
     content.remove_prefix(end + 1);

@@ -57,8 +57,8 @@ std::shared_ptr<PlaceStore> CurrentPlaceStore() {
   return g_store;
 }
 
-ProcedureWindow::ProcedureWindow(Window& window, std::string procedure)
-    : window_(window), procedure_(std::move(procedure)) {
+ProcedureWindow::ProcedureWindow(WindowKind kind, std::string title, std::string procedure)
+    : window_(kind, std::move(title)), procedure_(std::move(procedure)) {
   window_.State().procedure = procedure_;
 }
 

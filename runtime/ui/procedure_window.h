@@ -1,4 +1,5 @@
-// ProcedureWindow: the controller of one procedure's window. Run is Init, the ACCEPT loop and
+// ProcedureWindow: one procedure's window and its controller. It owns the window, so a procedure
+// that derives from it builds its controls in its own constructor. Run is Init, the ACCEPT loop and
 // Kill; each event goes through HandleEvent to the handler of its kind, which a procedure
 // overrides. It also keeps the buttons that close the window with a response, the OK control,
 // and restores and saves the window's place ("maximize", "xpos", "ypos", "height", "width") in
@@ -62,7 +63,8 @@ class WindowComponent {
 
 class ProcedureWindow {
  public:
-  ProcedureWindow(Window& window, std::string procedure);
+  // `procedure` names the window's section in the program INI; "" keeps no place.
+  ProcedureWindow(WindowKind kind, std::string title, std::string procedure);
   virtual ~ProcedureWindow() = default;
   ProcedureWindow(const ProcedureWindow&) = delete;
   ProcedureWindow& operator=(const ProcedureWindow&) = delete;
@@ -108,13 +110,14 @@ class ProcedureWindow {
   // Posts an event to this window (as the runtime's POST).
   void Post(int code, int control = 0) { window_.Post(code, control); }
   Window& GetWindow() { return window_; }
+  const Window& GetWindow() const { return window_; }
   const std::string& Procedure() const { return procedure_; }
 
  private:
   void RestorePlace();
   void SavePlace();
 
-  Window& window_;
+  Window window_;
   std::string procedure_;
   int request_ = 0;
   int response_ = 0;

@@ -62,8 +62,8 @@ struct Button {
 
 class VentanaMensajeWindow : public rt::ProcedureWindow {
  public:
-  VentanaMensajeWindow(rt::Window& w, const rt::MessageArgs& args)
-      : ProcedureWindow(w, "VentanaMensaje"), args_(args) {
+  explicit VentanaMensajeWindow(const rt::MessageArgs& args)
+      : ProcedureWindow(rt::WindowKind::Dialog, "", "VentanaMensaje"), args_(args) {
     KeepPlace(false);  // it centres itself on every message
   }
 
@@ -314,8 +314,7 @@ unsigned VentanaMensaje(const rt::MessageArgs& given) {
     }
     if (audit) audit(args.text);
   }
-  rt::Window w(rt::WindowKind::Dialog);
-  VentanaMensajeWindow controller(w, args);
+  VentanaMensajeWindow controller(args);
   controller.Run();
   return controller.Result();
 }

@@ -1,6 +1,6 @@
-// Temporary folders (temporary_folders.h) for a whole test program: included once by a test
-// program whose windows keep their places in the program INI, so that no run of it writes into a
-// real folder.
+// Temporary folders (temporary_folders.h) for a whole test program whose windows keep their
+// places in the program INI, so that no run of it writes into a real folder. Any number of the
+// program's files may include this; the folders are made once.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include "tests/support/temporary_folders.h"
 
 namespace merix::testing {
-namespace {
 
 class ProgramFolders : public ::testing::Environment {
  public:
@@ -21,8 +20,7 @@ class ProgramFolders : public ::testing::Environment {
   std::unique_ptr<TemporaryFolders> folders_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kProgramFolders =
+[[maybe_unused]] inline ::testing::Environment* const kProgramFolders =
     ::testing::AddGlobalTestEnvironment(new ProgramFolders);
 
-}  // namespace
 }  // namespace merix::testing

@@ -14,6 +14,7 @@
 
 #include "runtime/core/text.h"
 #include "runtime/threads/events.h"
+#include "runtime/threads/failures.h"
 #include "runtime/ui/qt/fonts.h"
 #include "runtime/ui/qt/keys.h"
 #include "runtime/ui/qt/sounds.h"
@@ -286,6 +287,18 @@ void UiServer::FocusChanged(QWidget* old_widget, QWidget* now_widget) {
   if (before && before == after && old_control && old_control != new_control && !before->Applying())
     before->Leave(old_control);
   if (after && new_control && !after->Applying()) after->UserFocus(new_control);
+}
+
+// ---- the application ---------------------------------------------------------------------------
+
+bool UiApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    // The report waits for the user on a thread of its own: this thread never waits.
+    ReportFailureOnItsOwnThread({"", CurrentExceptionText()});
+    return false;
+  }
 }
 
 }  // namespace merix::rt::qt

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -26,6 +27,17 @@ namespace merix::rt::qt {
 namespace {
 
 constexpr int kHoldLimitMs = 2000;
+
+// The height of a window's title bar: what the window manager drew on a window already shown,
+// else the style's measure.
+int TitleBarHeight() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    int drawn = w->geometry().top() - w->frameGeometry().top();
+    if (drawn > 0) return drawn;
+  }
+  return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
 
 // What the window system's events mean for the window model: the close box is a request to the
 // owner, a move or resize by the user is reported, activation names the active window.
@@ -45,6 +57,10 @@ class ModelWindow : public Base {
     }
     Base::closeEvent(e);
   }
+  void changeEvent(QEvent* e) override {
+    Base::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) Report();
+  }
   void moveEvent(QMoveEvent* e) override {
     Base::moveEvent(e);
     Report();
@@ -60,7 +76,7 @@ class ModelWindow : public Base {
 
  private:
   void Report() {
-    if (mirror_ && !mirror_->Applying() && this->isVisible()) mirror_->UserGeometry(this->pos());
+    if (mirror_ && !mirror_->Applying() && this->isVisible()) mirror_->UserGeometry();
   }
   WindowMirror* mirror_;
 };
@@ -107,7 +123,7 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
     mdi_area_ = new QMdiArea;
     mdi_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QObject::connect(mdi_area_, &QMdiArea::subWindowActivated, [this](QMdiSubWindow* sub) {
+    QObject::connect(mdi_area_, &QMdiArea::subWindowActivated, [](QMdiSubWindow* sub) {
       if (!sub || !sub->widget()) return;
       QVariant id = sub->widget()->property(kWindowProperty);
       if (id.isValid()) NoteActiveWindow(id.toInt());
@@ -264,33 +280,39 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
     if (status_) extra += status_->sizeHint().height();
     QSize body(client.width(), client.height() + extra);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) {
+      // The sub-window takes its size from what it holds; a resizable window's area only asks
+      // for its size while the sub-window measures it.
+      client_->setMinimumSize(client);
       body_->resize(body);
       sub->adjustSize();
+      if (state_.resizable) client_->setMinimumSize(0, 0);
     } else if (state_.resizable) {
       top->resize(body);
     } else {
       top->setFixedSize(body);
     }
-  } else if (sized && first) {
+  } else if (sized && (first || before.font != state_.font) && !top->isMaximized()) {
+    // The frame: its whole size, in the units of its font (the user's font arrives after it
+    // opened, and the size it was saved with is in that font's units).
     top->resize(units.ToPixelsX(state_.width > 0 ? state_.width : 640),
                 units.ToPixelsY(state_.height > 0 ? state_.height : 400));
   }
   if (first || before.x != state_.x || before.y != state_.y || before.font != state_.font) {
     QPoint at(units.ToPixelsX(state_.x), units.ToPixelsY(state_.y));
     if (top->isWindow()) {
-      // Keep the window on the screen it opens on.
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - 40)));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - 40)));
-      }
+      // The place is the corner of the window's own area, below its title bar, both ways: set
+      // through the geometry and read back from it. move() would take it for the corner of a
+      // title bar that the window manager has not drawn yet, and the window would climb by a
+      // title bar at every start.
+      top->setGeometry(QRect(at, top->size()));
+      PlaceOnScreen();
     } else if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
       // A child opens inside the frame's visible area (the default place is the screen's centre).
       QSize area = sub->mdiArea()->viewport()->size();
       at.setX(std::clamp(at.x(), 0, std::max(0, area.width() - sub->width())));
       at.setY(std::clamp(at.y(), 0, std::max(0, area.height() - sub->height())));
+      top->move(at);
     }
-    top->move(at);
   }
   if (!first && before.maximized != state_.maximized && shown_) {
     if (state_.maximized)
@@ -598,28 +620,67 @@ void WindowMirror::UserClosed() {
   if (state_.close_enabled && state_.enabled) PostWindow(ev::CloseWindow);
 }
 
-void WindowMirror::UserGeometry(QPoint place) {
-  DialogUnits units(font_);
-  int x = units.ToUnitsX(place.x()), y = units.ToUnitsY(place.y());
-  if (x != state_.x || y != state_.y) {
-    Event e = WindowEvent(ev::Moved, state_.id);
-    e.x = x;
-    e.y = y;
-    state_.x = x;
-    state_.y = y;
-    PostToThread(state_.thread, e);
+// A title bar that no screen shows (a place saved with another set of screens, or a hand-edited
+// INI) is brought back onto the primary screen, and the model learns the new place.
+void WindowMirror::PlaceOnScreen() {
+  QWidget* top = top_.data();
+  if (!top || !top->isWindow()) return;
+  QRect inner = top->geometry();
+  int title = std::max(TitleBarHeight(), 1);
+  QRect bar(inner.left(), inner.top() - title, inner.width(), title);
+  int grip = std::min(40, std::max(1, inner.width()));
+  for (QScreen* screen : QGuiApplication::screens()) {
+    QRect area = screen->availableGeometry();
+    QRect seen = bar.intersected(area);
+    if (seen.width() >= grip && seen.height() == title) return;
   }
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect area = screen->availableGeometry();
+  QPoint at(std::clamp(inner.left(), area.left(),
+                       std::max(area.left(), area.right() + 1 - inner.width())),
+            std::clamp(inner.top(), area.top() + title,
+                       std::max(area.top() + title, area.bottom() + 1 - inner.height())));
+  top->setGeometry(QRect(at, inner.size()));
+  ReportPlace(at);
+}
+
+void WindowMirror::ReportPlace(QPoint at) {
+  DialogUnits units(font_);
+  int x = units.ToUnitsX(at.x()), y = units.ToUnitsY(at.y());
+  if (x == state_.x && y == state_.y) return;
+  Event e = WindowEvent(ev::Moved, state_.id);
+  e.x = x;
+  e.y = y;
+  state_.x = x;
+  state_.y = y;
+  PostToThread(state_.thread, e);
+}
+
+void WindowMirror::UserGeometry() {
+  QWidget* top = top_.data();
+  if (!top) return;
+  bool maximized = top->isMaximized();
+  // A maximised window keeps the place and size it is restored to.
+  QRect normal = top->isWindow() ? (maximized ? top->normalGeometry() : top->geometry())
+                                 : QRect(top->pos(), top->size());
+  ReportPlace(normal.topLeft());
   if (!client_ || flow_) return;
-  int w = units.ToUnitsX(client_->width()), h = units.ToUnitsY(client_->height());
-  const QWidget* top = top_.data();
-  bool maximized = top && top->isMaximized();
-  if (state_.resizable && (w != state_.width || h != state_.height)) {
+  // The frame keeps its whole size (menus, toolbar and status bar with its children's area); a
+  // window the size of its controls' area.
+  QSize size = normal.size();
+  if (state_.kind != WindowKind::MdiFrame) size -= top->size() - client_->size();
+  DialogUnits units(font_);
+  int w = units.ToUnitsX(size.width()), h = units.ToUnitsY(size.height());
+  if (state_.resizable &&
+      (w != state_.width || h != state_.height || maximized != state_.maximized)) {
     Event e = WindowEvent(ev::Sized, state_.id);
     e.x = w;
     e.y = h;
     e.value = maximized ? "1" : "0";
     state_.width = w;
     state_.height = h;
+    state_.maximized = maximized;
     PostToThread(state_.thread, e);
   }
 }

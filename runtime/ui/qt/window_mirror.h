@@ -104,8 +104,9 @@ class WindowMirror {
   void MarkClosing() { closing_ = true; }
   bool Closing() const { return closing_; }
   void UserClosed();  // the close box
-  // The user moved or resized the window; `place` is where move() puts it (the frame's corner).
-  void UserGeometry(QPoint place);
+  // The user moved, resized, maximised or restored the window: the model learns the place and
+  // size that the window takes again when it opens (the normal ones while it is maximised).
+  void UserGeometry();
 
  private:
   friend class ControlBuilder;
@@ -118,6 +119,8 @@ class WindowMirror {
   QWidget* ParentFor(const ControlState& c);
   bool ShownByParents(const ControlState& c) const;
   void ApplyFocus(int control);
+  void PlaceOnScreen();
+  void ReportPlace(QPoint at);
   void ShowFocusMessage();
   void Show();
   void TypeKeys(const std::vector<int>& keys);

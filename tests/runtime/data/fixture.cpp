@@ -35,6 +35,14 @@ const FileDecl& NotasDecl() {
   return d;
 }
 
+const FileDecl& TemporalDecl() {
+  static const FileDecl d = RecordDecl<Temporal>("TemporalListados", "TMP", "C:\\Temporal.dat")
+                                .Field("TMP:Codigo", &Temporal::Codigo)
+                                .Key("TMP:TMP01", "Codigo", {"TMP:Codigo"}, kPrimary)
+                                .Build();
+  return d;
+}
+
 const FileDecl& SealedClientesDecl(const std::string& owner) {
   static std::mutex mutex;
   static std::map<std::string, FileDecl> decls;
@@ -58,8 +66,7 @@ int AddCliente(File<Cliente>& f, std::uint32_t codigo, const std::string& nombre
   f.rec.Saldo = saldo;
   f.rec.Letra = letra;
   f.rec.Fecha = fecha;
-  f.Add();
-  return ErrorCode();
+  return f.Add() ? 0 : ErrorCode();
 }
 
 void RawSql(const std::string& db, const std::string& sql) {

@@ -96,6 +96,13 @@ TEST_F(IniTest, UpdateKeepsTheRestOfTheFile) {
             "; notas\n[Uno]\nA=1\n\n[Dos]\nB=2\n[Tres]\nZ=\n");
   EXPECT_EQ(UpdateIniText("", "S", "K", "V"), "[S]\nK=V\n");
   EXPECT_EQ(UpdateIniText("[S]", "S", "K", "V"), "[S]\nK=V\n");
+  // A header with a stray carriage return before its line end is the same header when read
+  // and when written: the key goes into it, not into a second section of the same name.
+  const std::string mixed = "x=1\n[Datos\r\r\nA=1\n";
+  EXPECT_EQ(FetchFromIniText(mixed, "Datos", "A", ""), "1");
+  const std::string written = UpdateIniText(mixed, "Datos", "B", "2");
+  EXPECT_EQ(written, "x=1\n[Datos\nA=1\nB=2\n");
+  EXPECT_EQ(FetchFromIniText(written, "Datos", "B", ""), "2");
 }
 
 TEST_F(IniTest, UpdateRefusesWhatWouldBreakTheFile) {

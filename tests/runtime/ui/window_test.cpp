@@ -52,8 +52,8 @@ class Log {
 // A window controller that logs what reaches each handler.
 class LoggingWindow : public ProcedureWindow {
  public:
-  LoggingWindow(Window& w, std::string procedure, Log& log)
-      : ProcedureWindow(w, std::move(procedure)), log_(log) {}
+  LoggingWindow(WindowKind kind, const std::string& title, Log& log)
+      : ProcedureWindow(kind, title, title), log_(log) {}
   int OnAccepted(int control) override {
     log_.Add(Name() + " accepted " + GetWindow().Control(control).name);
     return ProcedureWindow::OnAccepted(control);
@@ -95,7 +95,8 @@ TEST(HeadlessWindow, DrivenFromTheTestItsHandlersRunInOrder) {
   int thread = StartOnThread(
       [&] {
         thread_seen = ThreadNumber();
-        Window w(WindowKind::MdiChild, "Prueba");
+        LoggingWindow c(WindowKind::MdiChild, "Prueba", log);
+        Window& w = c.GetWindow();
         w.Bind(w.Add(ControlType::Entry, "?Nombre"), BindText(nombre));
         w.Bind(w.Add(ControlType::Entry, "?Cantidad"), BindNumber(cantidad));
         int list = w.Add(ControlType::List, "?Lista");
@@ -103,7 +104,6 @@ TEST(HeadlessWindow, DrivenFromTheTestItsHandlersRunInOrder) {
         w.Control(list).rows = {TextRow({"Ana"}), TextRow({"Juan"})};
         int cerrar = w.Add(ControlType::Button, "?Cerrar", "&Cerrar");
         w.Alert(key::F4);
-        LoggingWindow c(w, "Prueba", log);
         c.AddButtonResponse(cerrar, ResponseCompleted);
         return c.Run();
       },
@@ -136,10 +136,6 @@ TEST(HeadlessWindow, FormDisablesTheWindowBeneathOnItsThreadOnly) {
   std::atomic<int> r1{0}, r2{0};
   StartOnThread(
       [&] {
-        Window w(WindowKind::MdiChild, "Lista");
-        int agregar = w.Add(ControlType::Button, "?Agregar");
-        int cerrar = w.Add(ControlType::Button, "?Cerrar");
-        w.SetTimer(100);
         struct Browse : LoggingWindow {
           using LoggingWindow::LoggingWindow;
           int agregar = 0;
@@ -147,14 +143,17 @@ TEST(HeadlessWindow, FormDisablesTheWindowBeneathOnItsThreadOnly) {
           int OnAccepted(int control) override {
             int rv = LoggingWindow::OnAccepted(control);
             if (control != agregar) return rv;
-            Window f(WindowKind::Dialog, "Formulario");
-            int ok = f.Add(ControlType::Button, "?OK");
-            LoggingWindow form(f, "Formulario", *log);
+            LoggingWindow form(WindowKind::Dialog, "Formulario", *log);
+            int ok = form.GetWindow().Add(ControlType::Button, "?OK");
             form.SetOkControl(ok);
             log->Add("form answered " + std::to_string(form.Run()));
             return kLevelBenign;
           }
-        } c(w, "Lista", log);
+        } c(WindowKind::MdiChild, "Lista", log);
+        Window& w = c.GetWindow();
+        int agregar = w.Add(ControlType::Button, "?Agregar");
+        int cerrar = w.Add(ControlType::Button, "?Cerrar");
+        w.SetTimer(100);
         c.agregar = agregar;
         c.log = &log;
         c.AddButtonResponse(cerrar, ResponseCompleted);
@@ -163,10 +162,10 @@ TEST(HeadlessWindow, FormDisablesTheWindowBeneathOnItsThreadOnly) {
       r1);
   StartOnThread(
       [&] {
-        Window w(WindowKind::MdiChild, "Otra");
+        LoggingWindow c(WindowKind::MdiChild, "Otra", log);
+        Window& w = c.GetWindow();
         w.Add(ControlType::Button, "?Contar");
         int cerrar = w.Add(ControlType::Button, "?Cerrar");
-        LoggingWindow c(w, "Otra", log);
         c.AddButtonResponse(cerrar, ResponseCompleted);
         return c.Run();
       },
@@ -218,9 +217,8 @@ TEST(HeadlessWindow, TimerFiresOnTheWindowsOwnThreadWithTheFakeClock) {
   std::atomic<int> r{0};
   int thread = StartOnThread(
       [&] {
-        Window w(WindowKind::MdiChild, "Reloj");
-        w.SetTimer(3000);  // 30 seconds
-        LoggingWindow c(w, "Reloj", log);
+        LoggingWindow c(WindowKind::MdiChild, "Reloj", log);
+        c.GetWindow().SetTimer(3000);  // 30 seconds
         return c.Run();
       },
       r);
@@ -243,8 +241,7 @@ TEST(HeadlessWindow, PostFromAnotherThreadArrives) {
   std::atomic<int> r{0};
   int thread = StartOnThread(
       [&] {
-        Window w(WindowKind::MdiChild, "Destino");
-        LoggingWindow c(w, "Destino", log);
+        LoggingWindow c(WindowKind::MdiChild, "Destino", log);
         return c.Run();
       },
       r);
@@ -267,10 +264,6 @@ TEST(HeadlessWindow, TypingAfterAnAlertedKeyWaitsForTheOwnersFlush) {
   std::atomic<bool> slow{true};
   StartOnThread(
       [&] {
-        Window w(WindowKind::Dialog, "Enter");
-        w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
-        w.Bind(w.Add(ControlType::Entry, "?Dos"), BindText(dos));
-        w.Alert(key::Enter);
         struct EnterAsTab : ProcedureWindow {
           using ProcedureWindow::ProcedureWindow;
           std::atomic<bool>* slow = nullptr;
@@ -281,7 +274,11 @@ TEST(HeadlessWindow, TypingAfterAnAlertedKeyWaitsForTheOwnersFlush) {
             }
             return ProcedureWindow::OnWindowEvent(e);
           }
-        } c(w, "Enter");
+        } c(WindowKind::Dialog, "Enter", "Enter");
+        Window& w = c.GetWindow();
+        w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
+        w.Bind(w.Add(ControlType::Entry, "?Dos"), BindText(dos));
+        w.Alert(key::Enter);
         c.slow = &slow;
         return c.Run();
       },
@@ -311,10 +308,6 @@ TEST(HeadlessWindow, HeldTypingGoesOnAfterTwoSecondsInItsOrder) {
   std::atomic<bool> busy{true};
   StartOnThread(
       [&] {
-        Window w(WindowKind::Dialog, "Lento");
-        w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
-        w.Add(ControlType::Entry, "?Dos");
-        w.Alert(key::F2);
         struct Slow : ProcedureWindow {
           using ProcedureWindow::ProcedureWindow;
           std::atomic<bool>* busy = nullptr;
@@ -323,7 +316,11 @@ TEST(HeadlessWindow, HeldTypingGoesOnAfterTwoSecondsInItsOrder) {
               while (*busy) std::this_thread::sleep_for(1ms);
             return ProcedureWindow::OnWindowEvent(e);
           }
-        } c(w, "Lento");
+        } c(WindowKind::Dialog, "Lento", "Lento");
+        Window& w = c.GetWindow();
+        w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
+        w.Add(ControlType::Entry, "?Dos");
+        w.Alert(key::F2);
         c.busy = &busy;
         return c.Run();
       },
@@ -352,9 +349,9 @@ TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
   std::atomic<int> r{0};
   StartOnThread(
       [&] {
-        Window w(WindowKind::Dialog, "Codigo");
+        ProcedureWindow c(WindowKind::Dialog, "Codigo", "Codigo");
+        Window& w = c.GetWindow();
         w.Bind(w.Add(ControlType::Entry, "?Codigo"), BindText(codigo));
-        ProcedureWindow c(w, "Codigo");
         return c.Run();
       },
       r);
@@ -378,14 +375,13 @@ TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
 
 TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   HeadlessDriver ui;
+  std::atomic<int> r{0};  // outlives every run's thread, which writes it as it ends
   auto run = [&] {
-    std::atomic<int> r{0};
     StartOnThread(
         [&] {
-          Window w(WindowKind::MdiChild, "Sitio");
-          w.State().width = 200;
-          w.State().height = 100;
-          ProcedureWindow c(w, "ExaminarSitio");
+          ProcedureWindow c(WindowKind::MdiChild, "Sitio", "ExaminarSitio");
+          c.GetWindow().State().width = 200;
+          c.GetWindow().State().height = 100;
           return c.Run();
         },
         r);
@@ -433,11 +429,11 @@ TEST(HeadlessWindow, EntryWithAPictureReadsIntoItsVariable) {
   std::atomic<int> r{0};
   StartOnThread(
       [&] {
-        Window w(WindowKind::Dialog, "Importes");
+        ProcedureWindow c(WindowKind::Dialog, "Importes", "Importes");
+        Window& w = c.GetWindow();
         w.Bind(w.Add(ControlType::Entry, "?Total"), total, "@N-14.`2");
         w.Bind(w.Add(ControlType::Entry, "?Fecha"), fecha, "@d6");
         w.Bind(w.Add(ControlType::Entry, "?CUIT"), cuit, "@P##-########-#P");
-        ProcedureWindow c(w, "Importes");
         return c.Run();
       },
       r);
@@ -482,9 +478,8 @@ TEST(HeadlessWindow, ClosingTheFrameEndsTheWindowsOfEveryThread) {
     Log* log = nullptr;
     int OnAccepted(int control) override {
       if (control == open_form) {
-        Window f(WindowKind::Dialog, "Form2");
-        int ok = f.Add(ControlType::Button, "?OK");
-        Form form(f, "Form2", *log);
+        Form form(WindowKind::Dialog, "Form2", *log);
+        int ok = form.GetWindow().Add(ControlType::Button, "?OK");
         form.refuse = refuse;
         form.SetOkControl(ok);
         form.Run();
@@ -494,9 +489,8 @@ TEST(HeadlessWindow, ClosingTheFrameEndsTheWindowsOfEveryThread) {
   };
   auto child = [&](std::string title) {
     return [&, title] {
-      Window w(WindowKind::MdiChild, title);
-      Browse c(w, title, log);
-      c.open_form = w.Add(ControlType::Button, "?Agregar");
+      Browse c(WindowKind::MdiChild, title, log);
+      c.open_form = c.GetWindow().Add(ControlType::Button, "?Agregar");
       c.refuse = &refuse;
       c.log = &log;
       return c.Run();
@@ -531,24 +525,21 @@ TEST(HeadlessWindow, ProgramEndClosesEveryLoopNestedOnesFirst) {
   std::atomic<int> r{0};
   StartOnThread(
       [&] {
-        Window outer(WindowKind::MdiChild, "Afuera");
-        int abrir = outer.Add(ControlType::Button, "?Abrir");
         struct Outer : LoggingWindow {
           using LoggingWindow::LoggingWindow;
           int abrir = 0;
           Log* log = nullptr;
           int OnAccepted(int control) override {
             if (control == abrir) {
-              Window inner(WindowKind::Dialog, "Adentro");
-              LoggingWindow c(inner, "Adentro", *log);
+              LoggingWindow c(WindowKind::Dialog, "Adentro", *log);
               c.Run();
               log->Add("inner ended");
             }
             return kLevelBenign;
           }
           int OnCloseWindow() override { return kLevelNotify; }  // refuses: the end closes anyway
-        } c(outer, "Afuera", log);
-        c.abrir = abrir;
+        } c(WindowKind::MdiChild, "Afuera", log);
+        c.abrir = c.GetWindow().Add(ControlType::Button, "?Abrir");
         c.log = &log;
         c.Run();
         log.Add("outer ended");
@@ -596,7 +587,21 @@ TEST(HeadlessWindow, ControlsHandTheirValuesToTheirVariables) {
   std::atomic<int> r{0};
   StartOnThread(
       [&] {
-        Window w(WindowKind::MdiChild, "Controles");
+        struct Controller : LoggingWindow {
+          using LoggingWindow::LoggingWindow;
+          int menu = 0;
+          std::atomic<int>* popup = nullptr;
+          Log* log = nullptr;
+          int OnAccepted(int control) override {
+            if (control == menu) *popup = Popup("Exportar|-|Imprimir");
+            return LoggingWindow::OnAccepted(control);
+          }
+          int OnFieldEvent(const Event& e) override {
+            if (e.code == ev::PageDown) log->Add("page down");
+            return kLevelBenign;
+          }
+        } c(WindowKind::MdiChild, "Controles", log);
+        Window& w = c.GetWindow();
         int sheet = w.Add(ControlType::Sheet, "?Hoja");
         w.Add(ControlType::Tab, "?Tab1", "General", sheet);
         w.Add(ControlType::Tab, "?Tab2", "Notas", sheet);
@@ -611,22 +616,7 @@ TEST(HeadlessWindow, ControlsHandTheirValuesToTheirVariables) {
         w.Bind(drop, BindText(provincia));
         int lista = w.Add(ControlType::List, "?Lista");
         w.SetFormat(lista, "40L(2)|M~Nombre~@s20@");
-        int menu = w.Add(ControlType::Button, "?Menu");
-        struct Controller : LoggingWindow {
-          using LoggingWindow::LoggingWindow;
-          int menu = 0;
-          std::atomic<int>* popup = nullptr;
-          Log* log = nullptr;
-          int OnAccepted(int control) override {
-            if (control == menu) *popup = Popup("Exportar|-|Imprimir");
-            return LoggingWindow::OnAccepted(control);
-          }
-          int OnFieldEvent(const Event& e) override {
-            if (e.code == ev::PageDown) log->Add("page down");
-            return kLevelBenign;
-          }
-        } c(w, "Controles", log);
-        c.menu = menu;
+        c.menu = w.Add(ControlType::Button, "?Menu");
         c.popup = &popup;
         c.log = &log;
         c.AddComponent(component);

@@ -14,12 +14,12 @@ namespace merix::services {
 namespace {
 
 // A form with the kinds the highlighter meets, run on a thread of its own with its highlighter.
-struct VentanaFormulario {
-  rt::Window ventana_{rt::WindowKind::Dialog, "Formulario de prueba"};
-};
-class Formulario : private VentanaFormulario, public rt::ProcedureWindow {
+class Formulario : public rt::ProcedureWindow {
  public:
-  Formulario() : rt::ProcedureWindow(ventana_, "FormularioPrueba"), resaltado_(ventana_) {
+  Formulario()
+      : rt::ProcedureWindow(rt::WindowKind::Dialog, "Formulario de prueba", "FormularioPrueba"),
+        ventana_(GetWindow()),
+        resaltado_(ventana_) {
     ventana_.State().width = 200;
     ventana_.State().height = 120;
     int nombre = ventana_.Add(rt::ControlType::Entry, "?Nombre");
@@ -38,6 +38,7 @@ class Formulario : private VentanaFormulario, public rt::ProcedureWindow {
   }
 
  private:
+  rt::Window& ventana_;
   FocusHighlighter resaltado_;
 };
 

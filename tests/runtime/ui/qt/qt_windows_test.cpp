@@ -12,9 +12,11 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
-#include <thread>
+#include <future>
+#include <stdexcept>
 
 #include "runtime/threads/context.h"
+#include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/qt/fonts.h"
@@ -324,8 +326,12 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
   std::atomic<bool> done{false};
   std::string uno, dos;
   Log log;
+  // The handler of F2 goes on only once the test has typed after it: a slow handler, however
+  // slow or fast the machine is.
+  std::promise<void> typed;
+  std::shared_future<void> typed_gate = typed.get_future().share();
   RunOnThread(
-      [&] {
+      [&, typed_gate] {
         Window w(WindowKind::Dialog, "Buscar");
         SizeWindow(w, 120, 40);
         int a = AddPlaced(w, ControlType::Entry, "?Uno", 0, 0, 60, 12);
@@ -338,7 +344,7 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
           std::string line = Describe(*e, w);
           if (!line.empty()) log.Add(line);
           if (e->code == ev::AlertKey) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow handler
+            typed_gate.wait();
             w.Select(b);
           }
           if (e->code == ev::CloseWindow) w.Close();
@@ -353,6 +359,7 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
   QTest::keyClicks(first, "ab");
   QTest::keyClick(first, Qt::Key_F2);
   QTest::keyClicks(first, "xyz");  // typed before the owner has handled F2
+  typed.set_value();
   ASSERT_TRUE(Until([&] { return second->text() == "xyz"; }));
   EXPECT_EQ(first->text().toStdString(), "ab");
   EXPECT_TRUE(log.Has("?Uno alert 113"));
@@ -423,6 +430,48 @@ TEST_F(QtTest, OptionsDropListsAndTabsSendTheChosenValue) {
             (std::vector<std::string>{"?CLI:Categoria = MT", "?CLI:Zona = S", "tab 2"}));
   EXPECT_EQ(categoria, "MT");
   EXPECT_EQ(zona, "S");
+}
+
+// What escapes the UI server's work is reported, a procedure thread that asked gets an empty
+// answer instead of waiting for ever, and the server goes on serving windows.
+TEST_F(QtTest, AnErrorInTheUiServerIsReportedAndItGoesOn) {
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  SetFailureHook([&](const Failure& f) {
+    std::lock_guard lock(mutex);
+    failures.push_back(f.Text());
+  });
+  auto reported = [&](std::size_t n) {
+    std::lock_guard lock(mutex);
+    return failures.size() == n;
+  };
+  QMetaObject::invokeMethod(
+      qApp, [] { throw std::runtime_error("fuente rota"); }, Qt::QueuedConnection);
+  ASSERT_TRUE(Until([&] { return reported(1); }));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> answer{-1};
+  RunOnThread(
+      [&] {
+        answer = backend_->Call<int>([](UiServer&, std::function<void(int)>) -> void {
+          throw std::runtime_error("sin portapapeles");
+        });
+        Window w(WindowKind::Dialog, "Sigue");
+        SizeWindow(w, 60, 20);
+        w.Open();
+        while (auto e = w.Accept())
+          if (e->code == ev::CloseWindow) w.Close();
+      },
+      done);
+  const int w = WaitWindow("Sigue");
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(answer, 0);
+  Server().WindowWidget(w)->close();
+  ASSERT_TRUE(Until([&] { return done.load() && reported(2); }));
+  EXPECT_EQ(failures, (std::vector<std::string>{"Error en el manejo de las ventanas: fuente rota",
+                                                "Error en el manejo de las ventanas: "
+                                                "sin portapapeles"}));
+  SetFailureHook(nullptr);
 }
 
 }  // namespace
