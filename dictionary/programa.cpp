@@ -169,16 +169,7 @@ int ProgramaPrincipal(const OpcionesPrograma& opciones) {
   GestorINI().Init(rt::Identity().ini);
   if (opciones.construye_diccionario) opciones.construye_diccionario();
 
-  DebugTracer& depurador = DepuradorGlobal();
-  depurador.DEBUGOFF = 0;
-  depurador.DEBUGPREFIX = "!";
-  depurador.SAVETOFILE = 0;
-  depurador.ASCIIFILENAME = "DebugLog.txt";
-  depurador.SAVETOJSON = 0;
-  depurador.JSONFILENAME = "JSONDebugLog.txt";
-  depurador.DEBUGNOCR = 1;
-  depurador.LINEWRAP = 0;
-  depurador.USEPLAINFORMAT = 0;
+  DepuradorGlobal().ChangeSettings(&AjustesDeInicio);
 
   const bool banner = BannerRedActivo(opciones.argumentos);
   if (banner) {
