@@ -47,6 +47,21 @@ const char* IcuName(long code_page) {
   return nullptr;
 }
 
+// ICU's 850 follows the IBM habit of rotating three control codes (0x1A, 0x1C, 0x7F); the OEM
+// code page keeps every control code as itself, and so do we.
+constexpr long kOemCodePage = 850;
+
+// Puts the rotated control characters back: after decoding (`decoded`) or before encoding.
+void UnrotateControls(std::u16string& units, bool decoded) {
+  for (char16_t& u : units) {
+    if (decoded) {
+      u = u == 0x1C ? 0x1A : u == 0x7F ? 0x1C : u == 0x1A ? 0x7F : u;
+    } else {
+      u = u == 0x1A ? 0x1C : u == 0x1C ? 0x7F : u == 0x7F ? 0x1A : u;
+    }
+  }
+}
+
 struct CloseConverter {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -133,12 +148,19 @@ bool DecodeCodePage(std::string_view bytes, long code_page, std::u16string& out)
     return false;
   }
   out.resize(static_cast<std::size_t>(n));
+  if (ResolveCodePage(code_page) == kOemCodePage) UnrotateControls(out, true);
   return true;
 }
 
 bool EncodeCodePage(std::u16string_view text, long code_page, Missing missing, std::string& out) {
   UConverter* converter = Converter(ResolveCodePage(code_page));
   if (converter == nullptr) return false;
+  std::u16string rotated;
+  if (ResolveCodePage(code_page) == kOemCodePage) {
+    rotated.assign(text);
+    UnrotateControls(rotated, false);
+    text = rotated;
+  }
   ucnv_resetFromUnicode(converter);
   Fallback fallback{missing, false};
   UErrorCode status = U_ZERO_ERROR;

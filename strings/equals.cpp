@@ -46,6 +46,11 @@ std::optional<std::u16string> Units(const StringValue& s) {
   return Units(s.GetValuePtr(), s.ENCODING, s.ENDIAN == 1, s.CODEPAGE);
 }
 
+// The same encoding, and for UTF-16 the same byte order.
+bool SameForm(const StringValue& a, const StringValue& b) {
+  return a.ENCODING == b.ENCODING && (a.ENCODING != 2 || a.ENDIAN == b.ENDIAN);
+}
+
 bool FoldedEqual(const std::optional<std::u16string>& a, const std::optional<std::u16string>& b) {
   if (!a || !b) return false;
   UErrorCode status = U_ZERO_ERROR;
@@ -82,7 +87,7 @@ bool StringValue::Equals(long length, const void* address, long options) const {
 }
 
 bool StringValue::Equals(const StringValue& other, long options) const {
-  if ((options & 4) && ENCODING != other.ENCODING) return EqualsConverted(other);
+  if ((options & 4) && !SameForm(*this, other)) return EqualsConverted(other);
   if ((options & 8) && (ENCODING == 1 || ENCODING == 2)) {
     return FoldedEqual(Units(*this), Units(other));
   }
@@ -97,8 +102,7 @@ bool StringValue::Equals(const StringValue& other, long options) const {
 bool StringValue::EqualsConverted(const StringValue& other) const {
   const std::string_view a = GetValuePtr();
   const std::string_view b = other.GetValuePtr();
-  const bool same_form = ENCODING == other.ENCODING && (ENCODING != 2 || ENDIAN == other.ENDIAN);
-  if (same_form && ENCODING <= 2) {
+  if (SameForm(*this, other) && ENCODING <= 2) {
     if (ENCODING == 0) Trace("ToUnicode: invalid encoding", false);
     return a == b;
   }
