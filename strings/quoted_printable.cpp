@@ -1,7 +1,8 @@
 // Quoted-printable of the value, in place, for mail bodies.
 //
-// The encoder copies blanks, tabs, printable ASCII and line ends, writes "=" as "=3D" and every
-// other byte as "=" and two lower-case hexadecimal digits, and ends a line with the soft break
+// The encoder copies blanks, tabs, printable ASCII and line ends (CR LF, or LF), writes "=" as
+// "=3D" and every other byte, a CR of its own too, as "=" and two lower-case hexadecimal digits,
+// and ends a line with the soft break
 // "=" CR LF once it holds 72 characters (never between the CR and LF of a line end). A blank or
 // tab that ends a line, or the text, is written "=20" or "=09": receivers strip whitespace at
 // line ends. The decoder removes the soft breaks ("=", optional blanks, then CR LF or LF) and
@@ -44,6 +45,8 @@ void StringValue::QuotedPrintableEncode() {
     } else if ((c == ' ' || c == '\t') && EndsLine(text, i + 1)) {
       out += c == ' ' ? "=20" : "=09";
       count += 3;
+    } else if (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) {
+      escape(b);  // a CR of its own is no line end
     } else if (c == ' ' || c == '\t' || c == '\r' || (b >= '!' && b <= '~')) {
       out += c;
       ++count;

@@ -74,6 +74,7 @@ TEST(StringQuotedPrintable, EncodeLinesAndEscapes) {
       {"end ", "end=20"},                   // a blank at the end of the text
       {"tab\t\r\nnext", "tab=09\r\nnext"},  // a tab before a line end
       {"a b\nc", "a b\nc"},
+      {"a\rb\r", "a=0db=0d"},  // a CR that ends no line would let a line grow without end
       {std::string(71, 'a') + "\r\n" + "b", std::string(71, 'a') + "\r\n" + "b"},
       {std::string(71, 'a') + "\xFF", std::string(71, 'a') + "=ff=\r\n"},
   };
