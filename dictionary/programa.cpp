@@ -7,7 +7,7 @@
 #include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
 #include "dictionary/traced_lock.h"
-#include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/storage.h"
 #include "runtime/netio/netio.h"
 #include "runtime/settings/paths.h"
@@ -16,6 +16,10 @@
 #include "runtime/ui/message.h"
 
 namespace merix::dictionary {
+
+rt::ProgramIdentity IdentidadPrograma() {
+  return {"MERIX", "merix", ".\\MERIX.INI", "MERIX.db", "MERIX-trabajo.db", "Sistema.ico"};
+}
 
 // ---- TextTranslator ---------------------------------------------------------------------------
 
@@ -151,19 +155,10 @@ void NetCloseCallBackWindow() {
 int ProgramaPrincipal(const OpcionesPrograma& opciones) {
   ProcedureScope scope("Main");
   TraductorGlobal().Init();
-  GestorINI().Init(".\\MERIX.INI");
+  GestorINI().Init(rt::Identity().ini);
   if (opciones.construye_diccionario) opciones.construye_diccionario();
 
-  DebugTracer& depurador = DepuradorGlobal();
-  depurador.DEBUGOFF = 0;
-  depurador.DEBUGPREFIX = "!";
-  depurador.SAVETOFILE = 0;
-  depurador.ASCIIFILENAME = "DebugLog.txt";
-  depurador.SAVETOJSON = 0;
-  depurador.JSONFILENAME = "JSONDebugLog.txt";
-  depurador.DEBUGNOCR = 1;
-  depurador.LINEWRAP = 0;
-  depurador.USEPLAINFORMAT = 0;
+  DepuradorGlobal().ChangeSettings(&AjustesDeInicio);
 
   const bool banner = BannerRedActivo(opciones.argumentos);
   if (banner) {
@@ -180,7 +175,7 @@ int ProgramaPrincipal(const OpcionesPrograma& opciones) {
   int resultado = 0;
   const std::string rechazo = rt::ConfigureStorage(rt::DefaultStorageConfig());
   if (!rechazo.empty()) {
-    rt::Message(rechazo, "MERIX", rt::kIconHand);
+    rt::Message(rechazo, rt::Identity().name, rt::kIconHand);
     resultado = 1;
   } else {
     if (opciones.registra_actualizaciones) opciones.registra_actualizaciones();

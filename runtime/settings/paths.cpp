@@ -11,6 +11,7 @@
 #include "runtime/core/locale.h"
 #include "runtime/settings/account.h"
 #include "runtime/settings/blanks.h"
+#include "runtime/settings/identity.h"
 
 namespace merix::rt {
 namespace fs = std::filesystem;
@@ -36,12 +37,6 @@ fs::path EnsureFolder(fs::path folder) {
   return folder;
 }
 
-char32_t FoldChar(char32_t c) {
-  int byte = core::CharToCp1252(c);
-  if (byte < 0) return c;
-  return core::Cp1252ToChar(core::Cp1252UpperByte(static_cast<unsigned char>(byte)));
-}
-
 // The entry of `folder` whose name equals `name` case-free, when the exact name does not exist.
 std::optional<std::string> FindCaseFree(const fs::path& folder, const std::string& name) {
   std::error_code ec;
@@ -51,7 +46,7 @@ std::optional<std::string> FindCaseFree(const fs::path& folder, const std::strin
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     std::string entry = it->path().filename().string();
-    if (SameNameCaseFree(entry, name) && (!best || entry < *best)) best = entry;
+    if (core::SameCaseFree(entry, name) && (!best || entry < *best)) best = entry;
   }
   return best;
 }
@@ -113,12 +108,12 @@ fs::path HomeFolder() {
 
 fs::path ConfigFolder() {
   fs::path base = XdgFolder("XDG_CONFIG_HOME", ".config");
-  return EnsureFolder(base.empty() ? base : base / "merix");
+  return EnsureFolder(base.empty() ? base : base / Identity().folder);
 }
 
 fs::path UserDataFolder() {
   fs::path base = XdgFolder("XDG_DATA_HOME", ".local/share");
-  return EnsureFolder(base.empty() ? base : base / "merix");
+  return EnsureFolder(base.empty() ? base : base / Identity().folder);
 }
 
 fs::path UserTempFolder() {
@@ -173,13 +168,6 @@ ResolvedPath JoinPath(std::string_view folder, std::string_view name) {
 
 std::string PathText(const fs::path& path) {
   return path.string();
-}
-
-bool SameNameCaseFree(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size())
-    if (FoldChar(core::DecodeUtf8(a, i)) != FoldChar(core::DecodeUtf8(b, j))) return false;
-  return i == a.size() && j == b.size();
 }
 
 }  // namespace merix::rt

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
 #include "runtime/ui/message.h"
@@ -25,7 +26,7 @@ class IniPlaceStore : public PlaceStore {
   }
 
  private:
-  IniFile ini_{".\\MERIX.INI"};
+  IniFile ini_{Identity().ini};
 };
 
 std::mutex g_store_mutex;

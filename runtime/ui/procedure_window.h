@@ -43,8 +43,8 @@ inline constexpr int RequestView = 6;
 inline constexpr int ResponseCompleted = 1;
 inline constexpr int ResponseCancelled = 2;
 
-// Where windows keep their place between runs: the program INI ".\MERIX.INI" unless another
-// store is installed (null puts the INI back).
+// Where windows keep their place between runs: the program INI (runtime/settings/identity.h)
+// unless another store is installed (null puts the INI back).
 class PlaceStore {
  public:
   virtual ~PlaceStore() = default;

@@ -4,7 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "runtime/settings/ini.h"
+#include "dictionary/programa.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/context.h"
 
 namespace merix::services {
@@ -13,13 +14,9 @@ namespace {
 std::mutex g_fuente_mutex;  // one reading of the INI at a time
 std::atomic<long> g_deshabilitar{0};
 
-std::string Clip(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 // A number of the INI; the value before when the text is none.
-long ReadLong(const rt::IniFile& ini, const std::string& section, const char* key, long before) {
+long ReadLong(const dictionary::SettingsFile& ini, const std::string& section, const char* key,
+              long before) {
   std::string text = ini.Fetch(section, key, "");
   if (text.empty()) return before;
   long value = 0;
@@ -67,9 +64,9 @@ dictionary::FuenteVentana LeerFuenteDeVentanas() {
   std::lock_guard lock(g_fuente_mutex);
   dictionary::FuenteVentana f = dictionary::FuenteVentanaPorDefecto();
   if (dictionary::EstadoFuentes.load() & kFuentesLeidas) return f;
-  rt::IniFile ini(".\\MERIX.INI");
+  const dictionary::SettingsFile& ini = dictionary::GestorINI();
   const std::string seccion = f.seccion.empty() ? "WinFont" : f.seccion;
-  std::string name = Clip(ini.Fetch(seccion, "FontName", ""));
+  std::string name = core::Clip(ini.Fetch(seccion, "FontName", ""));
   if (!name.empty()) f.nombre = name;
   f.tamano = ReadLong(ini, seccion, "FontSize", f.tamano);
   f.color = ReadLong(ini, seccion, "FontColor", f.color);
@@ -104,7 +101,7 @@ FontScaler::~FontScaler() {
 }
 
 void FontScaler::WriteDebug(std::string_view text) const {
-  rt::DebugOutput("[winfont] " + Clip(text));
+  rt::DebugOutput("[winfont] " + core::Clip(text));
 }
 
 void FontScaler::SetFont(std::string_view name, bool keep_name, long size, long colour,
@@ -112,7 +109,7 @@ void FontScaler::SetFont(std::string_view name, bool keep_name, long size, long 
                          long style) {
   if (AFDISABLE == 1) return;
   OLDFONT = FromModel(window_.State().font);
-  std::string given = Clip(name);
+  std::string given = core::Clip(name);
   NEWFONT.NAME = keep_name || given.empty() ? OLDFONT.NAME : given;
   NEWFONT.SIZE = size == -1 ? OLDFONT.SIZE : size;
   NEWFONT.COLOUR = colour == -1 ? OLDFONT.COLOUR : colour;

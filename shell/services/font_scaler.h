@@ -1,8 +1,8 @@
 // FontScaler: shows a window in the user's font. The user font lives in section "WinFont" of the
-// program INI ".\MERIX.INI" and is read once per run into the process-wide window-font settings;
-// each window owns a scaler that replaces its design font by the user font wherever a control
-// took the window's font, keeps the geometry of its controls (in dialog units, which follow the
-// font), leaves the menus and the toolbar alone, and converts the window's size back when it
+// program INI (dictionary::GestorINI) and is read once per run into the process-wide window-font
+// settings; each window owns a scaler that replaces its design font by the user font wherever a
+// control took the window's font, keeps the geometry of its controls (in dialog units, which follow
+// the font), leaves the menus and the toolbar alone, and converts the window's size back when it
 // closes.
 //
 //   FontScaler scaler(window);        // at the procedure's entry
@@ -24,7 +24,7 @@ namespace merix::services {
 
 // The program's window font lives in the process-wide globals (dictionary/globales.h): the main
 // procedure sets its start values, and the first window to open reads "FontName", "FontSize",
-// "FontColor", "FontStyle", "FontCharset" and "Disable" of the font's section of ".\MERIX.INI"
+// "FontColor", "FontStyle", "FontCharset" and "Disable" of the font's section of the program INI
 // over them, once per run (bit value 4 of EstadoFuentes). A missing key keeps the start value.
 inline constexpr long kFuentesLeidas = 4;
 // Reads the keys unless this run has read them already; the font in force afterwards.

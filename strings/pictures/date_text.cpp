@@ -265,6 +265,8 @@ double PictureParser::DeformatDate(std::string_view text, std::string_view pictu
 
 double PictureParser::RelativeDate(std::string_view p1, std::string_view p2, std::string_view,
                                    std::string_view separator, long n) {
+  // Every word begins with a letter: digits are never relative words.
+  if (p1.empty() || !core::Cp1252IsLetter(static_cast<unsigned char>(p1[0]))) return 0;
   const std::string first = Lower(p1), unit = Lower(p2);
   const auto is = [&](const std::string& word, std::string_view english,
                       std::initializer_list<std::string_view> short_forms) {
@@ -385,11 +387,12 @@ void PictureParser::FindYearPart(DateTextParts& parts) {
 
 void PictureParser::FindMonthPart(DateTextParts& parts) {
   for (long i = 1; i <= 3; ++i) {
-    const std::string word = Lower(parts.part[i - 1]);
-    if (word.empty()) continue;
+    const std::string& part = parts.part[i - 1];
+    if (part.empty() || !core::Cp1252IsLetter(static_cast<unsigned char>(part[0]))) continue;
+    const std::string word = Lower(part);
     int month = 0;
     for (const MonthName& m : kMonthNames) {
-      if (word == (m.english ? Lower(TranslateWord(m.name)) : std::string(m.name))) {
+      if (m.english ? word == Lower(TranslateWord(m.name)) : word == m.name) {
         month = m.month;
         break;
       }

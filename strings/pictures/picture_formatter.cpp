@@ -27,10 +27,11 @@ constexpr std::int64_t kFarDays = 1'000'000'000'000;
 // engine's "@n02" and "@n03" write it.
 std::string Digits(double value, int width) {
   if (value >= 0 && value < (width == 2 ? 100 : 1000)) {
-    std::string text = std::to_string(static_cast<int>(value));
-    return std::string(static_cast<std::size_t>(width) - std::min<std::size_t>(text.size(), width),
-                       '0') +
-           text;
+    auto n = static_cast<int>(value);
+    std::string text(static_cast<std::size_t>(width), '0');
+    for (int i = width - 1; i >= 0 && n > 0; --i, n /= 10)
+      text[i] = static_cast<char>('0' + n % 10);
+    return text;
   }
   return EngineFormatReal(value, width == 2 ? "@n02" : "@n03");
 }
@@ -197,10 +198,21 @@ std::string PictureFormatter::FormatTimeSpec(const PictureSpec& picture, long fl
     x /= 10;
   }
   const double from = std::fabs(x) - offset;
-  const double hours = std::trunc((x - offset) / kHundredthsPerHour);
-  const double minutes = std::trunc(RealMod(from, kHundredthsPerHour) / 6000);
-  const double seconds = std::trunc(RealMod(from, 6000) / 100);
-  const double hundredths = std::trunc(RealMod(from, 100));
+  double hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+  if (from == std::trunc(from) && from < 1e15) {
+    // Whole hundredths, the usual case: the same parts in whole-number arithmetic.
+    const auto whole = static_cast<std::int64_t>(from);
+    hours = static_cast<double>((x < 0 ? -whole - 2 * static_cast<std::int64_t>(offset) : whole) /
+                                360000);
+    minutes = static_cast<double>(whole % 360000 / 6000);
+    seconds = static_cast<double>(whole % 6000 / 100);
+    hundredths = static_cast<double>(whole % 100);
+  } else {
+    hours = std::trunc((x - offset) / kHundredthsPerHour);
+    minutes = std::trunc(RealMod(from, kHundredthsPerHour) / 6000);
+    seconds = std::trunc(RealMod(from, 6000) / 100);
+    hundredths = std::trunc(RealMod(from, 100));
+  }
   if (!milli) ms = hundredths * 10;
   if (Filled(picture.B) && hours == 0 && minutes == 0 && seconds == 0 && hundredths == 0 && ms == 0)
     return {};

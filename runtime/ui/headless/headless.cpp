@@ -12,7 +12,7 @@
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/date.h"
-#include "runtime/settings/paths.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/timers.h"
@@ -127,7 +127,7 @@ class HeadlessBackend : public Backend {
 
   ControlState& Find(Mirror& m, std::string_view name) {
     for (auto& [id, c] : m.controls)
-      if (SameNameCaseFree(c.name, name)) return c;
+      if (core::SameCaseFree(c.name, name)) return c;
     throw std::logic_error("La ventana \"" + m.state.title + "\" no tiene el control " +
                            std::string(name));
   }

@@ -67,9 +67,9 @@ TEST_F(PathsTest, DataFolderIsAbsoluteAndLeavesTheCurrentFolderAlone) {
 }
 
 TEST_F(PathsTest, PerUserFoldersFollowXdgAndAreCreatedPrivate) {
-  EXPECT_EQ(ConfigFolder(), root_ / "config" / "merix");
-  EXPECT_EQ(UserDataFolder(), root_ / "share" / "merix");
-  EXPECT_EQ(UserTempFolder(), root_ / "share" / "merix" / "temp");
+  EXPECT_EQ(ConfigFolder(), root_ / "config" / "prueba");
+  EXPECT_EQ(UserDataFolder(), root_ / "share" / "prueba");
+  EXPECT_EQ(UserTempFolder(), root_ / "share" / "prueba" / "temp");
   struct stat info;
   ASSERT_EQ(stat(UserTempFolder().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -77,16 +77,8 @@ TEST_F(PathsTest, PerUserFoldersFollowXdgAndAreCreatedPrivate) {
   // Relative XDG values are ignored, as the XDG rules say; the home folder stands in.
   SetVariable("XDG_CONFIG_HOME", "relativa");
   SetVariable("XDG_DATA_HOME", std::nullopt);
-  EXPECT_EQ(ConfigFolder(), root_ / "home" / ".config" / "merix");
-  EXPECT_EQ(UserTempFolder(), root_ / "home" / ".local" / "share" / "merix" / "temp");
-}
-
-TEST(NameComparison, FoldsEveryWindows1252Letter) {
-  EXPECT_TRUE(SameNameCaseFree("LibrosIVA", "LibrosIva"));
-  EXPECT_TRUE(SameNameCaseFree("ExportaciónCITI", "EXPORTACIÓNciti"));
-  EXPECT_TRUE(SameNameCaseFree("àÀ", "Àà"));
-  EXPECT_FALSE(SameNameCaseFree("Ventas", "Venta"));
-  EXPECT_FALSE(SameNameCaseFree("Año", "Ano"));
+  EXPECT_EQ(ConfigFolder(), root_ / "home" / ".config" / "prueba");
+  EXPECT_EQ(UserTempFolder(), root_ / "home" / ".local" / "share" / "prueba" / "temp");
 }
 
 }  // namespace
