@@ -8,8 +8,8 @@
 #include "dictionary/agrega_log.h"
 #include "dictionary/error_reporter.h"
 #include "dictionary/por_hilo.h"
+#include "runtime/core/locale.h"
 #include "runtime/core/text.h"
-#include "runtime/settings/paths.h"
 #include "shell/services/calendario.h"
 #include "shell/services/form_fields.h"
 
@@ -22,19 +22,6 @@ constexpr int kTextHeight = 40, kButtonWidth = 14, kDescriptionWidth = 110;
 constexpr int kWindowWidth = 340;
 // Controls are placed in window coordinates: the rows start below the sheet's tab strip.
 constexpr int kSheetY = 4, kFirstRow = kSheetY + 20;
-
-std::string Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
-}
 
 // How wide an entry is for its picture: a character per position, within bounds; a date or a
 // time as wide as its longest form.
@@ -108,7 +95,7 @@ UpdateForm::UpdateForm(const FormDecl& decl)
     : CommonWindow(rt::WindowKind::Dialog, decl.title, decl.procedure, decl.options.window),
       decl_(decl),
       relations_(dictionary::Relations(*decl.file)),
-      name_caps_(Upper(decl.procedure)) {
+      name_caps_(core::Upper(decl.procedure)) {
   Build();
 }
 
@@ -164,7 +151,7 @@ void UpdateForm::Build() {
       }
       for (std::size_t l = 0; l < decl_.lookups.size(); ++l) {
         const FormLookup& look = decl_.lookups[l];
-        if (!rt::SameNameCaseFree(look.field, f.field)) continue;
+        if (!core::SameCaseFree(look.field, f.field)) continue;
         lookup_entries_.emplace_back(id, l);
         if (!look.button.empty()) {
           int b = w.Add(rt::ControlType::Button, look.button, look.button_text, tab_id);
@@ -184,7 +171,7 @@ void UpdateForm::Build() {
           x += kDescriptionWidth + 4;
         }
       }
-      if (!decl_.email_field.empty() && rt::SameNameCaseFree(decl_.email_field, f.field)) {
+      if (!decl_.email_field.empty() && core::SameCaseFree(decl_.email_field, f.field)) {
         int icon = w.Add(rt::ControlType::Image, "?EmailIcono", "", tab_id);
         rt::ControlState& is = w.Control(icon);
         is.icon = "EMAIL.ICO";
@@ -439,8 +426,9 @@ int UpdateForm::Kill() {
 }
 
 void UpdateForm::WriteAuditLine(std::string_view word, std::string_view end) {
-  dictionary::AgregaLog(Trimmed(name_caps_) + " - " + Trimmed(word) + " - Cod. " +
-                        Trimmed(code_text_) + " - " + std::string(end));
+  auto trimmed = [](std::string_view s) { return std::string(core::TrimBlanks(s)); };
+  dictionary::AgregaLog(trimmed(name_caps_) + " - " + trimmed(word) + " - Cod. " +
+                        trimmed(code_text_) + " - " + std::string(end));
 }
 
 }  // namespace merix::services
