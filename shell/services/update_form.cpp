@@ -306,6 +306,8 @@ void UpdateForm::OwnInitSteps() {
 int UpdateForm::PrepareRecord() {
   switch (Request()) {
     case rt::RequestInsert:
+      for (const auto& [field, value] : decl_.new_values)
+        WriteField(FieldOf(*decl_.file, field), Access().Record(), value);
       return PrimeRecord();
     case rt::RequestDelete:
       if (decl_.delete_style == DeleteStyle::kOnForm) return rt::kLevelBenign;
@@ -362,10 +364,16 @@ bool UpdateForm::Complete() {
   return CommonWindow::Complete();
 }
 
+// The file's own rules, field by field: the first that fails keeps the form open on its control,
+// marked; a field that passes loses its mark.
 bool UpdateForm::ValidateFields() {
   for (int i = 0; i < static_cast<int>(decl_.file->fields.size()); ++i) {
-    if (Access().ValidateField(i, true)) continue;
-    if (int c = ControlOf(decl_.file->fields[i].label)) {
+    int c = ControlOf(decl_.file->fields[i].label);
+    if (Access().ValidateField(i, true)) {
+      if (c) ClearFailed(c);
+      continue;
+    }
+    if (c) {
       MarkFailed(c);
       GetWindow().Select(c);
     }
@@ -379,7 +387,7 @@ void UpdateForm::MarkFailed(int control) {
     if (f.control == control) return;
   rt::ControlState& c = GetWindow().Control(control);
   failed_.push_back({control, c.bg});
-  c.bg = 0x8080FF;  // light red
+  c.bg = kColorFallido;
 }
 
 void UpdateForm::ClearFailed(int control) {
@@ -389,12 +397,6 @@ void UpdateForm::ClearFailed(int control) {
     failed_.erase(it);
     return;
   }
-}
-
-bool UpdateForm::MarkedFailed(int control) const {
-  for (const Failed& f : failed_)
-    if (f.control == control) return true;
-  return false;
 }
 
 int UpdateForm::OnCloseWindow() {

@@ -33,6 +33,10 @@ const rt::FileDeclOf<ContactoRecord>& ContactosDecl();
 
 const FormDecl& FormProvincia();
 const FormDecl& FormContacto();
+// The localities form, whose province code is text looked up among the numbered provinces; with
+// `busqueda` false the code is a plain entry that only the file's rule checks.
+const FormDecl& FormLocalidad(bool busqueda);
+inline constexpr const char* kTituloLocalidad = "Actualizando un registro de Localidades";
 inline constexpr const char* kTituloProvincia = "Actualizando un registro de Provincias";
 inline constexpr const char* kTituloContacto = "Actualizando un Contacto";
 

@@ -237,6 +237,8 @@ class LookupTest : public FormularioTest {
 TEST_F(LookupTest, AZeroCodeNotRequiredCallsNothingAndTheDescriptionFollowsTheCode) {
   Llamar(PrepararContacto(), rt::RequestInsert, FormContacto());
   int w = Ventana(kTituloContacto);
+  EXPECT_EQ(ui_.Value(w, "?CON:Cod_Provincia"), " 1");  // the form's value for a new record
+  EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Chaco");
   ui_.Type(w, "?CON:Nombre", "Ana");
   ui_.Type(w, "?CON:Cod_Provincia", "0");
   ASSERT_TRUE(ui_.Settle(w));
@@ -530,6 +532,82 @@ TEST_F(UpdateFormTest, TheSharedToolbarCompletesTheFormAndLeavesItsButton) {
   EXPECT_EQ(navegacion_, barra::Siguiente);
   EXPECT_EQ(respuesta_, rt::ResponseCompleted);
   EXPECT_EQ(Provincias().at(0).Provincia, "Chaco Austral");
+}
+
+}  // namespace
+}  // namespace merix::services
+
+namespace merix::services {
+namespace {
+
+std::function<void()> PrepararLocalidad() {
+  return [] {
+    dictionary::TableAccess& t = dictionary::Access(dictionary::LocalidadesDecl());
+    ASSERT_TRUE(t.Open());
+    ASSERT_TRUE(t.PrepareInsert());
+  };
+}
+
+std::vector<dictionary::LocalidadesRecord> Localidades() {
+  std::vector<dictionary::LocalidadesRecord> out;
+  std::thread([&] {
+    dictionary::TableAccess& t = dictionary::Access(dictionary::LocalidadesDecl());
+    EXPECT_TRUE(t.Open());
+    t.File().Set(0);
+    while (t.File().Next()) out.push_back(t.Buffer<dictionary::LocalidadesRecord>());
+    t.Close();
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
+  return out;
+}
+
+// A locality holds its province's code as text: the lookup finds the numbered province by it and
+// writes the chosen one back as text.
+TEST_F(LookupTest, ATextCodeLooksUpANumberedFile) {
+  Llamar(PrepararLocalidad(), rt::RequestInsert, FormLocalidad(true));
+  int w = Ventana(kTituloLocalidad);
+  ui_.Type(w, "?LOC:Cod_Postal", "3500");
+  ui_.Type(w, "?LOC:NombreLocalidad", "Resistencia");
+  ui_.Type(w, "?LOC:COD_PROVINCIA", "2");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(llamadas_examinar_, 0);
+  EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Formosa");
+  elegir_provincia_ = 1;
+  ui_.Type(w, "?LOC:COD_PROVINCIA", "9");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(llamadas_examinar_, 1);
+  EXPECT_EQ(ui_.Value(w, "?LOC:COD_PROVINCIA"), "1");
+  EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Chaco");
+  ui_.Press(w, "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  ASSERT_EQ(Localidades().size(), 1u);
+  EXPECT_EQ(Localidades()[0].COD_PROVINCIA, "1");
+}
+
+// OK refused by the file's own rule keeps the form open on the field, marked until it passes.
+TEST_F(LookupTest, AFieldTheFileRefusesKeepsTheFormOnIt) {
+  Llamar(PrepararLocalidad(), rt::RequestInsert, FormLocalidad(false));
+  int w = Ventana(kTituloLocalidad);
+  rt::Color antes = ui_.Control(w, "?LOC:COD_PROVINCIA").bg;
+  ui_.Type(w, "?LOC:Cod_Postal", "3500");
+  ui_.Type(w, "?LOC:COD_PROVINCIA", "9");
+  ui_.Press(w, "?OK");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(ui_.IsOpen(w));
+  EXPECT_EQ(ui_.FocusName(w), "?LOC:COD_PROVINCIA");
+  EXPECT_EQ(ui_.Control(w, "?LOC:COD_PROVINCIA").bg, kColorFallido);
+  ASSERT_FALSE(Mostrados().empty());
+  EXPECT_NE(Mostrados().back().text.find("Provincias"), std::string::npos)
+      << Mostrados().back().text;
+  EXPECT_NE(antes, kColorFallido);
+  ui_.Type(w, "?LOC:COD_PROVINCIA", "1");
+  ui_.Press(w, "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  ASSERT_EQ(Localidades().size(), 1u);
+  EXPECT_EQ(Localidades()[0].COD_PROVINCIA, "1");
 }
 
 }  // namespace
