@@ -239,6 +239,10 @@ std::vector<ContactoRecord> FormularioTest::Contactos() {
   return Todos<ContactoRecord>(ContactosDecl());
 }
 
+std::vector<dictionary::LocalidadesRecord> FormularioTest::Localidades() {
+  return Todos<dictionary::LocalidadesRecord>(dictionary::LocalidadesDecl());
+}
+
 void FormularioTest::AgregarProvincia(std::int16_t codigo, const char* nombre) {
   ProvinciasRecord r;
   r.Cod_Provincia = codigo;

@@ -64,6 +64,7 @@ class FormularioTest : public testing::CarpetaTemporal {
   std::vector<std::string> Auditoria() const;  // the audit lines, without their date and time
   std::vector<dictionary::ProvinciasRecord> Provincias();
   std::vector<ContactoRecord> Contactos();
+  std::vector<dictionary::LocalidadesRecord> Localidades();
   void AgregarProvincia(std::int16_t codigo, const char* nombre);
   void AgregarContacto(const ContactoRecord& c);
 

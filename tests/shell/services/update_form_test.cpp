@@ -225,6 +225,14 @@ std::function<void()> PrepararContacto() {
   };
 }
 
+std::function<void()> PrepararLocalidad() {
+  return [] {
+    dictionary::TableAccess& t = dictionary::Access(dictionary::LocalidadesDecl());
+    ASSERT_TRUE(t.Open());
+    ASSERT_TRUE(t.PrepareInsert());
+  };
+}
+
 class LookupTest : public FormularioTest {
  protected:
   void SetUp() override {
@@ -253,20 +261,6 @@ TEST_F(LookupTest, AZeroCodeNotRequiredCallsNothingAndTheDescriptionFollowsTheCo
   EsperarFin();
   ASSERT_EQ(Contactos().size(), 1u);
   EXPECT_EQ(Contactos()[0].Cod_Provincia, 2);
-}
-
-TEST_F(LookupTest, AnUnknownCodeOpensTheBrowseWhoseChoiceReplacesIt) {
-  Llamar(PrepararContacto(), rt::RequestInsert, FormContacto());
-  int w = Ventana(kTituloContacto);
-  elegir_provincia_ = 1;
-  ui_.Type(w, "?CON:Cod_Provincia", "7");
-  ASSERT_TRUE(ui_.Settle(w));
-  EXPECT_EQ(llamadas_examinar_, 1);
-  EXPECT_EQ(ui_.Value(w, "?CON:Cod_Provincia"), " 1");
-  EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Chaco");
-  Responder({rt::button::No});
-  ui_.Press(w, "?CANCEL");
-  ASSERT_TRUE(ui_.WaitClosed(w));
 }
 
 // Cancelling the browse keeps the typed code and the focus, on typing it and again at OK, whose
@@ -540,48 +534,48 @@ TEST_F(UpdateFormTest, TheSharedToolbarCompletesTheFormAndLeavesItsButton) {
 namespace merix::services {
 namespace {
 
-std::function<void()> PrepararLocalidad() {
-  return [] {
-    dictionary::TableAccess& t = dictionary::Access(dictionary::LocalidadesDecl());
-    ASSERT_TRUE(t.Open());
-    ASSERT_TRUE(t.PrepareInsert());
+// A code found is taken as typed; an unknown one opens the browse, whose choice replaces it. A
+// locality holds its province's code as text, looked up among the numbered provinces and written
+// back as text.
+TEST_F(LookupTest, AnUnknownCodeOpensTheBrowseWhoseChoiceReplacesIt) {
+  struct Caso {
+    const FormDecl& form;
+    std::function<void()> preparar;
+    const char* titulo;
+    const char* codigo;
+    std::vector<std::pair<const char*, const char*>> otros;
+    const char* elegido;  // as the entry shows it
   };
-}
-
-std::vector<dictionary::LocalidadesRecord> Localidades() {
-  std::vector<dictionary::LocalidadesRecord> out;
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(dictionary::LocalidadesDecl());
-    EXPECT_TRUE(t.Open());
-    t.File().Set(0);
-    while (t.File().Next()) out.push_back(t.Buffer<dictionary::LocalidadesRecord>());
-    t.Close();
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-  }).join();
-  return out;
-}
-
-// A locality holds its province's code as text: the lookup finds the numbered province by it and
-// writes the chosen one back as text.
-TEST_F(LookupTest, ATextCodeLooksUpANumberedFile) {
-  Llamar(PrepararLocalidad(), rt::RequestInsert, FormLocalidad(true));
-  int w = Ventana(kTituloLocalidad);
-  ui_.Type(w, "?LOC:Cod_Postal", "3500");
-  ui_.Type(w, "?LOC:NombreLocalidad", "Resistencia");
-  ui_.Type(w, "?LOC:COD_PROVINCIA", "2");
-  ASSERT_TRUE(ui_.Settle(w));
-  EXPECT_EQ(llamadas_examinar_, 0);
-  EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Formosa");
-  elegir_provincia_ = 1;
-  ui_.Type(w, "?LOC:COD_PROVINCIA", "9");
-  ASSERT_TRUE(ui_.Settle(w));
-  EXPECT_EQ(llamadas_examinar_, 1);
-  EXPECT_EQ(ui_.Value(w, "?LOC:COD_PROVINCIA"), "1");
-  EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Chaco");
-  ui_.Press(w, "?OK");
-  ASSERT_TRUE(ui_.WaitClosed(w));
-  EsperarFin();
+  const Caso casos[] = {
+      {FormContacto(), PrepararContacto(), kTituloContacto, "?CON:Cod_Provincia", {}, " 1"},
+      {FormLocalidad(true),
+       PrepararLocalidad(),
+       kTituloLocalidad,
+       "?LOC:COD_PROVINCIA",
+       {{"?LOC:Cod_Postal", "3500"}, {"?LOC:NombreLocalidad", "Resistencia"}},
+       "1"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.titulo);
+    llamadas_examinar_ = 0;
+    Llamar(c.preparar, rt::RequestInsert, c.form);
+    int w = Ventana(c.titulo);
+    for (auto [control, texto] : c.otros) ui_.Type(w, control, texto);
+    ui_.Type(w, c.codigo, "2");
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(llamadas_examinar_, 0);
+    EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Formosa");
+    elegir_provincia_ = 1;
+    ui_.Type(w, c.codigo, "9");
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(llamadas_examinar_, 1);
+    EXPECT_EQ(ui_.Value(w, c.codigo), c.elegido);
+    EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Chaco");
+    ui_.Press(w, "?OK");
+    ASSERT_TRUE(ui_.WaitClosed(w));
+    EsperarFin();
+  }
+  EXPECT_EQ(Contactos().at(0).Cod_Provincia, 1);
   ASSERT_EQ(Localidades().size(), 1u);
   EXPECT_EQ(Localidades()[0].COD_PROVINCIA, "1");
 }
