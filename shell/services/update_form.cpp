@@ -159,7 +159,7 @@ void UpdateForm::Build() {
       }
       for (std::size_t l = 0; l < decl_.lookups.size(); ++l) {
         const FormLookup& look = decl_.lookups[l];
-        if (!rt::SameNameCaseFree(look.field, f.field)) continue;
+        if (!core::SameCaseFree(look.field, f.field)) continue;
         lookup_entries_.emplace_back(id, l);
         if (!look.button.empty()) {
           int b = w.Add(rt::ControlType::Button, look.button, look.button_text, tab_id);
@@ -179,7 +179,7 @@ void UpdateForm::Build() {
           x += kDescriptionWidth + 4;
         }
       }
-      if (!decl_.email_field.empty() && rt::SameNameCaseFree(decl_.email_field, f.field)) {
+      if (!decl_.email_field.empty() && core::SameCaseFree(decl_.email_field, f.field)) {
         int icon = w.Add(rt::ControlType::Image, "?EmailIcono", "", tab_id);
         rt::ControlState& is = w.Control(icon);
         is.icon = "EMAIL.ICO";

@@ -262,8 +262,8 @@ TEST_F(LookupTest, AnUnknownCodeOpensTheBrowseWhoseChoiceReplacesIt) {
   EXPECT_EQ(llamadas_examinar_, 1);
   EXPECT_EQ(ui_.Value(w, "?CON:Cod_Provincia"), " 1");
   EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Chaco");
-  ui_.Press(w, "?CANCEL");
   Responder({rt::button::No});
+  ui_.Press(w, "?CANCEL");
   ASSERT_TRUE(ui_.WaitClosed(w));
 }
 
@@ -348,8 +348,8 @@ TEST_F(LookupTest, CtrlQuoteRestoresTheLastAcceptedValue) {
   ASSERT_TRUE(ui_.Settle(w2));
   EXPECT_EQ(ui_.Value(w2, "?CON:Email"), "ana@ejemplo.com.ar");
   EXPECT_EQ(ui_.Value(w2, "?CON:Nombre"), "");  // only the focused field
-  ui_.Press(w2, "?CANCEL");
   Responder({rt::button::No});
+  ui_.Press(w2, "?CANCEL");
   ASSERT_TRUE(ui_.WaitClosed(w2));
 }
 
@@ -386,8 +386,8 @@ TEST_F(LookupTest, TheEnvelopeOpensANewMail) {
   ui_.Type(w, "?CON:Email", "ana@x.ar?bcc=otro@x.ar");
   ui_.Click(w, "?EmailEnlace");
   ASSERT_TRUE(ui_.Settle(w));
-  ui_.Press(w, "?CANCEL");
   Responder({rt::button::No});
+  ui_.Press(w, "?CANCEL");
   ASSERT_TRUE(ui_.WaitClosed(w));
   EsperarFin();
   rt::InstallDesktopService(nullptr);
