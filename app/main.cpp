@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/arranque.h"
+#include "runtime/settings/command_line.h"
 #include "runtime/settings/paths.h"
 #include "runtime/settings/qt/desktop_qt.h"
 #include "runtime/ui/qt/qt_backend.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
   merix::rt::DataFolder();  // fixes the data folder: the current folder at start
   std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
+  merix::rt::SetCommandLine(argumentos);
   merix::rt::InstallQtDesktopService();
   merix::app::PreparaProceso();
   std::atomic<int> resultado{0};
