@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/arranque.h"
+#include "runtime/settings/command_line.h"
 #include "runtime/settings/paths.h"
 #include "runtime/settings/qt/desktop_qt.h"
 #include "runtime/ui/qt/qt_backend.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
   merix::rt::SetDataFolder(std::filesystem::current_path());
   std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
+  merix::rt::SetCommandLine(argumentos);
   merix::rt::InstallQtDesktopService();
   merix::app::PreparaProceso();
   std::atomic<int> resultado{0};

@@ -9,6 +9,7 @@
 #include "dictionary/traced_lock.h"
 #include "runtime/core/locale.h"
 #include "runtime/data/storage.h"
+#include "runtime/netio/netio.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
@@ -104,19 +105,6 @@ ObjetosProceso::~ObjetosProceso() {
 
 namespace {
 
-constexpr std::string_view kSwitchesRed[] = {"/netkitlog", "/netkitlogerrors", "/neterrors",
-                                             "/netall"};
-
-bool MismoSwitch(std::string_view a, std::string_view b) {
-  return core::Upper(a) == core::Upper(b);
-}
-
-bool TieneSwitch(const std::vector<std::string>& argumentos, std::string_view nombre) {
-  for (const std::string& a : argumentos)
-    if (MismoSwitch(a, nombre)) return true;
-  return false;
-}
-
 constexpr std::string_view kPlantilla = "[Netkit Template] NetKit Template version 11.05";
 #if defined(__clang__)
 constexpr std::string_view kCompilador =
@@ -146,19 +134,16 @@ void Rastro(std::string_view texto) {
 }  // namespace
 
 bool BannerRedActivo(const std::vector<std::string>& argumentos) {
-  if (TieneSwitch(argumentos, "/netnolog")) return false;
-  for (std::string_view s : kSwitchesRed)
-    if (TieneSwitch(argumentos, s)) return true;
-  return false;
+  const netio::LogSwitches s = netio::ReadLogSwitches(argumentos);
+  return !s.none && (s.everything || s.errors_only);
 }
 
 void NetDebugTrace(std::string_view linea) {
-  rt::DebugOutput(linea);
+  netio::NetDebugTrace(linea);
 }
 
 void NetCloseCallBackWindow() {
-  // The networking classes keep no hidden window here: their sockets report through the
-  // threads' event queues, which end with their threads.
+  netio::NetCloseCallBackWindow();
 }
 
 // ---- the main procedure -----------------------------------------------------------------------

@@ -4,9 +4,9 @@
 #include "runtime/data/rebuild.h"
 
 #include <atomic>
-#include <cctype>
 #include <variant>
 
+#include "runtime/core/locale.h"
 #include "runtime/data/backend.h"
 #include "runtime/data/file.h"
 #include "runtime/data/sealed.h"
@@ -15,15 +15,6 @@
 
 namespace merix::rt {
 namespace {
-
-bool SameColumn(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 // Where each declared column takes its values from: an index into `stored`'s columns, or -1.
 struct Sources {
@@ -45,7 +36,7 @@ Sources FindSources(const FileDecl& decl, const TableSpec& spec,
         names.insert(names.end(), former[f].begin(), former[f].end());
       for (const std::string& name : names) {
         bool stored = false;
-        for (const std::string& h : have) stored |= SameColumn(h, name);
+        for (const std::string& h : have) stored |= core::Upper(h) == core::Upper(name);
         if (!stored) continue;
         out.of_column[column] = static_cast<int>(out.stored.columns.size());
         out.stored.columns.push_back({name, spec.columns[column].kind, Collation::kNone});

@@ -96,6 +96,11 @@ const char* CollationName(Collation c) {
   return c == Collation::kExact ? "MERIX_ES_EXACTO" : "MERIX_ES";
 }
 
+void RegisterCollations(sqlite3* db) {
+  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &kCaseFree, Compare, nullptr);
+  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &kExactCase, Compare, nullptr);
+}
+
 const std::string& CollationVersion() {
   static const std::string version = [] {
     std::uint64_t h = 1469598103934665603ULL;
@@ -191,24 +196,47 @@ bool SqliteConnection::Exec(const std::string& sql, Status& status) {
   return true;
 }
 
+namespace {
+
+const char kMixedTransaction[] =
+    "Una misma transacción no puede cambiar registros de archivos de datos y de archivos de "
+    "trabajo: se guardarían por separado. La transacción se deshizo.";
+
+}  // namespace
+
 template <class F>
 bool SqliteConnection::Writing(Status& status, F&& body) {
   bool own = sqlite3_get_autocommit(db_) != 0;
   if (own) {
     ParkReads();
     if (!Exec("BEGIN IMMEDIATE", status)) return false;
+    StartTracking();
   }
   bool ok = body();
   if (own) {
     Status ignored;
+    if (ok && mixed_) {
+      status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+      ok = false;
+    }
     if (ok) {
       ok = Exec("COMMIT", status);
       if (!ok) Exec("ROLLBACK", ignored);
     } else {
       Exec("ROLLBACK", ignored);
     }
+    StartTracking();
   }
   return ok;
+}
+
+bool SqliteConnection::NoteWrite(const std::string& schema, Status& status) {
+  if (sqlite3_get_autocommit(db_) != 0) return true;  // a statement of its own: one database
+  if (written_schema_.empty()) written_schema_ = schema;
+  if (written_schema_ == schema && !mixed_) return true;
+  mixed_ = true;
+  status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+  return false;
 }
 
 bool SqliteConnection::WriteAtomically(Status& status, const std::function<bool()>& body) {
@@ -264,7 +292,9 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, const Se
   return Writing(status, [&] {
     // Another thread or process may have created it since the caller looked.
     if (!replace && TableExists(spec, status)) return true;
-    if (replace && !Exec("DROP TABLE IF EXISTS " + Qualified(spec), status)) return false;
+    if (replace && !(NoteWrite(spec.schema, status) &&
+                     Exec("DROP TABLE IF EXISTS " + Qualified(spec), status)))
+      return false;
     std::string sql = "CREATE TABLE " + Qualified(spec) + "(\"_ver\" INTEGER NOT NULL DEFAULT 1";
     for (const auto& c : spec.columns) {
       sql += ", " + Quote(c.name) + " " + TypeName(c.kind) + DefaultOf(c.kind);
@@ -416,6 +446,7 @@ bool SqliteConnection::Begin(int timeout_ms, Status& status) {
   bool ok = Exec("BEGIN IMMEDIATE", status);
   sqlite3_busy_timeout(db_, config_.busy_timeout_ms);
   in_transaction_ = ok;
+  StartTracking();
   return ok;
 }
 
@@ -425,11 +456,21 @@ bool SqliteConnection::Commit(Status& status) {
     return false;
   }
   ParkReads();
+  if (mixed_) {
+    // Committing would keep the changes of one database without those of the other.
+    Status ignored;
+    Exec("ROLLBACK", ignored);
+    in_transaction_ = false;
+    StartTracking();
+    status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+    return false;
+  }
   if (!Exec("COMMIT", status)) {
     status.code = kTransactionNotSaved;
     return false;
   }
   in_transaction_ = false;
+  StartTracking();
   return true;
 }
 
@@ -440,6 +481,7 @@ bool SqliteConnection::Rollback(Status& status) {
   }
   ParkReads();
   in_transaction_ = false;
+  StartTracking();
   if (!Exec("ROLLBACK", status)) {
     status.code = kRollbackFailed;
     return false;
@@ -625,10 +667,7 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(db, config.busy_timeout_ms);
-  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &sqlite::kCaseFree, sqlite::Compare,
-                              nullptr);
-  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &sqlite::kExactCase,
-                              sqlite::Compare, nullptr);
+  sqlite::RegisterCollations(db);
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
   if (!connection->Exec(

@@ -18,6 +18,8 @@ std::string Quote(const std::string& name);    // "name", inner quotes doubled
 std::string Literal(const std::string& text);  // 'text', inner quotes doubled
 std::string Qualified(const TableSpec& spec);  // "schema"."name"
 const char* CollationName(Collation c);
+// Registers the text collations ("MERIX_ES", "MERIX_ES_EXACTO") on a database handle.
+void RegisterCollations(sqlite3* db);
 // The version of the text collation: changes whenever the locale's order or case pairs change.
 const std::string& CollationVersion();
 
@@ -86,6 +88,12 @@ class SqliteConnection final : public Connection {
   // Sets up both databases: WAL, and the tables of settings, opens and holds.
   bool PrepareSchemas(Status& status);
 
+  // Notes a change of records in `schema` within the transaction running now, if any. The two
+  // databases commit one after the other, so a transaction that changed records of both would
+  // not be all-or-nothing: the first change in the other database is refused, and the
+  // transaction can only be rolled back from then on.
+  bool NoteWrite(const std::string& schema, Status& status);
+
   // Drops a hold of a dead process whose recovery time has passed; true when the row is then
   // free of other owners' holds.
   bool ClearStaleHold(const TableSpec& spec, std::int64_t position, const Owner& owner,
@@ -109,6 +117,14 @@ class SqliteConnection final : public Connection {
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> free_;
   std::vector<SqliteCursor*> live_;
   bool in_transaction_ = false;
+  // The database whose records the running transaction changed, and whether it was refused a
+  // change in the other one.
+  std::string written_schema_;
+  bool mixed_ = false;
+  void StartTracking() {
+    written_schema_.clear();
+    mixed_ = false;
+  }
 };
 
 }  // namespace merix::rt::sqlite

@@ -8,20 +8,22 @@
 namespace merix::rt {
 namespace {
 
-// Ends the thread's transaction. After a rollback the holds taken or released inside it went
-// back with it, so the files take again the holds they know of.
+// Ends the thread's transaction. After a rollback (asked for, or made by the storage instead of
+// a commit it refused) the holds taken or released inside it went back with it, so the files
+// take again the holds they know of.
 bool EndTransaction(Connection* c, bool commit) {
   Status st;
-  if (!c || !(commit ? c->Commit(st) : c->Rollback(st))) {
+  const bool was_open = c && c->InTransaction();
+  const bool ok = c && (commit ? c->Commit(st) : c->Rollback(st));
+  if (!ok) {
     if (st.ok()) st = Status::Error(commit ? kTransactionNotSaved : kRollbackFailed);
     SetErrorStatus(st);
-    return false;
   }
-  if (!commit) {
+  if (was_open && !c->InTransaction() && (!commit || !ok)) {
     c->ReleaseThread(c->owner(), true);
     c->NotifyRolledBack();
   }
-  return true;
+  return ok;
 }
 
 Connection* CurrentConnection() {

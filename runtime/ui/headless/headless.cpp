@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -441,6 +442,24 @@ void HeadlessDriver::Choose(int window, std::string_view name, std::string_view 
   std::string value = c.choice_values[it - c.choices.begin()];
   c.value = value;
   backend_->PostField(m, ev::Accepted, c.id, value);
+  backend_->HoldFrom(m);
+}
+
+void HeadlessDriver::StepSpin(int window, std::string_view name, int steps) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  if (c.type != ControlType::Spin)
+    throw std::logic_error("El control " + c.name + " no es un spin");
+  backend_->FocusOn(m, c.id);
+  int value = std::atoi(c.value.c_str());
+  for (int i = 0; i < std::abs(steps); ++i) {
+    int next = std::clamp(value + (steps > 0 ? 1 : -1), c.range_low, c.range_high);
+    if (next == value) break;
+    value = next;
+    c.value = std::to_string(value);
+    backend_->PostField(m, ev::NewSelection, c.id, c.value);
+  }
   backend_->HoldFrom(m);
 }
 

@@ -37,6 +37,14 @@ const FileDecl& NotasDecl() {
   return d;
 }
 
+const FileDecl& TemporalDecl() {
+  static const FileDecl d = RecordDecl<Temporal>("TemporalListados", "TMP", "C:\\Temporal.dat")
+                                .Field("TMP:Codigo", &Temporal::Codigo)
+                                .Key("TMP:TMP01", "Codigo", {"TMP:Codigo"}, kPrimary)
+                                .Build();
+  return d;
+}
+
 const FileDecl& SealedClientesDecl(const std::string& owner) {
   static std::mutex mutex;
   static std::map<std::string, FileDecl> decls;

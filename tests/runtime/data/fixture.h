@@ -25,11 +25,18 @@ struct Nota {
   core::FixedString<40> Texto;
 };
 
+// A work file (declared under "C:\"): it lives in the per-user work database.
+struct Temporal {
+  std::uint32_t Codigo = 0;
+};
+
 // Keys: 0 Codigo (primary), 1 Nombre (unique, case-free), 2 -Saldo (descending, duplicates),
 // 3 Letra + Fecha (duplicates).
 const FileDecl& ClientesDecl();
 // Notes: key 0 Codigo (primary).
 const FileDecl& NotasDecl();
+// The work file "Temporal": key 0 Codigo (primary).
+const FileDecl& TemporalDecl();
 // The same file declared with an owner password.
 const FileDecl& SealedClientesDecl(const std::string& owner);
 

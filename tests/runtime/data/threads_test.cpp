@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "runtime/data/file.h"
@@ -201,17 +202,6 @@ TEST_F(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
   EXPECT_EQ(ErrorCode(), kChangedByOther);
 }
 
-struct Temporal {
-  std::uint32_t Codigo = 0;
-};
-const FileDecl& TemporalDecl() {
-  static const FileDecl d = RecordDecl<Temporal>("TemporalListados", "TMP", "C:\\Temporal.dat")
-                                .Field("TMP:Codigo", &Temporal::Codigo)
-                                .Key("TMP:TMP01", "Codigo", {"TMP:Codigo"}, kPrimary)
-                                .Build();
-  return d;
-}
-
 TEST_F(ThreadsTest, TransactionSpansFilesAndRollsBackAsAWhole) {
   File<Nota> notas(NotasDecl());
   ASSERT_TRUE(notas.Open());
@@ -293,6 +283,54 @@ TEST_F(ThreadsTest, WorkFilesLiveInTheWorkDatabase) {
   ASSERT_TRUE(tmp.Add());
   ASSERT_TRUE(Rollback());
   EXPECT_EQ(tmp.Records(), 1);
+}
+
+// The data files and the work files live in two databases that commit one after the other, so
+// one transaction may change records of only one of them.
+TEST_F(ThreadsTest, ATransactionOverADataFileAndAWorkFileIsRefusedWhole) {
+  File<Temporal> tmp(TemporalDecl());
+  ASSERT_TRUE(tmp.Open());
+  struct Case {
+    const char* what;
+    bool work_first;
+    bool statement;  // LOGOUT and COMMIT rather than the transaction object
+  };
+  const Case cases[] = {{"work file first", true, false},
+                        {"data file first", false, false},
+                        {"LOGOUT, work file first", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Transaction> t;
+    if (c.statement) {
+      ASSERT_TRUE(Logout(1, {&tmp, &cli}));
+    } else {
+      ASSERT_TRUE(t.emplace().Started());
+    }
+    auto add_work = [&] {
+      tmp.rec.Codigo = 7;
+      return tmp.Add() ? 0 : ErrorCode();
+    };
+    auto add_data = [&] { return AddCliente(cli, 20, "veinte"); };
+    ASSERT_EQ(c.work_first ? add_work() : add_data(), 0);
+    EXPECT_EQ(c.work_first ? add_data() : add_work(), kTransactionNotSaved);
+    EXPECT_NE(FileErrorText().find("archivos de trabajo"), std::string::npos) << FileErrorText();
+    // A caller that goes on regardless cannot keep half of it.
+    EXPECT_FALSE(c.statement ? Commit() : t->Commit());
+    EXPECT_EQ(ErrorCode(), kTransactionNotSaved);
+    EXPECT_FALSE(InTransaction());
+    EXPECT_EQ(tmp.Records(), 0);
+    EXPECT_EQ(cli.Records(), 3);
+  }
+  // Either database alone commits as before.
+  for (bool work : {true, false}) {
+    Transaction t;
+    ASSERT_TRUE(t.Started());
+    tmp.rec.Codigo = 8;
+    ASSERT_TRUE(work ? tmp.Add() : AddCliente(cli, 21, "veintiuno") == 0);
+    ASSERT_TRUE(t.Commit());
+  }
+  EXPECT_EQ(tmp.Records(), 1);
+  EXPECT_EQ(cli.Records(), 4);
 }
 
 TEST_F(ThreadsTest, ThreadEndingInsideATransactionRollsItBack) {
