@@ -87,10 +87,10 @@ class Calendar : public rt::ProcedureWindow {
     std::string choices;
     for (const char* m : kMeses) choices += std::string(choices.empty() ? "" : "|") + m;
     w.SetChoices(month_list_, choices);
-    Place(month_list_, 2, 2, 52, 12);
+    Place(month_list_, 2, 2, 46, 12);
     w.Bind(month_list_, rt::BindText(month_name_));
     year_spin_ = w.Add(rt::ControlType::Spin, "?LOC:YEAR");
-    Place(year_spin_, 56, 2, 30, 12);
+    Place(year_spin_, 50, 2, 36, 12);
     // Wide enough to take a year the calendar refuses, so that it can say so.
     w.Control(year_spin_).range_low = 1;
     w.Control(year_spin_).range_high = 9999;

@@ -20,6 +20,8 @@ namespace {
 constexpr int kPromptX = 6, kPromptWidth = 92, kFieldX = 100, kRowHeight = 12, kRowGap = 4;
 constexpr int kTextHeight = 40, kButtonWidth = 14, kDescriptionWidth = 110;
 constexpr int kWindowWidth = 340;
+// Controls are placed in window coordinates: the rows start below the sheet's tab strip.
+constexpr int kSheetY = 4, kFirstRow = kSheetY + 20;
 
 std::string Trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -34,8 +36,11 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-// How wide an entry is for its picture: a character per position, within bounds.
+// How wide an entry is for its picture: a character per position, within bounds; a date or a
+// time as wide as its longest form.
 int WidthFor(const FormField& f) {
+  if (f.picture.size() > 1 && (f.picture[1] == 'd' || f.picture[1] == 'D')) return 48;
+  if (f.picture.size() > 1 && (f.picture[1] == 't' || f.picture[1] == 'T')) return 40;
   int chars = 10;
   std::size_t i = 0;
   while (i < f.picture.size() && !(f.picture[i] >= '0' && f.picture[i] <= '9')) ++i;
@@ -117,7 +122,7 @@ void UpdateForm::Build() {
   for (std::size_t t = 0; t < decl_.tabs.size(); ++t) {
     const FormTab& tab = decl_.tabs[t];
     int tab_id = w.Add(rt::ControlType::Tab, "?Tab" + std::to_string(t + 1), tab.caption, sheet);
-    int y = 8;
+    int y = kFirstRow;
     for (const FormField& f : tab.fields) {
       const rt::FieldDecl& fd = FieldOf(*decl_.file, f.field);
       if (!f.prompt.empty()) {
@@ -152,7 +157,7 @@ void UpdateForm::Build() {
         int b = w.Add(rt::ControlType::Button, "?Calendario" + fd.column, "", tab_id);
         rt::ControlState& bs = w.Control(b);
         bs.x = x, bs.y = y, bs.width = kButtonWidth, bs.height = kRowHeight;
-        bs.icon = "CALENDAR.ICO";
+        bs.icon = "datepop.ico";
         bs.tip = bs.message = "Calendario";
         calendar_buttons_.emplace_back(b, &f);
         x += kButtonWidth + 4;
@@ -166,7 +171,7 @@ void UpdateForm::Build() {
           rt::ControlState& bs = w.Control(b);
           bs.x = x, bs.y = y, bs.width = kButtonWidth, bs.height = kRowHeight;
           bs.key = look.key;
-          bs.icon = "LUPA.ICO";
+          bs.icon = "WIZFIND.ICO";
           lookup_buttons_.emplace_back(b, l);
           x += kButtonWidth + 4;
         }
@@ -194,7 +199,7 @@ void UpdateForm::Build() {
     tallest = std::max(tallest, y);
   }
   rt::ControlState& s = w.Control(sheet);
-  s.x = 4, s.y = 4, s.width = kWindowWidth - 8, s.height = tallest + 18;
+  s.x = 4, s.y = kSheetY, s.width = kWindowWidth - 8, s.height = tallest + 4 - kSheetY;
   int buttons_y = s.y + s.height + 6;
   ok_ = w.Add(rt::ControlType::Button, "?OK", "&OK");
   rt::ControlState& ok = w.Control(ok_);
@@ -299,6 +304,8 @@ int UpdateForm::Init() {
         break;
     }
   }
+  // Grey from the start, so the title bar never offers a close box that does nothing.
+  if (decl_.options.window.grey_close) GetWindow().State().close_enabled = false;
   Open();
   WriteAuditLine(PalabraAccion(Request()), "Ingreso");
   PrepareOpenedWindow();

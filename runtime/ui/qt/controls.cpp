@@ -167,7 +167,12 @@ void ControlBuilder::Make(ControlWidgets& cw) {
     }
     case ControlType::Tab: {
       auto it = m.controls_.find(c.parent);
-      if (it != m.controls_.end() && it->second.tabs) it->second.tabs->addTab(Q(c.text));
+      if (it != m.controls_.end() && it->second.tabs) {
+        QTabBar* tabs = it->second.tabs;
+        tabs->addTab(Q(c.text));
+        // The sheet's layout was made with no tab yet: the strip takes the height its tabs need.
+        tabs->setMinimumHeight(tabs->sizeHint().height());
+      }
       return;
     }
     case ControlType::Group:

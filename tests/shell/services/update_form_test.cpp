@@ -472,3 +472,65 @@ TEST_F(EditGuardTest, OfTwoThreadsRacingForOneRecordOneOpensIt) {
 
 }  // namespace
 }  // namespace merix::services
+
+namespace merix::services {
+namespace {
+
+// The reference forms that depart from the pattern: the title by request, the confirm-cancel
+// question instead of the save question, Esc left to the control, the close box at work.
+const FormDecl& FormProvinciaDistinta() {
+  static const FormDecl f = [] {
+    FormDecl d = FormProvincia();
+    d.options.title_by_request = true;
+    d.options.close_question = rt::CloseQuestion::kConfirmCancel;
+    d.options.window.esc_to_ok = false;
+    d.options.window.grey_close = false;
+    return d;
+  }();
+  return f;
+}
+
+TEST_F(UpdateFormTest, FrameOptionsForTheFormsThatDepart) {
+  AgregarProvincia(1, "Chaco");
+  Llamar(Leer(1), rt::RequestChange, FormProvinciaDistinta());
+  int w = Ventana("Modificando Registro");
+  ASSERT_NE(w, 0);
+  EXPECT_TRUE(ui_.Window(w).close_enabled);
+  ui_.Type(w, "?PRV:Provincia", "Chaco Austral");
+  ui_.Key(w, rt::key::Esc);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.FocusName(w), "?PRV:Provincia");
+  Responder({rt::button::No});
+  ui_.CloseBox(w);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(ui_.IsOpen(w));
+  ASSERT_EQ(Mostrados().size(), 1u);
+  EXPECT_EQ(Mostrados()[0].caption, "Cambios no seran Realizados!");
+  EXPECT_EQ(Mostrados()[0].text, "¿Desea Ud.cancelar?");
+  Responder({rt::button::Yes});
+  ui_.CloseBox(w);
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  EXPECT_EQ(Provincias().at(0).Provincia, "Chaco");
+}
+
+// A record move of the shared toolbar completes the form as OK does and is left for the browse;
+// a button the request does not enable does nothing.
+TEST_F(UpdateFormTest, TheSharedToolbarCompletesTheFormAndLeavesItsButton) {
+  AgregarProvincia(1, "Chaco");
+  Llamar(Leer(1), rt::RequestChange, FormProvincia());
+  int w = Ventana(kTituloProvincia);
+  ui_.Type(w, "?PRV:Provincia", "Chaco Austral");
+  rt::PostToWindow(w, rt::FieldEvent(rt::ev::Accepted, barra::Elegir));
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(ui_.IsOpen(w));
+  rt::PostToWindow(w, rt::FieldEvent(rt::ev::Accepted, barra::Siguiente));
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  EXPECT_EQ(navegacion_, barra::Siguiente);
+  EXPECT_EQ(respuesta_, rt::ResponseCompleted);
+  EXPECT_EQ(Provincias().at(0).Provincia, "Chaco Austral");
+}
+
+}  // namespace
+}  // namespace merix::services

@@ -420,7 +420,8 @@ TEST_F(QtTest, OptionsDropListsAndTabsSendTheChosenValue) {
   QTabBar* tabs = Server().ControlWidget(w, "?Hoja")->findChild<QTabBar*>();
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->tabText(1).toStdString(), "&Otros");
-  tabs->setCurrentIndex(1);  // as the user's click does
+  EXPECT_GT(tabs->height(), 0);  // the strip is shown
+  tabs->setCurrentIndex(1);      // as the user's click does
   EXPECT_TRUE(nota->isVisible());
   EXPECT_FALSE(combo->isVisible());
   ASSERT_TRUE(Until([&] { return log.Has("tab 2"); }));
