@@ -1,7 +1,6 @@
 // MERIX entry point. The main thread runs the window system (the UI server); the program itself
 // runs on procedure threads, the first of which runs the main procedure and the frame.
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 #include "runtime/ui/qt/qt_backend.h"
 
 int main(int argc, char** argv) {
-  merix::rt::SetDataFolder(std::filesystem::current_path());
+  merix::rt::DataFolder();  // fixes the data folder: the current folder at start
   std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
   merix::rt::SetCommandLine(argumentos);
   merix::rt::InstallQtDesktopService();

@@ -170,4 +170,19 @@ std::string PathText(const fs::path& path) {
   return path.string();
 }
 
+bool PathExists(std::string_view text) {
+  ResolvedPath resolved = ResolvePath(text);
+  std::error_code ec;
+  return resolved && fs::exists(resolved.path, ec);
+}
+
+int MakeFolder(std::string_view path) {
+  constexpr std::size_t kMaxPath = 260;
+  path = TrimBlanksEnd(path);
+  if (path.empty() || path.size() >= kMaxPath) return 1;
+  ResolvedPath resolved = ResolvePath(path);
+  std::error_code ec;
+  return resolved && fs::create_directory(resolved.path, ec) ? 0 : 1;
+}
+
 }  // namespace merix::rt

@@ -66,4 +66,12 @@ ResolvedPath JoinPath(std::string_view folder, std::string_view name);
 // UTF-8 text of a path, for messages and for program variables.
 std::string PathText(const std::filesystem::path& path);
 
+// Whether a file or folder of that program path text exists; false when the text is refused.
+bool PathExists(std::string_view text);
+
+// Creates the folder `path` (a program path text, trailing blanks cut; a relative path is taken
+// from the data folder). 0 when it was created; 1 when it exists already, its parent is missing,
+// the path is longer than 260 bytes or cannot be a path here.
+int MakeFolder(std::string_view path);
+
 }  // namespace merix::rt

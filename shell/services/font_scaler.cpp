@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <charconv>
-#include <cmath>
 
 #include "dictionary/programa.h"
 #include "runtime/core/text.h"
@@ -54,10 +53,6 @@ bool IsMenuPart(rt::ControlType t) {
   return t == rt::ControlType::Menubar || t == rt::ControlType::Menu || t == rt::ControlType::Item;
 }
 
-long Scaled(long value, double factor) {
-  return std::lround(static_cast<double>(value) * factor);
-}
-
 }  // namespace
 
 dictionary::FuenteVentana LeerFuenteDeVentanas() {
@@ -85,7 +80,6 @@ bool FuentesDeshabilitadas() {
 void AplicarFuenteDelPrograma(FontScaler& scaler) {
   dictionary::FuenteVentana f = LeerFuenteDeVentanas();
   if (!FuentesDeshabilitadas()) {
-    scaler.NOWINDOWSAVE = 1;
     scaler.SetFont(f.nombre, false, f.tamano, f.color, nullptr, false, f.juego_caracteres,
                    f.estilo);
   }
@@ -116,7 +110,7 @@ void FontScaler::SetFont(std::string_view name, bool keep_name, long size, long 
   NEWFONT.STYLE = style == -1 ? OLDFONT.STYLE : style;
   NEWFONT.CHARSET = charset == -1 ? OLDFONT.CHARSET : charset;
   CaptureLayout(exceptions);
-  // The wallpaper stays as designed (AUTOWALLPAPER 0 in this program).
+  // The wallpaper stays as designed.
   ApplyAllFonts();
   // Menus and the toolbar keep the font they had: where they took the window's font they are
   // given the old one explicitly, as the new window font would reach them otherwise.
@@ -172,7 +166,6 @@ void FontScaler::TakeRefreshEvent(int event) {
 
 void FontScaler::CaptureLayout(const ExcepcionesFuente* exceptions) {
   const rt::WindowState& s = window_.State();
-  _CLIENTH = s.height;
   _WIN_AT.X = s.x;
   _WIN_AT.Y = s.y;
   _WIN_AT.W = s.width;
@@ -200,10 +193,6 @@ void FontScaler::RegisterControl(int control, const ExcepcionesFuente* exception
     e.YPOS = c.y;
     e.WIDTH = c.width;
     e.HEIGHT = c.height;
-    if (IsListOrCombo(c.type)) {
-      for (const rt::ListColumn& col : window_.Format(control).columns)
-        e.COLWIDTH.push_back({col.width, col.group >= 0 ? col.group + 1 : 0, 0});
-    }
   }
   if (exceptions) {
     auto it = exceptions->find(control);
@@ -251,24 +240,18 @@ void FontScaler::RestoreControl(const ControlEntry& e, bool keep_geometry) {
     // Dialog units follow the font, so the window's design size stands as recorded.
     rt::WindowState& s = window_.State();
     if (s.maximized || e.NORESIZE) return;
-    if (e.WIDTH > 0 && Scaled(e.WIDTH, _WIDTHFACTOR) != s.width)
-      s.width = static_cast<int>(Scaled(e.WIDTH, _WIDTHFACTOR));
-    if (e.HEIGHT > 0 && Scaled(e.HEIGHT, _HEIGHTFACTOR) != s.height)
-      s.height = static_cast<int>(Scaled(e.HEIGHT, _HEIGHTFACTOR));
+    if (e.WIDTH > 0) s.width = static_cast<int>(e.WIDTH);
+    if (e.HEIGHT > 0) s.height = static_cast<int>(e.HEIGHT);
     return;
   }
   rt::ControlState& c = window_.Control(e.CTRL);
   if (!keep_geometry) {
-    if (e.XPOS > 0 && Scaled(e.XPOS, _WIDTHFACTOR) != c.x)
-      c.x = static_cast<int>(Scaled(e.XPOS, _WIDTHFACTOR));
-    if (e.YPOS > 0 && Scaled(e.YPOS, _HEIGHTFACTOR) != c.y)
-      c.y = static_cast<int>(Scaled(e.YPOS, _HEIGHTFACTOR));
+    if (e.XPOS > 0) c.x = static_cast<int>(e.XPOS);
+    if (e.YPOS > 0) c.y = static_cast<int>(e.YPOS);
   }
   if (!e.NORESIZE) {
-    if (e.WIDTH > 0 && Scaled(e.WIDTH, _WIDTHFACTOR) != c.width)
-      c.width = static_cast<int>(Scaled(e.WIDTH, _WIDTHFACTOR));
-    if (e.HEIGHT > 0 && Scaled(e.HEIGHT, _HEIGHTFACTOR) != c.height)
-      c.height = static_cast<int>(Scaled(e.HEIGHT, _HEIGHTFACTOR));
+    if (e.WIDTH > 0) c.width = static_cast<int>(e.WIDTH);
+    if (e.HEIGHT > 0) c.height = static_cast<int>(e.HEIGHT);
   }
 }
 

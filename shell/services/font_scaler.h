@@ -47,18 +47,11 @@ class FontScaler {
     long SIZE = -1, COLOUR = -1, STYLE = -1, CHARSET = -1;
     bool operator==(const FontInfo&) const = default;
   };
-  struct ColumnEntry {
-    long WIDTH = 0, GRP = 0, GRPWIDTH = 0;
-  };
   struct ControlEntry {
     int CTRL = 0;  // 0: the window
     long XPOS = 0, YPOS = 0, WIDTH = 0, HEIGHT = 0;
-    long LINEHEIGHT = 0;
-    long MINWIDTH = -1, MINHEIGHT = -1;
-    std::vector<ColumnEntry> COLWIDTH;
     bool NORESIZE = false;
     bool NOFONTCHANGE = false;
-    long ANGLE = 0;
   };
 
   explicit FontScaler(rt::Window& window);
@@ -93,12 +86,7 @@ class FontScaler {
   long INITED = 0;
   long PRESERVETOOLBAR = 1;
   long PRESERVEMENUBAR = 1;
-  long MAXSTYLE = 20;
-  long AUTOWALLPAPER = 0;
-  long NOWINDOWSAVE = 0;
-  long _CLIENTH = 0;
   bool _MAX = false;
-  double _WIDTHFACTOR = 1.0, _HEIGHTFACTOR = 1.0;
   struct {
     double X = 1.0, Y = 1.0, W = 1.0, H = 1.0;
   } _WINRATIO, _WIN_AT;

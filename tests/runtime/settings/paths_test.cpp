@@ -57,6 +57,21 @@ TEST_F(PathsTest, NamesMatchCaseFreeWhenTheSpellingDiffers) {
   EXPECT_EQ(ResolvePath("Falta\\Nuevo.ini").path, data_ / "Falta" / "Nuevo.ini");
 }
 
+TEST_F(PathsTest, MakeFolderCreatesOneFolderOnly) {
+  const std::filesystem::path pdf = data_ / "PDF";
+  EXPECT_FALSE(PathExists("PDF"));
+  EXPECT_EQ(MakeFolder("PDF  "), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(pdf));
+  EXPECT_TRUE(PathExists(".\\pdf"));
+  EXPECT_NE(MakeFolder("PDF"), 0);         // already there
+  EXPECT_NE(MakeFolder("Falta\\Sub"), 0);  // its parent is missing
+  EXPECT_FALSE(PathExists("Falta"));
+  EXPECT_NE(MakeFolder(""), 0);
+  EXPECT_NE(MakeFolder("\\PDF"), 0);  // no folder: refused, never made in the root
+  EXPECT_FALSE(PathExists("\\PDF"));
+  EXPECT_NE(MakeFolder(std::string(300, 'a')), 0);
+}
+
 TEST_F(PathsTest, DataFolderIsAbsoluteAndLeavesTheCurrentFolderAlone) {
   fs::path before = fs::current_path();
   SetDataFolder("relativa/");
