@@ -596,6 +596,11 @@ void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
   }
 }
 
+void RegisterCollations(sqlite3* db) {
+  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &kCaseFree, Compare, nullptr);
+  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &kExactCase, Compare, nullptr);
+}
+
 }  // namespace sqlite
 
 std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status) {
@@ -613,10 +618,7 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(db, config.busy_timeout_ms);
-  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &sqlite::kCaseFree, sqlite::Compare,
-                              nullptr);
-  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &sqlite::kExactCase,
-                              sqlite::Compare, nullptr);
+  sqlite::RegisterCollations(db);
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
   if (!connection->Exec(

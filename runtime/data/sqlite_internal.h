@@ -1,6 +1,6 @@
 // Internals shared by the SQLite backend's files: the connection with its statement cache and the
 // list of open reads it parks, and the helpers that quote names and translate SQLite's errors.
-// Only sqlite_*.cpp include this header.
+// Only sqlite_*.cpp and verify.cpp include this header.
 #pragma once
 
 #include <sqlite3.h>
@@ -20,6 +20,8 @@ std::string Qualified(const TableSpec& spec);  // "schema"."name"
 const char* CollationName(Collation c);
 // The version of the text collation: changes whenever the locale's order or case pairs change.
 const std::string& CollationVersion();
+// The text collations that the keys are built with, on a connection of our own or not.
+void RegisterCollations(sqlite3* db);
 
 class SqliteConnection;
 
