@@ -1,11 +1,14 @@
 # make run    installs what is missing, builds, and starts MERIX with this folder as its data folder
 # make test   installs what is missing, builds, and runs every test
 # make bench  builds and runs the benchmark programs (each prints "ratio <operation> <value>")
+# make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS (default 600)
+# make test-asan  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+# make test-tsan  the tests that do not start Qt, built with ThreadSanitizer
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench build configure deps clean format
+.PHONY: run test test-asan test-tsan bench build configure deps clean format
 
 deps:
 	@scripts/install-deps
@@ -24,6 +27,30 @@ run: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The sanitizer runs leave out the tests that exhaust memory on purpose (the sanitizers reserve
+# memory of their own) and those that count on the machine's speed; the thread run also leaves
+# out the tests that start Qt, which is not built for ThreadSanitizer. clang, when present,
+# builds the address run, so that the fuzz targets' short runs come along.
+SANITIZER_CXX ?= $(shell command -v clang++ >/dev/null 2>&1 && echo clang++ || echo g++)
+SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
+  TSAN_OPTIONS=allocator_may_return_null=1:second_deadlock_stack=1
+
+test-asan: deps
+	@CXX=$(SANITIZER_CXX) cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMERIX_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS)
+	@cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 \
+	  -LE 'memory|progress'
+
+test-tsan: deps
+	@CXX=g++ cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMERIX_SANITIZE=thread >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target test_programs
+	@cd $(BUILD)-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 \
+	  -LE 'memory|progress|qt'
+
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
@@ -33,4 +60,12 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-bench
+	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
+
+FUZZ_SECONDS ?= 600
+.PHONY: fuzz
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMERIX_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	@cd $(BUILD)-fuzz && ctest -L fuzz --output-on-failure -j $(JOBS)

@@ -1,22 +1,41 @@
-// The procedure registry and the program's thread 1.
+// The procedure registry, the failures no procedure caught, and the program's thread 1.
 #include "app/arranque.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "dictionary/actualizacion.h"
 #include "dictionary/agrega_log.h"
+#include "dictionary/debug_tracer.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/programa.h"
 #include "masters/alta_categorias_iva.h"
+#include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
 
 namespace merix::app {
 
+namespace {
+
+// Threads that have not ended this long after the program's end was asked are left behind.
+constexpr auto kEsperaHilos = std::chrono::seconds(30);
+
+}  // namespace
+
+void InformaFalla(const rt::Failure& falla) {
+  const std::string texto = falla.Text();
+  dictionary::DepuradorGlobal().TraceLines(texto, "", 0);
+  // The message window writes its text to the audit log before it shows.
+  services::VentanaMensaje(texto, "Error", rt::kIconHand);
+}
+
 void RegistraProcedimientos() {
   // Every message the message window shows is written to the audit log first.
   services::SetAuditoriaMensaje([](std::string_view texto) { dictionary::AgregaLog(texto); });
+  rt::SetFailureHook(InformaFalla);
   shell::RegistrarProcedimientosShell();
   rt::RegisterProcedure("AltaCategoriasIVA", [](const rt::ProcedureArgs&) {
     masters::AltaCategoriasIVA();
@@ -25,6 +44,7 @@ void RegistraProcedimientos() {
 }
 
 void PreparaProceso() {
+  rt::SetProgramIdentity(dictionary::IdentidadPrograma());
   dictionary::InstallThreadSetup();
   RegistraProcedimientos();
 }
@@ -36,11 +56,30 @@ int ProgramaMERIX(const std::vector<std::string>& argumentos) {
   opciones.construye_diccionario = [] { dictionary::BuildDictionary(); };
   opciones.registra_actualizaciones = [] { dictionary::RegisterDataFilesForUpgrade(); };
   opciones.archivo_fallido = [] { return dictionary::FailedFileLastTime(); };
-  const int resultado = dictionary::ProgramaPrincipal(opciones);
+  int resultado = 1;
+  try {
+    resultado = dictionary::ProgramaPrincipal(opciones);
+  } catch (...) {
+    rt::ReportFailure({"ProgramaPrincipal", rt::CurrentExceptionText()});
+  }
+  TerminaHilos(kEsperaHilos);
+  return resultado;
+}
+
+void TerminaHilos(std::chrono::milliseconds espera) {
   // Whatever the frame left running is asked to close before the window system goes.
   rt::RequestProgramEnd();
-  rt::WaitForProcedureThreads(std::chrono::seconds(30));
-  return resultado;
+  const std::vector<std::string> pendientes = rt::JoinProcedureThreads(espera);
+  if (pendientes.empty()) return;
+  // Taking the process apart under threads that still use it would be worse than leaving now:
+  // their open transactions roll back as the process ends.
+  std::string texto = "MERIX se cierra con procedimientos que no terminaron:";
+  for (const std::string& nombre : pendientes) texto += " " + (nombre.empty() ? "?" : nombre);
+  dictionary::DepuradorGlobal().TraceLines(texto, "", 0);
+  dictionary::AgregaLog(texto);
+  std::fprintf(stderr, "%s\n", texto.c_str());
+  std::fflush(nullptr);
+  std::_Exit(kSalidaHilosPendientes);
 }
 
 }  // namespace merix::app

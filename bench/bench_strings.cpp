@@ -8,6 +8,7 @@
 // Each operation runs five times; every ratio compares the fastest runs.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -166,9 +167,11 @@ void ReferenceSplit(benchmark::State& state) {
   }
 }
 
-// Keeps the fastest time of every benchmark.
+// Keeps the fastest time of every benchmark. Colours only on a terminal: in a file or a pipe the
+// colour codes would stand in front of the lines that follow, "ratio" lines included.
 class BestTimes : public benchmark::ConsoleReporter {
  public:
+  BestTimes() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

@@ -49,7 +49,7 @@ struct FilteredView {
   FilteredView() {
     if (!f.Open()) std::abort();
     v = std::make_unique<rt::View>(f);
-    v->SetOrder(1);
+    if (!v->SetOrder(1)) std::abort();
     v->SetFilter("Filtro_1", kFilter);
     if (!v->ApplyFilter()) std::abort();
   }

@@ -61,12 +61,12 @@ inline void FillCliente(Cliente& c, int i) {
 // Adds the 1,000,000 customers through the driver, `batch` to a transaction.
 inline void AddClientes(rt::File<Cliente>& f, int batch) {
   for (int i = 0; i < kClientes; i += batch) {
-    rt::Logout(5, {&f});
+    if (!rt::Logout(5, {&f})) std::abort();
     for (int j = i; j < i + batch; ++j) {
       FillCliente(f.rec, j);
       if (!f.Add()) std::abort();
     }
-    rt::Commit();
+    if (!rt::Commit()) std::abort();
   }
 }
 

@@ -5,6 +5,12 @@
 #     headers are included from the repository root ("runtime/core/date.h").
 #   merix_tests(test_runtime_core DEPS merix_runtime_core)
 #     one GoogleTest program of every .cpp in the calling folder, registered with CTest.
+#   merix_tests(test_strings DEPS merix_strings LABELED "memory:StringLimits.*")
+#     the same, with the tests that match a GoogleTest filter carrying a CTest label, so that a
+#     run can leave them out (ctest -LE memory). Labels in use:
+#       memory    exhausts memory on purpose (sanitizers reserve memory of their own)
+#       progress  counts on the machine's speed (slow under the sanitizers)
+#       qt        starts Qt; given by itself to every test program that links Qt
 
 function(merix_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
@@ -19,12 +25,86 @@ function(merix_library name)
 endfunction()
 
 function(merix_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELED" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+
+  set(labels)
+  _merix_links_qt(uses_qt ${ARG_DEPS})
+  if(uses_qt)
+    list(APPEND labels qt)
+    if(NOT MERIX_TESTS_WITH_QT)
+      # Kept as a target (its folder may add to it) but neither built nor run.
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      return()
+    endif()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MERIX_TEST_PROGRAMS ${name})
+
+  # Discovery writes the names it finds into a list per filter; a script of our own, read after
+  # it, gives those tests their properties (gtest_discover_tests cannot pass a property whose
+  # value is a list, such as two variables of the environment or two labels).
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${props} "")
+  set(rest)  # the tests that carry no label of their own, as a negative GoogleTest filter
+  set(part 0)
+  foreach(entry IN LISTS ARG_LABELED ITEMS -)
+    if(entry STREQUAL "-")
+      set(filter "")
+      if(rest)
+        list(JOIN rest ":" filter)
+        set(filter "-${filter}")
+      endif()
+      set(part_labels ${labels})
+    else()
+      string(REPLACE ":" ";" parts "${entry}")
+      list(POP_FRONT parts label)
+      list(JOIN parts ":" filter)
+      list(APPEND rest ${filter})
+      set(part_labels ${labels} ${label})
+    endif()
+    math(EXPR part "${part} + 1")
+    set(list_var ${name}_tests_${part})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" TEST_LIST ${list_var})
+    set(label_property "")
+    if(part_labels)
+      set(label_property " LABELS \"${part_labels}\"")
+    endif()
+    file(APPEND ${props}
+         "foreach(test IN LISTS ${list_var})\n"
+         "  set_tests_properties(\"\${test}\" PROPERTIES\n"
+         "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8\"${label_property})\n"
+         "endforeach()\n")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
+endfunction()
+
+# Sets `out` to TRUE when any of the targets links Qt, directly or through the libraries it links.
+function(_merix_links_qt out)
+  set(queue ${ARGN})
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt6?::")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${item})
+      get_target_property(imported ${item} IMPORTED)
+      if(NOT imported)
+        get_target_property(libs ${item} LINK_LIBRARIES)
+        if(libs)
+          list(APPEND queue ${libs})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
 endfunction()

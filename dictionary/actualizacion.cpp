@@ -3,8 +3,6 @@
 #include "dictionary/actualizacion.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -17,9 +15,9 @@
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
 #include "runtime/core/locale.h"
-#include "runtime/data/backend.h"
+#include "runtime/core/text.h"
 #include "runtime/data/errors.h"
-#include "runtime/data/sealed.h"
+#include "runtime/data/rebuild.h"
 #include "runtime/data/storage.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
@@ -47,10 +45,6 @@ const std::vector<FileStructure>& FileStructures() {
 }
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  return core::Upper(a) == core::Upper(b);
-}
 
 std::string_view Column(std::string_view label) {
   auto colon = label.find(':');
@@ -224,14 +218,14 @@ Registered Lookup(const rt::FileDecl& decl) {
 }
 
 // Per field, the columns it had under its former names; only an upgrade needs them.
-std::vector<std::vector<std::string>> FormerColumns(const rt::FileDecl& decl) {
-  std::vector<std::vector<std::string>> out(decl.fields.size());
+rt::FormerColumns FormerColumns(const rt::FileDecl& decl) {
+  rt::FormerColumns out(decl.fields.size());
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
   for (const AlternateName& a : r.alternates) {
     int i = -1;
     for (std::size_t k = 0; k < decl.fields.size() && i < 0; ++k)
-      if (SameName(decl.fields[k].label, a.current)) i = static_cast<int>(k);
+      if (core::SameCaseFree(decl.fields[k].label, a.current)) i = static_cast<int>(k);
     if (i >= 0) out[static_cast<std::size_t>(i)].emplace_back(Column(a.former));
   }
   return out;
@@ -258,160 +252,13 @@ bool Fail(rt::Status status) {
   return false;
 }
 
-// Whether the stored table has a column of this name that holds values. The storage engine reads
-// a name that is no column as the text of the name itself, so the name is read twice, in capitals
-// and in small letters: a column gives one value under both spellings, a mere text two. An empty
-// table has nothing to move, whatever its columns.
-bool HasColumn(rt::Connection& c, const rt::TableSpec& spec, const std::string& column) {
-  std::string upper = column, lower = column;
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (upper == lower) return false;
-  rt::TableSpec probe;
-  probe.schema = spec.schema;
-  probe.name = spec.name;
-  probe.columns.push_back({upper, rt::ColumnKind::kText, rt::Collation::kNone});
-  probe.columns.push_back({lower, rt::ColumnKind::kText, rt::Collation::kNone});
-  rt::Status st;
-  auto cursor = c.OpenTable(probe)->Scan(-1, false, rt::Bound{}, st);
-  if (!cursor) return false;
-  const rt::StoredRow* row = cursor->Step(st);
-  return row && row->Text(0) == row->Text(1);
-}
-
-// One stored record on its way to the new layout.
-class MovedRow final : public rt::RowSource {
- public:
-  MovedRow(const rt::TableSpec& spec, const std::vector<int>& source,
-           const std::vector<rt::Value>& values)
-      : spec_(spec), source_(source), values_(values) {}
-  void Write(rt::RowOut& out) const override {
-    for (std::size_t i = 0; i < spec_.columns.size(); ++i) {
-      const int c = static_cast<int>(i);
-      const int from = source_[i];
-      switch (spec_.columns[i].kind) {
-        case rt::ColumnKind::kReal:
-          out.Real(c, from < 0 ? 0.0 : std::get<double>(values_[static_cast<std::size_t>(from)]));
-          break;
-        case rt::ColumnKind::kText:
-        case rt::ColumnKind::kBlob:
-          out.Text(c, from < 0 ? std::string_view("")
-                               : std::get<std::string>(values_[static_cast<std::size_t>(from)]));
-          break;
-        case rt::ColumnKind::kInteger:
-          out.Int(c,
-                  from < 0 ? 0 : std::get<std::int64_t>(values_[static_cast<std::size_t>(from)]));
-          break;
-      }
-    }
-  }
-
- private:
-  const rt::TableSpec& spec_;
-  const std::vector<int>& source_;
-  const std::vector<rt::Value>& values_;
-};
-
-// Rebuilds the stored table of `decl` at its declared layout, each column taking the values of
-// the stored column of its name or of a former name, in one transaction.
+// Brings the stored table of `decl` to its declared layout, each field taking the values of the
+// stored column of its name or of a former name.
 bool Upgrade(const rt::FileDecl& decl) {
-  if (!decl.owner.empty())
-    return Fail(rt::Status::Error(rt::kRecordMismatch, 0,
-                                  "un archivo cifrado no se convierte a otra estructura"));
-  rt::Status st;
-  rt::Connection* c = rt::ThreadConnection(st);
-  if (!c) return Fail(st);
-  const rt::TableSpec spec = rt::TableSpecOf(decl);
-
-  // Where each declared column's values are stored now. The rows are held in memory while the
-  // table is rebuilt, once, when a program of a new structure first opens the file.
-  const auto formers = FormerColumns(decl);
-  rt::TableSpec stored;
-  stored.schema = spec.schema;
-  stored.name = spec.name;
-  std::vector<int> source(spec.columns.size(), -1);
-  std::size_t column = 0;
-  for (std::size_t f = 0; f < decl.fields.size(); ++f) {
-    for (int e = 0; e < decl.fields[f].elements; ++e, ++column) {
-      std::vector<std::string> names{spec.columns[column].name};
-      if (decl.fields[f].elements == 1)
-        names.insert(names.end(), formers[f].begin(), formers[f].end());
-      for (const std::string& name : names) {
-        if (!HasColumn(*c, spec, name)) continue;
-        source[column] = static_cast<int>(stored.columns.size());
-        stored.columns.push_back({name, spec.columns[column].kind, rt::Collation::kNone});
-        break;
-      }
-    }
-  }
-
-  // Nobody else may use the table while it changes shape.
-  static std::atomic<std::int64_t> next_handle{-1};
-  const std::int64_t handle = next_handle--;
-  if (!c->RegisterOpen(spec, c->owner(), handle, rt::kExclusive, st)) return Fail(st);
-  const bool own = !c->InTransaction();
-  bool ok = !own || c->Begin(2000, st);
-  if (ok) {
-    std::vector<std::vector<rt::Value>> rows;
-    {
-      auto cursor = c->OpenTable(stored)->Scan(-1, false, rt::Bound{}, st);
-      ok = cursor != nullptr;
-      while (ok) {
-        const rt::StoredRow* row = cursor->Step(st);
-        if (!row) {
-          ok = st.ok();
-          break;
-        }
-        std::vector<rt::Value> values;
-        values.reserve(stored.columns.size());
-        for (std::size_t i = 0; i < stored.columns.size(); ++i) {
-          const int k = static_cast<int>(i);
-          switch (stored.columns[i].kind) {
-            case rt::ColumnKind::kReal:
-              values.emplace_back(row->Real(k));
-              break;
-            case rt::ColumnKind::kText:
-            case rt::ColumnKind::kBlob:
-              values.emplace_back(std::string(row->Text(k)));
-              break;
-            case rt::ColumnKind::kInteger:
-              values.emplace_back(row->Int(k));
-              break;
-          }
-        }
-        rows.push_back(std::move(values));
-      }
-    }
-    if (ok && !rows.empty() && stored.columns.empty()) {
-      // Not one field of the declaration is in the stored table: it is another file, whose
-      // records must not be replaced by empty ones.
-      st = rt::Status::Error(rt::kRecordMismatch, 0,
-                             "ningún campo del archivo guardado corresponde a " + decl.label);
-      ok = false;
-    }
-    ok = ok && c->CreateTable(spec, true, rt::InitialSettings(decl, spec), st);
-    if (ok) {
-      auto table = c->OpenTable(spec);
-      for (const auto& values : rows) {
-        if (!table->Insert(MovedRow(spec, source, values), st)) {
-          ok = false;
-          break;
-        }
-      }
-    }
-    if (own) {
-      rt::Status ignored;
-      ok = ok ? c->Commit(st) : (c->Rollback(ignored), false);
-    }
-    if (ok)
-      rt::DebugOutput("[estructura] " + decl.label + ": " + std::to_string(rows.size()) +
-                      " registros llevados a la estructura actual");
-  }
-  c->UnregisterOpen(spec, c->owner(), handle);
-  if (!ok) {
-    if (st.ok()) st = rt::Status::Error(rt::kRecordMismatch);
-    return Fail(st);
-  }
+  std::int64_t moved = 0;
+  if (!rt::RebuildTable(decl, FormerColumns(decl), moved)) return false;
+  rt::DebugOutput("[estructura] " + decl.label + ": " + std::to_string(moved) +
+                  " registros llevados a la estructura actual");
   return true;
 }
 

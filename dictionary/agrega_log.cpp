@@ -43,7 +43,7 @@ std::string LineaLog(long fecha, long hora, std::string_view texto) {
 }
 
 void AgregaLog(std::string_view texto) {
-  TracedLock lock;
+  ProcedureScope scope("AgregaLog");
   const std::string nombre = NombreArchivoLog.Get();
   std::string error;
   const std::string ruta = rt::ResolveDiskPath(nombre, &error);

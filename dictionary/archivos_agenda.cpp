@@ -5,7 +5,7 @@
 namespace merix::dictionary {
 namespace {
 
-rt::FileDecl BuildTemas(std::string label, std::string prefix) {
+rt::FileDeclOf<TemasRecord> BuildTemas(std::string label, std::string prefix) {
   using R = TemasRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "TEMAS")
@@ -22,7 +22,8 @@ rt::FileDecl BuildTemas(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildAgendaRecordatoria(std::string label, std::string prefix) {
+rt::FileDeclOf<AgendaRecordatoriaRecord> BuildAgendaRecordatoria(std::string label,
+                                                                 std::string prefix) {
   using R = AgendaRecordatoriaRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "AGENDARE")
@@ -44,7 +45,7 @@ rt::FileDecl BuildAgendaRecordatoria(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildNotas(std::string label, std::string prefix) {
+rt::FileDeclOf<NotasRecord> BuildNotas(std::string label, std::string prefix) {
   using R = NotasRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "NOTAS")
@@ -57,7 +58,7 @@ rt::FileDecl BuildNotas(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildRubrosAgenda(std::string label, std::string prefix) {
+rt::FileDeclOf<RubrosAgendaRecord> BuildRubrosAgenda(std::string label, std::string prefix) {
   using R = RubrosAgendaRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "RUBROSAG")
@@ -69,7 +70,7 @@ rt::FileDecl BuildRubrosAgenda(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildAgenda(std::string label, std::string prefix) {
+rt::FileDeclOf<AgendaRecord> BuildAgenda(std::string label, std::string prefix) {
   using R = AgendaRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "AGENDA")
@@ -94,28 +95,29 @@ rt::FileDecl BuildAgenda(std::string label, std::string prefix) {
 
 }  // namespace
 
-const rt::FileDecl& TemasDecl() {
-  static const rt::FileDecl decl = BuildTemas("Temas", "TEM");
+const rt::FileDeclOf<TemasRecord>& TemasDecl() {
+  static const rt::FileDeclOf<TemasRecord> decl = BuildTemas("Temas", "TEM");
   return decl;
 }
 
-const rt::FileDecl& AgendaRecordatoriaDecl() {
-  static const rt::FileDecl decl = BuildAgendaRecordatoria("AgendaRecordatoria", "AGG");
+const rt::FileDeclOf<AgendaRecordatoriaRecord>& AgendaRecordatoriaDecl() {
+  static const rt::FileDeclOf<AgendaRecordatoriaRecord> decl =
+      BuildAgendaRecordatoria("AgendaRecordatoria", "AGG");
   return decl;
 }
 
-const rt::FileDecl& NotasDecl() {
-  static const rt::FileDecl decl = BuildNotas("Notas", "TEX");
+const rt::FileDeclOf<NotasRecord>& NotasDecl() {
+  static const rt::FileDeclOf<NotasRecord> decl = BuildNotas("Notas", "TEX");
   return decl;
 }
 
-const rt::FileDecl& RubrosAgendaDecl() {
-  static const rt::FileDecl decl = BuildRubrosAgenda("RubrosAgenda", "RAG");
+const rt::FileDeclOf<RubrosAgendaRecord>& RubrosAgendaDecl() {
+  static const rt::FileDeclOf<RubrosAgendaRecord> decl = BuildRubrosAgenda("RubrosAgenda", "RAG");
   return decl;
 }
 
-const rt::FileDecl& AgendaDecl() {
-  static const rt::FileDecl decl = BuildAgenda("Agenda", "AGE");
+const rt::FileDeclOf<AgendaRecord>& AgendaDecl() {
+  static const rt::FileDeclOf<AgendaRecord> decl = BuildAgenda("Agenda", "AGE");
   return decl;
 }
 

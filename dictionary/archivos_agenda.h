@@ -72,10 +72,10 @@ struct AgendaRecord {
   std::string Notas;  // memo, 1000 bytes
 };
 
-const rt::FileDecl& TemasDecl();
-const rt::FileDecl& AgendaRecordatoriaDecl();
-const rt::FileDecl& NotasDecl();
-const rt::FileDecl& RubrosAgendaDecl();
-const rt::FileDecl& AgendaDecl();
+const rt::FileDeclOf<TemasRecord>& TemasDecl();
+const rt::FileDeclOf<AgendaRecordatoriaRecord>& AgendaRecordatoriaDecl();
+const rt::FileDeclOf<NotasRecord>& NotasDecl();
+const rt::FileDeclOf<RubrosAgendaRecord>& RubrosAgendaDecl();
+const rt::FileDeclOf<AgendaRecord>& AgendaDecl();
 
 }  // namespace merix::dictionary

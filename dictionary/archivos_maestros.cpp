@@ -5,7 +5,8 @@
 namespace merix::dictionary {
 namespace {
 
-rt::FileDecl BuildRubrosComerciales(std::string label, std::string prefix) {
+rt::FileDeclOf<RubrosComercialesRecord> BuildRubrosComerciales(std::string label,
+                                                               std::string prefix) {
   using R = RubrosComercialesRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "RubComer.Dat")
@@ -18,7 +19,7 @@ rt::FileDecl BuildRubrosComerciales(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildProveedores(std::string label, std::string prefix) {
+rt::FileDeclOf<ProveedoresRecord> BuildProveedores(std::string label, std::string prefix) {
   using R = ProveedoresRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "Proveed")
@@ -35,8 +36,8 @@ rt::FileDecl BuildProveedores(std::string label, std::string prefix) {
       .Field(n("EMAIL_PROVEEDOR"), &R::EMAIL_PROVEEDOR)
       .Field(n("NOENVIAEMAILS"), &R::NOENVIAEMAILS)
       .Field(n("Inactivo"), &R::Inactivo)
-      .Decimal(n("MONTOSALDOCC"), &R::MONTOSALDOCC, 7, 2)
-      .Decimal(n("MONTOSALDOCCMEDIO"), &R::MONTOSALDOCCMEDIO, 7, 2)
+      .Decimal(n("MONTOSALDOCC"), &R::MONTOSALDOCC)
+      .Decimal(n("MONTOSALDOCCMEDIO"), &R::MONTOSALDOCCMEDIO)
       .Field(n("NROCUENTA"), &R::NROCUENTA)
       .Field(n("EXCLUYEIVACOMPRAS"), &R::EXCLUYEIVACOMPRAS)
       .Field(n("CLIENTE_PROVEEDOR"), &R::CLIENTE_PROVEEDOR)
@@ -46,7 +47,7 @@ rt::FileDecl BuildProveedores(std::string label, std::string prefix) {
       .Field(n("WEB_PROVEEDOR"), &R::WEB_PROVEEDOR)
       .Field(n("CUENTA_BANCARIA"), &R::CUENTA_BANCARIA)
       .Field(n("NRO_CBU"), &R::NRO_CBU)
-      .Decimal(n("AUX_MONTO"), &R::AUX_MONTO, 7, 2)
+      .Decimal(n("AUX_MONTO"), &R::AUX_MONTO)
       .Field(n("COD_MEDIO"), &R::COD_MEDIO)
       .Field(n("IDTIPODOC"), &R::IDTIPODOC)
       .Memo(n("Notas"), &R::Notas, 1000)
@@ -61,14 +62,14 @@ rt::FileDecl BuildProveedores(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildCategIVA(std::string label, std::string prefix) {
+rt::FileDeclOf<CategIVARecord> BuildCategIVA(std::string label, std::string prefix) {
   using R = CategIVARecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "CatIVA")
       .Field(n("Cod_Iva"), &R::Cod_Iva)
       .Field(n("Descripcion"), &R::Descripcion)
-      .Decimal(n("Alicuota1"), &R::Alicuota1, 3, 2)
-      .Decimal(n("ALICUOTA2"), &R::ALICUOTA2, 3, 2)
+      .Decimal(n("Alicuota1"), &R::Alicuota1)
+      .Decimal(n("ALICUOTA2"), &R::ALICUOTA2)
       .Field(n("DiscriminaIVA"), &R::DiscriminaIVA)
       .Field(n("LETRACOMPROBANTE"), &R::LETRACOMPROBANTE)
       .Field(n("LETRACONTROLADORFISCAL"), &R::LETRACONTROLADORFISCAL)
@@ -82,7 +83,7 @@ rt::FileDecl BuildCategIVA(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildLocalidades(std::string label, std::string prefix) {
+rt::FileDeclOf<LocalidadesRecord> BuildLocalidades(std::string label, std::string prefix) {
   using R = LocalidadesRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "Locali")
@@ -96,7 +97,7 @@ rt::FileDecl BuildLocalidades(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildProvincias(std::string label, std::string prefix) {
+rt::FileDeclOf<ProvinciasRecord> BuildProvincias(std::string label, std::string prefix) {
   using R = ProvinciasRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "Provin")
@@ -107,7 +108,7 @@ rt::FileDecl BuildProvincias(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildClientes(std::string label, std::string prefix) {
+rt::FileDeclOf<ClientesRecord> BuildClientes(std::string label, std::string prefix) {
   using R = ClientesRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "Clientes")
@@ -128,10 +129,10 @@ rt::FileDecl BuildClientes(std::string label, std::string prefix) {
       .Field(n("COD_IVA"), &R::COD_IVA)
       .Field(n("CUIT_CLIENTE"), &R::CUIT_CLIENTE)
       .Field(n("Inactivo"), &R::Inactivo)
-      .Decimal(n("MONTOSALDOCC"), &R::MONTOSALDOCC, 7, 2)
-      .Decimal(n("MONTOSALDOCCPEDIDOS"), &R::MONTOSALDOCCPEDIDOS, 7, 2)
-      .Decimal(n("MONTOSALDOCCCPTES"), &R::MONTOSALDOCCCPTES, 7, 2)
-      .Decimal(n("MONTOSALDOCCMEDIO"), &R::MONTOSALDOCCMEDIO, 7, 2)
+      .Decimal(n("MONTOSALDOCC"), &R::MONTOSALDOCC)
+      .Decimal(n("MONTOSALDOCCPEDIDOS"), &R::MONTOSALDOCCPEDIDOS)
+      .Decimal(n("MONTOSALDOCCCPTES"), &R::MONTOSALDOCCCPTES)
+      .Decimal(n("MONTOSALDOCCMEDIO"), &R::MONTOSALDOCCMEDIO)
       .Field(n("MOROSO"), &R::MOROSO)
       .Field(n("COD_LISTA"), &R::COD_LISTA)
       .Field(n("COD_CONDICIONESPAGO"), &R::COD_CONDICIONESPAGO)
@@ -144,11 +145,11 @@ rt::FileDecl BuildClientes(std::string label, std::string prefix) {
       .Field(n("CATEGORIA_CLIENTE"), &R::CATEGORIA_CLIENTE)
       .Field(n("NOENVIAEMAILS"), &R::NOENVIAEMAILS)
       .Field(n("ORDENLOCALIDADZONA"), &R::ORDENLOCALIDADZONA)
-      .Decimal(n("MONTOLIMITECREDITO"), &R::MONTOLIMITECREDITO, 7, 2)
+      .Decimal(n("MONTOLIMITECREDITO"), &R::MONTOLIMITECREDITO)
       .Date(n("FECHA_UVTA"), &R::FECHA_UVTA)
-      .Decimal(n("DCTOPREDETERMINADO_1"), &R::DCTOPREDETERMINADO_1, 4, 2)
-      .Decimal(n("DCTOPREDETERMINADO_2"), &R::DCTOPREDETERMINADO_2, 4, 2)
-      .Decimal(n("DCTOPREDETERMINADO_3"), &R::DCTOPREDETERMINADO_3, 4, 2)
+      .Decimal(n("DCTOPREDETERMINADO_1"), &R::DCTOPREDETERMINADO_1)
+      .Decimal(n("DCTOPREDETERMINADO_2"), &R::DCTOPREDETERMINADO_2)
+      .Decimal(n("DCTOPREDETERMINADO_3"), &R::DCTOPREDETERMINADO_3)
       .Field(n("ORDENAMIENTO"), &R::ORDENAMIENTO)
       .Field(n("COD_DIRECCIONENTREGA"), &R::COD_DIRECCIONENTREGA)
       .Field(n("ARCHIVOLISTA"), &R::ARCHIVOLISTA)
@@ -157,12 +158,12 @@ rt::FileDecl BuildClientes(std::string label, std::string prefix) {
       .Field(n("CANTIDAD_PEDIDOS_PENDIENTE"), &R::CANTIDAD_PEDIDOS_PENDIENTE)
       .Field(n("DIAS_DEUDA"), &R::DIAS_DEUDA)
       .Field(n("DIAS_PROMEDIO"), &R::DIAS_PROMEDIO)
-      .Decimal(n("MONTO_DEUDA"), &R::MONTO_DEUDA, 7, 2)
-      .Decimal(n("MONTO_PROMEDIO"), &R::MONTO_PROMEDIO, 7, 2)
+      .Decimal(n("MONTO_DEUDA"), &R::MONTO_DEUDA)
+      .Decimal(n("MONTO_PROMEDIO"), &R::MONTO_PROMEDIO)
       .Field(n("SIGNO"), &R::SIGNO)
-      .Decimal(n("AUX_MONTO"), &R::AUX_MONTO, 7, 2)
+      .Decimal(n("AUX_MONTO"), &R::AUX_MONTO)
       .Field(n("AUX_CANTUNIDADES"), &R::AUX_CANTUNIDADES)
-      .Decimal(n("AUX_PORC"), &R::AUX_PORC, 4, 2)
+      .Decimal(n("AUX_PORC"), &R::AUX_PORC)
       .Field(n("AUX_SELECCIONEMAIL"), &R::AUX_SELECCIONEMAIL)
       .Field(n("NUEVO"), &R::NUEVO)
       .Field(n("IDTIPODOC"), &R::IDTIPODOC)
@@ -190,14 +191,15 @@ rt::FileDecl BuildClientes(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildClasificadorCliente(std::string label, std::string prefix) {
+rt::FileDeclOf<ClasificadorClienteRecord> BuildClasificadorCliente(std::string label,
+                                                                   std::string prefix) {
   using R = ClasificadorClienteRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "ClasiCli.dat")
       .Field(n("COD_CLASIFICADOR"), &R::COD_CLASIFICADOR)
       .Field(n("DESCRIPCION"), &R::DESCRIPCION)
-      .Decimal(n("AUX_MONTO"), &R::AUX_MONTO, 7, 2)
-      .Decimal(n("AUX_PORC"), &R::AUX_PORC, 4, 2)
+      .Decimal(n("AUX_MONTO"), &R::AUX_MONTO)
+      .Decimal(n("AUX_PORC"), &R::AUX_PORC)
       .Memo(n("Notas"), &R::Notas, 1000)
       .Key(n("CLC01"), "Codigo", {"COD_CLASIFICADOR"}, rt::kPrimary, rt::AutoNumber::kLast)
       .Key(n("CLC02"), "Descripcion", {"DESCRIPCION"}, rt::kDuplicates)
@@ -205,7 +207,7 @@ rt::FileDecl BuildClasificadorCliente(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildTiposDocumento(std::string label, std::string prefix) {
+rt::FileDeclOf<TiposDocumentoRecord> BuildTiposDocumento(std::string label, std::string prefix) {
   using R = TiposDocumentoRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "TiposDocumento.dat")
@@ -218,7 +220,7 @@ rt::FileDecl BuildTiposDocumento(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildCondicionesPago(std::string label, std::string prefix) {
+rt::FileDeclOf<CondicionesPagoRecord> BuildCondicionesPago(std::string label, std::string prefix) {
   using R = CondicionesPagoRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "ConPago")
@@ -227,9 +229,9 @@ rt::FileDecl BuildCondicionesPago(std::string label, std::string prefix) {
       .Field(n("PRIMERRENGLON"), &R::PRIMERRENGLON)
       .Field(n("SEGUNDORENGLON"), &R::SEGUNDORENGLON)
       .Field(n("TERCERRENGLON"), &R::TERCERRENGLON)
-      .Decimal(n("PORCENTAJEDESCUENTO"), &R::PORCENTAJEDESCUENTO, 3, 2)
-      .Decimal(n("PORCENTAJERECARGO"), &R::PORCENTAJERECARGO, 3, 2)
-      .Decimal(n("FACTORDIFERENCIA"), &R::FACTORDIFERENCIA, 4, 2)
+      .Decimal(n("PORCENTAJEDESCUENTO"), &R::PORCENTAJEDESCUENTO)
+      .Decimal(n("PORCENTAJERECARGO"), &R::PORCENTAJERECARGO)
+      .Decimal(n("FACTORDIFERENCIA"), &R::FACTORDIFERENCIA)
       .Field(n("DIASVENCIMIENTO"), &R::DIASVENCIMIENTO)
       .Field(n("CONTADO"), &R::CONTADO)
       .Field(n("PAGOCONTRAENTREGA"), &R::PAGOCONTRAENTREGA)
@@ -242,48 +244,52 @@ rt::FileDecl BuildCondicionesPago(std::string label, std::string prefix) {
 
 }  // namespace
 
-const rt::FileDecl& RubrosComercialesDecl() {
-  static const rt::FileDecl decl = BuildRubrosComerciales("RubrosComerciales", "RCM");
+const rt::FileDeclOf<RubrosComercialesRecord>& RubrosComercialesDecl() {
+  static const rt::FileDeclOf<RubrosComercialesRecord> decl =
+      BuildRubrosComerciales("RubrosComerciales", "RCM");
   return decl;
 }
 
-const rt::FileDecl& ProveedoresDecl() {
-  static const rt::FileDecl decl = BuildProveedores("Proveedores", "PRO");
+const rt::FileDeclOf<ProveedoresRecord>& ProveedoresDecl() {
+  static const rt::FileDeclOf<ProveedoresRecord> decl = BuildProveedores("Proveedores", "PRO");
   return decl;
 }
 
-const rt::FileDecl& CategIVADecl() {
-  static const rt::FileDecl decl = BuildCategIVA("CategIVA", "IVA");
+const rt::FileDeclOf<CategIVARecord>& CategIVADecl() {
+  static const rt::FileDeclOf<CategIVARecord> decl = BuildCategIVA("CategIVA", "IVA");
   return decl;
 }
 
-const rt::FileDecl& LocalidadesDecl() {
-  static const rt::FileDecl decl = BuildLocalidades("Localidades", "LOC");
+const rt::FileDeclOf<LocalidadesRecord>& LocalidadesDecl() {
+  static const rt::FileDeclOf<LocalidadesRecord> decl = BuildLocalidades("Localidades", "LOC");
   return decl;
 }
 
-const rt::FileDecl& ProvinciasDecl() {
-  static const rt::FileDecl decl = BuildProvincias("Provincias", "PRV");
+const rt::FileDeclOf<ProvinciasRecord>& ProvinciasDecl() {
+  static const rt::FileDeclOf<ProvinciasRecord> decl = BuildProvincias("Provincias", "PRV");
   return decl;
 }
 
-const rt::FileDecl& ClientesDecl() {
-  static const rt::FileDecl decl = BuildClientes("Clientes", "CLI");
+const rt::FileDeclOf<ClientesRecord>& ClientesDecl() {
+  static const rt::FileDeclOf<ClientesRecord> decl = BuildClientes("Clientes", "CLI");
   return decl;
 }
 
-const rt::FileDecl& ClasificadorClienteDecl() {
-  static const rt::FileDecl decl = BuildClasificadorCliente("ClasificadorCliente", "CLC");
+const rt::FileDeclOf<ClasificadorClienteRecord>& ClasificadorClienteDecl() {
+  static const rt::FileDeclOf<ClasificadorClienteRecord> decl =
+      BuildClasificadorCliente("ClasificadorCliente", "CLC");
   return decl;
 }
 
-const rt::FileDecl& TiposDocumentoDecl() {
-  static const rt::FileDecl decl = BuildTiposDocumento("TiposDocumento", "TDO");
+const rt::FileDeclOf<TiposDocumentoRecord>& TiposDocumentoDecl() {
+  static const rt::FileDeclOf<TiposDocumentoRecord> decl =
+      BuildTiposDocumento("TiposDocumento", "TDO");
   return decl;
 }
 
-const rt::FileDecl& CondicionesPagoDecl() {
-  static const rt::FileDecl decl = BuildCondicionesPago("CondicionesPago", "CON");
+const rt::FileDeclOf<CondicionesPagoRecord>& CondicionesPagoDecl() {
+  static const rt::FileDeclOf<CondicionesPagoRecord> decl =
+      BuildCondicionesPago("CondicionesPago", "CON");
   return decl;
 }
 

@@ -39,8 +39,8 @@ struct ProveedoresRecord {
   core::FixedString<60> EMAIL_PROVEEDOR;
   std::uint8_t NOENVIAEMAILS = 0;
   std::uint8_t Inactivo = 0;
-  DecimalUnits MONTOSALDOCC = 0;       // DECIMAL(7,2)
-  DecimalUnits MONTOSALDOCCMEDIO = 0;  // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> MONTOSALDOCC;
+  core::StoredDecimal<7, 2> MONTOSALDOCCMEDIO;
   core::FixedString<20> NROCUENTA;
   std::uint8_t EXCLUYEIVACOMPRAS = 0;
   std::uint8_t CLIENTE_PROVEEDOR = 0;
@@ -50,7 +50,7 @@ struct ProveedoresRecord {
   core::FixedString<150> WEB_PROVEEDOR;
   core::FixedString<80> CUENTA_BANCARIA;
   core::FixedString<30> NRO_CBU;
-  DecimalUnits AUX_MONTO = 0;  // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> AUX_MONTO;
   std::uint16_t COD_MEDIO = 0;
   std::int16_t IDTIPODOC = 0;
   std::string Notas;  // memo, 1000 bytes
@@ -60,8 +60,8 @@ struct ProveedoresRecord {
 struct CategIVARecord {
   std::int16_t Cod_Iva = 0;
   core::FixedString<30> Descripcion;
-  DecimalUnits Alicuota1 = 0;  // DECIMAL(3,2)
-  DecimalUnits ALICUOTA2 = 0;  // DECIMAL(3,2)
+  core::StoredDecimal<3, 2> Alicuota1;
+  core::StoredDecimal<3, 2> ALICUOTA2;
   std::uint8_t DiscriminaIVA = 0;
   core::FixedString<1> LETRACOMPROBANTE;
   core::FixedString<1> LETRACONTROLADORFISCAL;
@@ -105,10 +105,10 @@ struct ClientesRecord {
   std::int16_t COD_IVA = 0;
   double CUIT_CLIENTE = 0;
   std::uint8_t Inactivo = 0;
-  DecimalUnits MONTOSALDOCC = 0;         // DECIMAL(7,2)
-  DecimalUnits MONTOSALDOCCPEDIDOS = 0;  // DECIMAL(7,2)
-  DecimalUnits MONTOSALDOCCCPTES = 0;    // DECIMAL(7,2)
-  DecimalUnits MONTOSALDOCCMEDIO = 0;    // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> MONTOSALDOCC;
+  core::StoredDecimal<7, 2> MONTOSALDOCCPEDIDOS;
+  core::StoredDecimal<7, 2> MONTOSALDOCCCPTES;
+  core::StoredDecimal<7, 2> MONTOSALDOCCMEDIO;
   std::uint8_t MOROSO = 0;
   std::uint16_t COD_LISTA = 0;
   std::uint16_t COD_CONDICIONESPAGO = 0;
@@ -121,11 +121,11 @@ struct ClientesRecord {
   std::uint8_t CATEGORIA_CLIENTE = 0;
   std::uint8_t NOENVIAEMAILS = 0;
   std::uint16_t ORDENLOCALIDADZONA = 0;
-  DecimalUnits MONTOLIMITECREDITO = 0;  // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> MONTOLIMITECREDITO;
   DayNumber FECHA_UVTA = 0;
-  DecimalUnits DCTOPREDETERMINADO_1 = 0;  // DECIMAL(4,2)
-  DecimalUnits DCTOPREDETERMINADO_2 = 0;  // DECIMAL(4,2)
-  DecimalUnits DCTOPREDETERMINADO_3 = 0;  // DECIMAL(4,2)
+  core::StoredDecimal<4, 2> DCTOPREDETERMINADO_1;
+  core::StoredDecimal<4, 2> DCTOPREDETERMINADO_2;
+  core::StoredDecimal<4, 2> DCTOPREDETERMINADO_3;
   core::FixedString<200> ORDENAMIENTO;
   std::uint16_t COD_DIRECCIONENTREGA = 0;
   core::FixedString<255> ARCHIVOLISTA;
@@ -134,12 +134,12 @@ struct ClientesRecord {
   std::uint16_t CANTIDAD_PEDIDOS_PENDIENTE = 0;
   std::uint16_t DIAS_DEUDA = 0;
   std::uint16_t DIAS_PROMEDIO = 0;
-  DecimalUnits MONTO_DEUDA = 0;     // DECIMAL(7,2)
-  DecimalUnits MONTO_PROMEDIO = 0;  // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> MONTO_DEUDA;
+  core::StoredDecimal<7, 2> MONTO_PROMEDIO;
   core::FixedString<1> SIGNO;
-  DecimalUnits AUX_MONTO = 0;  // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> AUX_MONTO;
   std::int32_t AUX_CANTUNIDADES = 0;
-  DecimalUnits AUX_PORC = 0;  // DECIMAL(4,2)
+  core::StoredDecimal<4, 2> AUX_PORC;
   std::uint8_t AUX_SELECCIONEMAIL = 0;
   std::uint8_t NUEVO = 0;
   std::int16_t IDTIPODOC = 0;
@@ -151,9 +151,9 @@ struct ClientesRecord {
 struct ClasificadorClienteRecord {
   std::uint16_t COD_CLASIFICADOR = 0;
   core::FixedString<50> DESCRIPCION;
-  DecimalUnits AUX_MONTO = 0;  // DECIMAL(7,2)
-  DecimalUnits AUX_PORC = 0;   // DECIMAL(4,2)
-  std::string Notas;           // memo, 1000 bytes
+  core::StoredDecimal<7, 2> AUX_MONTO;
+  core::StoredDecimal<4, 2> AUX_PORC;
+  std::string Notas;  // memo, 1000 bytes
 };
 
 // TiposDocumento (TDO, "TiposDocumento.dat"): the tax authority's identity-document types.
@@ -171,9 +171,9 @@ struct CondicionesPagoRecord {
   core::FixedString<80> PRIMERRENGLON;
   core::FixedString<80> SEGUNDORENGLON;
   core::FixedString<80> TERCERRENGLON;
-  DecimalUnits PORCENTAJEDESCUENTO = 0;  // DECIMAL(3,2)
-  DecimalUnits PORCENTAJERECARGO = 0;    // DECIMAL(3,2)
-  DecimalUnits FACTORDIFERENCIA = 0;     // DECIMAL(4,2)
+  core::StoredDecimal<3, 2> PORCENTAJEDESCUENTO;
+  core::StoredDecimal<3, 2> PORCENTAJERECARGO;
+  core::StoredDecimal<4, 2> FACTORDIFERENCIA;
   std::uint16_t DIASVENCIMIENTO = 0;
   std::uint8_t CONTADO = 0;
   std::uint8_t PAGOCONTRAENTREGA = 0;
@@ -181,14 +181,14 @@ struct CondicionesPagoRecord {
   std::string Notas;  // memo, 1000 bytes
 };
 
-const rt::FileDecl& RubrosComercialesDecl();
-const rt::FileDecl& ProveedoresDecl();
-const rt::FileDecl& CategIVADecl();
-const rt::FileDecl& LocalidadesDecl();
-const rt::FileDecl& ProvinciasDecl();
-const rt::FileDecl& ClientesDecl();
-const rt::FileDecl& ClasificadorClienteDecl();
-const rt::FileDecl& TiposDocumentoDecl();
-const rt::FileDecl& CondicionesPagoDecl();
+const rt::FileDeclOf<RubrosComercialesRecord>& RubrosComercialesDecl();
+const rt::FileDeclOf<ProveedoresRecord>& ProveedoresDecl();
+const rt::FileDeclOf<CategIVARecord>& CategIVADecl();
+const rt::FileDeclOf<LocalidadesRecord>& LocalidadesDecl();
+const rt::FileDeclOf<ProvinciasRecord>& ProvinciasDecl();
+const rt::FileDeclOf<ClientesRecord>& ClientesDecl();
+const rt::FileDeclOf<ClasificadorClienteRecord>& ClasificadorClienteDecl();
+const rt::FileDeclOf<TiposDocumentoRecord>& TiposDocumentoDecl();
+const rt::FileDeclOf<CondicionesPagoRecord>& CondicionesPagoDecl();
 
 }  // namespace merix::dictionary

@@ -8,7 +8,7 @@ namespace {
 // The owner password that seals every record of "config.dat": a constant of that file's format.
 constexpr const char* kClaveConfiguracion = "tirsu7391";
 
-rt::FileDecl BuildReporte(std::string label, std::string prefix) {
+rt::FileDeclOf<ReporteRecord> BuildReporte(std::string label, std::string prefix) {
   using R = ReporteRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "C:\\Reporte.dat")
@@ -20,7 +20,7 @@ rt::FileDecl BuildReporte(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildUsuarios(std::string label, std::string prefix) {
+rt::FileDeclOf<UsuariosRecord> BuildUsuarios(std::string label, std::string prefix) {
   using R = UsuariosRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "Usuario")
@@ -37,7 +37,7 @@ rt::FileDecl BuildUsuarios(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildConfiguracion(std::string label, std::string prefix) {
+rt::FileDeclOf<ConfiguracionRecord> BuildConfiguracion(std::string label, std::string prefix) {
   using R = ConfiguracionRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "config.dat")
@@ -55,7 +55,7 @@ rt::FileDecl BuildConfiguracion(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildLogSistema(std::string label, std::string prefix) {
+rt::FileDeclOf<LogSistemaRecord> BuildLogSistema(std::string label, std::string prefix) {
   using R = LogSistemaRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "LogInicio")
@@ -72,7 +72,7 @@ rt::FileDecl BuildLogSistema(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildExpSaveDet(std::string label, std::string prefix) {
+rt::FileDeclOf<ExpSaveDetRecord> BuildExpSaveDet(std::string label, std::string prefix) {
   using R = ExpSaveDetRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "ExpSaveD")
@@ -89,7 +89,7 @@ rt::FileDecl BuildExpSaveDet(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildExpSaveC(std::string label, std::string prefix) {
+rt::FileDeclOf<ExpSaveCRecord> BuildExpSaveC(std::string label, std::string prefix) {
   using R = ExpSaveCRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "ExpSaveC")
@@ -103,7 +103,7 @@ rt::FileDecl BuildExpSaveC(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildLogFileKV(std::string label, std::string prefix) {
+rt::FileDeclOf<LogFileKVRecord> BuildLogFileKV(std::string label, std::string prefix) {
   using R = LogFileKVRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "", rt::DriverKind::kText)
@@ -111,7 +111,7 @@ rt::FileDecl BuildLogFileKV(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildOneRecord(std::string label, std::string prefix) {
+rt::FileDeclOf<OneRecordRecord> BuildOneRecord(std::string label, std::string prefix) {
   using R = OneRecordRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "one.tmp", rt::DriverKind::kByte)
@@ -119,7 +119,8 @@ rt::FileDecl BuildOneRecord(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildTemporalListados(std::string label, std::string prefix) {
+rt::FileDeclOf<TemporalListadosRecord> BuildTemporalListados(std::string label,
+                                                             std::string prefix) {
   using R = TemporalListadosRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "C:\\Temporal.dat")
@@ -135,16 +136,16 @@ rt::FileDecl BuildTemporalListados(std::string label, std::string prefix) {
       .Field(n("DESCRIPCION_2"), &R::DESCRIPCION_2)
       .Field(n("DESCRIPCION_3"), &R::DESCRIPCION_3)
       .Field(n("DESCRIPCION_4"), &R::DESCRIPCION_4)
-      .Decimal(n("VALOR_01"), &R::VALOR_01, 8, 3)
-      .Decimal(n("VALOR_02"), &R::VALOR_02, 8, 3)
-      .Decimal(n("VALOR_03"), &R::VALOR_03, 8, 3)
-      .Decimal(n("VALOR_04"), &R::VALOR_04, 8, 3)
-      .Decimal(n("VALOR_05"), &R::VALOR_05, 8, 3)
-      .Decimal(n("VALOR_06"), &R::VALOR_06, 8, 3)
-      .Decimal(n("VALOR_07"), &R::VALOR_07, 8, 3)
-      .Decimal(n("VALOR_08"), &R::VALOR_08, 8, 3)
-      .Decimal(n("VALOR_09"), &R::VALOR_09, 8, 3)
-      .Decimal(n("VALOR_10"), &R::VALOR_10, 8, 3)
+      .Decimal(n("VALOR_01"), &R::VALOR_01)
+      .Decimal(n("VALOR_02"), &R::VALOR_02)
+      .Decimal(n("VALOR_03"), &R::VALOR_03)
+      .Decimal(n("VALOR_04"), &R::VALOR_04)
+      .Decimal(n("VALOR_05"), &R::VALOR_05)
+      .Decimal(n("VALOR_06"), &R::VALOR_06)
+      .Decimal(n("VALOR_07"), &R::VALOR_07)
+      .Decimal(n("VALOR_08"), &R::VALOR_08)
+      .Decimal(n("VALOR_09"), &R::VALOR_09)
+      .Decimal(n("VALOR_10"), &R::VALOR_10)
       .Field(n("ORDENAMIENTO"), &R::ORDENAMIENTO)
       .Key(n("TMP01"), "Cod. Interno", {"COD_INTERNO"}, rt::kPrimary, rt::AutoNumber::kLast)
       .Key(n("TMP02"), "Codigo Auxiliar", {"COD_AUXILIAR"}, rt::kDuplicates)
@@ -161,48 +162,50 @@ rt::FileDecl BuildTemporalListados(std::string label, std::string prefix) {
 
 }  // namespace
 
-const rt::FileDecl& ReporteDecl() {
-  static const rt::FileDecl decl = BuildReporte("Reporte", "REP");
+const rt::FileDeclOf<ReporteRecord>& ReporteDecl() {
+  static const rt::FileDeclOf<ReporteRecord> decl = BuildReporte("Reporte", "REP");
   return decl;
 }
 
-const rt::FileDecl& UsuariosDecl() {
-  static const rt::FileDecl decl = BuildUsuarios("Usuarios", "USU");
+const rt::FileDeclOf<UsuariosRecord>& UsuariosDecl() {
+  static const rt::FileDeclOf<UsuariosRecord> decl = BuildUsuarios("Usuarios", "USU");
   return decl;
 }
 
-const rt::FileDecl& ConfiguracionDecl() {
-  static const rt::FileDecl decl = BuildConfiguracion("Configuracion", "CFG");
+const rt::FileDeclOf<ConfiguracionRecord>& ConfiguracionDecl() {
+  static const rt::FileDeclOf<ConfiguracionRecord> decl =
+      BuildConfiguracion("Configuracion", "CFG");
   return decl;
 }
 
-const rt::FileDecl& LogSistemaDecl() {
-  static const rt::FileDecl decl = BuildLogSistema("LogSistema", "LOG");
+const rt::FileDeclOf<LogSistemaRecord>& LogSistemaDecl() {
+  static const rt::FileDeclOf<LogSistemaRecord> decl = BuildLogSistema("LogSistema", "LOG");
   return decl;
 }
 
-const rt::FileDecl& ExpSaveDetDecl() {
-  static const rt::FileDecl decl = BuildExpSaveDet("exp::SaveDet", "EXP_D");
+const rt::FileDeclOf<ExpSaveDetRecord>& ExpSaveDetDecl() {
+  static const rt::FileDeclOf<ExpSaveDetRecord> decl = BuildExpSaveDet("exp::SaveDet", "EXP_D");
   return decl;
 }
 
-const rt::FileDecl& ExpSaveCDecl() {
-  static const rt::FileDecl decl = BuildExpSaveC("exp::SaveC", "EXP_C");
+const rt::FileDeclOf<ExpSaveCRecord>& ExpSaveCDecl() {
+  static const rt::FileDeclOf<ExpSaveCRecord> decl = BuildExpSaveC("exp::SaveC", "EXP_C");
   return decl;
 }
 
-const rt::FileDecl& LogFileKVDecl() {
-  static const rt::FileDecl decl = BuildLogFileKV("LogFileKV", "LOGKV");
+const rt::FileDeclOf<LogFileKVRecord>& LogFileKVDecl() {
+  static const rt::FileDeclOf<LogFileKVRecord> decl = BuildLogFileKV("LogFileKV", "LOGKV");
   return decl;
 }
 
-const rt::FileDecl& OneRecordDecl() {
-  static const rt::FileDecl decl = BuildOneRecord("OneRecord", "ONE");
+const rt::FileDeclOf<OneRecordRecord>& OneRecordDecl() {
+  static const rt::FileDeclOf<OneRecordRecord> decl = BuildOneRecord("OneRecord", "ONE");
   return decl;
 }
 
-const rt::FileDecl& TemporalListadosDecl() {
-  static const rt::FileDecl decl = BuildTemporalListados("TemporalListados", "TMP");
+const rt::FileDeclOf<TemporalListadosRecord>& TemporalListadosDecl() {
+  static const rt::FileDeclOf<TemporalListadosRecord> decl =
+      BuildTemporalListados("TemporalListados", "TMP");
   return decl;
 }
 

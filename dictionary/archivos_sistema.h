@@ -109,27 +109,27 @@ struct TemporalListadosRecord {
   core::FixedString<80> DESCRIPCION_2;
   core::FixedString<80> DESCRIPCION_3;
   core::FixedString<80> DESCRIPCION_4;
-  DecimalUnits VALOR_01 = 0;  // DECIMAL(8,3)
-  DecimalUnits VALOR_02 = 0;  // DECIMAL(8,3)
-  DecimalUnits VALOR_03 = 0;  // DECIMAL(8,3)
-  DecimalUnits VALOR_04 = 0;  // DECIMAL(8,3)
-  DecimalUnits VALOR_05 = 0;  // DECIMAL(8,3)
-  DecimalUnits VALOR_06 = 0;  // DECIMAL(8,3)
-  DecimalUnits VALOR_07 = 0;  // DECIMAL(8,3)
-  DecimalUnits VALOR_08 = 0;  // DECIMAL(8,3)
-  DecimalUnits VALOR_09 = 0;  // DECIMAL(8,3)
-  DecimalUnits VALOR_10 = 0;  // DECIMAL(8,3)
+  core::StoredDecimal<8, 3> VALOR_01;
+  core::StoredDecimal<8, 3> VALOR_02;
+  core::StoredDecimal<8, 3> VALOR_03;
+  core::StoredDecimal<8, 3> VALOR_04;
+  core::StoredDecimal<8, 3> VALOR_05;
+  core::StoredDecimal<8, 3> VALOR_06;
+  core::StoredDecimal<8, 3> VALOR_07;
+  core::StoredDecimal<8, 3> VALOR_08;
+  core::StoredDecimal<8, 3> VALOR_09;
+  core::StoredDecimal<8, 3> VALOR_10;
   core::FixedString<255> ORDENAMIENTO;
 };
 
-const rt::FileDecl& ReporteDecl();
-const rt::FileDecl& UsuariosDecl();
-const rt::FileDecl& ConfiguracionDecl();
-const rt::FileDecl& LogSistemaDecl();
-const rt::FileDecl& ExpSaveDetDecl();
-const rt::FileDecl& ExpSaveCDecl();
-const rt::FileDecl& LogFileKVDecl();
-const rt::FileDecl& OneRecordDecl();
-const rt::FileDecl& TemporalListadosDecl();
+const rt::FileDeclOf<ReporteRecord>& ReporteDecl();
+const rt::FileDeclOf<UsuariosRecord>& UsuariosDecl();
+const rt::FileDeclOf<ConfiguracionRecord>& ConfiguracionDecl();
+const rt::FileDeclOf<LogSistemaRecord>& LogSistemaDecl();
+const rt::FileDeclOf<ExpSaveDetRecord>& ExpSaveDetDecl();
+const rt::FileDeclOf<ExpSaveCRecord>& ExpSaveCDecl();
+const rt::FileDeclOf<LogFileKVRecord>& LogFileKVDecl();
+const rt::FileDeclOf<OneRecordRecord>& OneRecordDecl();
+const rt::FileDeclOf<TemporalListadosRecord>& TemporalListadosDecl();
 
 }  // namespace merix::dictionary

@@ -5,7 +5,7 @@
 namespace merix::dictionary {
 namespace {
 
-rt::FileDecl BuildVentas(std::string label, std::string prefix) {
+rt::FileDeclOf<VentasRecord> BuildVentas(std::string label, std::string prefix) {
   using R = VentasRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "Ventas")
@@ -23,37 +23,37 @@ rt::FileDecl BuildVentas(std::string label, std::string prefix) {
       .Field(n("NroComprobante"), &R::NroComprobante)
       .Field(n("NroRemito"), &R::NroRemito)
       .Field(n("Presupuesto"), &R::Presupuesto)
-      .Decimal(n("MontoGravado_1"), &R::MontoGravado_1, 7, 2)
-      .Decimal(n("MontoGravado_2"), &R::MontoGravado_2, 7, 2)
-      .Decimal(n("MontoGravado_3"), &R::MontoGravado_3, 7, 2)
-      .Decimal(n("MontoGravado_4"), &R::MontoGravado_4, 7, 2)
-      .Decimal(n("MontoGravado"), &R::MontoGravado, 7, 2)
-      .Decimal(n("Alicuota_Gravado_1"), &R::Alicuota_Gravado_1, 3, 2)
-      .Decimal(n("Alicuota_Gravado_2"), &R::Alicuota_Gravado_2, 3, 2)
-      .Decimal(n("Alicuota_Gravado_3"), &R::Alicuota_Gravado_3, 3, 2)
-      .Decimal(n("Alicuota_Gravado_4"), &R::Alicuota_Gravado_4, 3, 2)
-      .Decimal(n("Porc_Dcto_1"), &R::Porc_Dcto_1, 3, 2)
-      .Decimal(n("Monto_Desc_1"), &R::Monto_Desc_1, 7, 2)
-      .Decimal(n("Porc_Rec_1"), &R::Porc_Rec_1, 3, 2)
-      .Decimal(n("Monto_Rec_1"), &R::Monto_Rec_1, 7, 2)
-      .Decimal(n("MontoSubtotalGravado_1"), &R::MontoSubtotalGravado_1, 7, 2)
-      .Decimal(n("MontoSubtotalGravado_2"), &R::MontoSubtotalGravado_2, 7, 2)
-      .Decimal(n("MontoSubtotalGravado_3"), &R::MontoSubtotalGravado_3, 7, 2)
-      .Decimal(n("MontoSubtotalGravado_4"), &R::MontoSubtotalGravado_4, 7, 2)
-      .Decimal(n("MontoExentos"), &R::MontoExentos, 7, 2)
-      .Decimal(n("MontoSubtotalExento"), &R::MontoSubtotalExento, 7, 2)
-      .Decimal(n("MontoSubtotal"), &R::MontoSubtotal, 7, 2)
+      .Decimal(n("MontoGravado_1"), &R::MontoGravado_1)
+      .Decimal(n("MontoGravado_2"), &R::MontoGravado_2)
+      .Decimal(n("MontoGravado_3"), &R::MontoGravado_3)
+      .Decimal(n("MontoGravado_4"), &R::MontoGravado_4)
+      .Decimal(n("MontoGravado"), &R::MontoGravado)
+      .Decimal(n("Alicuota_Gravado_1"), &R::Alicuota_Gravado_1)
+      .Decimal(n("Alicuota_Gravado_2"), &R::Alicuota_Gravado_2)
+      .Decimal(n("Alicuota_Gravado_3"), &R::Alicuota_Gravado_3)
+      .Decimal(n("Alicuota_Gravado_4"), &R::Alicuota_Gravado_4)
+      .Decimal(n("Porc_Dcto_1"), &R::Porc_Dcto_1)
+      .Decimal(n("Monto_Desc_1"), &R::Monto_Desc_1)
+      .Decimal(n("Porc_Rec_1"), &R::Porc_Rec_1)
+      .Decimal(n("Monto_Rec_1"), &R::Monto_Rec_1)
+      .Decimal(n("MontoSubtotalGravado_1"), &R::MontoSubtotalGravado_1)
+      .Decimal(n("MontoSubtotalGravado_2"), &R::MontoSubtotalGravado_2)
+      .Decimal(n("MontoSubtotalGravado_3"), &R::MontoSubtotalGravado_3)
+      .Decimal(n("MontoSubtotalGravado_4"), &R::MontoSubtotalGravado_4)
+      .Decimal(n("MontoExentos"), &R::MontoExentos)
+      .Decimal(n("MontoSubtotalExento"), &R::MontoSubtotalExento)
+      .Decimal(n("MontoSubtotal"), &R::MontoSubtotal)
       .Field(n("Cod_Iva"), &R::Cod_Iva)
-      .Decimal(n("Alicuota1"), &R::Alicuota1, 3, 2)
-      .Decimal(n("Alicuota2"), &R::Alicuota2, 3, 2)
+      .Decimal(n("Alicuota1"), &R::Alicuota1)
+      .Decimal(n("Alicuota2"), &R::Alicuota2)
       .Field(n("DiscriminaIVA"), &R::DiscriminaIVA)
-      .Decimal(n("MontoIVAInscripto_1"), &R::MontoIVAInscripto_1, 7, 2)
-      .Decimal(n("MontoIVAInscripto_2"), &R::MontoIVAInscripto_2, 7, 2)
-      .Decimal(n("MontoIVAInscripto_3"), &R::MontoIVAInscripto_3, 7, 2)
-      .Decimal(n("MontoIVAInscripto_4"), &R::MontoIVAInscripto_4, 7, 2)
-      .Decimal(n("MontoIVAInscripto"), &R::MontoIVAInscripto, 7, 2)
-      .Decimal(n("MontoIVANoInscripto"), &R::MontoIVANoInscripto, 7, 2)
-      .Decimal(n("MontoTotal"), &R::MontoTotal, 7, 2)
+      .Decimal(n("MontoIVAInscripto_1"), &R::MontoIVAInscripto_1)
+      .Decimal(n("MontoIVAInscripto_2"), &R::MontoIVAInscripto_2)
+      .Decimal(n("MontoIVAInscripto_3"), &R::MontoIVAInscripto_3)
+      .Decimal(n("MontoIVAInscripto_4"), &R::MontoIVAInscripto_4)
+      .Decimal(n("MontoIVAInscripto"), &R::MontoIVAInscripto)
+      .Decimal(n("MontoIVANoInscripto"), &R::MontoIVANoInscripto)
+      .Decimal(n("MontoTotal"), &R::MontoTotal)
       .Field(n("CantidadItems"), &R::CantidadItems)
       .Field(n("CantidadRenglones"), &R::CantidadRenglones)
       .Field(n("CantidadArticulos"), &R::CantidadArticulos)
@@ -74,7 +74,7 @@ rt::FileDecl BuildVentas(std::string label, std::string prefix) {
       .Field(n("Cod_Movimiento"), &R::Cod_Movimiento)
       .Field(n("Devolucion"), &R::Devolucion)
       .Field(n("Descarte"), &R::Descarte)
-      .Decimal(n("Cantidad_Bultos_Total"), &R::Cantidad_Bultos_Total, 5, 2)
+      .Decimal(n("Cantidad_Bultos_Total"), &R::Cantidad_Bultos_Total)
       .Field(n("ExcedeSaldo"), &R::ExcedeSaldo)
       .Field(n("ExcesoSaldoAutorizado"), &R::ExcesoSaldoAutorizado)
       .Field(n("Cod_CpteVenta_NC"), &R::Cod_CpteVenta_NC)
@@ -83,14 +83,13 @@ rt::FileDecl BuildVentas(std::string label, std::string prefix) {
       .Field(n("ListadoCarga"), &R::ListadoCarga)
       .Field(n("ListadoReparto"), &R::ListadoReparto)
       .Date(n("Fecha_Pago"), &R::Fecha_Pago)
-      .Decimal(n("RetencionesImpuestosNacionales"), &R::RetencionesImpuestosNacionales, 7, 2)
-      .Decimal(n("RetencionesIngresosBrutos"), &R::RetencionesIngresosBrutos, 7, 2)
-      .Decimal(n("RetencionesImpuestosMunicipales"), &R::RetencionesImpuestosMunicipales, 7, 2)
+      .Decimal(n("RetencionesImpuestosNacionales"), &R::RetencionesImpuestosNacionales)
+      .Decimal(n("RetencionesIngresosBrutos"), &R::RetencionesIngresosBrutos)
+      .Decimal(n("RetencionesImpuestosMunicipales"), &R::RetencionesImpuestosMunicipales)
       .Field(n("CpteMIPyMEs"), &R::CpteMIPyMEs)
-      .Decimal(n("RetencionesImpuestosMunicipales_Copy"), &R::RetencionesImpuestosMunicipales_Copy,
-               7, 2)
-      .Decimal(n("RetencionesGanancias"), &R::RetencionesGanancias, 7, 2)
-      .Decimal(n("RetencionesIVA"), &R::RetencionesIVA, 7, 2)
+      .Decimal(n("RetencionesImpuestosMunicipales_Copy"), &R::RetencionesImpuestosMunicipales_Copy)
+      .Decimal(n("RetencionesGanancias"), &R::RetencionesGanancias)
+      .Decimal(n("RetencionesIVA"), &R::RetencionesIVA)
       .Memo(n("Notas"), &R::Notas, 1000)
       .Key(n("VEN01"), "Nro Interno", {"Cod_CpteVenta"}, rt::kPrimary, rt::AutoNumber::kLast)
       .Key(n("VEN02"), "Fecha, Tipo y nro.",
@@ -124,7 +123,8 @@ rt::FileDecl BuildVentas(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildMediosFinancieros(std::string label, std::string prefix) {
+rt::FileDeclOf<MediosFinancierosRecord> BuildMediosFinancieros(std::string label,
+                                                               std::string prefix) {
   using R = MediosFinancierosRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "MedFin")
@@ -134,7 +134,7 @@ rt::FileDecl BuildMediosFinancieros(std::string label, std::string prefix) {
       .Field(n("EsCheque"), &R::EsCheque)
       .Field(n("EsTransferencia"), &R::EsTransferencia)
       .Field(n("EsDocumento"), &R::EsDocumento)
-      .Decimal(n("Cotizacion"), &R::Cotizacion, 4, 2)
+      .Decimal(n("Cotizacion"), &R::Cotizacion)
       .Date(n("FechaActualizacion"), &R::FechaActualizacion)
       .Field(n("Cod_Cuenta_1"), &R::Cod_Cuenta_1)
       .Field(n("Cod_Cuenta_2"), &R::Cod_Cuenta_2)
@@ -146,7 +146,7 @@ rt::FileDecl BuildMediosFinancieros(std::string label, std::string prefix) {
       .Build();
 }
 
-rt::FileDecl BuildCompras(std::string label, std::string prefix) {
+rt::FileDeclOf<ComprasRecord> BuildCompras(std::string label, std::string prefix) {
   using R = ComprasRecord;
   const FieldNames n{prefix};
   return rt::RecordDecl<R>(std::move(label), std::move(prefix), "Compras")
@@ -160,41 +160,41 @@ rt::FileDecl BuildCompras(std::string label, std::string prefix) {
       .Field(n("LetraComprobante"), &R::LetraComprobante)
       .Field(n("NroComprobante"), &R::NroComprobante)
       .Field(n("Cod_Medio"), &R::Cod_Medio)
-      .Decimal(n("Cotizacion"), &R::Cotizacion, 7, 2)
-      .Decimal(n("MontoMedioCobroGravado21"), &R::MontoMedioCobroGravado21, 7, 2)
-      .Decimal(n("MontoGravado21"), &R::MontoGravado21, 7, 2)
-      .Decimal(n("MontoMedioCobroGravado10"), &R::MontoMedioCobroGravado10, 7, 2)
-      .Decimal(n("MontoGravado10"), &R::MontoGravado10, 7, 2)
-      .Decimal(n("MontoMedioCobroGravado27"), &R::MontoMedioCobroGravado27, 7, 2)
-      .Decimal(n("MontoGravado27"), &R::MontoGravado27, 7, 2)
-      .Decimal(n("MontoMedioCobroGravado05"), &R::MontoMedioCobroGravado05, 7, 2)
-      .Decimal(n("MontoGravado05"), &R::MontoGravado05, 7, 2)
-      .Decimal(n("MontoMedioCobroGravado025"), &R::MontoMedioCobroGravado025, 7, 2)
-      .Decimal(n("MontoGravado025"), &R::MontoGravado025, 7, 2)
-      .Decimal(n("MontoMedioCobroNoGravado"), &R::MontoMedioCobroNoGravado, 7, 2)
-      .Decimal(n("MontoNoGravado"), &R::MontoNoGravado, 7, 2)
-      .Decimal(n("MontoMonotributistas"), &R::MontoMonotributistas, 7, 2)
-      .Decimal(n("MontoMonotributistasMedioCobro"), &R::MontoMonotributistasMedioCobro, 7, 2)
-      .Decimal(n("MontoExentosMedioCobro"), &R::MontoExentosMedioCobro, 7, 2)
-      .Decimal(n("MontoExentos"), &R::MontoExentos, 7, 2)
-      .Decimal(n("MontoIInternos"), &R::MontoIInternos, 7, 2)
-      .Decimal(n("MontoIInternosMedioCobro"), &R::MontoIInternosMedioCobro, 7, 2)
-      .Decimal(n("MontoIVAMedioCobro"), &R::MontoIVAMedioCobro, 7, 2)
-      .Decimal(n("MontoIVA"), &R::MontoIVA, 7, 2)
-      .Decimal(n("MontoPercepIVAMedioCobro"), &R::MontoPercepIVAMedioCobro, 7, 2)
-      .Decimal(n("MontoPercepIVA"), &R::MontoPercepIVA, 7, 2)
-      .Decimal(n("MontoRetenIVAMedioCobro"), &R::MontoRetenIVAMedioCobro, 7, 2)
-      .Decimal(n("MontoRetenIVA"), &R::MontoRetenIVA, 7, 2)
-      .Decimal(n("MontoPercepGananMedioCobro"), &R::MontoPercepGananMedioCobro, 7, 2)
-      .Decimal(n("MontoPercepGanan"), &R::MontoPercepGanan, 7, 2)
-      .Decimal(n("MontoPercIngBrutMedioCobro"), &R::MontoPercIngBrutMedioCobro, 7, 2)
-      .Decimal(n("MontoPercIngBrut"), &R::MontoPercIngBrut, 7, 2)
-      .Decimal(n("MontoRetenIngBrutMedioCobro"), &R::MontoRetenIngBrutMedioCobro, 7, 2)
-      .Decimal(n("MontoRetenIngBrut"), &R::MontoRetenIngBrut, 7, 2)
-      .Decimal(n("MontoConcNoGravMedioCobro"), &R::MontoConcNoGravMedioCobro, 7, 2)
-      .Decimal(n("MontoConcNoGrav"), &R::MontoConcNoGrav, 7, 2)
-      .Decimal(n("MontoMedioCobro"), &R::MontoMedioCobro, 7, 2)
-      .Decimal(n("Monto"), &R::Monto, 7, 2)
+      .Decimal(n("Cotizacion"), &R::Cotizacion)
+      .Decimal(n("MontoMedioCobroGravado21"), &R::MontoMedioCobroGravado21)
+      .Decimal(n("MontoGravado21"), &R::MontoGravado21)
+      .Decimal(n("MontoMedioCobroGravado10"), &R::MontoMedioCobroGravado10)
+      .Decimal(n("MontoGravado10"), &R::MontoGravado10)
+      .Decimal(n("MontoMedioCobroGravado27"), &R::MontoMedioCobroGravado27)
+      .Decimal(n("MontoGravado27"), &R::MontoGravado27)
+      .Decimal(n("MontoMedioCobroGravado05"), &R::MontoMedioCobroGravado05)
+      .Decimal(n("MontoGravado05"), &R::MontoGravado05)
+      .Decimal(n("MontoMedioCobroGravado025"), &R::MontoMedioCobroGravado025)
+      .Decimal(n("MontoGravado025"), &R::MontoGravado025)
+      .Decimal(n("MontoMedioCobroNoGravado"), &R::MontoMedioCobroNoGravado)
+      .Decimal(n("MontoNoGravado"), &R::MontoNoGravado)
+      .Decimal(n("MontoMonotributistas"), &R::MontoMonotributistas)
+      .Decimal(n("MontoMonotributistasMedioCobro"), &R::MontoMonotributistasMedioCobro)
+      .Decimal(n("MontoExentosMedioCobro"), &R::MontoExentosMedioCobro)
+      .Decimal(n("MontoExentos"), &R::MontoExentos)
+      .Decimal(n("MontoIInternos"), &R::MontoIInternos)
+      .Decimal(n("MontoIInternosMedioCobro"), &R::MontoIInternosMedioCobro)
+      .Decimal(n("MontoIVAMedioCobro"), &R::MontoIVAMedioCobro)
+      .Decimal(n("MontoIVA"), &R::MontoIVA)
+      .Decimal(n("MontoPercepIVAMedioCobro"), &R::MontoPercepIVAMedioCobro)
+      .Decimal(n("MontoPercepIVA"), &R::MontoPercepIVA)
+      .Decimal(n("MontoRetenIVAMedioCobro"), &R::MontoRetenIVAMedioCobro)
+      .Decimal(n("MontoRetenIVA"), &R::MontoRetenIVA)
+      .Decimal(n("MontoPercepGananMedioCobro"), &R::MontoPercepGananMedioCobro)
+      .Decimal(n("MontoPercepGanan"), &R::MontoPercepGanan)
+      .Decimal(n("MontoPercIngBrutMedioCobro"), &R::MontoPercIngBrutMedioCobro)
+      .Decimal(n("MontoPercIngBrut"), &R::MontoPercIngBrut)
+      .Decimal(n("MontoRetenIngBrutMedioCobro"), &R::MontoRetenIngBrutMedioCobro)
+      .Decimal(n("MontoRetenIngBrut"), &R::MontoRetenIngBrut)
+      .Decimal(n("MontoConcNoGravMedioCobro"), &R::MontoConcNoGravMedioCobro)
+      .Decimal(n("MontoConcNoGrav"), &R::MontoConcNoGrav)
+      .Decimal(n("MontoMedioCobro"), &R::MontoMedioCobro)
+      .Decimal(n("Monto"), &R::Monto)
       .Field(n("Cod_CCProveedor"), &R::Cod_CCProveedor)
       .Date(n("FechaCarga"), &R::FechaCarga)
       .Time(n("HoraCarga"), &R::HoraCarga)
@@ -205,45 +205,45 @@ rt::FileDecl BuildCompras(std::string label, std::string prefix) {
       .Field(n("Orden_Compra"), &R::Orden_Compra)
       .Field(n("Cod_OrdenCompra"), &R::Cod_OrdenCompra)
       .Field(n("TipoOCompra"), &R::TipoOCompra)
-      .Decimal(n("DescRec_1"), &R::DescRec_1, 4, 3)
-      .Decimal(n("MontoRec_1"), &R::MontoRec_1, 7, 2)
-      .Decimal(n("DescRec_2"), &R::DescRec_2, 4, 3)
-      .Decimal(n("MontoRec_2"), &R::MontoRec_2, 7, 2)
-      .Decimal(n("DescRec_3"), &R::DescRec_3, 4, 3)
-      .Decimal(n("MontoRec_3"), &R::MontoRec_3, 7, 2)
-      .Decimal(n("DescRec_4"), &R::DescRec_4, 4, 3)
-      .Decimal(n("MontoRec_4"), &R::MontoRec_4, 7, 2)
-      .Decimal(n("DescRec_5"), &R::DescRec_5, 4, 3)
-      .Decimal(n("MontoRec_5"), &R::MontoRec_5, 7, 2)
-      .Decimal(n("DescRec_6"), &R::DescRec_6, 4, 3)
-      .Decimal(n("MontoRec_6"), &R::MontoRec_6, 7, 2)
-      .Decimal(n("Monto_Subtotal_1"), &R::Monto_Subtotal_1, 7, 2)
-      .Decimal(n("Monto_Subtotal_2"), &R::Monto_Subtotal_2, 7, 2)
-      .Decimal(n("MontoGravado_1"), &R::MontoGravado_1, 7, 2)
-      .Decimal(n("MontoGravado_2"), &R::MontoGravado_2, 7, 2)
-      .Decimal(n("MontoGravado_3"), &R::MontoGravado_3, 7, 2)
-      .Decimal(n("MontoGravado_4"), &R::MontoGravado_4, 7, 2)
-      .Decimal(n("MontoGravado"), &R::MontoGravado, 7, 2)
-      .Decimal(n("Alicuota_Gravado_1"), &R::Alicuota_Gravado_1, 3, 2)
-      .Decimal(n("Alicuota_Gravado_2"), &R::Alicuota_Gravado_2, 3, 2)
-      .Decimal(n("Alicuota_Gravado_3"), &R::Alicuota_Gravado_3, 3, 2)
-      .Decimal(n("Alicuota_Gravado_4"), &R::Alicuota_Gravado_4, 3, 2)
-      .Decimal(n("MontoSubtotalGravado_1"), &R::MontoSubtotalGravado_1, 7, 2)
-      .Decimal(n("MontoSubtotalGravado_2"), &R::MontoSubtotalGravado_2, 7, 2)
-      .Decimal(n("MontoSubtotalGravado_3"), &R::MontoSubtotalGravado_3, 7, 2)
-      .Decimal(n("MontoSubtotalGravado_4"), &R::MontoSubtotalGravado_4, 7, 2)
-      .Decimal(n("MontoSubtotalExento"), &R::MontoSubtotalExento, 7, 2)
-      .Decimal(n("MontoSubtotal"), &R::MontoSubtotal, 7, 2)
-      .Decimal(n("MontoIVAInscripto_1"), &R::MontoIVAInscripto_1, 7, 2)
-      .Decimal(n("MontoIVAInscripto_2"), &R::MontoIVAInscripto_2, 7, 2)
-      .Decimal(n("MontoIVAInscripto_3"), &R::MontoIVAInscripto_3, 7, 2)
-      .Decimal(n("MontoIVAInscripto_4"), &R::MontoIVAInscripto_4, 7, 2)
-      .Decimal(n("MontoIVAInscripto"), &R::MontoIVAInscripto, 7, 2)
-      .Decimal(n("MontoIVANoInscripto"), &R::MontoIVANoInscripto, 7, 2)
-      .Decimal(n("MontoTotal"), &R::MontoTotal, 7, 2)
+      .Decimal(n("DescRec_1"), &R::DescRec_1)
+      .Decimal(n("MontoRec_1"), &R::MontoRec_1)
+      .Decimal(n("DescRec_2"), &R::DescRec_2)
+      .Decimal(n("MontoRec_2"), &R::MontoRec_2)
+      .Decimal(n("DescRec_3"), &R::DescRec_3)
+      .Decimal(n("MontoRec_3"), &R::MontoRec_3)
+      .Decimal(n("DescRec_4"), &R::DescRec_4)
+      .Decimal(n("MontoRec_4"), &R::MontoRec_4)
+      .Decimal(n("DescRec_5"), &R::DescRec_5)
+      .Decimal(n("MontoRec_5"), &R::MontoRec_5)
+      .Decimal(n("DescRec_6"), &R::DescRec_6)
+      .Decimal(n("MontoRec_6"), &R::MontoRec_6)
+      .Decimal(n("Monto_Subtotal_1"), &R::Monto_Subtotal_1)
+      .Decimal(n("Monto_Subtotal_2"), &R::Monto_Subtotal_2)
+      .Decimal(n("MontoGravado_1"), &R::MontoGravado_1)
+      .Decimal(n("MontoGravado_2"), &R::MontoGravado_2)
+      .Decimal(n("MontoGravado_3"), &R::MontoGravado_3)
+      .Decimal(n("MontoGravado_4"), &R::MontoGravado_4)
+      .Decimal(n("MontoGravado"), &R::MontoGravado)
+      .Decimal(n("Alicuota_Gravado_1"), &R::Alicuota_Gravado_1)
+      .Decimal(n("Alicuota_Gravado_2"), &R::Alicuota_Gravado_2)
+      .Decimal(n("Alicuota_Gravado_3"), &R::Alicuota_Gravado_3)
+      .Decimal(n("Alicuota_Gravado_4"), &R::Alicuota_Gravado_4)
+      .Decimal(n("MontoSubtotalGravado_1"), &R::MontoSubtotalGravado_1)
+      .Decimal(n("MontoSubtotalGravado_2"), &R::MontoSubtotalGravado_2)
+      .Decimal(n("MontoSubtotalGravado_3"), &R::MontoSubtotalGravado_3)
+      .Decimal(n("MontoSubtotalGravado_4"), &R::MontoSubtotalGravado_4)
+      .Decimal(n("MontoSubtotalExento"), &R::MontoSubtotalExento)
+      .Decimal(n("MontoSubtotal"), &R::MontoSubtotal)
+      .Decimal(n("MontoIVAInscripto_1"), &R::MontoIVAInscripto_1)
+      .Decimal(n("MontoIVAInscripto_2"), &R::MontoIVAInscripto_2)
+      .Decimal(n("MontoIVAInscripto_3"), &R::MontoIVAInscripto_3)
+      .Decimal(n("MontoIVAInscripto_4"), &R::MontoIVAInscripto_4)
+      .Decimal(n("MontoIVAInscripto"), &R::MontoIVAInscripto)
+      .Decimal(n("MontoIVANoInscripto"), &R::MontoIVANoInscripto)
+      .Decimal(n("MontoTotal"), &R::MontoTotal)
       .Field(n("Cod_Iva"), &R::Cod_Iva)
-      .Decimal(n("Alicuota1"), &R::Alicuota1, 3, 2)
-      .Decimal(n("Alicuota2"), &R::Alicuota2, 3, 2)
+      .Decimal(n("Alicuota1"), &R::Alicuota1)
+      .Decimal(n("Alicuota2"), &R::Alicuota2)
       .Field(n("DiscriminaIVA"), &R::DiscriminaIVA)
       .Field(n("OCAsignada"), &R::OCAsignada)
       .Field(n("GeneraPendientes"), &R::GeneraPendientes)
@@ -266,33 +266,35 @@ rt::FileDecl BuildCompras(std::string label, std::string prefix) {
 
 }  // namespace
 
-const rt::FileDecl& VentasDecl() {
-  static const rt::FileDecl decl = BuildVentas("Ventas", "VEN");
+const rt::FileDeclOf<VentasRecord>& VentasDecl() {
+  static const rt::FileDeclOf<VentasRecord> decl = BuildVentas("Ventas", "VEN");
   return decl;
 }
 
-const rt::FileDecl& MediosFinancierosDecl() {
-  static const rt::FileDecl decl = BuildMediosFinancieros("MediosFinancieros", "MED");
+const rt::FileDeclOf<MediosFinancierosRecord>& MediosFinancierosDecl() {
+  static const rt::FileDeclOf<MediosFinancierosRecord> decl =
+      BuildMediosFinancieros("MediosFinancieros", "MED");
   return decl;
 }
 
-const rt::FileDecl& ComprasDecl() {
-  static const rt::FileDecl decl = BuildCompras("Compras", "CMP");
+const rt::FileDeclOf<ComprasRecord>& ComprasDecl() {
+  static const rt::FileDeclOf<ComprasRecord> decl = BuildCompras("Compras", "CMP");
   return decl;
 }
 
-const rt::FileDecl& CopiaVentasDecl() {
-  static const rt::FileDecl decl = BuildVentas("Copia_Ventas", "C_VEN");
+const rt::FileDeclOf<VentasRecord>& CopiaVentasDecl() {
+  static const rt::FileDeclOf<VentasRecord> decl = BuildVentas("Copia_Ventas", "C_VEN");
   return decl;
 }
 
-const rt::FileDecl& CopiaMediosFinancierosDecl() {
-  static const rt::FileDecl decl = BuildMediosFinancieros("Copia_MediosFinancieros", "C_MED");
+const rt::FileDeclOf<MediosFinancierosRecord>& CopiaMediosFinancierosDecl() {
+  static const rt::FileDeclOf<MediosFinancierosRecord> decl =
+      BuildMediosFinancieros("Copia_MediosFinancieros", "C_MED");
   return decl;
 }
 
-const rt::FileDecl& CopiaComprasDecl() {
-  static const rt::FileDecl decl = BuildCompras("Copia_Compras", "C_CMP");
+const rt::FileDeclOf<ComprasRecord>& CopiaComprasDecl() {
+  static const rt::FileDeclOf<ComprasRecord> decl = BuildCompras("Copia_Compras", "C_CMP");
   return decl;
 }
 

@@ -33,37 +33,37 @@ struct VentasRecord {
   double NroComprobante = 0;
   double NroRemito = 0;
   std::uint8_t Presupuesto = 0;
-  DecimalUnits MontoGravado_1 = 0;          // DECIMAL(7,2)
-  DecimalUnits MontoGravado_2 = 0;          // DECIMAL(7,2)
-  DecimalUnits MontoGravado_3 = 0;          // DECIMAL(7,2)
-  DecimalUnits MontoGravado_4 = 0;          // DECIMAL(7,2)
-  DecimalUnits MontoGravado = 0;            // DECIMAL(7,2)
-  DecimalUnits Alicuota_Gravado_1 = 0;      // DECIMAL(3,2)
-  DecimalUnits Alicuota_Gravado_2 = 0;      // DECIMAL(3,2)
-  DecimalUnits Alicuota_Gravado_3 = 0;      // DECIMAL(3,2)
-  DecimalUnits Alicuota_Gravado_4 = 0;      // DECIMAL(3,2)
-  DecimalUnits Porc_Dcto_1 = 0;             // DECIMAL(3,2)
-  DecimalUnits Monto_Desc_1 = 0;            // DECIMAL(7,2)
-  DecimalUnits Porc_Rec_1 = 0;              // DECIMAL(3,2)
-  DecimalUnits Monto_Rec_1 = 0;             // DECIMAL(7,2)
-  DecimalUnits MontoSubtotalGravado_1 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoSubtotalGravado_2 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoSubtotalGravado_3 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoSubtotalGravado_4 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoExentos = 0;            // DECIMAL(7,2)
-  DecimalUnits MontoSubtotalExento = 0;     // DECIMAL(7,2)
-  DecimalUnits MontoSubtotal = 0;           // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> MontoGravado_1;
+  core::StoredDecimal<7, 2> MontoGravado_2;
+  core::StoredDecimal<7, 2> MontoGravado_3;
+  core::StoredDecimal<7, 2> MontoGravado_4;
+  core::StoredDecimal<7, 2> MontoGravado;
+  core::StoredDecimal<3, 2> Alicuota_Gravado_1;
+  core::StoredDecimal<3, 2> Alicuota_Gravado_2;
+  core::StoredDecimal<3, 2> Alicuota_Gravado_3;
+  core::StoredDecimal<3, 2> Alicuota_Gravado_4;
+  core::StoredDecimal<3, 2> Porc_Dcto_1;
+  core::StoredDecimal<7, 2> Monto_Desc_1;
+  core::StoredDecimal<3, 2> Porc_Rec_1;
+  core::StoredDecimal<7, 2> Monto_Rec_1;
+  core::StoredDecimal<7, 2> MontoSubtotalGravado_1;
+  core::StoredDecimal<7, 2> MontoSubtotalGravado_2;
+  core::StoredDecimal<7, 2> MontoSubtotalGravado_3;
+  core::StoredDecimal<7, 2> MontoSubtotalGravado_4;
+  core::StoredDecimal<7, 2> MontoExentos;
+  core::StoredDecimal<7, 2> MontoSubtotalExento;
+  core::StoredDecimal<7, 2> MontoSubtotal;
   std::int16_t Cod_Iva = 0;
-  DecimalUnits Alicuota1 = 0;  // DECIMAL(3,2)
-  DecimalUnits Alicuota2 = 0;  // DECIMAL(3,2)
+  core::StoredDecimal<3, 2> Alicuota1;
+  core::StoredDecimal<3, 2> Alicuota2;
   std::uint8_t DiscriminaIVA = 0;
-  DecimalUnits MontoIVAInscripto_1 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoIVAInscripto_2 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoIVAInscripto_3 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoIVAInscripto_4 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoIVAInscripto = 0;    // DECIMAL(7,2)
-  DecimalUnits MontoIVANoInscripto = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoTotal = 0;           // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> MontoIVAInscripto_1;
+  core::StoredDecimal<7, 2> MontoIVAInscripto_2;
+  core::StoredDecimal<7, 2> MontoIVAInscripto_3;
+  core::StoredDecimal<7, 2> MontoIVAInscripto_4;
+  core::StoredDecimal<7, 2> MontoIVAInscripto;
+  core::StoredDecimal<7, 2> MontoIVANoInscripto;
+  core::StoredDecimal<7, 2> MontoTotal;
   std::uint16_t CantidadItems = 0;
   std::uint8_t CantidadRenglones = 0;
   std::uint8_t CantidadArticulos = 0;
@@ -84,7 +84,7 @@ struct VentasRecord {
   std::uint32_t Cod_Movimiento = 0;
   std::uint8_t Devolucion = 0;
   std::uint8_t Descarte = 0;
-  DecimalUnits Cantidad_Bultos_Total = 0;  // DECIMAL(5,2)
+  core::StoredDecimal<5, 2> Cantidad_Bultos_Total;
   std::uint8_t ExcedeSaldo = 0;
   std::uint8_t ExcesoSaldoAutorizado = 0;
   std::uint32_t Cod_CpteVenta_NC = 0;
@@ -93,14 +93,14 @@ struct VentasRecord {
   std::uint8_t ListadoCarga = 0;
   std::uint8_t ListadoReparto = 0;
   DayNumber Fecha_Pago = 0;
-  DecimalUnits RetencionesImpuestosNacionales = 0;   // DECIMAL(7,2)
-  DecimalUnits RetencionesIngresosBrutos = 0;        // DECIMAL(7,2)
-  DecimalUnits RetencionesImpuestosMunicipales = 0;  // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> RetencionesImpuestosNacionales;
+  core::StoredDecimal<7, 2> RetencionesIngresosBrutos;
+  core::StoredDecimal<7, 2> RetencionesImpuestosMunicipales;
   std::uint8_t CpteMIPyMEs = 0;
-  DecimalUnits RetencionesImpuestosMunicipales_Copy = 0;  // DECIMAL(7,2)
-  DecimalUnits RetencionesGanancias = 0;                  // DECIMAL(7,2)
-  DecimalUnits RetencionesIVA = 0;                        // DECIMAL(7,2)
-  std::string Notas;                                      // memo, 1000 bytes
+  core::StoredDecimal<7, 2> RetencionesImpuestosMunicipales_Copy;
+  core::StoredDecimal<7, 2> RetencionesGanancias;
+  core::StoredDecimal<7, 2> RetencionesIVA;
+  std::string Notas;  // memo, 1000 bytes
 };
 
 // MediosFinancieros (MED, "MedFin"): payment means, with their exchange rate.
@@ -111,7 +111,7 @@ struct MediosFinancierosRecord {
   std::uint8_t EsCheque = 0;
   std::uint8_t EsTransferencia = 0;
   std::uint8_t EsDocumento = 0;
-  DecimalUnits Cotizacion = 0;  // DECIMAL(4,2)
+  core::StoredDecimal<4, 2> Cotizacion;
   DayNumber FechaActualizacion = 0;
   std::uint16_t Cod_Cuenta_1 = 0;
   std::uint16_t Cod_Cuenta_2 = 0;
@@ -133,41 +133,41 @@ struct ComprasRecord {
   core::FixedString<1> LetraComprobante;
   double NroComprobante = 0;
   std::uint16_t Cod_Medio = 0;
-  DecimalUnits Cotizacion = 0;                      // DECIMAL(7,2)
-  DecimalUnits MontoMedioCobroGravado21 = 0;        // DECIMAL(7,2)
-  DecimalUnits MontoGravado21 = 0;                  // DECIMAL(7,2)
-  DecimalUnits MontoMedioCobroGravado10 = 0;        // DECIMAL(7,2)
-  DecimalUnits MontoGravado10 = 0;                  // DECIMAL(7,2)
-  DecimalUnits MontoMedioCobroGravado27 = 0;        // DECIMAL(7,2)
-  DecimalUnits MontoGravado27 = 0;                  // DECIMAL(7,2)
-  DecimalUnits MontoMedioCobroGravado05 = 0;        // DECIMAL(7,2)
-  DecimalUnits MontoGravado05 = 0;                  // DECIMAL(7,2)
-  DecimalUnits MontoMedioCobroGravado025 = 0;       // DECIMAL(7,2)
-  DecimalUnits MontoGravado025 = 0;                 // DECIMAL(7,2)
-  DecimalUnits MontoMedioCobroNoGravado = 0;        // DECIMAL(7,2)
-  DecimalUnits MontoNoGravado = 0;                  // DECIMAL(7,2)
-  DecimalUnits MontoMonotributistas = 0;            // DECIMAL(7,2)
-  DecimalUnits MontoMonotributistasMedioCobro = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoExentosMedioCobro = 0;          // DECIMAL(7,2)
-  DecimalUnits MontoExentos = 0;                    // DECIMAL(7,2)
-  DecimalUnits MontoIInternos = 0;                  // DECIMAL(7,2)
-  DecimalUnits MontoIInternosMedioCobro = 0;        // DECIMAL(7,2)
-  DecimalUnits MontoIVAMedioCobro = 0;              // DECIMAL(7,2)
-  DecimalUnits MontoIVA = 0;                        // DECIMAL(7,2)
-  DecimalUnits MontoPercepIVAMedioCobro = 0;        // DECIMAL(7,2)
-  DecimalUnits MontoPercepIVA = 0;                  // DECIMAL(7,2)
-  DecimalUnits MontoRetenIVAMedioCobro = 0;         // DECIMAL(7,2)
-  DecimalUnits MontoRetenIVA = 0;                   // DECIMAL(7,2)
-  DecimalUnits MontoPercepGananMedioCobro = 0;      // DECIMAL(7,2)
-  DecimalUnits MontoPercepGanan = 0;                // DECIMAL(7,2)
-  DecimalUnits MontoPercIngBrutMedioCobro = 0;      // DECIMAL(7,2)
-  DecimalUnits MontoPercIngBrut = 0;                // DECIMAL(7,2)
-  DecimalUnits MontoRetenIngBrutMedioCobro = 0;     // DECIMAL(7,2)
-  DecimalUnits MontoRetenIngBrut = 0;               // DECIMAL(7,2)
-  DecimalUnits MontoConcNoGravMedioCobro = 0;       // DECIMAL(7,2)
-  DecimalUnits MontoConcNoGrav = 0;                 // DECIMAL(7,2)
-  DecimalUnits MontoMedioCobro = 0;                 // DECIMAL(7,2)
-  DecimalUnits Monto = 0;                           // DECIMAL(7,2)
+  core::StoredDecimal<7, 2> Cotizacion;
+  core::StoredDecimal<7, 2> MontoMedioCobroGravado21;
+  core::StoredDecimal<7, 2> MontoGravado21;
+  core::StoredDecimal<7, 2> MontoMedioCobroGravado10;
+  core::StoredDecimal<7, 2> MontoGravado10;
+  core::StoredDecimal<7, 2> MontoMedioCobroGravado27;
+  core::StoredDecimal<7, 2> MontoGravado27;
+  core::StoredDecimal<7, 2> MontoMedioCobroGravado05;
+  core::StoredDecimal<7, 2> MontoGravado05;
+  core::StoredDecimal<7, 2> MontoMedioCobroGravado025;
+  core::StoredDecimal<7, 2> MontoGravado025;
+  core::StoredDecimal<7, 2> MontoMedioCobroNoGravado;
+  core::StoredDecimal<7, 2> MontoNoGravado;
+  core::StoredDecimal<7, 2> MontoMonotributistas;
+  core::StoredDecimal<7, 2> MontoMonotributistasMedioCobro;
+  core::StoredDecimal<7, 2> MontoExentosMedioCobro;
+  core::StoredDecimal<7, 2> MontoExentos;
+  core::StoredDecimal<7, 2> MontoIInternos;
+  core::StoredDecimal<7, 2> MontoIInternosMedioCobro;
+  core::StoredDecimal<7, 2> MontoIVAMedioCobro;
+  core::StoredDecimal<7, 2> MontoIVA;
+  core::StoredDecimal<7, 2> MontoPercepIVAMedioCobro;
+  core::StoredDecimal<7, 2> MontoPercepIVA;
+  core::StoredDecimal<7, 2> MontoRetenIVAMedioCobro;
+  core::StoredDecimal<7, 2> MontoRetenIVA;
+  core::StoredDecimal<7, 2> MontoPercepGananMedioCobro;
+  core::StoredDecimal<7, 2> MontoPercepGanan;
+  core::StoredDecimal<7, 2> MontoPercIngBrutMedioCobro;
+  core::StoredDecimal<7, 2> MontoPercIngBrut;
+  core::StoredDecimal<7, 2> MontoRetenIngBrutMedioCobro;
+  core::StoredDecimal<7, 2> MontoRetenIngBrut;
+  core::StoredDecimal<7, 2> MontoConcNoGravMedioCobro;
+  core::StoredDecimal<7, 2> MontoConcNoGrav;
+  core::StoredDecimal<7, 2> MontoMedioCobro;
+  core::StoredDecimal<7, 2> Monto;
   std::uint32_t Cod_CCProveedor = 0;
   DayNumber FechaCarga = 0;
   TimeValue HoraCarga = 0;
@@ -178,59 +178,59 @@ struct ComprasRecord {
   std::uint8_t Orden_Compra = 0;
   std::uint32_t Cod_OrdenCompra = 0;
   core::FixedString<1> TipoOCompra;
-  DecimalUnits DescRec_1 = 0;               // DECIMAL(4,3)
-  DecimalUnits MontoRec_1 = 0;              // DECIMAL(7,2)
-  DecimalUnits DescRec_2 = 0;               // DECIMAL(4,3)
-  DecimalUnits MontoRec_2 = 0;              // DECIMAL(7,2)
-  DecimalUnits DescRec_3 = 0;               // DECIMAL(4,3)
-  DecimalUnits MontoRec_3 = 0;              // DECIMAL(7,2)
-  DecimalUnits DescRec_4 = 0;               // DECIMAL(4,3)
-  DecimalUnits MontoRec_4 = 0;              // DECIMAL(7,2)
-  DecimalUnits DescRec_5 = 0;               // DECIMAL(4,3)
-  DecimalUnits MontoRec_5 = 0;              // DECIMAL(7,2)
-  DecimalUnits DescRec_6 = 0;               // DECIMAL(4,3)
-  DecimalUnits MontoRec_6 = 0;              // DECIMAL(7,2)
-  DecimalUnits Monto_Subtotal_1 = 0;        // DECIMAL(7,2)
-  DecimalUnits Monto_Subtotal_2 = 0;        // DECIMAL(7,2)
-  DecimalUnits MontoGravado_1 = 0;          // DECIMAL(7,2)
-  DecimalUnits MontoGravado_2 = 0;          // DECIMAL(7,2)
-  DecimalUnits MontoGravado_3 = 0;          // DECIMAL(7,2)
-  DecimalUnits MontoGravado_4 = 0;          // DECIMAL(7,2)
-  DecimalUnits MontoGravado = 0;            // DECIMAL(7,2)
-  DecimalUnits Alicuota_Gravado_1 = 0;      // DECIMAL(3,2)
-  DecimalUnits Alicuota_Gravado_2 = 0;      // DECIMAL(3,2)
-  DecimalUnits Alicuota_Gravado_3 = 0;      // DECIMAL(3,2)
-  DecimalUnits Alicuota_Gravado_4 = 0;      // DECIMAL(3,2)
-  DecimalUnits MontoSubtotalGravado_1 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoSubtotalGravado_2 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoSubtotalGravado_3 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoSubtotalGravado_4 = 0;  // DECIMAL(7,2)
-  DecimalUnits MontoSubtotalExento = 0;     // DECIMAL(7,2)
-  DecimalUnits MontoSubtotal = 0;           // DECIMAL(7,2)
-  DecimalUnits MontoIVAInscripto_1 = 0;     // DECIMAL(7,2)
-  DecimalUnits MontoIVAInscripto_2 = 0;     // DECIMAL(7,2)
-  DecimalUnits MontoIVAInscripto_3 = 0;     // DECIMAL(7,2)
-  DecimalUnits MontoIVAInscripto_4 = 0;     // DECIMAL(7,2)
-  DecimalUnits MontoIVAInscripto = 0;       // DECIMAL(7,2)
-  DecimalUnits MontoIVANoInscripto = 0;     // DECIMAL(7,2)
-  DecimalUnits MontoTotal = 0;              // DECIMAL(7,2)
+  core::StoredDecimal<4, 3> DescRec_1;
+  core::StoredDecimal<7, 2> MontoRec_1;
+  core::StoredDecimal<4, 3> DescRec_2;
+  core::StoredDecimal<7, 2> MontoRec_2;
+  core::StoredDecimal<4, 3> DescRec_3;
+  core::StoredDecimal<7, 2> MontoRec_3;
+  core::StoredDecimal<4, 3> DescRec_4;
+  core::StoredDecimal<7, 2> MontoRec_4;
+  core::StoredDecimal<4, 3> DescRec_5;
+  core::StoredDecimal<7, 2> MontoRec_5;
+  core::StoredDecimal<4, 3> DescRec_6;
+  core::StoredDecimal<7, 2> MontoRec_6;
+  core::StoredDecimal<7, 2> Monto_Subtotal_1;
+  core::StoredDecimal<7, 2> Monto_Subtotal_2;
+  core::StoredDecimal<7, 2> MontoGravado_1;
+  core::StoredDecimal<7, 2> MontoGravado_2;
+  core::StoredDecimal<7, 2> MontoGravado_3;
+  core::StoredDecimal<7, 2> MontoGravado_4;
+  core::StoredDecimal<7, 2> MontoGravado;
+  core::StoredDecimal<3, 2> Alicuota_Gravado_1;
+  core::StoredDecimal<3, 2> Alicuota_Gravado_2;
+  core::StoredDecimal<3, 2> Alicuota_Gravado_3;
+  core::StoredDecimal<3, 2> Alicuota_Gravado_4;
+  core::StoredDecimal<7, 2> MontoSubtotalGravado_1;
+  core::StoredDecimal<7, 2> MontoSubtotalGravado_2;
+  core::StoredDecimal<7, 2> MontoSubtotalGravado_3;
+  core::StoredDecimal<7, 2> MontoSubtotalGravado_4;
+  core::StoredDecimal<7, 2> MontoSubtotalExento;
+  core::StoredDecimal<7, 2> MontoSubtotal;
+  core::StoredDecimal<7, 2> MontoIVAInscripto_1;
+  core::StoredDecimal<7, 2> MontoIVAInscripto_2;
+  core::StoredDecimal<7, 2> MontoIVAInscripto_3;
+  core::StoredDecimal<7, 2> MontoIVAInscripto_4;
+  core::StoredDecimal<7, 2> MontoIVAInscripto;
+  core::StoredDecimal<7, 2> MontoIVANoInscripto;
+  core::StoredDecimal<7, 2> MontoTotal;
   std::int16_t Cod_Iva = 0;
-  DecimalUnits Alicuota1 = 0;  // DECIMAL(3,2)
-  DecimalUnits Alicuota2 = 0;  // DECIMAL(3,2)
+  core::StoredDecimal<3, 2> Alicuota1;
+  core::StoredDecimal<3, 2> Alicuota2;
   std::uint8_t DiscriminaIVA = 0;
   std::uint8_t OCAsignada = 0;
   std::uint8_t GeneraPendientes = 0;
   std::string Notas;  // memo, 1000 bytes
 };
 
-const rt::FileDecl& VentasDecl();
-const rt::FileDecl& MediosFinancierosDecl();
-const rt::FileDecl& ComprasDecl();
+const rt::FileDeclOf<VentasRecord>& VentasDecl();
+const rt::FileDeclOf<MediosFinancierosRecord>& MediosFinancierosDecl();
+const rt::FileDeclOf<ComprasRecord>& ComprasDecl();
 // The disk file of `Ventas` read through a buffer of its own, under the prefix C_VEN.
-const rt::FileDecl& CopiaVentasDecl();
+const rt::FileDeclOf<VentasRecord>& CopiaVentasDecl();
 // The disk file of `MediosFinancieros` read through a buffer of its own, under the prefix C_MED.
-const rt::FileDecl& CopiaMediosFinancierosDecl();
+const rt::FileDeclOf<MediosFinancierosRecord>& CopiaMediosFinancierosDecl();
 // The disk file of `Compras` read through a buffer of its own, under the prefix C_CMP.
-const rt::FileDecl& CopiaComprasDecl();
+const rt::FileDeclOf<ComprasRecord>& CopiaComprasDecl();
 
 }  // namespace merix::dictionary

@@ -15,7 +15,7 @@ constexpr std::string_view kFatalTail = "  Press OK to end this application";
 // The calling thread's part of the error service: its procedure names and pending message.
 struct ThreadErrors {
   std::vector<std::string> procedures;
-  std::optional<int> pending;
+  std::optional<MessageId> pending;
   MessageContext pending_context;
 };
 
@@ -43,63 +43,67 @@ std::string Number(int n) {
 
 const std::vector<MessageEntry>& MessageTable() {
   using K = MessageKind;
+  using M = MessageId;
   static const std::vector<MessageEntry> table = {
-      {1, K::kNotice, "Error de Retribución",
+      {M::kReadFailed, K::kNotice, "Error de Retribución",
        "Error: (%ErrorText) al intentar acceder al registro de tabla %File .  Regresando a ventana "
        "previa."},
-      {2, K::kNotice, "Acceso Denegado", "No pudo obtener acceso de escritura en Tabla %File"},
-      {4, K::kNotice, "Error en Agregar",
+      {M::kWriteDenied, K::kNotice, "Acceso Denegado",
+       "No pudo obtener acceso de escritura en Tabla %File"},
+      {M::kAddFailed, K::kNotice, "Error en Agregar",
        "Un error fue experimentado durante la creación del registro. Error: %ErrorText."},
-      {7, K::kNotice, "Registro no fue Actualizado",
+      {M::kChangedElsewhere, K::kNotice, "Registro no fue Actualizado",
        "El registro puede haber sido fue modificado por otra estación."},
-      {8, K::kNotice, "Registro no Actualizado",
+      {M::kChangedElsewhereShown, K::kNotice, "Registro no Actualizado",
        "Este registro fue modificado por otra estación. Los cambios serán mostrados ahora. Use el "
        "botón Ditto or Ctrl+' para restaurar sus cambios."},
-      {11, K::kQuestion, "Confirmar Borrado",
+      {M::kConfirmDelete, K::kQuestion, "Confirmar Borrado",
        "¿ Está seguro que desea eliminar el registro seleccionado?"},
-      {12, K::kFatal, "Error en creación de Tabla", "Error: (%ErrorText) creando %File."},
-      {13, K::kNotice, "Registro no fue Borrado",
+      {M::kCreateFailed, K::kFatal, "Error en creación de Tabla",
+       "Error: (%ErrorText) creando %File."},
+      {M::kDeleteFailed, K::kNotice, "Registro no fue Borrado",
        "Un error (%ErrorText) fue experimentado al borrar del Archivo %File ."},
-      {15, K::kNotice, "Error Clave Duplicada",
+      {M::kDuplicateKey, K::kNotice, "Error Clave Duplicada",
        "Agregar este registro crea una clave duplicada para la clave: %Message"},
-      {18, K::kNotice, "Field contents error",
+      {M::kNotInFile, K::kNotice, "Field contents error",
        "The value of %Field must be found in the %Message file."},
-      {19, K::kNotice, "Error en Valor",
+      {M::kNotInList, K::kNotice, "Error en Valor",
        "El valor del campo %Field debe estar en esta lista : %Message."},
-      {20, K::kNotice, "Error de Rango", "El valor de %Field debe ser entre %Message."},
-      {27, K::kNotice, "Transacción Cancelada",
+      {M::kOutOfRange, K::kNotice, "Error de Rango", "El valor de %Field debe ser entre %Message."},
+      {M::kTransactionFailed, K::kNotice, "Transacción Cancelada",
        "Error: (%ErrorText) al intentar enmarcar una transacción sobre tabla %File."},
-      {29, K::kFatal, "Error de Acceso",
+      {M::kOpenFailed, K::kFatal, "Error de Acceso",
        "Archivo (%File) no pudo ser abierto.  Error: %ErrorText."},
-      {31, K::kNotice, "Registro no fue Actualizado",
+      {M::kUpdateFailed, K::kNotice, "Registro no fue Actualizado",
        "Un error (%ErrorText) fue experimentado al realizar cambioses to the %File file."},
-      {32, K::kFatal, "Clave no fue reconstruida",
+      {M::kKeyNotRebuilt, K::kFatal, "Clave no fue reconstruida",
        "Error: (%ErrorText) reparando clave para tabla: %File."},
-      {33, K::kNotice, "Clave Inválida", "%File : Clave inválida. Clave debe ser reconstruida."},
-      {36, K::kNotice, "Error de Integridad Referencial (Borrado)",
+      {M::kInvalidKey, K::kNotice, "Clave Inválida",
+       "%File : Clave inválida. Clave debe ser reconstruida."},
+      {M::kReferencedOnDelete, K::kNotice, "Error de Integridad Referencial (Borrado)",
        "Este registro esta siendo referenciado desde la tabla %File. Este registro no puede ser "
        "eliminado mientras exista esta referencia."},
-      {37, K::kNotice, "Error de Integridad Referencial (Actualización)",
+      {M::kReferencedOnUpdate, K::kNotice, "Error de Integridad Referencial (Actualización)",
        "Este registro esta siendo referenciado desde la tabla %File. Los campo(s) linkeado(s) "
        "fueron configurados para que no permitan el cambio (RESTRICT en DCT) y serán vueltos a su "
        "valor original."},
-      {38, K::kQuestion, "Error AutoNumeración",
+      {M::kAutoNumberFailed, K::kQuestion, "Error AutoNumeración",
        "Los intentos para numerar automaticamente han fallado. Error: %ErrorText. ¿ Intentar "
        "nuevamente?"},
-      {39, K::kQuestion, "Error en Borrar Registro",
+      {M::kDeleteRetry, K::kQuestion, "Error en Borrar Registro",
        "Un error fue experimentado al borrar el registro. ¿Desea intentar borrar nuevamente?"},
       // The program's own messages, past the framework's numbers.
-      {kLinkDoesNotFit, K::kNotice, "Error de Integridad Referencial",
+      {M::kLinkDoesNotFit, K::kNotice, "Error de Integridad Referencial",
        "El valor %Message no cabe en el campo %Field de la tabla %File. La operación no se "
        "realizó."},
   };
   return table;
 }
 
-const MessageEntry* FindMessage(int number) {
+const MessageEntry* FindMessage(MessageId id) {
   const auto& table = MessageTable();
-  auto it = std::find_if(table.begin(), table.end(),
-                         [number](const MessageEntry& e) { return e.number == number; });
+  auto it =
+      std::find_if(table.begin(), table.end(), [id](const MessageEntry& e) { return e.id == id; });
   return it == table.end() ? nullptr : &*it;
 }
 
@@ -160,23 +164,23 @@ std::string ErrorReporter::Expand(std::string_view text, const MessageContext& c
   return out;
 }
 
-std::string ErrorReporter::Title(int number, const MessageContext& context) const {
-  const MessageEntry* e = FindMessage(number);
+std::string ErrorReporter::Title(MessageId id, const MessageContext& context) const {
+  const MessageEntry* e = FindMessage(id);
   return e ? Expand(e->title, context) : std::string();
 }
 
-std::string ErrorReporter::Text(int number, const MessageContext& context) const {
-  const MessageEntry* e = FindMessage(number);
+std::string ErrorReporter::Text(MessageId id, const MessageContext& context) const {
+  const MessageEntry* e = FindMessage(id);
   if (!e) return {};
   std::string text = Expand(e->text, context);
   if (e->kind == MessageKind::kFatal) text += kFatalTail;
   return text;
 }
 
-Answer ErrorReporter::Show(int number, const MessageContext& context) {
-  if (const MessageEntry* e = FindMessage(number)) return ShowEntry(*e, context);
+Answer ErrorReporter::Show(MessageId id, const MessageContext& context) {
+  if (const MessageEntry* e = FindMessage(id)) return ShowEntry(*e, context);
   // A number the table lacks still reaches the user, with what the caller knows.
-  std::string text = "Error número " + Number(number) + " sin texto en la tabla de mensajes.";
+  std::string text = "Error número " + Number(NumberOf(id)) + " sin texto en la tabla de mensajes.";
   if (!context.file.empty()) text += " Tabla: " + context.file + ".";
   std::string detail = ErrorTextOf(context);
   if (!detail.empty()) text += " Error: " + detail + ".";
@@ -193,13 +197,13 @@ Answer ErrorReporter::Show(int number, const MessageContext& context) {
 Answer ErrorReporter::ShowEntry(const MessageEntry& entry, const MessageContext& context) {
   rt::MessageArgs args;
   args.caption = Expand(entry.title, context);
-  args.text = Text(entry.number, context);
+  args.text = Text(entry.id, context);
   args.icon = std::string(IconOf(entry.kind));
   bool question = entry.kind == MessageKind::kQuestion;
   args.buttons = Number(question ? rt::button::Yes | rt::button::No : rt::button::Ok);
   args.default_button = question ? rt::button::Yes : rt::button::Ok;
   std::string procedure = CurrentProcedure();
-  rt::DebugOutput("[mensaje " + Number(entry.number) + "] " +
+  rt::DebugOutput("[mensaje " + Number(NumberOf(entry.id)) + "] " +
                   (procedure.empty() ? "" : procedure + ": ") + args.text);
   unsigned pressed = Present(args);
   if (entry.kind == MessageKind::kFatal) {
@@ -209,7 +213,7 @@ Answer ErrorReporter::ShowEntry(const MessageEntry& entry, const MessageContext&
       fatal = fatal_;
     }
     if (fatal) {
-      fatal(entry.number);
+      fatal(entry.id);
     } else {
       std::quick_exit(EXIT_FAILURE);
     }
@@ -229,23 +233,23 @@ unsigned ErrorReporter::Present(const rt::MessageArgs& args) {
   return hook ? hook(args) : rt::Message(args);
 }
 
-void ErrorReporter::SetPending(int number, const MessageContext& context) {
+void ErrorReporter::SetPending(MessageId id, const MessageContext& context) {
   ThreadErrors& t = Mine();
-  t.pending = number;
+  t.pending = id;
   t.pending_context = context;
 }
 
-std::optional<int> ErrorReporter::Pending() const {
+std::optional<MessageId> ErrorReporter::Pending() const {
   return Mine().pending;
 }
 
 Answer ErrorReporter::ShowPending() {
   ThreadErrors& t = Mine();
   if (!t.pending) return Answer::kOk;
-  int number = *t.pending;
+  MessageId id = *t.pending;
   MessageContext context = std::move(t.pending_context);
   ClearPending();
-  return Show(number, context);
+  return Show(id, context);
 }
 
 void ErrorReporter::ClearPending() {
@@ -254,13 +258,13 @@ void ErrorReporter::ClearPending() {
   t.pending_context = {};
 }
 
-void ErrorReporter::NoteProcedure(std::string_view name, bool leaving) {
+void ErrorReporter::EnterProcedure(std::string_view name) {
+  Mine().procedures.emplace_back(name);
+}
+
+void ErrorReporter::LeaveProcedure() {
   ThreadErrors& t = Mine();
-  if (!leaving) {
-    t.procedures.emplace_back(name);
-  } else if (!t.procedures.empty()) {
-    t.procedures.pop_back();
-  }
+  if (!t.procedures.empty()) t.procedures.pop_back();
 }
 
 std::string ErrorReporter::CurrentProcedure() const {

@@ -5,7 +5,7 @@
 // hands it to the program's message window once that window is installed. Tests replace the hook.
 //
 //   MessageContext c = MessageContext::ForFile("Clientes");  // takes the thread's error status
-//   ErroresGlobales().Show(29, c);
+//   ErroresGlobales().Show(MessageId::kOpenFailed, c);
 //   // "Error de Acceso": "Archivo (Clientes) no pudo ser abierto.  Error: ... (5)."
 //   //   with "  Press OK to end this application" appended; the program then ends
 //
@@ -26,20 +26,49 @@ namespace merix::dictionary {
 
 enum class MessageKind { kNotice, kQuestion, kFatal };
 
+// The numbered messages, by what they report; the value is the message's number, which the trace
+// shows. Each has its entry in MessageTable().
+enum class MessageId : int {
+  kReadFailed = 1,             // "Error de Retribución"
+  kWriteDenied = 2,            // "Acceso Denegado": opened read-only
+  kAddFailed = 4,              // "Error en Agregar"
+  kChangedElsewhere = 7,       // "Registro no fue Actualizado": may have been changed
+  kChangedElsewhereShown = 8,  // "Registro no Actualizado": the other station's record shown
+  kConfirmDelete = 11,         // question
+  kCreateFailed = 12,          // fatal
+  kDeleteFailed = 13,          // "Registro no fue Borrado"
+  kDuplicateKey = 15,          // "Error Clave Duplicada"
+  kNotInFile = 18,             // a field's code must exist in another file
+  kNotInList = 19,             // a field's value must be one of a list
+  kOutOfRange = 20,            // a field's value must lie in a range
+  kTransactionFailed = 27,     // "Transacción Cancelada"
+  kOpenFailed = 29,            // fatal
+  kUpdateFailed = 31,          // "Registro no fue Actualizado"
+  kKeyNotRebuilt = 32,         // fatal
+  kInvalidKey = 33,            // "Clave Inválida"
+  kReferencedOnDelete = 36,    // a restricting relation refuses the delete
+  kReferencedOnUpdate = 37,    // a restricting relation refuses the change of a linking field
+  kAutoNumberFailed = 38,      // question: try again?
+  kDeleteRetry = 39,           // question: try again?
+  // The program's own messages, numbered past the framework's.
+  kLinkDoesNotFit = 101,  // a linking code does not fit the field of a related file that holds it
+};
+
+// The number of a message, as its texts and the trace show it.
+constexpr int NumberOf(MessageId id) {
+  return static_cast<int>(id);
+}
+
 struct MessageEntry {
-  int number = 0;
+  MessageId id = MessageId::kReadFailed;
   MessageKind kind = MessageKind::kNotice;
   std::string_view title;
   std::string_view text;
 };
 
-// The program's own messages, numbered past the framework's.
-// 101: a linking code does not fit the field of a related file that must hold it.
-inline constexpr int kLinkDoesNotFit = 101;
-
 // The numbered messages, in number order.
 const std::vector<MessageEntry>& MessageTable();
-const MessageEntry* FindMessage(int number);
+const MessageEntry* FindMessage(MessageId id);
 
 // What the %-macros of one message stand for.
 //   %File          the file's label          %Field   the field's description
@@ -72,33 +101,31 @@ enum class Answer { kOk, kYes, kNo };
 class ErrorReporter {
  public:
   using MessageHook = std::function<unsigned(const rt::MessageArgs&)>;
-  using FatalHandler = std::function<void(int number)>;
+  using FatalHandler = std::function<void(MessageId id)>;
 
   ErrorReporter();
   ErrorReporter(const ErrorReporter&) = delete;
   ErrorReporter& operator=(const ErrorReporter&) = delete;
 
-  // Shows message `number`. A question gives kYes or kNo, anything else kOk. An unknown number
+  // Shows message `id`. A question gives kYes or kNo, anything else kOk. A number the table lacks
   // shows a notice that says so, with the context's detail.
-  Answer Show(int number, const MessageContext& context);
-  // The title and text of message `number` with its macros replaced; "" for an unknown number.
-  std::string Title(int number, const MessageContext& context) const;
-  std::string Text(int number, const MessageContext& context) const;
+  Answer Show(MessageId id, const MessageContext& context);
+  // The title and text of message `id` with its macros replaced; "" for a number the table lacks.
+  std::string Title(MessageId id, const MessageContext& context) const;
+  std::string Text(MessageId id, const MessageContext& context) const;
   // Replaces every %-macro of `text` from the context and the calling thread's procedure.
   std::string Expand(std::string_view text, const MessageContext& context) const;
 
   // A message that an operation leaves for its caller to show (the failed delete's 13): the
   // calling thread's pending message, replaced by the next one set.
-  void SetPending(int number, const MessageContext& context);
-  std::optional<int> Pending() const;
+  void SetPending(MessageId id, const MessageContext& context);
+  std::optional<MessageId> Pending() const;
   // Shows the pending message and clears it; kOk when nothing was pending.
   Answer ShowPending();
   void ClearPending();
 
-  // The calling thread's procedure names: a name is pushed when a procedure starts and removed
-  // when it ends (`leaving`, whatever name is given then).
-  void NoteProcedure(std::string_view name, bool leaving = false);
-  // The innermost procedure of the calling thread; "" when none.
+  // The calling thread's procedure names, pushed and removed by each procedure's ProcedureScope
+  // (traced_lock.h). The innermost procedure of the calling thread; "" when none.
   std::string CurrentProcedure() const;
   std::vector<std::string> Procedures() const;
 
@@ -108,6 +135,10 @@ class ErrorReporter {
   void SetFatalHandler(FatalHandler handler);
 
  private:
+  friend class ProcedureScope;
+  void EnterProcedure(std::string_view name);
+  void LeaveProcedure();
+
   Answer ShowEntry(const MessageEntry& entry, const MessageContext& context);
   unsigned Present(const rt::MessageArgs& args);
 

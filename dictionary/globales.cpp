@@ -11,7 +11,7 @@
 #include "dictionary/traced_lock.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
-#include "runtime/data/backend.h"
+#include "runtime/data/file.h"
 #include "runtime/data/storage.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
@@ -100,10 +100,7 @@ std::uint8_t ByteDeIni(const rt::IniFile& ini, std::string_view seccion, std::st
 
 // True when the data file exists (its table is in the data folder's database).
 bool ExisteArchivo(const rt::FileDecl& decl) {
-  rt::Status st;
-  rt::Connection* c = rt::ThreadConnection(st);
-  if (c == nullptr) return false;
-  return c->TableExists(rt::TableSpecOf(decl), st);
+  return rt::FileExists(decl);
 }
 
 void EscribePrimeraConfiguracion(const rt::IniFile& ini) {
@@ -188,10 +185,7 @@ void FijaFuenteVentanaPorDefecto(const FuenteVentana& fuente) {
 void UbicaArchivoINISistema() {
   std::string ruta = core::Clip(rt::DataFolderText()) + "\\plovix.ini";
   ArchivoINISistema.Set(ruta);
-  rt::ResolvedPath r = rt::ResolvePath(ruta);
-  std::error_code ec;
-  bool existe = r && std::filesystem::exists(r.path, ec);
-  if (!existe) SinConfiguracionInicial.store(1);
+  if (!rt::PathExists(ruta)) SinConfiguracionInicial.store(1);
 }
 
 std::string ArmaNombreArchivoLog() {
@@ -202,7 +196,7 @@ std::string ArmaNombreArchivoLog() {
 }
 
 void InicializaVariablesGlobales() {
-  TracedLock lock;
+  ProcedureScope scope("InicializaVariablesGlobales");
 
   NombrePrograma.Set("MERIX");
   // The colour of mandatory fields always starts from the program's own; the value found in the
@@ -252,8 +246,7 @@ void InicializaVariablesGlobales() {
     GLO.LineaDatosUsuario(i)->Set(ini.Fetch("DatosUsuario", std::to_string(i) + "Linea", ""));
   GLO.DIASTOLERANCIACARGAFECHA.store(ByteDeIni(ini, "General", "DiasToleranciaCargaFecha", 7));
 
-  std::filesystem::path locales = rt::UserDataFolder();
-  CarpetaDatosLocales.Set(locales.empty() ? std::string() : rt::PathText(locales));
+  CarpetaDatosLocales.Set(rt::PathText(rt::UserDataFolder()));
 
   if (medios_abierto) medios.Close();
 }

@@ -7,15 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/stored_decimal.h"
+
 namespace merix::dictionary {
 
 // DATE: a day number (core/date.h); 0 is "no date".
 using DayNumber = std::int32_t;
 // TIME: a time value, hundredths of a second since midnight plus 1; 0 is "no time".
 using TimeValue = std::int32_t;
-// DECIMAL(n,p): the whole count of 10^-p units, as the field stores it. Arithmetic goes through
-// core::Decimal::FromStored and Decimal::ToStored with the field's DecimalTypeOf (archivos.h).
-using DecimalUnits = std::int64_t;
+// DECIMAL(n,p) members are core::StoredDecimal<n, p> (runtime/core/stored_decimal.h): read and
+// assigned as core::Decimal, stored as the field's count of 10^-p units.
 
 // "VEN" + "Fecha" = "VEN:Fecha". One declaration serves a file and its copy under another prefix.
 struct FieldNames {

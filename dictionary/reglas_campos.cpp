@@ -2,14 +2,10 @@
 
 #include "dictionary/archivos.h"
 #include "dictionary/campos.h"
-#include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 
 namespace merix::dictionary {
 namespace {
-
-bool SameLabel(std::string_view a, std::string_view b) {
-  return core::Upper(a) == core::Upper(b);
-}
 
 // The label whose rules a file follows: a copy follows the file it copies.
 std::string_view RulesLabel(const rt::FileDecl& decl) {
@@ -24,7 +20,7 @@ int FieldOfRule(const rt::FileDecl& decl, std::string_view name) {
   return decl.FieldIndex(colon == std::string_view::npos ? name : name.substr(colon + 1));
 }
 
-std::optional<RuleFailure> Fail(const FieldRule& rule, int message) {
+std::optional<RuleFailure> Fail(const FieldRule& rule, MessageId message) {
   return RuleFailure{message, std::string(rule.description), std::string(rule.message), &rule};
 }
 
@@ -33,13 +29,13 @@ std::optional<RuleFailure> Check(const FieldRule& rule, const rt::FileDecl& decl
   switch (rule.kind) {
     case RuleKind::kRange: {
       std::int64_t v = ReadInteger(decl, field, record);
-      if (v < rule.low || v > rule.high) return Fail(rule, kRangeMessage);
+      if (v < rule.low || v > rule.high) return Fail(rule, MessageId::kOutOfRange);
       return std::nullopt;
     }
     case RuleKind::kList: {
       std::string v = ReadText(decl, field, record);
       if (v.empty() || rule.list.find("]" + v + "[") == std::string_view::npos)
-        return Fail(rule, kListMessage);
+        return Fail(rule, MessageId::kNotInList);
       return std::nullopt;
     }
     case RuleKind::kMustExist: {
@@ -48,7 +44,7 @@ std::optional<RuleFailure> Check(const FieldRule& rule, const rt::FileDecl& decl
       const rt::FieldDecl& f = decl.fields[static_cast<std::size_t>(field)];
       bool text = f.type == rt::FieldType::kString || f.type == rt::FieldType::kCString;
       if (code == 0 && !text) return std::nullopt;
-      if (!exists(rule.parent, rule.parent_key, code)) return Fail(rule, kMustExistMessage);
+      if (!exists(rule.parent, rule.parent_key, code)) return Fail(rule, MessageId::kNotInFile);
       return std::nullopt;
     }
   }
@@ -98,14 +94,14 @@ const std::vector<FieldRule>& FieldRules() {
 std::vector<const InitialValue*> InitialValuesOf(const rt::FileDecl& decl) {
   std::vector<const InitialValue*> out;
   for (const auto& v : InitialValues())
-    if (SameLabel(v.file, RulesLabel(decl))) out.push_back(&v);
+    if (core::SameCaseFree(v.file, RulesLabel(decl))) out.push_back(&v);
   return out;
 }
 
 std::vector<const FieldRule*> FieldRulesOf(const rt::FileDecl& decl) {
   std::vector<const FieldRule*> out;
   for (const auto& r : FieldRules())
-    if (SameLabel(r.file, RulesLabel(decl))) out.push_back(&r);
+    if (core::SameCaseFree(r.file, RulesLabel(decl))) out.push_back(&r);
   return out;
 }
 

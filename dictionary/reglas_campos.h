@@ -5,7 +5,7 @@
 //
 //   PrimeInitialValues(ComprasDecl(), &cmp.rec, core::Today());  // Fecha, Fecha_Pago, "FC"
 //   CheckRecord(ClientesDecl(), &cli.rec, exists);  // a RuleFailure for CATEGORIA_CLIENTE 11:
-//                                                   // message 20, "0 .. 10"
+//                                                   // kOutOfRange, "0 .. 10"
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/error_reporter.h"
 #include "runtime/data/declaration.h"
 
 namespace merix::dictionary {
@@ -30,9 +31,9 @@ struct InitialValue {
 };
 
 enum class RuleKind {
-  kRange,      // the value lies between low and high, both included (message 20)
-  kList,       // "]" + the clipped value + "[" occurs in `list`; empty fails (message 19)
-  kMustExist,  // a non-zero, non-blank code is found in `parent` by `parent_key` (message 18)
+  kRange,      // the value lies between low and high, both included (kOutOfRange)
+  kList,       // "]" + the clipped value + "[" occurs in `list`; empty fails (kNotInList)
+  kMustExist,  // a non-zero, non-blank code is found in `parent` by `parent_key` (kNotInFile)
 };
 
 struct FieldRule {
@@ -47,11 +48,6 @@ struct FieldRule {
   std::string_view message;     // %Message: "0 .. 10", "'A','B',...", "Localidades"
 };
 
-// Message numbers of the three kinds.
-inline constexpr int kMustExistMessage = 18;
-inline constexpr int kListMessage = 19;
-inline constexpr int kRangeMessage = 20;
-
 const std::vector<InitialValue>& InitialValues();
 const std::vector<FieldRule>& FieldRules();
 
@@ -63,9 +59,9 @@ std::vector<const FieldRule*> FieldRulesOf(const rt::FileDecl& decl);
 void PrimeInitialValues(const rt::FileDecl& decl, void* record, long today);
 
 struct RuleFailure {
-  int message = 0;    // 18, 19 or 20
-  std::string field;  // %Field: the rule's description
-  std::string text;   // %Message
+  MessageId message = MessageId::kOutOfRange;  // kNotInFile, kNotInList or kOutOfRange
+  std::string field;                           // %Field: the rule's description
+  std::string text;                            // %Message
   const FieldRule* rule = nullptr;
 };
 

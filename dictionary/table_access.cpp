@@ -110,7 +110,7 @@ bool TableAccess::OpenFile() {
           continue;
         }
         if ((mode & 0x0F) != rt::kReadOnly) {
-          errors.Show(2, failure);
+          errors.Show(MessageId::kWriteDenied, failure);
           mode = (mode & 0xF0) | rt::kReadOnly;
           continue;
         }
@@ -119,19 +119,19 @@ bool TableAccess::OpenFile() {
         if (created) break;
         created = true;
         if (file_->Create()) continue;
-        errors.Show(12, MessageContext::ForFile(Label()));
+        errors.Show(MessageId::kCreateFailed, MessageContext::ForFile(Label()));
         return false;
       case rt::kRebuildKeys:
         if (rebuilt) break;
         rebuilt = true;
-        errors.Show(33, failure);
+        errors.Show(MessageId::kInvalidKey, failure);
         if (file_->Build()) continue;
-        errors.Show(32, MessageContext::ForFile(Label()));
+        errors.Show(MessageId::kKeyNotRebuilt, MessageContext::ForFile(Label()));
         return false;
       default:
         break;
     }
-    errors.Show(29, failure);
+    errors.Show(MessageId::kOpenFailed, failure);
     return false;
   }
 }
@@ -236,7 +236,7 @@ void TableAccess::ShowDuplicate(int key) {
     const rt::KeyDecl& k = decl_.keys[static_cast<std::size_t>(key)];
     c.message = k.description.empty() ? k.label : k.description;
   }
-  ErroresGlobales().Show(15, c);
+  ErroresGlobales().Show(MessageId::kDuplicateKey, c);
 }
 
 }  // namespace merix::dictionary

@@ -6,15 +6,16 @@
 // file, retrying a denied open after the lock-recovery command, falling back to read-only), primes
 // new records with the file's initial values and the next number of its numbered keys (adding the
 // record at once so that nobody else takes the number), and validates records with the file's
-// field rules (reglas_campos.h) before it adds or changes them. Failures are shown through
-// `ErroresGlobales()` with the numbered messages.
+// field rules (reglas_campos.h) before it adds or changes them; those writes are made for the
+// file's TableRelations object (table_relations.h), the one way program code writes a record.
+// Failures are shown through `ErroresGlobales()` with the numbered messages.
 //
 //   TableAccess& cli = Access(ClientesDecl());
 //   cli.Open();
 //   cli.PrepareInsert();            // Cod_Cliente 1 in an empty file, CATEGORIA_CLIENTE 10;
 //                                   // the record is already in the file
 //   cli.Buffer<ClientesRecord>().Nombre_Cliente = "Pérez";
-//   cli.Insert();                   // validates, then writes over the primed record
+//   Relations(ClientesDecl()).Insert();  // validates, then writes over the primed record
 //   cli.Close();
 //
 // A copy file (`Copia_Ventas`) has an object of its own whose priming and validation go through
@@ -32,6 +33,10 @@
 #include "runtime/data/file.h"
 
 namespace merix::dictionary {
+
+// How Insert gives a record of a numbered file its numbers: the next ones, or those the buffer
+// holds already (the default categories the program seeds with fixed codes).
+enum class Codes { kNumbered, kAsGiven };
 
 // Which message Update shows when another station changed the record after it was read.
 enum class ChangedElsewhere {
@@ -51,8 +56,10 @@ class TableAccess {
   const std::string& Label() const { return decl_.label; }
   rt::DataFile& File() { return *file_; }
   void* Record() { return record_.get(); }
+  // The record buffer as the file's struct; another struct throws std::logic_error.
   template <class Rec>
   Rec& Buffer() {
+    rt::RequireRecord<Rec>(decl_);
     return *static_cast<Rec*>(record_.get());
   }
   TableAccess* Copied() const { return copied_; }
@@ -64,7 +71,7 @@ class TableAccess {
   // Counts one use, opening the file with the first; false (already shown) when it cannot be
   // opened, the use not counted then. Every open makes the record's fields and memos known to
   // the expression evaluator in the thread's current bind scope (BindFields).
-  bool Open();
+  [[nodiscard]] bool Open();
   // Drops one use; the last closes the file.
   void Close();
   // Binds each field by its label ("VEN:Fecha", case-free) to the record buffer, so that filters
@@ -77,40 +84,46 @@ class TableAccess {
 
   // Primes a new record: clears the buffer (unless `keep_values`), sets the file's initial values
   // and, for a numbered file, takes the next numbers and adds the record at once, which is then
-  // held for Insert or CancelInsert. False when it failed, already shown, and nothing is held.
-  bool PrepareInsert(bool keep_values = false);
+  // held for TableRelations::Insert or CancelInsert. False when it failed, already shown, and
+  // nothing is held.
+  [[nodiscard]] bool PrepareInsert(bool keep_values = false);
   // True while a primed record is in the file waiting for Insert or CancelInsert.
   bool Held() const { return held_.has_value(); }
   // Deletes the held record (the form was cancelled); false with message 13 pending on failure.
-  bool CancelInsert();
+  [[nodiscard]] bool CancelInsert();
+
+  // Reads the record whose values of key `key` (its index in the declaration, or its label) are
+  // in the buffer. False when there is none; nothing is shown and the buffer stays as it was.
+  [[nodiscard]] bool FetchByKey(int key);
+  [[nodiscard]] bool FetchByKey(std::string_view key);
+  // As FetchByKey, but clears the buffer when nothing is found.
+  [[nodiscard]] bool FetchOrClear(int key);
+  [[nodiscard]] bool FetchOrClear(std::string_view key);
+
+  // The file's rule for one field (its index in the declaration), and every field in order
+  // stopping at the first failure; with `messages`, a failure is shown (18, 19 or 20).
+  [[nodiscard]] bool ValidateField(int field, bool messages = true);
+  [[nodiscard]] bool ValidateRecord(bool messages = true);
+
+  // ---- details only past this point ----------------------------------------------------------
+ private:
+  // The writes, for TableRelations alone: program code inserts, changes and deletes through it,
+  // so that the relation rules always apply.
+  friend class TableRelations;
 
   // Validates the record and adds it (writing over the held one after priming). False when
   // refused, already shown: a rule's message, 15 on a duplicate key, 4 on any other failure.
-  bool Insert();
+  // With Codes::kAsGiven the record goes in as it is: no numbers taken, no rules checked.
+  [[nodiscard]] bool Insert(Codes codes = Codes::kNumbered);
   // Validates the record and writes it over the one read, inside a transaction (the caller's,
   // or one of its own). False when refused, already shown: a rule's message, 27 when no
   // transaction can be started, 7 or 8 when another station changed it (the buffer then holds
   // the other station's record), 31 on any other failure.
-  bool Update(ChangedElsewhere mode = ChangedElsewhere::kNotice);
-  // Deletes the current record, asking message 11 first when `confirm`; false when the user said
-  // no, or on failure with message 13 pending (ErroresGlobales().ShowPending()).
-  bool Delete(bool confirm = false);
+  [[nodiscard]] bool Update(ChangedElsewhere mode);
+  // Deletes the current record; false on failure with message 13 pending
+  // (ErroresGlobales().ShowPending()). Confirming first is TableRelations::Delete's.
+  [[nodiscard]] bool Delete();
 
-  // Reads the record whose values of key `key` (its index in the declaration, or its label) are
-  // in the buffer. False when there is none; nothing is shown and the buffer stays as it was.
-  bool FetchByKey(int key);
-  bool FetchByKey(std::string_view key);
-  // As FetchByKey, but clears the buffer when nothing is found.
-  bool FetchOrClear(int key);
-  bool FetchOrClear(std::string_view key);
-
-  // The file's rule for one field (its index in the declaration), and every field in order
-  // stopping at the first failure; with `messages`, a failure is shown (18, 19 or 20).
-  bool ValidateField(int field, bool messages = true);
-  bool ValidateRecord(bool messages = true);
-
-  // ---- details only past this point ----------------------------------------------------------
- private:
   bool OpenFile();
   bool HasAutoNumber() const;
   bool PrimeThroughCopied(bool keep_values);

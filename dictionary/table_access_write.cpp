@@ -10,6 +10,7 @@
 #include "runtime/core/clock.h"
 #include "runtime/core/locale.h"
 #include "runtime/data/errors.h"
+#include "runtime/data/transaction.h"
 
 namespace merix::dictionary {
 namespace {
@@ -100,7 +101,7 @@ TableAccess::Numbering TableAccess::TakeNumbers() {
         rt::ErrorCode() != rt::kRecordNotFound) {
       MessageContext failure = MessageContext::ForFile(Label());
       RestoreRecord(saved);
-      ErroresGlobales().Show(1, failure);
+      ErroresGlobales().Show(MessageId::kReadFailed, failure);
       return Numbering::kFailed;
     }
     std::int64_t last = 0;
@@ -115,7 +116,7 @@ TableAccess::Numbering TableAccess::TakeNumbers() {
       MessageContext full = MessageContext::ForFile(Label());
       full.error_text = "el número siguiente no cabe en el campo " + field.label + " (máximo " +
                         std::to_string(MaxOf(field)) + ")";
-      ErroresGlobales().Show(4, full);
+      ErroresGlobales().Show(MessageId::kAddFailed, full);
       return Numbering::kFailed;
     }
     WriteInteger(decl_, numbered, record_.get(), last + 1);
@@ -144,7 +145,7 @@ bool TableAccess::NumberAndAdd() {
         }
       }
     }
-    if (ErroresGlobales().Show(38, failure) != Answer::kYes) return false;
+    if (ErroresGlobales().Show(MessageId::kAutoNumberFailed, failure) != Answer::kYes) return false;
   }
 }
 
@@ -154,15 +155,16 @@ bool TableAccess::CancelInsert() {
   held_.reset();
   auto saved = SaveRecord();
   bool ok = file_->Reget(where) && file_->Delete();
-  if (!ok) ErroresGlobales().SetPending(13, MessageContext::ForFile(Label()));
+  if (!ok) ErroresGlobales().SetPending(MessageId::kDeleteFailed, MessageContext::ForFile(Label()));
   RestoreRecord(saved);
   return ok;
 }
 
 // ---- insert, change, delete ------------------------------------------------------------------
 
-bool TableAccess::Insert() {
-  if (!ValidateRecord(true)) return false;
+bool TableAccess::Insert(Codes codes) {
+  const bool as_given = codes == Codes::kAsGiven;
+  if (!as_given && !ValidateRecord(true)) return false;
   bool ok;
   std::int64_t except = 0;
   if (held_) {
@@ -173,7 +175,7 @@ bool TableAccess::Insert() {
     RestoreRecord(values);
     ok = ok && file_->Put();
     if (ok) held_.reset();
-  } else if (HasAutoNumber()) {
+  } else if (HasAutoNumber() && !as_given) {
     if (!NumberAndAdd()) return false;
     held_.reset();
     return true;
@@ -185,7 +187,7 @@ bool TableAccess::Insert() {
   if (failure.error_code == rt::kDuplicateKey) {
     ShowDuplicate(DuplicatedKey(except));
   } else {
-    ErroresGlobales().Show(4, failure);
+    ErroresGlobales().Show(MessageId::kAddFailed, failure);
   }
   return false;
 }
@@ -194,37 +196,36 @@ bool TableAccess::Update(ChangedElsewhere mode) {
   if (!ValidateRecord(true)) return false;
   ErrorReporter& errors = ErroresGlobales();
   // A change is never written outside a transaction: inside the caller's when it runs one.
-  rt::Connection* connection = file_->connection();
-  const bool own = !(connection && connection->InTransaction());
-  if (own && !rt::Logout(2, {file_.get()})) {
-    errors.Show(27, MessageContext::ForFile(Label()));
+  rt::Transaction t;
+  if (!t.Started()) {
+    errors.Show(MessageId::kTransactionFailed, MessageContext::ForFile(Label()));
     return false;
   }
   if (file_->Put()) {
-    if (!own || rt::Commit()) return true;
-    MessageContext failure = MessageContext::ForFile(Label());
-    rt::Rollback();
-    errors.Show(31, failure);
+    if (t.Commit()) return true;
+    errors.Show(MessageId::kUpdateFailed, MessageContext::ForFile(Label()));
     return false;
   }
   MessageContext failure = MessageContext::ForFile(Label());
-  if (own) rt::Rollback();
+  t.Rollback();
   if (failure.error_code == rt::kChangedByOther) {
-    errors.Show(mode == ChangedElsewhere::kNotice ? 7 : 8, failure);
+    errors.Show(mode == ChangedElsewhere::kNotice ? MessageId::kChangedElsewhere
+                                                  : MessageId::kChangedElsewhereShown,
+                failure);
     file_->Watch();
-    file_->Reget(file_->Position());
+    // The other station's record comes into the buffer. When it deleted the record meanwhile
+    // there is nothing to show, and the buffer keeps what the user typed.
+    static_cast<void>(file_->Reget(file_->Position()));
   } else {
-    errors.Show(31, failure);
+    errors.Show(MessageId::kUpdateFailed, failure);
   }
   return false;
 }
 
-bool TableAccess::Delete(bool confirm) {
-  if (confirm && ErroresGlobales().Show(11, MessageContext::ForFile(Label())) != Answer::kYes)
-    return false;
+bool TableAccess::Delete() {
   std::int64_t position = file_->Position().position;
   if (!file_->Delete()) {
-    ErroresGlobales().SetPending(13, MessageContext::ForFile(Label()));
+    ErroresGlobales().SetPending(MessageId::kDeleteFailed, MessageContext::ForFile(Label()));
     return false;
   }
   if (held_ && held_->position == position) held_.reset();

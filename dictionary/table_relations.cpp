@@ -9,8 +9,10 @@
 #include "dictionary/campos.h"
 #include "dictionary/error_reporter.h"
 #include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/errors.h"
 #include "runtime/data/file.h"
+#include "runtime/data/transaction.h"
 #include "runtime/threads/context.h"
 
 namespace merix::dictionary {
@@ -87,10 +89,6 @@ const std::vector<RelationEntry>& RelationTable() {
 
 namespace {
 
-bool SameLabel(std::string_view a, std::string_view b) {
-  return core::Upper(a) == core::Upper(b);
-}
-
 // The calling thread's relations objects and its pass counter for the walks along relations.
 struct ThreadRelations {
   std::vector<std::unique_ptr<TableRelations>> objects;
@@ -157,7 +155,7 @@ const std::vector<TableRelations::Relation>& TableRelations::List() {
   if (declared_) return list_;
   declared_ = true;
   for (const RelationEntry& e : RelationTable()) {
-    if (!SameLabel(e.file, Decl().label)) continue;
+    if (!core::SameCaseFree(e.file, Decl().label)) continue;
     Relation r;
     r.entry = &e;
     r.related = RelationsByLabel(e.related);
@@ -233,46 +231,20 @@ void TableRelations::CloseAll() {
 
 namespace {
 
-// A transaction of our own, unless the thread runs one already (a cascade inside a change).
-class Transaction {
- public:
-  // False when it cannot be started: message 27 is shown then.
-  bool Begin(TableAccess& access) {
-    rt::Connection* c = access.File().connection();
-    if (c && c->InTransaction()) return true;
-    if (rt::Logout(2, {&access.File()})) {
-      own_ = true;
-      return true;
-    }
-    // A driver without transactions: the change goes ahead without one.
-    if (rt::ErrorCode() == rt::kUnsupported) return true;
-    ErroresGlobales().Show(27, MessageContext::ForFile(access.Label()));
-    return false;
-  }
-  bool Commit() {
-    if (!own_) return true;
-    own_ = false;
-    if (rt::Commit()) return true;
-    rt::Rollback();
-    return false;
-  }
-  void Rollback() {
-    if (own_) rt::Rollback();
-    own_ = false;
-  }
-  bool Own() const { return own_; }
-  ~Transaction() { Rollback(); }
-
- private:
-  bool own_ = false;
-};
+// A transaction of its own unless the thread runs one (a cascade inside a change); false, with
+// message 27 shown, when none can be begun.
+bool Started(const rt::Transaction& t, const TableAccess& access) {
+  if (t.Started()) return true;
+  ErroresGlobales().Show(MessageId::kTransactionFailed, MessageContext::ForFile(access.Label()));
+  return false;
+}
 
 void ShowDoesNotFit(std::string_view file, std::string_view field, const std::string& value) {
   MessageContext c;
   c.file = std::string(file);
   c.field = std::string(field);
   c.message = value;
-  ErroresGlobales().Show(kLinkDoesNotFit, c);
+  ErroresGlobales().Show(MessageId::kLinkDoesNotFit, c);
 }
 
 }  // namespace
@@ -289,27 +261,30 @@ TableAccess& TableRelations::RelatedAccess(const Relation& r) {
 // ---- deleting ----------------------------------------------------------------------------------
 
 bool TableRelations::Delete(bool confirm) {
-  if (confirm &&
-      ErroresGlobales().Show(11, MessageContext::ForFile(access_.Label())) != Answer::kYes)
+  if (confirm && ErroresGlobales().Show(MessageId::kConfirmDelete,
+                                        MessageContext::ForFile(access_.Label())) != Answer::kYes)
     return false;
   if (!OpenAll()) return false;
   bool deleted = false;
   for (;;) {
-    Transaction t;
-    if (!t.Begin(access_)) break;
+    rt::Transaction t;
+    if (!Started(t, access_)) break;
     // The checks run inside the deleting transaction, so that no related record can be added
     // between the check and the deletion.
     if (!ApplyDeleteRules()) break;
-    if (access_.Delete(false)) {
+    if (access_.Delete()) {
       if (t.Commit()) {
         deleted = true;
         break;
       }
-      ErroresGlobales().SetPending(13, MessageContext::ForFile(access_.Label()));
+      ErroresGlobales().SetPending(MessageId::kDeleteFailed,
+                                   MessageContext::ForFile(access_.Label()));
     }
     t.Rollback();
     ErroresGlobales().ShowPending();
-    if (ErroresGlobales().Show(39, MessageContext::ForFile(access_.Label())) != Answer::kYes) break;
+    if (ErroresGlobales().Show(MessageId::kDeleteRetry, MessageContext::ForFile(access_.Label())) !=
+        Answer::kYes)
+      break;
   }
   CloseAll();
   return deleted;
@@ -347,7 +322,7 @@ bool TableRelations::ApplyDeleteRules() {
       switch (r.entry->remove) {
         case RelationRule::kRestrict: {
           MessageContext c = MessageContext::ForFile(related_label);
-          ErroresGlobales().Show(36, c);
+          ErroresGlobales().Show(MessageId::kReferencedOnDelete, c);
           ok = false;
           break;
         }
@@ -355,11 +330,11 @@ bool TableRelations::ApplyDeleteRules() {
         case RelationRule::kCascade:
           do {
             if (r.entry->remove == RelationRule::kCascade) {
-              ok = r.related->ApplyDeleteRules() && other.Delete(false);
+              ok = r.related->ApplyDeleteRules() && other.Delete();
               if (!ok) ErroresGlobales().ShowPending();
             } else {
               WriteText(od, related_field, other.Record(), "");
-              ok = other.Update();
+              ok = other.Update(ChangedElsewhere::kNotice);
             }
           } while (ok && other.File().Next() &&
                    LinkText(od, related_field, other.Record()) == value);
@@ -374,14 +349,20 @@ bool TableRelations::ApplyDeleteRules() {
   return true;
 }
 
+// ---- inserting ---------------------------------------------------------------------------------
+
+bool TableRelations::Insert(Codes codes) {
+  return access_.Insert(codes);
+}
+
 // ---- changing ----------------------------------------------------------------------------------
 
 bool TableRelations::Update(ChangedElsewhere mode) {
   if (!OpenAll()) return false;
   bool written = false;
   {
-    Transaction t;
-    if (t.Begin(access_)) {
+    rt::Transaction t;
+    if (Started(t, access_)) {
       bool acting = false;
       for (const Relation& r : RulesOwner().List())
         acting |= r.entry->update != RelationRule::kNone;
@@ -390,7 +371,8 @@ bool TableRelations::Update(ChangedElsewhere mode) {
       if (acting) {
         old = Decl().make_record();
         if (!ReadStored(old.get())) {
-          ErroresGlobales().Show(31, MessageContext::ForFile(access_.Label()));
+          ErroresGlobales().Show(MessageId::kUpdateFailed,
+                                 MessageContext::ForFile(access_.Label()));
           ok = false;
         }
       }
@@ -398,7 +380,9 @@ bool TableRelations::Update(ChangedElsewhere mode) {
       if (ok && acting) ok = ApplyUpdateRules(old.get()) == Outcome::kDone;
       if (ok) {
         written = t.Commit();
-        if (!written) ErroresGlobales().Show(31, MessageContext::ForFile(access_.Label()));
+        if (!written)
+          ErroresGlobales().Show(MessageId::kUpdateFailed,
+                                 MessageContext::ForFile(access_.Label()));
       }
     }
   }
@@ -457,7 +441,8 @@ TableRelations::Outcome TableRelations::CascadeInto(const Relation& r, const voi
   other.File().SetAt(related_key);
   while (other.File().Next() && LinkText(od, related_field, other.Record()) == old_value) {
     if (r.entry->update == RelationRule::kRestrict) {
-      ErroresGlobales().Show(37, MessageContext::ForFile(related_label));
+      ErroresGlobales().Show(MessageId::kReferencedOnUpdate,
+                             MessageContext::ForFile(related_label));
       // The record's linking field goes back to the value it had.
       WriteText(decl, field, access_.Record(), ReadText(decl, field, old_record));
       return finish(Outcome::kRefused);

@@ -4,12 +4,14 @@
 // rules of the relation table: a deletion is refused while a related record names the record
 // (Restrict, message 36), and a change of a linking code is written into the related records
 // (Cascade) or refused (Restrict, message 37), all inside one transaction, so that a refusal or
-// a failure part-way leaves every file as it was.
+// a failure part-way leaves every file as it was. Program code inserts, changes and deletes
+// records only through these objects.
 //
 //   TableRelations& iva = Relations(CategIVADecl());
 //   iva.OpenAll();                 // CategIVA and the files its relations lead to
 //   ... read category 1 into iva.Access()'s buffer ...
-//   iva.Delete();                  // refused with 36 naming "Clientes" while a customer uses it
+//   iva.Delete(true);              // asks 11; refused with 36 naming "Clientes" while a
+//                                  // customer uses it
 //   iva.CloseAll();
 //
 // The relation table itself is RelationTable(); the per-file access is table_access.h.
@@ -68,20 +70,24 @@ class TableRelations {
 
   // Opens the file alone now, counting one use; an OpenAll that follows counts no second use of
   // it, so that ForceOpen, OpenAll and CloseAll leave the file as it was.
-  bool ForceOpen();
+  [[nodiscard]] bool ForceOpen();
   // Opens the file and then every file its relations lead to, each once. False (already shown)
   // when one cannot be opened; the opens of this call are undone then.
-  bool OpenAll();
+  [[nodiscard]] bool OpenAll();
   // Undoes one OpenAll.
   void CloseAll();
 
+  // Adds the record in the buffer (writing over the one Access().PrepareInsert() primed) after the
+  // file's field rules; with Codes::kAsGiven as it stands, numbers included. No relation rule
+  // acts on an insert. False when refused or failed, already shown.
+  [[nodiscard]] bool Insert(Codes codes = Codes::kNumbered);
   // Writes the changed record in the buffer over the one read, under the update rules. False when
   // refused or failed, already shown; nothing has changed on disk then.
-  bool Update(ChangedElsewhere mode = ChangedElsewhere::kNotice);
-  // Deletes the current record under the delete rules, asking message 11 first when `confirm`.
-  // False when the user said no, or when refused or failed (already shown); nothing has changed
-  // on disk then.
-  bool Delete(bool confirm = true);
+  [[nodiscard]] bool Update(ChangedElsewhere mode = ChangedElsewhere::kNotice);
+  // Deletes the current record under the delete rules, asking message 11 first when `confirm`
+  // (the caller says: a browse asks, an in-place editor does not). False when the user said no,
+  // or when refused or failed (already shown); nothing has changed on disk then.
+  [[nodiscard]] bool Delete(bool confirm);
 
   // ---- details only past this point ----------------------------------------------------------
  private:

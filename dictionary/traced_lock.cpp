@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dictionary/debug_tracer.h"
+#include "dictionary/error_reporter.h"
 
 namespace merix::dictionary {
 
@@ -27,6 +28,14 @@ void TracedLock::Trace(std::string_view text) {
   if (TRACEON == 0) return;
   std::string composed = "TracedLock " + std::string(text);  // composed, written nowhere
   (void)composed;
+}
+
+ProcedureScope::ProcedureScope(std::string_view procedure) {
+  ErroresGlobales().EnterProcedure(procedure);
+}
+
+ProcedureScope::~ProcedureScope() {
+  ErroresGlobales().LeaveProcedure();
 }
 
 }  // namespace merix::dictionary

@@ -1,11 +1,13 @@
-// `TracedLock`: the lock object every procedure creates when it is entered and destroys when it
-// returns. Its destruction reports the procedure's exit to a tracer when one is attached (none is,
-// in this program), so it costs one critical section per procedure call.
+// `ProcedureScope`: what every procedure creates first and drops on every way out. It names the
+// procedure on the calling thread's stack of procedure names, which the error messages read
+// (%Procedure), and holds the procedure's `TracedLock`, whose destruction reports the exit to a
+// tracer when one is attached (none is, in this program). Nested calls nest their scopes, so
+// the innermost procedure is always the one named.
 //
 //   void ExaminarVentas() {
-//     TracedLock lock;  // first thing
+//     ProcedureScope scope("ExaminarVentas");  // first thing
 //     ...
-//   }                   // gone on every way out
+//   }                                          // name removed and lock gone on every way out
 #pragma once
 
 #include <memory>
@@ -16,6 +18,7 @@ namespace merix::dictionary {
 
 class DebugTracer;
 
+// The lock of one procedure call: one critical section of its own, released when it ends.
 class TracedLock {
  public:
   TracedLock();
@@ -35,6 +38,17 @@ class TracedLock {
 
  private:
   std::unique_ptr<std::recursive_mutex> CRITICALSECTION;
+};
+
+class ProcedureScope {
+ public:
+  explicit ProcedureScope(std::string_view procedure);
+  ~ProcedureScope();
+  ProcedureScope(const ProcedureScope&) = delete;
+  ProcedureScope& operator=(const ProcedureScope&) = delete;
+
+ private:
+  TracedLock lock_;
 };
 
 }  // namespace merix::dictionary

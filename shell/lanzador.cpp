@@ -82,7 +82,7 @@ void RegistrarAvisoNoDisponible() {
 
 // The window takes the size of its text: no geometry is given, the back end lays it out.
 void VentanaNoDisponible(std::string_view nombre) {
-  dictionary::TracedLock lock;
+  dictionary::ProcedureScope scope("VentanaNoDisponible");
   rt::ProcedureWindow ventana(rt::WindowKind::Dialog, kTituloNoDisponible, "");
   rt::Window& w = ventana.GetWindow();
   w.Add(rt::ControlType::Prompt, "?Texto",

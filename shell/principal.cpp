@@ -290,7 +290,6 @@ void Marco::Disenar() {
 }
 
 int Marco::Init() {
-  dic::ErroresGlobales().NoteProcedure("Principal");
   services::InstalarVentanaMensaje();
   dic::UbicaArchivoINISistema();
   dic::NombreArchivoLog.Set(dic::ArmaNombreArchivoLog());
@@ -316,7 +315,6 @@ int Marco::Kill() {
   rt::ProcedureWindow::Kill();
   escala_.UnscaleWindow();
   dic::VentanaPrincipal.store(0);
-  dic::ErroresGlobales().NoteProcedure("Principal", true);
   return rt::kLevelBenign;
 }
 
@@ -401,7 +399,7 @@ void Marco::CambiarModoListado() {
 }
 
 int Marco::OnOpenWindow() {
-  services::MakeFolder("PDF");  // already there, or impossible: nothing to say
+  rt::MakeFolder("PDF");  // already there, or impossible: nothing to say
   dic::VentanaPrincipal.store(ventana_.Id());
   ControlRespaldo();
   if (dic::GLO.LOGINREQUERIDO.load() == 1) EjecutarProcedimiento("VentanaPresentacionLogin");
@@ -463,7 +461,7 @@ std::string TituloPrincipal() {
 }
 
 void Principal() {
-  dic::TracedLock lock;
+  dic::ProcedureScope scope("Principal");
   Marco marco;
   marco.Run();
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/services/barra_herramientas.h"
+#include "shell/services/toolbar_relay.h"
 
 namespace merix::shell {
 
@@ -22,7 +22,7 @@ void Principal();
 // The frame's title: "<title> - <company> - USUARIO: <user> <<level>>".
 std::string TituloPrincipal();
 
-// The shared toolbar's control numbers live with the window services.
+// Control numbers of the shared toolbar, as the browses and forms receive them.
 namespace barra = services::barra;
 
 // The frame's status bar: the second zone shows the idle time.

@@ -3,6 +3,7 @@
 #include "runtime/threads/procedures.h"
 #include "shell/lanzador.h"
 #include "shell/principal.h"
+#include "shell/services/calendario.h"
 #include "shell/whats_new.h"
 
 namespace merix::shell {
@@ -17,6 +18,7 @@ void RegistrarProcedimientosShell() {
     WhatsNew();
     return std::string();
   });
+  services::RegistrarCalendario();
 }
 
 }  // namespace merix::shell

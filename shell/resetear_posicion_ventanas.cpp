@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "dictionary/programa.h"
 #include "dictionary/traced_lock.h"
-#include "runtime/settings/ini.h"
 #include "runtime/ui/message.h"
 
 namespace merix::shell {
@@ -79,8 +79,8 @@ const std::array<std::string_view, 5> kClavesPosicion = {"maximize", "xpos", "yp
                                                          "width"};
 
 void ResetearPosicionVentanas() {
-  dictionary::TracedLock lock;
-  rt::IniFile ini(".\\MERIX.INI");
+  dictionary::ProcedureScope scope("ResetearPosicionVentanas");
+  dictionary::SettingsFile& ini = dictionary::GestorINI();
   std::string fallas;
   int fallidas = 0;
   for (std::string_view procedimiento : kCatalogoProcedimientos) {

@@ -191,7 +191,7 @@ rt::Color ColorEstiloHistorial(int estilo) {
 }
 
 void WhatsNew() {
-  dictionary::TracedLock lock;
+  dictionary::ProcedureScope scope("WhatsNew");
   std::vector<std::string> lineas;
   std::string error;
   if (!LeerHistorial(lineas, error)) {

@@ -2,6 +2,7 @@
 // Windows-1252 case tests the no-case paths use. Internal to strings/.
 #pragma once
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,6 +19,20 @@ struct Range {
   bool Empty() const { return end < start; }
   long Size() const { return end < start ? 0 : end - start + 1; }
 };
+
+// a + b and a - b for positions, lengths, counts and steps, which callers may give anywhere in
+// the range of a LONG: a result past either end of that range stops at the end, so that a
+// position far beyond the value stays far beyond it instead of wrapping to a small one.
+inline long AddClamped(long a, long b) {
+  long sum;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? LONG_MAX : LONG_MIN;
+  return sum;
+}
+inline long SubClamped(long a, long b) {
+  long difference;
+  if (__builtin_sub_overflow(a, b, &difference)) return b < 0 ? LONG_MAX : LONG_MIN;
+  return difference;
+}
 
 inline Range NormalizeRange(long start, long end, long length) {
   if (start < 1) start = 1;

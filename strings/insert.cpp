@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "strings/bytes.h"
 #include "strings/string_value.h"
 
 namespace merix::strings {
@@ -28,7 +29,7 @@ void StringValue::SetValueTail(long position, std::string_view bytes) {
     SetValueTail(position, copy);
     return;
   }
-  const long wanted = position - 1 + static_cast<long>(bytes.size());
+  const long wanted = detail::AddClamped(position - 1, static_cast<long>(bytes.size()));
   SetLength(wanted, false);
   if (length_ != wanted) return;
   std::memcpy(buffer_ + position - 1, bytes.data(), bytes.size());
@@ -42,7 +43,7 @@ void StringValue::Insert(long position, const StringValue& other) {
 void StringValue::SetSlice(long start, long end, std::string_view bytes) {
   const auto m = static_cast<long>(bytes.size());
   if (start < 1) return;
-  if (end == 0) end = m > 0 ? start + m - 1 : start;
+  if (end == 0) end = m > 0 ? detail::AddClamped(start, m - 1) : start;
   if (end < start) return;
   if (Owns(bytes.data())) {
     const std::string copy(bytes);

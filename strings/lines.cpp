@@ -192,10 +192,10 @@ long StringValue::FindLine(std::string_view text, long step, long start, long en
     if (mode == 2) return candidate.ends_with(text);
     return candidate.find(text) != std::string_view::npos;
   };
-  // A backward search visits the range from its higher end down.
-  const long first = step > 0 ? start : std::max(start, end);
+  // A backward search visits the range from its higher end down, the last line at most.
+  const long first = step > 0 ? start : std::min(std::max(start, end), count);
   const long last = step > 0 ? end : std::min(start, end);
-  for (long i = first; step > 0 ? i <= last : i >= last; i += step)
+  for (long i = first; step > 0 ? i <= last : i >= last; i = detail::AddClamped(i, step))
     if (matches((*lines_)[static_cast<std::size_t>(i - 1)])) return i;
   return 0;
 }

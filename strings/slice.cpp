@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "strings/bytes.h"
 #include "strings/string_value.h"
 
 namespace merix::strings {
@@ -32,7 +33,7 @@ void StringValue::Splice(long offset, long count, std::string_view bytes) {
 void StringValue::ReplaceSlice(long start, long end, std::string_view bytes) {
   if (start < 1) return;
   const auto m = static_cast<long>(bytes.size());
-  if (end == 0) end = start + std::max(m, 1L) - 1;
+  if (end == 0) end = detail::AddClamped(start, std::max(m, 1L) - 1);
   if (end < start) return;
   if (end < length_) {
     Splice(start - 1, end - start + 1, bytes);
@@ -44,8 +45,9 @@ void StringValue::ReplaceSlice(long start, long end, std::string_view bytes) {
     return;
   }
   const long old = length_;
-  SetLength(start + m - 1, false);
-  if (length_ != start + m - 1) return;
+  const long wanted = detail::AddClamped(start - 1, m);
+  SetLength(wanted, false);
+  if (length_ != wanted) return;
   if (start - 1 > old) Blank(old, start - 1);
   if (m > 0) std::memcpy(buffer_ + start - 1, bytes.data(), static_cast<std::size_t>(m));
 }

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -459,6 +460,74 @@ class StringValue final {
                  std::string_view quote_end);
   long CapitalizeWords(long count, long start, long end, bool default_separators,
                        std::string_view separators);
+
+  // ---- Encodings: Base64, Base32, Ascii85 (base64.cpp, base32.cpp, ascii85.cpp) --------------
+  // Base64Encode options: 1 one line, 2 no "=" padding, 4 URL-safe alphabet (also one line).
+  // The buffer forms encode or decode the first `count` bytes of the value (0, negative or past
+  // the length: all) into `out` and set `count` to the bytes written; 1 when `out` was too small.
+  long Base64Encode(long options);
+  long Base64Encode(std::span<char> out, long& count);
+  long Base64Decode();
+  long Base64Decode(std::span<char> out, long& count);
+  // Options: encode 1 one line, 2 no padding; decode 1 detect the alphabet, 16 lenient. The
+  // alphabet is 32 characters (pad "=") or 33 (the last is the pad); 0 done, 1 failed.
+  long Base32Encode(long options, std::string_view alphabet, bool standard);
+  long Base32Decode(long options, std::string_view alphabet, bool standard);
+  // Options: 1 one line, 8 framed by "<~" and "~>". Decoding returns 0, or the position of the
+  // character (or of the group) it could not read, leaving the value as it was.
+  void Ascii85Encode(long options);
+  long Ascii85Decode();
+
+  // ---- Percent codec, quoted-printable, MIME words (url_codec.cpp, quoted_printable.cpp) -----
+  // UrlEncode flags: 1 and 2 keep blanks, 8 keeps ":", 16 writes a blank as the delimiter and
+  // "20", 32 keeps "/", "\", "$" and ".", 64 keeps "-", "_", "~" and ".", 128 keeps "&", "=" and
+  // the first "?". An empty delimiter or space text means "%" or "+".
+  void UrlEncode(long flags, std::string_view delimiter = "%", std::string_view space = "+",
+                 std::string_view keep = {});
+  static std::string UrlEncode(std::string_view text, std::string_view delimiter,
+                               std::string_view space, std::string_view keep, long flags);
+  // An empty space text decodes no character as a blank.
+  void UrlDecode(std::string_view delimiter = "%", std::string_view space = "+");
+  void QuotedPrintableEncode();
+  void QuotedPrintableDecode();
+  // Form 1 is B (Base64), any other Q; the charset is "iso-8859-1" with `default_charset` set or
+  // an empty one.
+  void MimeWordEncode(bool default_charset, long form, std::string_view charset);
+  void MimeWordDecode();
+
+  // ---- Character sets (code_pages.cpp, unicode.cpp) -------------------------------------------
+  // Code page 0 or -1 is the current one (1252). Each primitive returns the converted bytes and
+  // their count (UTF-16 units for the UTF-16 results); on failure "" with LASTERROR set.
+  std::string AnsiToUtf16(std::string_view bytes, long code_page, long& units);
+  std::string Utf16ToAnsi(std::string_view utf16, long code_page, long units, long& produced);
+  std::string Utf8ToUtf16(std::string_view utf8, long& units);
+  std::string Utf16To8(std::string_view utf16, long units, long& produced);
+  std::string AnsiToUtf8(std::string_view bytes, long code_page, long& produced);
+  std::string Utf8ToAnsi(std::string_view utf8, long code_page, long& produced);
+  std::string AsciiToUtf8(std::string_view bytes, long& produced);
+  std::string Utf8ToAscii(std::string_view utf8, long& produced);
+  static std::string Utf16UnitToUtf8(std::string_view unit, long& length);
+  static long CodePageFromName(std::string_view name);
+  long ToUnicode(long target, long code_page);
+  long ToAnsi(long encoding, long code_page);
+  long ToAnsi(long encoding, long code_page, long chunk_millions);
+  // Forms 1 C, 2 D, 5 KC, 6 KD.
+  long Normalize(long form, bool keep_ansi);
+  long LoadNormalize() { return 0; }
+  long IsValidUtf8() const;
+  void AddBOM(long encoding);
+  std::uint8_t RemoveBOM(bool remove);
+  void DecodeHexEscapes(long code_page, long encoding);
+  void DecodeHexEscapes(std::string_view prefix, long digits, long code_page, long encoding);
+  void AnsiToOem();
+  void OemToAnsi();
+
+  // ---- Equality (equals.cpp) ------------------------------------------------------------------
+  // Options: 1 the text's trailing blanks do not count, 4 across encodings, 8 ignoring case.
+  bool Equals(std::string_view text, long options) const;
+  bool Equals(long length, const void* address, long options) const;
+  bool Equals(const StringValue& other, long options) const;
+  bool EqualsConverted(const StringValue& other) const;
 
  private:
   // Replaces `count` bytes at 0-based `offset` by `bytes`, growing or shrinking the value.

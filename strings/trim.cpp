@@ -1,5 +1,6 @@
 // Shortening the value at its ends or at a position: Trim, Clip, RemoveFromEnd, RemoveFromStart,
 // RemovePrefix and RemoveAt, the primitive most removals of the library end in.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -89,18 +90,15 @@ bool StringValue::RemovePrefix(std::string_view prefix, bool no_case) {
   return true;
 }
 
+// Positions before the first still take their share of the count: RemoveAt(-1, 4) removes the
+// first two bytes.
 long StringValue::RemoveAt(long position, long count) {
   const long total = length_;
-  if (position > total) {
-    count = 0;
-  } else if (count > total - position + 1) {
-    count = total - position + 1;
-  }
-  if (position <= 0) {
-    count += position - 1;
-    position = 1;
-  }
-  if (count <= 0) return 0;
+  if (count <= 0 || position > total) return 0;
+  const long last = std::min(detail::AddClamped(position, count - 1), total);
+  position = std::max(position, 1L);
+  if (last < position) return 0;
+  count = last - position + 1;
   if (count == total) {
     Clear();
     return count;

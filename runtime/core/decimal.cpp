@@ -80,7 +80,6 @@ struct U256 {
       if (a.limb[i] != b.limb[i]) return a.limb[i] <=> b.limb[i];
     return std::strong_ordering::equal;
   }
-  friend bool operator==(const U256&, const U256&) = default;
   friend U256 operator+(U256 a, const U256& b) {
     UInt128 carry = 0;
     for (int i = 0; i < 4; ++i) {

@@ -86,6 +86,7 @@ std::optional<ParsedPicture> ParseNumber(Reader r, bool scientific) {
   const char separator = r.Take(".`vV");
   const int places = r.Number();
   p.places = std::max(0, places);
+  if (p.places > Decimal::kMaxPlaces) return std::nullopt;  // no Decimal holds them
   p.sign_after = r.Take("-)");
   if (!r.Currency(p.currency_after)) return std::nullopt;
   p.blank_zero = r.Take("Bb") != 0;
@@ -104,6 +105,7 @@ std::optional<ParsedPicture> ParseNumber(Reader r, bool scientific) {
                                                   : ',';
   }
   if (p.sign_before == '(' || p.sign_after == ')') p.sign_before = '(', p.sign_after = ')';
+  if (p.grouping != 0 && p.grouping == p.decimal) return std::nullopt;  // "..": unreadable
   return p;
 }
 
@@ -162,6 +164,10 @@ std::optional<ParsedPicture> ParsePattern(Reader r, char letter) {
   const std::size_t end = rest.find(letter);
   if (end == std::string_view::npos || end == 0) return std::nullopt;
   p.pattern = std::string(rest.substr(0, end));
+  // The pattern's own characters are written into the text and must read back from it.
+  if (!IsValidUtf8(p.pattern)) return std::nullopt;
+  for (char32_t c : ToU32(p.pattern))
+    if (!InCp1252(c)) return std::nullopt;
   r.Skip(end + 1);
   p.blank_zero = r.Take("Bb") != 0;
   return r.AtEnd() ? std::optional(p) : std::nullopt;

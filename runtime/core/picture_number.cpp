@@ -48,12 +48,16 @@ std::optional<std::string> PlainDigits(std::string_view t, char grouping, char d
                                        int implied) {
   if (grouping == decimal) grouping = 0;
   std::string_view whole = t, fraction;
+  std::string padded;
   if (decimal == 0 && implied > 0) {  // the last digits are the decimals, with no mark
     const std::size_t digits = std::min(t.size(), static_cast<std::size_t>(implied));
     whole = t.substr(0, t.size() - digits);
     fraction = t.substr(t.size() - digits);
     if (!AllDigits(fraction) || fraction.empty()) return std::nullopt;
     if (whole.empty()) whole = "0";
+    // Fewer digits than decimals count from the right: "5" with two decimals is 0.05.
+    padded = std::string(static_cast<std::size_t>(implied) - digits, '0') + std::string(fraction);
+    fraction = padded;
   } else if (decimal != 0) {
     const std::size_t at = t.find(decimal);
     if (at != std::string_view::npos) {
@@ -67,9 +71,16 @@ std::optional<std::string> PlainDigits(std::string_view t, char grouping, char d
   return *digits + "." + std::string(fraction);
 }
 
-void RemoveAll(std::string& text, std::string_view what) {
-  if (what.empty()) return;
-  for (std::size_t at; (at = text.find(what)) != std::string::npos;) text.erase(at, what.size());
+// Takes `what` (not empty) off the front or the back of `s`, with the blanks next to it.
+bool TakeFront(std::string_view& s, std::string_view what) {
+  if (what.empty() || !s.starts_with(what)) return false;
+  s = Trim(s.substr(what.size()));
+  return true;
+}
+bool TakeBack(std::string_view& s, std::string_view what) {
+  if (what.empty() || !s.ends_with(what)) return false;
+  s = Trim(s.substr(0, s.size() - what.size()));
+  return true;
 }
 
 const char* kNotANumber = "«%» no es un número válido";
@@ -92,6 +103,8 @@ Deformatted TooManyDecimals(std::string_view text, int places) {
 std::string FormatNumber(const Decimal& value, const ParsedPicture& p) {
   const Decimal r = value.Rounded(p.places);
   if (r.IsZero() && p.blank_zero) return Repeat(' ', p.size);
+  // Too many digits to show all the picture's places: it does not fit.
+  if (r.Places() != p.places) return Repeat('#', std::max(p.size, 1));
   const bool negative = r.Sign() < 0;
   const std::string plain = (negative ? -r : r).ToString();
   const std::size_t point = plain.find('.');
@@ -122,25 +135,48 @@ std::string FormatNumber(const Decimal& value, const ParsedPicture& p) {
   return FitRight(front + body + back, p.size);
 }
 
+// The text is read where the picture writes each part: [sign][currency][fill]digits[currency]
+// [sign], the sign also as "(...)" around the rest. The sign and the currency may be typed in
+// either order, and "$" stands for any currency; nothing of them is looked for elsewhere.
 Deformatted ReadNumber(std::string_view text, const ParsedPicture& p) {
-  std::string t(Trim(text));
-  if (t.empty()) return Deformatted{PictureValue(Decimal()), {}};
-  RemoveAll(t, p.currency_before);
-  RemoveAll(t, p.currency_after);
-  RemoveAll(t, "$");
-  if (p.fill == '*') RemoveAll(t, "*");
-  std::string_view s = Trim(t);
+  std::string_view s = Trim(text);
+  if (s.empty()) return Deformatted{PictureValue(Decimal()), {}};
   bool negative = false;
   if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
     negative = true;
     s = Trim(s.substr(1, s.size() - 2));
   }
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = negative != (s.front() == '-');
-    s = Trim(s.substr(1));
-  } else if (!s.empty() && s.back() == '-') {
-    negative = !negative;
-    s = Trim(s.substr(0, s.size() - 1));
+  // The currency is looked for first, so that a currency text such as "-" is not read as a sign.
+  const std::string_view before = Trim(p.currency_before), after = Trim(p.currency_after);
+  bool sign = false, currency_before = false, currency_after = false;
+  for (int part = 0; part < 2; ++part) {
+    if (!currency_before && (TakeFront(s, before) || TakeFront(s, "$"))) {
+      currency_before = true;
+    } else if (!sign && !s.empty() && (s.front() == '-' || s.front() == '+')) {
+      negative = negative != (s.front() == '-');
+      s = Trim(s.substr(1));
+      sign = true;
+    }
+  }
+  for (int part = 0; part < 2; ++part) {
+    if (!currency_after && (TakeBack(s, after) || TakeBack(s, "$"))) {
+      currency_after = true;
+    } else if (!sign && !s.empty() && s.back() == '-') {
+      negative = !negative;
+      s = Trim(s.substr(0, s.size() - 1));
+      sign = true;
+    }
+  }
+  // The fill runs from the front up to the first digit, never over the whole width: zeros are
+  // taken off only where a digit follows, so that "0,5" and "0.001" keep their leading zero.
+  if (p.fill == '*' || p.fill == '0') {
+    std::size_t run = 0;
+    while (run < s.size() && s[run] == p.fill &&
+           (p.fill == '*' || (run + 1 < s.size() && s[run + 1] >= '0' && s[run + 1] <= '9')))
+      ++run;
+    if (run > 0 && p.fill == '*' && run >= static_cast<std::size_t>(p.size))
+      return NotANumber(text);
+    s = Trim(s.substr(run));
   }
   // As the picture writes it; else with the two marks swapped ("1.234,56" where the picture
   // writes "1,234.56"), which is how the program's users write numbers.
@@ -175,12 +211,8 @@ std::string FormatScientific(double value, const ParsedPicture& p) {
 Deformatted ReadScientific(std::string_view text, const ParsedPicture& p) {
   std::string t(Trim(text));
   if (t.empty()) return Deformatted{PictureValue(0.0), {}};
-  if (p.decimal == ',') {
-    RemoveAll(t, ".");
-    std::replace(t.begin(), t.end(), ',', '.');
-  } else {
-    RemoveAll(t, ",");
-  }
+  // A scientific number has no grouping marks: the picture's decimal mark or a point, nothing else.
+  if (p.decimal == ',') std::replace(t.begin(), t.end(), ',', '.');
   if (!t.empty() && t.front() == '+') t.erase(0, 1);
   double value = 0;
   const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);

@@ -153,6 +153,8 @@ class Connection {
   // Checks a table against its declaration: kRecordMismatch when the columns differ,
   // kRebuildKeys when an index is missing or was built under another collation version.
   virtual bool CheckTable(const TableSpec& spec, Status& status) = 0;
+  // The names of the columns the table has in storage, in their order; empty when it is missing.
+  virtual std::vector<std::string> StoredColumns(const TableSpec& spec, Status& status) = 0;
   // Drops and builds every index of the table under the current collation.
   virtual bool RebuildKeys(const TableSpec& spec, Status& status) = 0;
   virtual std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) = 0;
@@ -164,6 +166,8 @@ class Connection {
   // One transaction over every table of the connection; Begin waits at most `timeout_ms` for
   // other writers.
   virtual bool Begin(int timeout_ms, Status& status) = 0;
+  // How long an operation waits for other writers before it fails (the storage's setting).
+  virtual int BusyTimeoutMs() const = 0;
   virtual bool Commit(Status& status) = 0;
   virtual bool Rollback(Status& status) = 0;
   virtual bool InTransaction() const = 0;

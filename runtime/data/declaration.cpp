@@ -1,22 +1,27 @@
 #include "runtime/data/declaration.h"
 
-#include <cctype>
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "runtime/core/text.h"
 
 namespace merix::rt {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+using core::SameCaseFree;
 
 std::string_view WithoutPrefix(std::string_view label) {
   auto colon = label.find(':');
   return colon == std::string_view::npos ? label : label.substr(colon + 1);
+}
+
+std::string Demangled(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
 }  // namespace
@@ -43,16 +48,25 @@ std::string TextTooLong(const FileDecl& decl, const void* record) {
   return {};
 }
 
+std::string FileDecl::RecordTypeName() const {
+  return record_type ? Demangled(*record_type) : std::string("(sin estructura)");
+}
+
+void detail::RecordMismatch(const FileDecl& decl, const std::type_info& asked) {
+  throw std::logic_error("El registro de " + decl.label + " es " + decl.RecordTypeName() + ", no " +
+                         Demangled(asked) + ".");
+}
+
 int FileDecl::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < fields.size(); ++i)
-    if (SameName(fields[i].label, name) || SameName(fields[i].column, WithoutPrefix(name)))
+    if (SameCaseFree(fields[i].label, name) || SameCaseFree(fields[i].column, WithoutPrefix(name)))
       return static_cast<int>(i);
   return -1;
 }
 
 int FileDecl::KeyIndex(std::string_view name) const {
   for (std::size_t i = 0; i < keys.size(); ++i)
-    if (SameName(keys[i].label, name) || SameName(keys[i].name, WithoutPrefix(name)))
+    if (SameCaseFree(keys[i].label, name) || SameCaseFree(keys[i].name, WithoutPrefix(name)))
       return static_cast<int>(i);
   return -1;
 }

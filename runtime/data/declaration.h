@@ -13,8 +13,12 @@
 // A key component written "-PRE:Field" is descending. Field types follow from the member's C++
 // type (std::uint8_t BYTE, std::int16_t SHORT, std::uint16_t USHORT, std::int32_t LONG,
 // std::uint32_t ULONG, double REAL, FixedString<N> STRING(N), std::array<T, N> an array of T);
-// DATE (day number) and TIME (time value) members are integers; DECIMAL members are the
-// program's Decimal; these, CSTRING and memos are named explicitly.
+// DATE (day number) and TIME (time value) members are integers; DECIMAL(n,p) members are
+// core::StoredDecimal<n, p>; these, CSTRING and memos are named explicitly.
+//
+// Build() gives a FileDeclOf<Rec>, which knows its record struct: a File<Rec> over the
+// declaration of another struct does not compile, and code that holds only a FileDecl checks the
+// struct with HoldsRecord<Rec>().
 #pragma once
 
 #include <array>
@@ -26,10 +30,12 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
 #include "runtime/core/decimal.h"
+#include "runtime/core/stored_decimal.h"
 #include "runtime/core/text.h"
 #include "runtime/data/expression_bindings.h"
 
@@ -135,6 +141,15 @@ struct FileDecl {
   std::function<void(void*)> clear;                    // CLEAR: the record as constructed
   std::function<void(void*, const void*)> copy;        // record assignment
   std::function<std::shared_ptr<void>()> make_record;  // a fresh record of the struct
+  const std::type_info* record_type = nullptr;         // the struct
+
+  // Whether the record struct is Rec.
+  template <class Rec>
+  bool HoldsRecord() const {
+    return record_type != nullptr && *record_type == typeid(Rec);
+  }
+  // The struct's name as the compiler spells it, for messages about a mismatch.
+  std::string RecordTypeName() const;
 
   // Index of the field or key with this label (case-free, with or without prefix); -1 if none.
   int FieldIndex(std::string_view label) const;
@@ -150,9 +165,10 @@ struct FileDecl {
 // fits. A write refuses such a record rather than cut the text.
 std::string TextTooLong(const FileDecl& decl, const void* record);
 
-// How the stored units of a DECIMAL(bytes, places) field map onto the member that holds it:
-// the program's Decimal (rounded half away from zero when stored; a value with too many digits
-// makes the write fail), or a plain count of 10^-places units.
+// How the stored units of a DECIMAL(bytes, places) field named with its shape map onto the member
+// that holds it: the program's Decimal (rounded half away from zero when stored; a value with too
+// many digits makes the write fail), or a plain count of 10^-places units, which the storage's
+// own tests and benchmarks count with.
 template <class T>
 struct DecimalStorage;
 template <>
@@ -169,6 +185,25 @@ struct DecimalStorage<std::int64_t> {
   static std::int64_t ToUnits(const std::int64_t& v, int, int) { return v; }
   static std::int64_t FromUnits(std::int64_t units, int, int) { return units; }
 };
+
+// The declaration of a file whose record is the struct Rec; it is a FileDecl in every other
+// respect.
+template <class Rec>
+struct FileDeclOf : FileDecl {
+  using Record = Rec;
+};
+
+namespace detail {
+[[noreturn]] void RecordMismatch(const FileDecl& decl, const std::type_info& asked);
+}  // namespace detail
+
+// `decl`, whose record struct must be Rec: a buffer of one struct is never read as another.
+// Throws std::logic_error, naming both structs, when it is not.
+template <class Rec>
+const FileDecl& RequireRecord(const FileDecl& decl) {
+  if (!decl.HoldsRecord<Rec>()) detail::RecordMismatch(decl, typeid(Rec));
+  return decl;
+}
 
 // ---- details only past this point ------------------------------------------------------------
 
@@ -212,16 +247,31 @@ void StoreDecimal(const void* f, const FieldDecl& d, RowOut& out, int c) {
   out.Int(c, DecimalStorage<T>::ToUnits(*static_cast<const T*>(f), d.size, d.decimals));
 }
 template <class T>
-ExprAccessor BindMember(const void* f, const FieldDecl&) {
-  return ExprAccessor::Of(static_cast<const T*>(f));
-}
-template <class T>
 ExprAccessor BindDecimal(const void* f, const FieldDecl& d) {
   if constexpr (std::is_same_v<T, std::int64_t>) {
     return ExprAccessor::OfUnits(static_cast<const std::int64_t*>(f), d.decimals);
   } else {
     return ExprAccessor::Of(static_cast<const T*>(f));
   }
+}
+// A StoredDecimal member already holds the stored units.
+template <class T>
+void LoadStored(void* f, const FieldDecl&, const RowIn& in, int c) {
+  *static_cast<T*>(f) = T::FromStoredUnits(in.Int(c));
+}
+template <class T>
+void StoreStored(const void* f, const FieldDecl&, RowOut& out, int c) {
+  out.Int(c, static_cast<const T*>(f)->StoredUnits());
+}
+template <class T>
+ExprAccessor BindMember(const void* f, const FieldDecl&) {
+  return ExprAccessor::Of(static_cast<const T*>(f));
+}
+template <class T>
+ExprAccessor BindStored(const void* f, const FieldDecl&) {
+  return ExprAccessor(ExprKind::Decimal, f, [](const void* a, ExprValue& out) {
+    out.SetDecimal(static_cast<const T*>(a)->Value());
+  });
 }
 
 // The type, load and store of a scalar member type.
@@ -289,6 +339,7 @@ class RecordDecl {
       *static_cast<Rec*>(to) = *static_cast<const Rec*>(from);
     };
     d_.make_record = [] { return std::static_pointer_cast<void>(std::make_shared<Rec>()); };
+    d_.record_type = &typeid(Rec);
   }
 
   RecordDecl& Owner(std::string password) {
@@ -313,10 +364,26 @@ class RecordDecl {
   RecordDecl& Time(std::string label, M Rec::*member) {
     return Typed<M>(std::move(label), member, FieldType::kTime);
   }
-  // DECIMAL(n,p): stored as an integer count of 10^-p units.
+  // DECIMAL(n,p), stored as an integer count of 10^-p units: a StoredDecimal<n, p> member
+  // (or an array of them) carries n and p itself; the members of DecimalStorage name them.
+  template <class M>
+  RecordDecl& Decimal(std::string label, M Rec::*member) {
+    using E = typename detail::ArrayInfo<M>::Element;
+    static_assert(core::IsStoredDecimal<E>::value, "a DECIMAL member is a StoredDecimal");
+    FieldDecl f = Start<M>(std::move(label), member);
+    f.type = FieldType::kDecimal;
+    f.size = E::kSize;
+    f.decimals = E::kPlaces;
+    f.load = detail::LoadStored<E>;
+    f.store = detail::StoreStored<E>;
+    f.bind = detail::BindStored<E>;
+    return Add(std::move(f));
+  }
   template <class M>
   RecordDecl& Decimal(std::string label, M Rec::*member, int bytes, int places) {
     using E = typename detail::ArrayInfo<M>::Element;
+    static_assert(!core::IsStoredDecimal<E>::value,
+                  "a StoredDecimal member carries its own size and places");
     FieldDecl f = Start<M>(std::move(label), member);
     f.type = FieldType::kDecimal;
     f.size = bytes;
@@ -350,7 +417,7 @@ class RecordDecl {
   RecordDecl& Key(std::string label, std::string description, std::vector<std::string> components,
                   unsigned flags, AutoNumber auto_number = AutoNumber::kNone);
 
-  FileDecl Build() const { return d_; }
+  FileDeclOf<Rec> Build() const { return FileDeclOf<Rec>{d_}; }
 
  private:
   template <class M>

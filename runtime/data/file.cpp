@@ -1,10 +1,11 @@
 // Opening, closing, creating and rebuilding a record file; driver commands; record counts;
-// holds and watches; LOGOUT, COMMIT and ROLLBACK.
+// holds and watches.
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <thread>
 
+#include "runtime/core/locale.h"
 #include "runtime/data/file.h"
 #include "runtime/data/sealed.h"
 #include "runtime/data/storage.h"
@@ -13,12 +14,6 @@ namespace merix::rt {
 namespace {
 
 std::atomic<std::int64_t> g_next_handle{1};
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 }  // namespace
 
@@ -136,7 +131,7 @@ bool DataFile::Build() {
 
 std::string DataFile::Send(std::string_view command) {
   ClearErrorStatus();
-  std::string text = UpperAscii(command);
+  std::string text = core::Upper(command);
   auto eq = text.find('=');
   std::string name = text.substr(0, eq);
   std::string value = eq == std::string::npos ? std::string() : text.substr(eq + 1);
@@ -208,54 +203,10 @@ bool DataFile::ReadHeld(std::int64_t position) {
   return true;
 }
 
-bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files) {
-  ClearErrorStatus();
+bool FileExists(const FileDecl& decl) {
   Status st;
   Connection* c = ThreadConnection(st);
-  if (!c) {
-    SetErrorStatus(st);
-    return false;
-  }
-  for (auto* f : files)
-    if (!f->IsOpen() || f->connection() != c) {
-      SetErrorStatus(Status::Error(kFileNotOpen));
-      return false;
-    }
-  if (!c->Begin(timeout_seconds * 1000, st)) {
-    SetErrorStatus(st);
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-bool EndTransaction(bool commit) {
-  ClearErrorStatus();
-  Status st;
-  Connection* c = ThreadConnection(st);
-  if (!c || !(commit ? c->Commit(st) : c->Rollback(st))) {
-    if (st.ok()) st = Status::Error(commit ? kTransactionNotSaved : kRollbackFailed);
-    SetErrorStatus(st);
-    return false;
-  }
-  if (!commit) {
-    // Holds taken or released inside the transaction went back with it: start again from the
-    // holds the files know of.
-    c->ReleaseThread(c->owner(), true);
-    c->NotifyRolledBack();
-  }
-  return true;
-}
-
-}  // namespace
-
-bool Commit() {
-  return EndTransaction(true);
-}
-
-bool Rollback() {
-  return EndTransaction(false);
+  return c && c->TableExists(StoreSpecOf(decl), st);
 }
 
 }  // namespace merix::rt

@@ -61,17 +61,17 @@ class DataFile : public ConnectionUser {
   // OPEN: creates the file when it is missing (the create attribute), refuses a mode that
   // conflicts with another thread's or process's open (5), reports 46 when the keys must be
   // rebuilt and 47 when the stored record does not match the declaration; 52 when open already.
-  bool Open(int mode = kSharedReadWrite);
+  [[nodiscard]] bool Open(int mode = kSharedReadWrite);
   void Close();
   // CREATE: a new, empty file (an existing one is replaced); refused while anyone has it open.
-  bool Create();
+  [[nodiscard]] bool Create();
   // BUILD: rebuilds every key (the file may be closed); 40 when a unique key finds duplicates.
-  bool Build();
+  [[nodiscard]] bool Build();
   // SEND: driver commands ("Recover=n", "HELD"; "QUICKSCAN=", "FULLBUILD=", "IGNORESTATUS="
   // and the like are accepted and do nothing here). Returns the command's answer.
   std::string Send(std::string_view command);
   // RECORDS
-  std::int64_t Records();
+  [[nodiscard]] std::int64_t Records();
   // CLEAR: the record buffer as the struct is constructed.
   void Clear();
 
@@ -81,23 +81,23 @@ class DataFile : public ConnectionUser {
   // SET(key, key): NEXT reads from the first record whose key is at or after the key values in
   // the buffer, PREVIOUS from the last at or before them.
   void SetAt(int key);
-  bool Next();
-  bool Previous();
+  [[nodiscard]] bool Next();
+  [[nodiscard]] bool Previous();
   // GET by key: the first record (in key order) whose key equals the buffer's key values; 35
   // when none.
-  bool Get(int key);
+  [[nodiscard]] bool Get(int key);
   // POSITION, RESET and REGET.
   FilePosition Position() const;
   void Reset(const FilePosition& position);  // NEXT or PREVIOUS then reads that record
-  bool Reget(const FilePosition& position);
+  [[nodiscard]] bool Reget(const FilePosition& position);
 
   // ADD makes the new record the current one. PUT and DELETE act on the current record (33 when
   // there is none). NEXT and PREVIOUS always go on from the last record read: ADD does not move
   // them, nor does a PUT that changes the record's key, so a loop that adds or moves records
   // never skips one.
-  bool Add();
-  bool Put();
-  bool Delete();
+  [[nodiscard]] bool Add();
+  [[nodiscard]] bool Put();
+  [[nodiscard]] bool Delete();
 
   // HOLD: the next read holds its record for this thread (43 when another holds it; with
   // `seconds`, the read keeps trying that long). RELEASE frees it.
@@ -111,7 +111,6 @@ class DataFile : public ConnectionUser {
   // Seconds after which a dead holder's hold on a record is taken over ("Recover=").
   int RecoverySeconds() const { return recovery_seconds_; }
 
-  Connection* connection() const { return conn_; }
   void ConnectionClosing() override;
   void RolledBack() override;
 
@@ -119,6 +118,10 @@ class DataFile : public ConnectionUser {
   void* record() const { return record_; }
 
  private:
+  // LOGOUT checks that the files it names use the thread's connection.
+  friend bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files);
+  Connection* connection() const { return conn_; }
+
   struct Current {
     bool valid = false;
     bool deleted = false;
@@ -170,19 +173,26 @@ class DataFile : public ConnectionUser {
   std::int64_t held_ = 0;
 };
 
-// A data file with its own record buffer `rec`.
+// A data file with its own record buffer `rec`. The declaration of another struct does not
+// compile, and one known only as a FileDecl is checked (std::logic_error).
 template <class Rec>
 class File : public DataFile {
  public:
-  explicit File(const FileDecl& decl) : DataFile(decl, &rec) {}
+  explicit File(const FileDeclOf<Rec>& decl) : DataFile(decl, &rec) {}
+  explicit File(const FileDecl& decl) : DataFile(RequireRecord<Rec>(decl), &rec) {}
+  template <class Other>
+  explicit File(const FileDeclOf<Other>& decl) = delete;
   Rec rec{};
 };
+
+// Whether the file exists in storage (EXISTS); false when storage cannot be reached.
+bool FileExists(const FileDecl& decl);
 
 // LOGOUT: one transaction over the given open files, waiting up to `timeout_seconds` for other
 // writers (32 when they do not finish; 56 when a transaction is already running). COMMIT and
 // ROLLBACK end it. A thread that ends inside a transaction rolls it back.
-bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files);
-bool Commit();
-bool Rollback();
+[[nodiscard]] bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files);
+[[nodiscard]] bool Commit();
+[[nodiscard]] bool Rollback();
 
 }  // namespace merix::rt

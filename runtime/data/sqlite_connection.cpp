@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/process.h"
 #include "runtime/data/sqlite_internal.h"
+#include "runtime/settings/identity.h"
 
 namespace merix::rt {
 namespace sqlite {
@@ -94,6 +96,11 @@ std::string Qualified(const TableSpec& spec) {
 
 const char* CollationName(Collation c) {
   return c == Collation::kExact ? "MERIX_ES_EXACTO" : "MERIX_ES";
+}
+
+void RegisterCollations(sqlite3* db) {
+  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &kCaseFree, Compare, nullptr);
+  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &kExactCase, Compare, nullptr);
 }
 
 const std::string& CollationVersion() {
@@ -191,24 +198,47 @@ bool SqliteConnection::Exec(const std::string& sql, Status& status) {
   return true;
 }
 
+namespace {
+
+const char kMixedTransaction[] =
+    "Una misma transacción no puede cambiar registros de archivos de datos y de archivos de "
+    "trabajo: se guardarían por separado. La transacción se deshizo.";
+
+}  // namespace
+
 template <class F>
 bool SqliteConnection::Writing(Status& status, F&& body) {
   bool own = sqlite3_get_autocommit(db_) != 0;
   if (own) {
     ParkReads();
     if (!Exec("BEGIN IMMEDIATE", status)) return false;
+    StartTracking();
   }
   bool ok = body();
   if (own) {
     Status ignored;
+    if (ok && mixed_) {
+      status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+      ok = false;
+    }
     if (ok) {
       ok = Exec("COMMIT", status);
       if (!ok) Exec("ROLLBACK", ignored);
     } else {
       Exec("ROLLBACK", ignored);
     }
+    StartTracking();
   }
   return ok;
+}
+
+bool SqliteConnection::NoteWrite(const std::string& schema, Status& status) {
+  if (sqlite3_get_autocommit(db_) != 0) return true;  // a statement of its own: one database
+  if (written_schema_.empty()) written_schema_ = schema;
+  if (written_schema_ == schema && !mixed_) return true;
+  mixed_ = true;
+  status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+  return false;
 }
 
 bool SqliteConnection::WriteAtomically(Status& status, const std::function<bool()>& body) {
@@ -264,7 +294,9 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, const Se
   return Writing(status, [&] {
     // Another thread or process may have created it since the caller looked.
     if (!replace && TableExists(spec, status)) return true;
-    if (replace && !Exec("DROP TABLE IF EXISTS " + Qualified(spec), status)) return false;
+    if (replace && !(NoteWrite(spec.schema, status) &&
+                     Exec("DROP TABLE IF EXISTS " + Qualified(spec), status)))
+      return false;
     std::string sql = "CREATE TABLE " + Qualified(spec) + "(\"_ver\" INTEGER NOT NULL DEFAULT 1";
     for (const auto& c : spec.columns) {
       sql += ", " + Quote(c.name) + " " + TypeName(c.kind) + DefaultOf(c.kind);
@@ -287,25 +319,32 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, const Se
   });
 }
 
+std::vector<std::pair<std::string, std::string>> SqliteConnection::TableInfo(const TableSpec& spec,
+                                                                             Status& status) {
+  std::vector<std::pair<std::string, std::string>> have;
+  sqlite3_stmt* s = nullptr;
+  std::string sql = "PRAGMA " + Quote(spec.schema) + ".table_info(" + Quote(spec.name) + ")";
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    status = ErrorFrom(sqlite3_errcode(db_));
+    return have;
+  }
+  while (sqlite3_step(s) == SQLITE_ROW) have.emplace_back(Text(s, 1), Text(s, 2));
+  sqlite3_finalize(s);
+  return have;
+}
+
+std::vector<std::string> SqliteConnection::StoredColumns(const TableSpec& spec, Status& status) {
+  std::vector<std::string> names;
+  for (auto& [name, type] : TableInfo(spec, status))
+    if (name != "_ver") names.push_back(std::move(name));
+  return names;
+}
+
 bool SqliteConnection::CheckTable(const TableSpec& spec, Status& status) {
   // Columns: "_ver" and then the declared ones, by name and type.
-  std::vector<std::pair<std::string, std::string>> have;
-  {
-    sqlite3_stmt* s = nullptr;
-    std::string sql = "PRAGMA " + Quote(spec.schema) + ".table_info(" + Quote(spec.name) + ")";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-      status = ErrorFrom(sqlite3_errcode(db_));
-      return false;
-    }
-    while (sqlite3_step(s) == SQLITE_ROW) have.emplace_back(Text(s, 1), Text(s, 2));
-    sqlite3_finalize(s);
-  }
-  auto same = [](const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) ==
-                    std::tolower(static_cast<unsigned char>(y));
-           });
-  };
+  const auto have = TableInfo(spec, status);
+  if (!status.ok()) return false;
+  auto same = [](std::string_view a, std::string_view b) { return core::SameCaseFree(a, b); };
   bool columns_match = have.size() == spec.columns.size() + 1 && same(have[0].first, "_ver");
   for (std::size_t i = 0; columns_match && i < spec.columns.size(); ++i) {
     const auto& c = spec.columns[i];
@@ -404,6 +443,7 @@ bool SqliteConnection::Begin(int timeout_ms, Status& status) {
   bool ok = Exec("BEGIN IMMEDIATE", status);
   sqlite3_busy_timeout(db_, config_.busy_timeout_ms);
   in_transaction_ = ok;
+  StartTracking();
   return ok;
 }
 
@@ -413,11 +453,21 @@ bool SqliteConnection::Commit(Status& status) {
     return false;
   }
   ParkReads();
+  if (mixed_) {
+    // Committing would keep the changes of one database without those of the other.
+    Status ignored;
+    Exec("ROLLBACK", ignored);
+    in_transaction_ = false;
+    StartTracking();
+    status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+    return false;
+  }
   if (!Exec("COMMIT", status)) {
     status.code = kTransactionNotSaved;
     return false;
   }
   in_transaction_ = false;
+  StartTracking();
   return true;
 }
 
@@ -428,6 +478,7 @@ bool SqliteConnection::Rollback(Status& status) {
   }
   ParkReads();
   in_transaction_ = false;
+  StartTracking();
   if (!Exec("ROLLBACK", status)) {
     status.code = kRollbackFailed;
     return false;
@@ -596,16 +647,11 @@ void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
   }
 }
 
-void RegisterCollations(sqlite3* db) {
-  sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &kCaseFree, Compare, nullptr);
-  sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &kExactCase, Compare, nullptr);
-}
-
 }  // namespace sqlite
 
 std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status) {
   sqlite3* db = nullptr;
-  std::string path = config.data_folder + "/MERIX.db";
+  std::string path = config.data_folder + "/" + Identity().database;
   int rc = sqlite3_open_v2(
       path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -621,8 +667,9 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
   sqlite::RegisterCollations(db);
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
-  if (!connection->Exec(
-          "ATTACH DATABASE " + sqlite::Literal(work + "/MERIX-trabajo.db") + " AS trabajo", status))
+  if (!connection->Exec("ATTACH DATABASE " +
+                            sqlite::Literal(work + "/" + Identity().work_database) + " AS trabajo",
+                        status))
     return nullptr;
   if (!connection->PrepareSchemas(status)) return nullptr;
   return connection;

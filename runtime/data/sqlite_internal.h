@@ -1,6 +1,6 @@
 // Internals shared by the SQLite backend's files: the connection with its statement cache and the
 // list of open reads it parks, and the helpers that quote names and translate SQLite's errors.
-// Only sqlite_*.cpp and verify.cpp include this header.
+// Only sqlite_*.cpp include this header.
 #pragma once
 
 #include <sqlite3.h>
@@ -18,10 +18,10 @@ std::string Quote(const std::string& name);    // "name", inner quotes doubled
 std::string Literal(const std::string& text);  // 'text', inner quotes doubled
 std::string Qualified(const TableSpec& spec);  // "schema"."name"
 const char* CollationName(Collation c);
+// Registers the text collations ("MERIX_ES", "MERIX_ES_EXACTO") on a database handle.
+void RegisterCollations(sqlite3* db);
 // The version of the text collation: changes whenever the locale's order or case pairs change.
 const std::string& CollationVersion();
-// The text collations that the keys are built with, on a connection of our own or not.
-void RegisterCollations(sqlite3* db);
 
 class SqliteConnection;
 
@@ -58,17 +58,18 @@ class SqliteConnection final : public Connection {
   bool Exec(const std::string& sql, Status& status);
   void AddLive(SqliteCursor* c) { live_.push_back(c); }
   void RemoveLive(SqliteCursor* c);
-  int busy_timeout_ms() const { return config_.busy_timeout_ms; }
 
   bool TableExists(const TableSpec& spec, Status& status) override;
   bool CreateTable(const TableSpec& spec, bool replace, const Settings& settings,
                    Status& status) override;
   bool CheckTable(const TableSpec& spec, Status& status) override;
+  std::vector<std::string> StoredColumns(const TableSpec& spec, Status& status) override;
   bool RebuildKeys(const TableSpec& spec, Status& status) override;
   std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) override;
   std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
                                           Status& status) override;
   bool Begin(int timeout_ms, Status& status) override;
+  int BusyTimeoutMs() const override { return config_.busy_timeout_ms; }
   bool Commit(Status& status) override;
   bool Rollback(Status& status) override;
   bool InTransaction() const override { return in_transaction_; }
@@ -87,6 +88,12 @@ class SqliteConnection final : public Connection {
   // Sets up both databases: WAL, and the tables of settings, opens and holds.
   bool PrepareSchemas(Status& status);
 
+  // Notes a change of records in `schema` within the transaction running now, if any. The two
+  // databases commit one after the other, so a transaction that changed records of both would
+  // not be all-or-nothing: the first change in the other database is refused, and the
+  // transaction can only be rolled back from then on.
+  bool NoteWrite(const std::string& schema, Status& status);
+
   // Drops a hold of a dead process whose recovery time has passed; true when the row is then
   // free of other owners' holds.
   bool ClearStaleHold(const TableSpec& spec, std::int64_t position, const Owner& owner,
@@ -98,6 +105,8 @@ class SqliteConnection final : public Connection {
   HoldState HolderOf(const TableSpec& spec, std::int64_t position, const Owner& owner,
                      int recovery_seconds, Status& status);
   bool PrepareSchema(const std::string& schema, Status& status);
+  // Name and declared type of every stored column, the row version first.
+  std::vector<std::pair<std::string, std::string>> TableInfo(const TableSpec& spec, Status& status);
   bool CreateIndexes(const TableSpec& spec, Status& status);
   // Runs `body` in a write transaction of its own unless one is open.
   template <class F>
@@ -108,6 +117,14 @@ class SqliteConnection final : public Connection {
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> free_;
   std::vector<SqliteCursor*> live_;
   bool in_transaction_ = false;
+  // The database whose records the running transaction changed, and whether it was refused a
+  // change in the other one.
+  std::string written_schema_;
+  bool mixed_ = false;
+  void StartTracking() {
+    written_schema_.clear();
+    mixed_ = false;
+  }
 };
 
 }  // namespace merix::rt::sqlite

@@ -162,6 +162,7 @@ class SqliteTableStore final : public TableStore {
   }
 
   std::int64_t Insert(const RowSource& row, Status& status) override {
+    if (!c_.NoteWrite(spec_.schema, status)) return 0;
     c_.ParkReads();
     Lease q = c_.Acquire(insert_, status);
     if (!q) return 0;
@@ -178,6 +179,7 @@ class SqliteTableStore final : public TableStore {
   std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
                       const RowSource& row, const Owner& writer, int recovery_seconds,
                       Status& status) override {
+    if (!c_.NoteWrite(spec_.schema, status)) return 0;
     c_.ParkReads();
     int n = static_cast<int>(spec_.columns.size());
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -201,6 +203,7 @@ class SqliteTableStore final : public TableStore {
 
   bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
               int recovery_seconds, Status& status) override {
+    if (!c_.NoteWrite(spec_.schema, status)) return false;
     c_.ParkReads();
     for (int attempt = 0; attempt < 2; ++attempt) {
       Lease q = c_.Acquire(delete_, status);

@@ -6,6 +6,7 @@
 
 #include "runtime/core/decimal.h"
 #include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/view_internal.h"
 
 namespace merix::rt {
@@ -80,9 +81,7 @@ void ReadJoinedField(const void* address, ExprValue& out) {
 }
 
 std::string Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
+  return std::string(core::TrimBlanks(s));
 }
 
 // A stored value written as an expression constant.
@@ -445,7 +444,10 @@ std::int64_t View::Count() {
   ++v.generation;
   for (std::size_t i = 0; i < v.files.size(); ++i)
     v.files[i].file->Decl().copy(v.files[i].record, saved[i].get());
-  if (!st.ok()) SetErrorStatus(st);
+  if (!st.ok()) {
+    SetErrorStatus(st);
+    return 0;  // a count cut short by a failure is no count
+  }
   return n;
 }
 

@@ -52,26 +52,27 @@ class View {
   // per component, in order). When no record matches, the file's buffer is cleared and the row
   // stays. False (the view unchanged) for an unknown key or link field.
   template <class Rec>
-  bool Join(File<Rec>& file, int key, const std::vector<std::string>& links) {
+  [[nodiscard]] bool Join(File<Rec>& file, int key, const std::vector<std::string>& links) {
     return Join(file, &file.rec, key, links);
   }
-  bool Join(DataFile& file, void* record, int key, const std::vector<std::string>& links);
+  [[nodiscard]] bool Join(DataFile& file, void* record, int key,
+                          const std::vector<std::string>& links);
 
   // Projected fields: of the primary file only these (and what the order, the joins and the
   // position need) are read into its buffer, the others keeping what they held; fields of joined
   // files may be named too, but a joined record is read whole. Without a projection every field
   // is read. False for a field of no file of the view.
-  bool Project(const std::vector<std::string>& fields);
+  [[nodiscard]] bool Project(const std::vector<std::string>& fields);
 
   // ---- order and range ---------------------------------------------------------------------
 
   // The order: a key of the primary file (index in its declaration, -1 record order) followed by
   // extra components ("+VEN:Hora,-VEN:Cod_Venta") that order the records of equal key. Setting
   // the order clears the range limits and starts the reading over. False for an unknown field.
-  bool SetOrder(int key, std::string_view extra = {});
+  [[nodiscard]] bool SetOrder(int key, std::string_view extra = {});
   // The order as text: the key whose components begin `order` ("+TEM:Fecha,+TEM:Hora" picks a
   // key on TEM:Fecha, TEM:Hora), the rest as extra components. False when no key begins it.
-  bool SetOrder(std::string_view order);
+  [[nodiscard]] bool SetOrder(std::string_view order);
   // "+TEM:Fecha,+TEM:Hora": the key's components, then the extra ones.
   std::string Order() const;
   int Key() const;
@@ -80,8 +81,8 @@ class View {
   // numbers, decimals as units, texts), then optionally the next component between `low` and
   // `high` (either may be absent). False, and no limits, when the order has no key or there are
   // more values than components.
-  bool SetRange(std::vector<Value> equal, std::optional<Value> low = {},
-                std::optional<Value> high = {});
+  [[nodiscard]] bool SetRange(std::vector<Value> equal, std::optional<Value> low = {},
+                              std::optional<Value> high = {});
   void ClearRange();
 
   // ---- filters -----------------------------------------------------------------------------
@@ -95,7 +96,7 @@ class View {
   // Parses the named filters against the fields of the view's files (by their labels) and the
   // calling thread's bindings, and starts the reading over. On an error the view reads without
   // filter, FilterError() says why and the result is false.
-  bool ApplyFilter();
+  [[nodiscard]] bool ApplyFilter();
   const ExpressionError& FilterError() const;
 
   // ---- reading -----------------------------------------------------------------------------
@@ -104,8 +105,8 @@ class View {
   void Restart();
   // The next (previous) row into the record buffers of the view's files; false at the end
   // (ErrorCode() 33) or on failure.
-  bool Next();
-  bool Previous();
+  [[nodiscard]] bool Next();
+  [[nodiscard]] bool Previous();
   // Up to `rows` rows forwards or backwards from the current position, calling `each` after
   // each row is in the buffers; the read then ends, nothing stays open. Returns the rows read.
   int ReadPage(int rows, bool backward, const std::function<void()>& each);
@@ -119,16 +120,16 @@ class View {
   // it in that direction when it is gone or no longer passes. False, and the view where it
   // was, when the text is not a position (ErrorCode() 35 when its record is gone and the text
   // held too little to find its place).
-  bool Reset(std::string_view position);
+  [[nodiscard]] bool Reset(std::string_view position);
   // RESET on a record of the primary file by its stored place (DataFile::Position().position),
   // as after the update form wrote it. False (ErrorCode() 35) when there is no such record.
-  bool ResetTo(std::int64_t record_position);
+  [[nodiscard]] bool ResetTo(std::int64_t record_position);
   // The stored place of the current row of the primary file (for DataFile::Reget); 0 if none.
   std::int64_t RecordPosition() const;
 
-  // The number of rows that pass the range limits and filters. Leaves the position and the
-  // record buffers as they were.
-  std::int64_t Count();
+  // The number of rows that pass the range limits and filters; 0 on failure (the error status
+  // says why). Leaves the position and the record buffers as they were.
+  [[nodiscard]] std::int64_t Count();
 
   struct Impl;
 

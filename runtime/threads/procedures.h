@@ -2,9 +2,11 @@
 // here by name (app/ fills it at start-up), so no subsystem includes another's procedures.
 // A procedure runs in place (CallProcedure: the caller waits for its result) or on a new thread
 // of its own (StartProcedure: the caller goes on at once). Names compare without regard to case.
+// An exception that escapes a procedure on its own thread is reported through the failure hook
+// (failures.h) and ends that thread in order.
 //
 // Also here: the orderly end of the program, which any thread may ask for (a fatal message does);
-// every ACCEPT loop closes its window when it sees the request, and main waits for the threads.
+// every ACCEPT loop closes its window when it sees the request, and main joins the threads.
 //
 //   RegisterProcedure("ExaminarClientes", [](const ProcedureArgs&) { ...; return ""; });
 //   StartProcedure("ExaminarClientes");  // the browse runs on a new thread
@@ -43,8 +45,12 @@ int StartProcedure(std::string_view name, const ProcedureArgs& args = {});
 
 // The procedure threads started and not yet ended, lowest number first.
 std::vector<int> RunningProcedureThreads();
-// Waits until every started procedure thread has ended; false when `timeout` passes first.
-bool WaitForProcedureThreads(std::chrono::milliseconds timeout);
+// Waits until every started procedure thread other than the caller has ended, at most `timeout`,
+// and joins those that have. Returns the procedures of the threads still running (empty: all
+// have ended).
+std::vector<std::string> JoinProcedureThreads(std::chrono::milliseconds timeout);
+// JoinProcedureThreads, true when every thread has ended.
+[[nodiscard]] bool WaitForProcedureThreads(std::chrono::milliseconds timeout);
 
 // Asks for the orderly end of the program, from any thread: every ACCEPT loop closes its window.
 void RequestProgramEnd();

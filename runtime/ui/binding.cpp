@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "runtime/core/text.h"
+
 namespace merix::rt {
 namespace {
 
@@ -18,12 +20,6 @@ class FunctionBinding : public Binding {
   std::function<bool(std::string_view, std::string&)> take_;
 };
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::unique_ptr<Binding> BindWith(std::function<std::string()> display,
@@ -39,34 +35,52 @@ std::unique_ptr<Binding> BindText(std::string& variable) {
                   });
 }
 
-std::unique_ptr<Binding> BindNumber(long& variable) {
-  return BindWith([&variable] { return std::to_string(variable); },
-                  [&variable](std::string_view text, std::string& error) {
-                    std::string_view t = Trim(text);
-                    if (t.empty()) {
-                      variable = 0;
-                      return true;
-                    }
-                    long value = 0;
-                    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-                    if (ec != std::errc() || end != t.data() + t.size()) {
-                      error = "\"" + std::string(t) + "\" no es un número válido.";
-                      return false;
-                    }
-                    variable = value;
-                    return true;
-                  });
-}
-
-std::unique_ptr<Binding> BindCheck(long& variable, long on, long off) {
-  return BindWith([&variable, on] { return variable == on ? "1" : "0"; },
-                  [&variable, on, off](std::string_view text, std::string&) {
-                    variable = (text == "1") ? on : off;
-                    return true;
-                  });
-}
-
 namespace binding_detail {
+
+bool ReadWhole(std::string_view text, std::int64_t& out, std::string& error) {
+  std::string_view t = core::TrimBlanks(text);
+  if (t.empty()) {
+    out = 0;
+    return true;
+  }
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (ec != std::errc() || end != t.data() + t.size()) {
+    error = "\"" + std::string(t) + "\" no es un número válido.";
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+bool ReadDecimal(std::string_view text, core::Decimal& out, std::string& error) {
+  std::string_view t = core::TrimBlanks(text);
+  if (t.empty()) {
+    out = core::Decimal();
+    return true;
+  }
+  std::optional<core::Decimal> d = core::Decimal::Parse(t);
+  if (!d) {
+    error = "\"" + std::string(t) + "\" no es un número válido.";
+    return false;
+  }
+  out = *d;
+  return true;
+}
+
+bool HoldsExactly(const core::Decimal& value, core::DecimalType type, std::string& error) {
+  if (value.Rounded(type.places) != value) {
+    error = "El campo admite " + std::to_string(type.places) +
+            (type.places == 1 ? " decimal." : " decimales.");
+    return false;
+  }
+  if (!value.Fits(type)) {
+    error = "El número " + value.ToString() + " no cabe en el campo: admite " +
+            std::to_string(type.digits - type.places) + " dígitos enteros.";
+    return false;
+  }
+  return true;
+}
 
 bool Store(const core::PictureValue& v, std::int64_t& out, std::string& error) {
   std::optional<std::int64_t> n = v.AsInteger();

@@ -1,7 +1,11 @@
 // What ties a control to its variable: Display gives the text the control shows, Take stores what
 // the user left in the control (false, with a Spanish message, when the text does not fit the
 // variable; the variable is then left as it was). Check boxes and option groups use the same seam
-// with their values as texts.
+// with their values as texts. Record members bind as they are declared: a BYTE flag to a check
+// box, a USHORT code to a number, a DECIMAL(n,p) member with its places.
+//
+//   w.Bind(w.Add(ControlType::Entry, "?CLI:MONTOSALDOCC"), BindDecimal(cli.MONTOSALDOCC));
+//   w.Bind(w.Add(ControlType::Check, "?CLI:Inactivo"), BindCheck(cli.Inactivo));
 #pragma once
 
 #include <concepts>
@@ -11,8 +15,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/core/picture.h"
+#include "runtime/core/stored_decimal.h"
 #include "runtime/core/text.h"
 
 namespace merix::rt {
@@ -31,15 +37,25 @@ std::unique_ptr<Binding> BindText(std::string& variable);
 template <std::size_t N>
 std::unique_ptr<Binding> BindText(core::FixedString<N>& variable);
 
-// A whole number; "" counts as 0.
-std::unique_ptr<Binding> BindNumber(long& variable);
+// A whole number of the variable's width; "" counts as 0, and a number the width cannot hold is
+// refused.
+template <std::integral I>
+std::unique_ptr<Binding> BindNumber(I& variable);
 
-// A check box's variable: `on` while ticked, `off` otherwise.
-std::unique_ptr<Binding> BindCheck(long& variable, long on = 1, long off = 0);
+// A check box's variable of any width: `on` while ticked, `off` otherwise.
+template <std::integral I>
+std::unique_ptr<Binding> BindCheck(I& variable, std::type_identity_t<I> on = 1,
+                                   std::type_identity_t<I> off = 0);
+
+// A DECIMAL(S,P) member in plain form with its P places ("-1234.50"); "" counts as 0. A text that
+// is no number, has more than P places, or more digits than the field holds is refused.
+template <int S, int P>
+std::unique_ptr<Binding> BindDecimal(core::StoredDecimal<S, P>& variable);
 
 // A variable shown and read back through a display picture ("@n6", "@d17", "@N-14.`2", "@s40"):
-// whole numbers (also day numbers and time values), Decimal, REAL, text and STRING(N). A text the
-// picture cannot read is refused with the picture engine's message.
+// whole numbers (also day numbers and time values), Decimal, a DECIMAL member, REAL, text and
+// STRING(N). A text the picture cannot read, or that the variable cannot hold, is refused with
+// the reason.
 template <class T>
 std::unique_ptr<Binding> BindPicture(T& variable, std::string picture);
 
@@ -50,6 +66,25 @@ std::unique_ptr<Binding> BindWith(std::function<std::string()> display,
 // ---- details ------------------------------------------------------------------------------------
 
 namespace binding_detail {
+// A whole number in plain text ("" is 0); false with a message when it is none.
+bool ReadWhole(std::string_view text, std::int64_t& out, std::string& error);
+// A decimal in plain text ("" is 0); false with a message when it is none.
+bool ReadDecimal(std::string_view text, core::Decimal& out, std::string& error);
+// Whether a DECIMAL field of this shape holds `value` as it is, without rounding; false with a
+// message when it does not.
+bool HoldsExactly(const core::Decimal& value, core::DecimalType type, std::string& error);
+// Whether `value` lies in the range of I; false with a message when it does not.
+template <std::integral I>
+bool InRange(std::int64_t value, std::string& error) {
+  if (value < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
+      (value > 0 && static_cast<std::uint64_t>(value) >
+                        static_cast<std::uint64_t>(std::numeric_limits<I>::max()))) {
+    error = "El número " + std::to_string(value) + " no cabe en el campo.";
+    return false;
+  }
+  return true;
+}
+
 // Stores what a picture read into the variable; false with a message when it does not fit.
 bool Store(const core::PictureValue& v, std::int64_t& out, std::string& error);
 bool Store(const core::PictureValue& v, core::Decimal& out, std::string& error);
@@ -73,19 +108,26 @@ bool Store(const core::PictureValue& v, core::FixedString<N>& out, std::string& 
 template <std::integral I>
 bool Store(const core::PictureValue& v, I& out, std::string& error) {
   std::int64_t wide = 0;
-  if (!Store(v, wide, error)) return false;
-  if (wide < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
-      static_cast<std::uint64_t>(wide) >
-          static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-    error = "El número " + std::to_string(wide) + " no cabe en el campo.";
-    return false;
-  }
+  if (!Store(v, wide, error) || !InRange<I>(wide, error)) return false;
   out = static_cast<I>(wide);
   return true;
 }
+template <int S, int P>
+bool Store(const core::Decimal& d, core::StoredDecimal<S, P>& out, std::string& error) {
+  if (!HoldsExactly(d, core::StoredDecimal<S, P>::kType, error)) return false;
+  out = d;
+  return true;
+}
+template <int S, int P>
+bool Store(const core::PictureValue& v, core::StoredDecimal<S, P>& out, std::string& error) {
+  core::Decimal d;
+  return Store(v, d, error) && Store(d, out, error);
+}
 template <class T>
 core::PictureValue ValueOf(const T& v) {
-  if constexpr (requires { v.Text(); })
+  if constexpr (core::IsStoredDecimal<T>::value)
+    return core::PictureValue(v.Value());
+  else if constexpr (requires { v.Text(); })
     return core::PictureValue(v.Text());
   else
     return core::PictureValue(v);
@@ -106,6 +148,39 @@ std::unique_ptr<Binding> BindPicture(T& variable, std::string picture) {
         }
         return binding_detail::Store(*d.value, variable, error);
       });
+}
+
+template <std::integral I>
+std::unique_ptr<Binding> BindNumber(I& variable) {
+  return BindWith([&variable] { return std::to_string(variable); },
+                  [&variable](std::string_view text, std::string& error) {
+                    std::int64_t value = 0;
+                    if (!binding_detail::ReadWhole(text, value, error) ||
+                        !binding_detail::InRange<I>(value, error))
+                      return false;
+                    variable = static_cast<I>(value);
+                    return true;
+                  });
+}
+
+template <std::integral I>
+std::unique_ptr<Binding> BindCheck(I& variable, std::type_identity_t<I> on,
+                                   std::type_identity_t<I> off) {
+  return BindWith([&variable, on] { return std::string(variable == on ? "1" : "0"); },
+                  [&variable, on, off](std::string_view text, std::string&) {
+                    variable = text == "1" ? on : off;
+                    return true;
+                  });
+}
+
+template <int S, int P>
+std::unique_ptr<Binding> BindDecimal(core::StoredDecimal<S, P>& variable) {
+  return BindWith([&variable] { return variable.Value().ToString(P); },
+                  [&variable](std::string_view text, std::string& error) {
+                    core::Decimal d;
+                    return binding_detail::ReadDecimal(text, d, error) &&
+                           binding_detail::Store(d, variable, error);
+                  });
 }
 
 template <std::size_t N>

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <atomic>
 #include <future>
+#include <stdexcept>
 
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/globales.h"
@@ -18,6 +19,7 @@
 #include "runtime/settings/registry.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
+#include "runtime/ui/procedure_window.h"
 #include "runtime/ui/qt/qt_backend.h"
 #include "shell/lanzador.h"
 #include "shell/principal.h"
@@ -117,6 +119,67 @@ TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
   });
   EXPECT_EQ(Lee(Datos() / "plovix.ini"), ini);
   EXPECT_EQ(Categorias(), 8);
+}
+
+// A handler that throws: the user reads why in the message window, the audit log keeps it, the
+// procedure's thread ends and the program goes on.
+TEST_F(Arranque, AnErrorNoProcedureCaughtIsShownAndLoggedAndTheProgramGoesOn) {
+  rt::RegisterProcedure("FormularioQueFalla", [](const rt::ProcedureArgs&) {
+    struct Formulario : rt::ProcedureWindow {
+      using rt::ProcedureWindow::ProcedureWindow;
+      int OnAccepted(int) override { throw std::runtime_error("disco lleno"); }
+    };
+    Formulario formulario(rt::WindowKind::MdiChild, "Falla", "FormularioQueFalla");
+    formulario.GetWindow().Add(rt::ControlType::Button, "?Guardar", "&Guardar");
+    return std::to_string(formulario.Run());
+  });
+  const std::string texto = "El procedimiento FormularioQueFalla terminó por un error: disco lleno";
+  ArrancaYCierra([&](rt::HeadlessDriver& ui, int marco) {
+    const int primera = ui.WaitWindow("Configuración Inicial del Software");
+    ASSERT_NE(primera, 0);
+    ui.Press(primera, "?BUTTON1");
+    const int parametros = ui.WaitWindow(shell::kTituloNoDisponible);
+    ASSERT_NE(parametros, 0);
+    ui.CloseBox(parametros);
+    ASSERT_TRUE(ui.WaitClosed(parametros));
+
+    const int hilo = rt::StartProcedure("FormularioQueFalla");
+    const int formulario = ui.WaitWindow("Falla");
+    ASSERT_NE(formulario, 0);
+    ui.Press(formulario, "?Guardar");
+    const int error = ui.WaitWindow("Error");
+    ASSERT_NE(error, 0);
+    EXPECT_EQ(ui.Window(error).thread, hilo);
+    EXPECT_EQ(ui.Text(error, "?TEXT"), texto);
+    EXPECT_FALSE(ui.IsOpen(formulario));  // closed as its procedure unwound
+    ui.Press(error, "?BUTTON1");
+    ASSERT_TRUE(ui.WaitClosed(error));
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!rt::RunningProcedureThreads().empty() && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(rt::RunningProcedureThreads().empty());
+    EXPECT_TRUE(ui.IsOpen(marco));
+    ASSERT_TRUE(ui.Settle(marco));
+  });
+  const std::string log = Lee(rt::UserTempFolder() / "LogKV-0000-82090.txt");
+  EXPECT_NE(log.find(" - " + texto + "\n"), std::string::npos) << log;
+  rt::UnregisterProcedure("FormularioQueFalla");
+}
+
+// A thread that does not end when the program does is named, and the process leaves without
+// taking apart what that thread still uses.
+TEST_F(Arranque, AThreadThatDoesNotEndIsNamedAndTheProcessLeaves) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        rt::RegisterProcedure("CalculoColgado", [](const rt::ProcedureArgs&) -> std::string {
+          for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        rt::StartProcedure("CalculoColgado");
+        TerminaHilos(std::chrono::milliseconds(50));
+      },
+      ::testing::ExitedWithCode(kSalidaHilosPendientes),
+      "MERIX se cierra con procedimientos que no terminaron: CalculoColgado");
 }
 
 TEST_F(Arranque, UnderQtTheProgramStartsAndItsCloseBoxEndsIt) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "dictionary/error_reporter.h"
 #include "dictionary/table_access.h"
 #include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
 #include "tests/dictionary/carpeta_datos.h"
@@ -33,7 +35,7 @@ struct ClientesAnterior {
   std::uint16_t Cod_Cliente = 0;
   core::FixedString<40> Nombre;
   std::uint32_t COD_POSTAL = 0;
-  DecimalUnits MONTOSALDOCC = 0;
+  core::StoredDecimal<7, 2> MONTOSALDOCC;
   core::FixedString<10> Fax;  // a field the current structure dropped
   std::string Observaciones;
 };
@@ -44,7 +46,7 @@ const rt::FileDecl& ClientesAnteriorDecl() {
                                        .Field("CLI:Cod_Cliente", &R::Cod_Cliente)
                                        .Field("CLI:Nombre", &R::Nombre)
                                        .Field("CLI:COD_POSTAL", &R::COD_POSTAL)
-                                       .Decimal("CLI:MONTOSALDOCC", &R::MONTOSALDOCC, 7, 2)
+                                       .Decimal("CLI:MONTOSALDOCC", &R::MONTOSALDOCC)
                                        .Field("CLI:Fax", &R::Fax)
                                        .Memo("Observaciones", &R::Observaciones, 1000)
                                        .Key("CLI:CLI01", "Codigo", {"Cod_Cliente"}, rt::kPrimary)
@@ -66,7 +68,7 @@ class Upgrades : public testing::CarpetaDatos {
       shown_.push_back(args.caption.value_or("") + ": " + args.text);
       return rt::button::Ok;
     });
-    ErroresGlobales().SetFatalHandler([](int) {});
+    ErroresGlobales().SetFatalHandler([](MessageId) {});
   }
   void WriteOldCustomers() {
     ClientesAnterior rec;
@@ -75,15 +77,15 @@ class Upgrades : public testing::CarpetaDatos {
     struct Row {
       std::uint16_t code;
       const char* name;
-      std::int64_t balance;
+      const char* balance;
       const char* notes;
     };
-    for (Row r : {Row{1, "Pérez", 12345, "paga los viernes"}, Row{2, "Gómez", -50, ""}}) {
+    for (Row r : {Row{1, "Pérez", "123.45", "paga los viernes"}, Row{2, "Gómez", "-0.50", ""}}) {
       old.Clear();
       rec.Cod_Cliente = r.code;
       rec.Nombre = r.name;
       rec.COD_POSTAL = 5000;
-      rec.MONTOSALDOCC = r.balance;
+      rec.MONTOSALDOCC = *core::Decimal::Parse(r.balance);
       rec.Fax = "4-1234";
       rec.Observaciones = r.notes;
       ASSERT_TRUE(old.Add());
@@ -137,12 +139,12 @@ TEST_F(Upgrades, AnOlderFileOpensWithItsValuesUnderTheRenamedFields) {
   EXPECT_EQ(rec.Cod_Cliente, 1);
   EXPECT_EQ(rec.Nombre_Cliente, "Pérez");
   EXPECT_EQ(rec.COD_POSTAL, 5000u);
-  EXPECT_EQ(rec.MONTOSALDOCC, 12345);
+  EXPECT_EQ(rec.MONTOSALDOCC.Value().ToString(), "123.45");
   EXPECT_EQ(rec.Notas, "paga los viernes");
   EXPECT_EQ(rec.CATEGORIA_CLIENTE, 0);  // new fields start empty
   rec.Cod_Cliente = 2;
   ASSERT_TRUE(cli.FetchByKey(0));
-  EXPECT_EQ(rec.MONTOSALDOCC, -50);
+  EXPECT_EQ(rec.MONTOSALDOCC.Value().ToString(), "-0.50");
   EXPECT_EQ(FailedFileLastTime(), "");
   EXPECT_EQ(rt::IniFile(".\\upgrade.ini").Fetch("Estructuras", "Clientes"), "45");
   cli.Close();
@@ -203,13 +205,14 @@ TEST_F(Upgrades, AChildKilledWhileOpeningAFileLeavesItReportedAtTheNextStart) {
     char c;
     if (read(go[0], &c, 1) != 1) _exit(2);
     rt::ConfigureStorage({path_, path_ + "/trabajo", 60000});
-    Access(ClientesDecl()).Open();
+    static_cast<void>(Access(ClientesDecl()).Open());  // killed while it waits
     _exit(0);
   }
   ProvinciasRecord prv;
   rt::DataFile writer(ProvinciasDecl(), &prv);
   ASSERT_TRUE(writer.Open());
-  ASSERT_TRUE(rt::Logout(2, {&writer}));
+  auto transaction = std::make_unique<rt::Transaction>();
+  ASSERT_TRUE(transaction->Started());
   ASSERT_EQ(write(go[1], "x", 1), 1);
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (FailedFileLastTime().empty() && std::chrono::steady_clock::now() < until)
@@ -219,7 +222,7 @@ TEST_F(Upgrades, AChildKilledWhileOpeningAFileLeavesItReportedAtTheNextStart) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
-  rt::Rollback();
+  transaction.reset();
   writer.Close();
   close(go[0]);
   close(go[1]);

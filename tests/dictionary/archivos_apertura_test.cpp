@@ -8,10 +8,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "dictionary/archivos.h"
+#include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
+#include "dictionary/table_access.h"
 #include "runtime/data/byte_file.h"
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
@@ -66,7 +69,7 @@ TEST_F(DictionaryFiles, EveryFileIsCreatedOnItsFirstOpenAndOpensAgain) {
     }
   }
   // Reporte and TemporalListados, declared under "C:\\", are the per-user work files.
-  EXPECT_TRUE(std::filesystem::exists(path_ + "/trabajo/MERIX-trabajo.db"));
+  EXPECT_TRUE(std::filesystem::exists(path_ + "/trabajo/prueba-trabajo.db"));
   EXPECT_TRUE(std::filesystem::exists(path_ + "/one.tmp"));
   EXPECT_TRUE(std::filesystem::exists(path_ + "/LogKV-0001-80000.txt"));
 }
@@ -80,7 +83,7 @@ TEST_F(DictionaryFiles, ACopyReadsWhatItsFileWrote) {
   ven.rec.TipoComprobante = "FC";
   ven.rec.LetraComprobante = "B";
   ven.rec.NroComprobante = 3.0 * 100000000 + 1234;
-  ven.rec.MontoTotal = 9999999999999;  // 99999999999.99, the largest DECIMAL(7,2)
+  ven.rec.MontoTotal = *core::Decimal::Parse("99999999999.99");  // the largest DECIMAL(7,2)
   ven.rec.Notas = "Entregar por la tarde";
   ASSERT_TRUE(ven.Add()) << Why();
 
@@ -88,7 +91,7 @@ TEST_F(DictionaryFiles, ACopyReadsWhatItsFileWrote) {
   ASSERT_TRUE(copia.Next()) << Why();
   EXPECT_EQ(copia.rec.Cod_CpteVenta, 7u);
   EXPECT_EQ(copia.rec.NroComprobante, 300001234.0);
-  EXPECT_EQ(copia.rec.MontoTotal, 9999999999999);
+  EXPECT_EQ(copia.rec.MontoTotal.Value().ToString(), "99999999999.99");
   EXPECT_EQ(copia.rec.Notas, "Entregar por la tarde");
 }
 
@@ -131,6 +134,92 @@ TEST_F(DictionaryFiles, UserPasswordColumnHoldsAFullHash) {
   usu.rec.Cod_Usuario = 1;
   ASSERT_TRUE(usu.Get(0)) << Why();
   EXPECT_EQ(usu.rec.PASSWORD_USUARIO.Text(), hash);
+}
+
+// The VAT categories as the program held them before its DECIMAL members knew their places: the
+// rates as plain counts of hundredths, stored as they are.
+struct CategIVAEnUnidades {
+  std::int16_t Cod_Iva = 0;
+  core::FixedString<30> Descripcion;
+  std::int64_t Alicuota1 = 0;
+  std::int64_t ALICUOTA2 = 0;
+  std::uint8_t DiscriminaIVA = 0;
+  core::FixedString<1> LETRACOMPROBANTE;
+  core::FixedString<1> LETRACONTROLADORFISCAL;
+  std::uint8_t MONOTRIBUTO = 0;
+  std::uint8_t RESPONSABLEINSCRIPTO = 0;
+  std::uint8_t SoloArticulos = 0;
+  std::uint8_t IVAEXENTO = 0;
+  std::string Notas;
+};
+
+const rt::FileDecl& CategIVAEnUnidadesDecl() {
+  using R = CategIVAEnUnidades;
+  static const rt::FileDecl decl =
+      rt::RecordDecl<R>("CategIVA", "IVA", "CatIVA")
+          .Field("IVA:Cod_Iva", &R::Cod_Iva)
+          .Field("IVA:Descripcion", &R::Descripcion)
+          .Decimal("IVA:Alicuota1", &R::Alicuota1, 3, 2)
+          .Decimal("IVA:ALICUOTA2", &R::ALICUOTA2, 3, 2)
+          .Field("IVA:DiscriminaIVA", &R::DiscriminaIVA)
+          .Field("IVA:LETRACOMPROBANTE", &R::LETRACOMPROBANTE)
+          .Field("IVA:LETRACONTROLADORFISCAL", &R::LETRACONTROLADORFISCAL)
+          .Field("IVA:MONOTRIBUTO", &R::MONOTRIBUTO)
+          .Field("IVA:RESPONSABLEINSCRIPTO", &R::RESPONSABLEINSCRIPTO)
+          .Field("IVA:SoloArticulos", &R::SoloArticulos)
+          .Field("IVA:IVAEXENTO", &R::IVAEXENTO)
+          .Memo("IVA:Notas", &R::Notas, 1000)
+          .Key("IVA:IVA01", "Codigo", {"Cod_Iva"}, rt::kPrimary, rt::AutoNumber::kLast)
+          .Key("IVA:IVA02", "Descripcion de Categoría de IVA", {"Descripcion"}, rt::kDuplicates)
+          .Build();
+  return decl;
+}
+
+TEST_F(DictionaryFiles, DecimalsWrittenAsCountsOfUnitsReadTheSameBothWays) {
+  {
+    rt::File<CategIVAEnUnidades> antes(CategIVAEnUnidadesDecl());
+    ASSERT_TRUE(antes.Open()) << Why();
+    antes.rec.Cod_Iva = 3;
+    antes.rec.Alicuota1 = 2100;
+    antes.rec.ALICUOTA2 = -5;
+    ASSERT_TRUE(antes.Add()) << Why();
+  }
+  rt::File<CategIVARecord> iva(CategIVADecl());
+  ASSERT_TRUE(iva.Open()) << Why();
+  iva.rec.Cod_Iva = 3;
+  ASSERT_TRUE(iva.Get(0)) << Why();
+  EXPECT_EQ(iva.rec.Alicuota1.Value().ToString(), "21.00");
+  EXPECT_EQ(iva.rec.ALICUOTA2.Value().ToString(), "-0.05");
+
+  iva.rec.Cod_Iva = 7;
+  iva.rec.Alicuota1 = *core::Decimal::Parse("10.5");
+  iva.rec.ALICUOTA2 = *core::Decimal::Parse("0.125");  // rounded half away from zero
+  ASSERT_TRUE(iva.Add()) << Why();
+  iva.Close();
+  rt::File<CategIVAEnUnidades> despues(CategIVAEnUnidadesDecl());
+  ASSERT_TRUE(despues.Open()) << Why();
+  despues.rec.Cod_Iva = 7;
+  ASSERT_TRUE(despues.Get(0)) << Why();
+  EXPECT_EQ(despues.rec.Alicuota1, 1050);
+  EXPECT_EQ(despues.rec.ALICUOTA2, 13);
+}
+
+// A record buffer is read only as the struct its file declares: the declaration of another
+// struct does not compile, and a buffer asked for as another struct throws.
+static_assert(std::is_constructible_v<rt::File<VentasRecord>, decltype(CopiaVentasDecl())>);
+static_assert(!std::is_constructible_v<rt::File<VentasRecord>, decltype(ClientesDecl())>);
+
+TEST_F(DictionaryFiles, ABufferIsReadOnlyAsTheStructItsFileDeclares) {
+  const rt::FileDecl& clientes = ClientesDecl();
+  EXPECT_THROW(rt::File<VentasRecord> ven(clientes), std::logic_error);
+  EXPECT_NO_THROW(Access(CopiaVentasDecl()).Buffer<VentasRecord>());
+  try {
+    Access(ClientesDecl()).Buffer<VentasRecord>().Cod_CpteVenta = 1;
+    ADD_FAILURE() << "a customer's buffer was read as a sale";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("ClientesRecord"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("VentasRecord"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

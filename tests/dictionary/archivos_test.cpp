@@ -9,7 +9,6 @@
 
 #include "dictionary/archivos.h"
 #include "dictionary/archivos_ventas_compras.h"
-#include "runtime/data/backend.h"
 #include "tests/dictionary/archivos_esperados.h"
 
 namespace merix::dictionary {
@@ -201,11 +200,10 @@ TEST(Dictionary, CopyFilesReadTheTableOfTheFileTheyCopy) {
     ExpectSameLayout(Read(d), Read(of));
     EXPECT_EQ(d.fields.front().label, std::string(c.prefix) + ":" + of.fields.front().column);
     EXPECT_EQ(d.keys.front().label, std::string(c.prefix) + ":" + of.keys.front().name);
-    rt::TableSpec sa = rt::TableSpecOf(d), sb = rt::TableSpecOf(of);
-    EXPECT_EQ(sa.name, sb.name);
-    ASSERT_EQ(sa.columns.size(), sb.columns.size());
-    for (std::size_t i = 0; i < sa.columns.size(); ++i)
-      EXPECT_EQ(sa.columns[i].name, sb.columns[i].name);
+    EXPECT_EQ(d.TableName(), of.TableName());
+    ASSERT_EQ(d.fields.size(), of.fields.size());
+    for (std::size_t i = 0; i < d.fields.size(); ++i)
+      EXPECT_EQ(d.fields[i].column, of.fields[i].column);
   }
 }
 

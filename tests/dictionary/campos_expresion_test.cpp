@@ -29,15 +29,16 @@ class FieldFilters : public testing::CarpetaDatos {
 
 TEST_F(FieldFilters, FiltersReadDecimalsDatesTextsAndMemosFromTheBuffers) {
   rt::BindScope procedure;
-  for (const rt::FileDecl* d : {&VentasDecl(), &ComprasDecl(), &ClientesDecl(), &CopiaVentasDecl()})
+  for (const rt::FileDecl* d : std::initializer_list<const rt::FileDecl*>{
+           &VentasDecl(), &ComprasDecl(), &ClientesDecl(), &CopiaVentasDecl()})
     ASSERT_TRUE(Access(*d).Open());
   auto& ven = Access(VentasDecl()).Buffer<VentasRecord>();
-  ven.MontoTotal = 12345;  // DECIMAL(7,2) units: 123.45
+  ven.MontoTotal = *core::Decimal::Parse("123.45");
   ven.Fecha = core::Date(3, 15, 2024);
   ven.Notas = "Entrega urgente por la tarde";
   ven.TipoComprobante = "FC";
   auto& cmp = Access(ComprasDecl()).Buffer<ComprasRecord>();
-  cmp.DescRec_1 = -1500;  // DECIMAL(4,3): -1.5
+  cmp.DescRec_1 = *core::Decimal::Parse("-1.5");  // DECIMAL(4,3)
   auto& cli = Access(ClientesDecl()).Buffer<ClientesRecord>();
   cli.Nombre_Cliente = "Pérez";
   cli.NotasFacturacion = "Factura A";
@@ -71,7 +72,7 @@ TEST_F(FieldFilters, FiltersReadDecimalsDatesTextsAndMemosFromTheBuffers) {
   rt::ExpressionError error;
   rt::Expression total = rt::Expression::Parse("VEN:MontoTotal >= 1000", error);
   EXPECT_FALSE(total.Test());
-  ven.MontoTotal = 100000;
+  ven.MontoTotal = core::Decimal(1000);
   EXPECT_TRUE(total.Test());
 
   // The copies' memos are not known by name.

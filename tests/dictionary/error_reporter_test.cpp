@@ -1,9 +1,11 @@
 // The error service: numbered messages with their titles, texts, icons and buttons, the
 // %-macros, the pending message and the per-thread procedure names.
 #include "dictionary/error_reporter.h"
+#include "dictionary/traced_lock.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -17,7 +19,7 @@ class ErrorReporterTest : public ::testing::Test {
       shown_.push_back(args);
       return answer_;
     });
-    ErroresGlobales().SetFatalHandler([this](int number) { fatal_.push_back(number); });
+    ErroresGlobales().SetFatalHandler([this](MessageId id) { fatal_.push_back(id); });
   }
   void TearDown() override {
     ErroresGlobales().SetMessageHook(nullptr);
@@ -25,13 +27,13 @@ class ErrorReporterTest : public ::testing::Test {
     ErroresGlobales().ClearPending();
   }
   std::vector<rt::MessageArgs> shown_;
-  std::vector<int> fatal_;
+  std::vector<MessageId> fatal_;
   unsigned answer_ = rt::button::Ok;
 };
 
 TEST_F(ErrorReporterTest, NumberedMessagesShowTheirTitleAndTextWithTheMacrosReplaced) {
   struct Case {
-    int number;
+    MessageId id;
     MessageContext context;
     const char* title;
     const char* text;
@@ -50,20 +52,23 @@ TEST_F(ErrorReporterTest, NumberedMessagesShowTheirTitleAndTextWithTheMacrosRepl
   MessageContext dup;
   dup.message = "Descripcion";
   const Case cases[] = {
-      {2, ventas, "Acceso Denegado", "No pudo obtener acceso de escritura en Tabla Ventas"},
-      {13, denied, "Registro no fue Borrado",
+      {MessageId::kWriteDenied, ventas, "Acceso Denegado",
+       "No pudo obtener acceso de escritura en Tabla Ventas"},
+      {MessageId::kDeleteFailed, denied, "Registro no fue Borrado",
        "Un error (Acceso denegado (5)) fue experimentado al borrar del Archivo Ventas ."},
-      {15, dup, "Error Clave Duplicada",
+      {MessageId::kDuplicateKey, dup, "Error Clave Duplicada",
        "Agregar este registro crea una clave duplicada para la clave: Descripcion"},
-      {18, missing, "Field contents error",
+      {MessageId::kNotInFile, missing, "Field contents error",
        "The value of Código de Proveedor (Uso interno) must be found in the Proveedores file."},
-      {20, range, "Error de Rango", "El valor de Prioridad de la tarea debe ser entre 1 .. 6."},
-      {33, ventas, "Clave Inválida", "Ventas : Clave inválida. Clave debe ser reconstruida."},
+      {MessageId::kOutOfRange, range, "Error de Rango",
+       "El valor de Prioridad de la tarea debe ser entre 1 .. 6."},
+      {MessageId::kInvalidKey, ventas, "Clave Inválida",
+       "Ventas : Clave inválida. Clave debe ser reconstruida."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.number);
+    SCOPED_TRACE(NumberOf(c.id));
     shown_.clear();
-    EXPECT_EQ(ErroresGlobales().Show(c.number, c.context), Answer::kOk);
+    EXPECT_EQ(ErroresGlobales().Show(c.id, c.context), Answer::kOk);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].caption, c.title);
     EXPECT_EQ(shown_[0].text, c.text);
@@ -73,17 +78,42 @@ TEST_F(ErrorReporterTest, NumberedMessagesShowTheirTitleAndTextWithTheMacrosRepl
   EXPECT_TRUE(fatal_.empty());
 }
 
-TEST_F(ErrorReporterTest, TheTableHoldsEveryMessageTheDataFilesUse) {
-  for (int n : {1, 2, 4, 7, 8, 11, 12, 13, 15, 18, 19, 20, 27, 29, 31, 32, 33, 36, 37, 38, 39})
-    EXPECT_NE(FindMessage(n), nullptr) << n;
-  EXPECT_EQ(FindMessage(3), nullptr);
+TEST_F(ErrorReporterTest, TheTableHoldsEveryNamedMessageInNumberOrder) {
+  using M = MessageId;
+  for (M id : {M::kReadFailed,
+               M::kWriteDenied,
+               M::kAddFailed,
+               M::kChangedElsewhere,
+               M::kChangedElsewhereShown,
+               M::kConfirmDelete,
+               M::kCreateFailed,
+               M::kDeleteFailed,
+               M::kDuplicateKey,
+               M::kNotInFile,
+               M::kNotInList,
+               M::kOutOfRange,
+               M::kTransactionFailed,
+               M::kOpenFailed,
+               M::kUpdateFailed,
+               M::kKeyNotRebuilt,
+               M::kInvalidKey,
+               M::kReferencedOnDelete,
+               M::kReferencedOnUpdate,
+               M::kAutoNumberFailed,
+               M::kDeleteRetry,
+               M::kLinkDoesNotFit})
+    EXPECT_NE(FindMessage(id), nullptr) << NumberOf(id);
+  EXPECT_EQ(FindMessage(static_cast<M>(3)), nullptr);
+  const auto& table = MessageTable();
+  for (std::size_t i = 1; i < table.size(); ++i)
+    EXPECT_LT(NumberOf(table[i - 1].id), NumberOf(table[i].id));
 }
 
 TEST_F(ErrorReporterTest, AQuestionOffersYesAndNoWithYesTheDefault) {
   answer_ = rt::button::No;
-  EXPECT_EQ(ErroresGlobales().Show(11, {}), Answer::kNo);
+  EXPECT_EQ(ErroresGlobales().Show(MessageId::kConfirmDelete, {}), Answer::kNo);
   answer_ = rt::button::Yes;
-  EXPECT_EQ(ErroresGlobales().Show(38, {}), Answer::kYes);
+  EXPECT_EQ(ErroresGlobales().Show(MessageId::kAutoNumberFailed, {}), Answer::kYes);
   ASSERT_EQ(shown_.size(), 2u);
   EXPECT_EQ(shown_[0].caption, "Confirmar Borrado");
   EXPECT_EQ(shown_[0].text, "¿ Está seguro que desea eliminar el registro seleccionado?");
@@ -99,14 +129,14 @@ TEST_F(ErrorReporterTest, AFatalMessageSaysTheProgramEndsAndThenEndsIt) {
   c.error = "Archivo no encontrado";
   c.file_error_code = 14;
   c.file_error = "unable to open database file";
-  ErroresGlobales().Show(29, c);
+  ErroresGlobales().Show(MessageId::kOpenFailed, c);
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].caption, "Error de Acceso");
   EXPECT_EQ(shown_[0].text,
             "Archivo (Clientes) no pudo ser abierto.  Error: Archivo no encontrado (2) - unable "
             "to open database file (14).  Press OK to end this application");
   EXPECT_EQ(shown_[0].icon, rt::kIconHand);
-  EXPECT_EQ(fatal_, std::vector<int>{29});
+  EXPECT_EQ(fatal_, std::vector<MessageId>{MessageId::kOpenFailed});
 }
 
 TEST_F(ErrorReporterTest, MacrosAreReadLongestFirstAndOnlyOnce) {
@@ -115,10 +145,11 @@ TEST_F(ErrorReporterTest, MacrosAreReadLongestFirstAndOnlyOnce) {
   c.file_error = "disco lleno";
   c.file_error_code = 13;
   c.message = "%File";  // a value is not read again for macros
-  ErroresGlobales().NoteProcedure("Notas");
-  EXPECT_EQ(ErroresGlobales().Expand("%File/%FileError/%FileErrorCode/%Message/%Procedure/%x", c),
-            "Notas/disco lleno/13/%File/Notas/%x");
-  ErroresGlobales().NoteProcedure("", true);
+  {
+    ProcedureScope scope("Notas");
+    EXPECT_EQ(ErroresGlobales().Expand("%File/%FileError/%FileErrorCode/%Message/%Procedure/%x", c),
+              "Notas/disco lleno/13/%File/Notas/%x");
+  }
   c.error_text = "el número no cabe";
   EXPECT_EQ(ErrorTextOf(c), "el número no cabe");
 }
@@ -130,7 +161,7 @@ TEST_F(ErrorReporterTest, WithoutAHookMessagesGoToTheRuntimesMessageBox) {
     captions.push_back(args.caption.value_or(""));
     return rt::button::Ok;
   });
-  ErroresGlobales().Show(2, {});
+  ErroresGlobales().Show(MessageId::kWriteDenied, {});
   rt::SetMessageHook(nullptr);
   EXPECT_EQ(captions, std::vector<std::string>{"Acceso Denegado"});
 }
@@ -138,7 +169,7 @@ TEST_F(ErrorReporterTest, WithoutAHookMessagesGoToTheRuntimesMessageBox) {
 TEST_F(ErrorReporterTest, AnUnknownNumberIsStillShown) {
   MessageContext c = MessageContext{};
   c.file = "Ventas";
-  ErroresGlobales().Show(47, c);
+  ErroresGlobales().Show(static_cast<MessageId>(47), c);
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_NE(shown_[0].text.find("47"), std::string::npos);
   EXPECT_NE(shown_[0].text.find("Ventas"), std::string::npos);
@@ -147,8 +178,8 @@ TEST_F(ErrorReporterTest, AnUnknownNumberIsStillShown) {
 TEST_F(ErrorReporterTest, APendingMessageWaitsForTheCallerAndIsShownOnce) {
   MessageContext c;
   c.file = "Clientes";
-  ErroresGlobales().SetPending(13, c);
-  EXPECT_EQ(ErroresGlobales().Pending(), 13);
+  ErroresGlobales().SetPending(MessageId::kDeleteFailed, c);
+  EXPECT_EQ(ErroresGlobales().Pending(), MessageId::kDeleteFailed);
   EXPECT_TRUE(shown_.empty());
   ErroresGlobales().ShowPending();
   ErroresGlobales().ShowPending();
@@ -157,21 +188,24 @@ TEST_F(ErrorReporterTest, APendingMessageWaitsForTheCallerAndIsShownOnce) {
   EXPECT_FALSE(ErroresGlobales().Pending());
 }
 
-TEST_F(ErrorReporterTest, EachThreadHasItsOwnStackOfProcedureNames) {
+TEST_F(ErrorReporterTest, EachProcedureScopeNamesItsProcedureOnItsOwnThreadUntilItEnds) {
   ErrorReporter& e = ErroresGlobales();
-  e.NoteProcedure("Principal");
-  e.NoteProcedure("ExaminarClientes");
   std::vector<std::string> other;
-  std::thread([&] {
-    e.NoteProcedure("LibroIVAVentas");
-    other = e.Procedures();
-  }).join();
-  EXPECT_EQ(other, std::vector<std::string>{"LibroIVAVentas"});
-  EXPECT_EQ(e.CurrentProcedure(), "ExaminarClientes");
-  e.NoteProcedure("", true);  // leaving removes the innermost, whatever the name given
-  EXPECT_EQ(e.CurrentProcedure(), "Principal");
-  e.NoteProcedure("Principal", true);
-  e.NoteProcedure("Principal", true);  // more leaving than entering does no harm
+  {
+    ProcedureScope principal("Principal");
+    try {
+      ProcedureScope examinar("ExaminarClientes");
+      std::thread([&] {
+        ProcedureScope libro("LibroIVAVentas");
+        other = e.Procedures();
+      }).join();
+      EXPECT_EQ(e.CurrentProcedure(), "ExaminarClientes");
+      throw std::runtime_error("salida por excepción");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(other, std::vector<std::string>{"LibroIVAVentas"});
+    EXPECT_EQ(e.Procedures(), std::vector<std::string>{"Principal"});
+  }
   EXPECT_EQ(e.CurrentProcedure(), "");
 }
 

@@ -12,7 +12,6 @@
 #include "dictionary/archivos_ventas_compras.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
-#include "runtime/data/backend.h"
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
 #include "runtime/settings/ini.h"
@@ -25,8 +24,7 @@ namespace merix::dictionary {
 namespace {
 
 bool Existe(const rt::FileDecl& decl) {
-  rt::Status st;
-  return rt::ThreadConnection(st)->TableExists(rt::TableSpecOf(decl), st);
+  return rt::FileExists(decl);
 }
 
 class Globales : public testing::CarpetaTemporal {

@@ -102,7 +102,7 @@ TEST(FieldRules, EachKindPassesAndFailsWithItsMessage) {
     const rt::FileDecl& decl;
     const char* field;
     const char* value;  // written as text; numeric fields read it as a number
-    int message;        // 0: passes
+    int message;        // the message's number; 0: passes
     const char* text;   // %Message
     const char* asked;  // the lookup made, "" when none
   };
@@ -147,7 +147,7 @@ TEST(FieldRules, EachKindPassesAndFailsWithItsMessage) {
     int field = c.decl.FieldIndex(c.field);
     WriteText(c.decl, field, record.get(), c.value);
     auto failure = CheckField(c.decl, field, record.get(), parents.Lookup());
-    EXPECT_EQ(failure ? failure->message : 0, c.message);
+    EXPECT_EQ(failure ? NumberOf(failure->message) : 0, c.message);
     EXPECT_EQ(failure ? failure->text : "", c.text);
     EXPECT_EQ(parents.asked, std::string(c.asked).empty() ? std::vector<std::string>{}
                                                           : std::vector<std::string>{c.asked});
@@ -166,7 +166,7 @@ TEST(FieldRules, ARecordFailsOnItsFirstFailingFieldAndACopyOnItsFilesRules) {
   cmp.TipoComprobante = "F";  // comes before the letter
   failure = CheckRecord(CopiaComprasDecl(), &cmp, parents.Lookup());
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->message, kListMessage);
+  EXPECT_EQ(failure->message, MessageId::kNotInList);
   EXPECT_EQ(failure->field, "Tipo de Comprobante del Proveedor");
 
   cmp.TipoComprobante = "ND";

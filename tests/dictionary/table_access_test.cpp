@@ -20,8 +20,10 @@
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
 #include "dictionary/error_reporter.h"
+#include "dictionary/table_relations.h"
 #include "runtime/core/clock.h"
 #include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 #include "runtime/threads/context.h"
 #include "tests/dictionary/carpeta_datos.h"
 
@@ -46,7 +48,7 @@ class TableAccessTest : public testing::CarpetaDatos {
       if (!answers_.empty()) answers_.erase(answers_.begin());
       return answer;
     });
-    ErroresGlobales().SetFatalHandler([this](int number) { fatal_.push_back(number); });
+    ErroresGlobales().SetFatalHandler([this](MessageId id) { fatal_.push_back(id); });
   }
 
   static void OnOtherThread(const std::function<void()>& work) {
@@ -69,7 +71,7 @@ class TableAccessTest : public testing::CarpetaDatos {
   core::ScopedTimeSource scoped_clock_{clock_};
   std::vector<Shown> shown_;
   std::vector<unsigned> answers_;
-  std::vector<int> fatal_;
+  std::vector<MessageId> fatal_;
 };
 
 TEST_F(TableAccessTest, PrimingAnEmptyClientesNumbersOneAndAddsTheRecordAtOnce) {
@@ -85,7 +87,7 @@ TEST_F(TableAccessTest, PrimingAnEmptyClientesNumbersOneAndAddsTheRecordAtOnce) 
   EXPECT_EQ(RecordsSeenElsewhere(ClientesDecl()), 1);  // before any form has opened
 
   rec.Nombre_Cliente = "Pérez";
-  ASSERT_TRUE(cli.Insert());
+  ASSERT_TRUE(Relations(cli.Decl()).Insert());
   EXPECT_FALSE(cli.Held());
   ASSERT_TRUE(cli.PrepareInsert());
   EXPECT_EQ(rec.Cod_Cliente, 2);
@@ -240,7 +242,7 @@ TEST_F(TableAccessTest, FailedRulesShowTheirMessagesAndRefuseTheRecord) {
     std::int64_t before = t.File().Records();
     t.File().Clear();
     c.fill(t);
-    bool inserted = t.Insert();
+    bool inserted = Relations(t.Decl()).Insert();
     EXPECT_EQ(inserted, c.caption.empty());
     EXPECT_EQ(t.File().Records(), before + (inserted ? 1 : 0));
     if (c.caption.empty()) {
@@ -264,17 +266,17 @@ TEST_F(TableAccessTest, ADuplicateKeyNamesTheKeysDescription) {
   auto& rec = tex.Buffer<NotasRecord>();
   ASSERT_TRUE(tex.PrepareInsert());
   rec.DESCRIPCION = "Nota";
-  ASSERT_TRUE(tex.Insert());
+  ASSERT_TRUE(Relations(tex.Decl()).Insert());
   ASSERT_TRUE(tex.PrepareInsert());
   rec.DESCRIPCION = "NOTA";  // titles differing only in case are the same title
-  EXPECT_FALSE(tex.Insert());
+  EXPECT_FALSE(Relations(tex.Decl()).Insert());
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].caption, "Error Clave Duplicada");
   EXPECT_EQ(shown_[0].text,
             "Agregar este registro crea una clave duplicada para la clave: Descripcion");
   EXPECT_TRUE(tex.Held());  // the form may change the title and accept again
   rec.DESCRIPCION = "Otra nota";
-  EXPECT_TRUE(tex.Insert());
+  EXPECT_TRUE(Relations(tex.Decl()).Insert());
   EXPECT_EQ(tex.File().Records(), 2);
 
   // Priming a second untitled note meets the first on the title, which no new number can
@@ -290,8 +292,8 @@ TEST_F(TableAccessTest, ADuplicateKeyNamesTheKeysDescription) {
   TableAccess& loc = Access(LocalidadesDecl());
   ASSERT_TRUE(loc.Open());
   loc.Buffer<LocalidadesRecord>().Cod_Postal = 5000;
-  ASSERT_TRUE(loc.Insert());
-  EXPECT_FALSE(loc.Insert());
+  ASSERT_TRUE(Relations(loc.Decl()).Insert());
+  EXPECT_FALSE(Relations(loc.Decl()).Insert());
   ASSERT_EQ(shown_.size(), 3u);
   EXPECT_EQ(shown_[2].text,
             "Agregar este registro crea una clave duplicada para la clave: Codigo postal");
@@ -333,27 +335,29 @@ TEST_F(TableAccessTest, AChangeIsWrittenInsideATransaction) {
   ASSERT_TRUE(usu.Open());
   auto& rec = usu.Buffer<UsuariosRecord>();
   ASSERT_TRUE(usu.PrepareInsert());
-  ASSERT_TRUE(usu.Insert());
+  ASSERT_TRUE(Relations(usu.Decl()).Insert());
   EXPECT_EQ(rec.NIVELACCESO, 5);
 
   // Without a transaction of the caller's, the change runs in one of its own and is committed.
   rec.NIVELACCESO = 7;
-  ASSERT_TRUE(usu.Update());
-  EXPECT_FALSE(usu.File().connection()->InTransaction());
+  ASSERT_TRUE(Relations(usu.Decl()).Update());
+  EXPECT_FALSE(rt::InTransaction());
 
   // Inside the caller's transaction, the change is the caller's to keep or to undo.
-  ASSERT_TRUE(rt::Logout(2, {&usu.File()}));
-  rec.NIVELACCESO = 2;
-  ASSERT_TRUE(usu.Update());
-  EXPECT_TRUE(usu.File().connection()->InTransaction());
-  ASSERT_TRUE(rt::Rollback());
+  {
+    rt::Transaction caller;
+    ASSERT_TRUE(caller.Started());
+    rec.NIVELACCESO = 2;
+    ASSERT_TRUE(Relations(usu.Decl()).Update());
+    EXPECT_TRUE(rt::InTransaction());
+  }
   rec.NIVELACCESO = 0;
   ASSERT_TRUE(usu.FetchByKey("USU:USU01"));
   EXPECT_EQ(rec.NIVELACCESO, 7);
 
   // A record that fails its rules is not written.
   rec.NIVELACCESO = 12;
-  EXPECT_FALSE(usu.Update());
+  EXPECT_FALSE(Relations(usu.Decl()).Update());
   ASSERT_TRUE(usu.FetchByKey("USU:USU01"));
   EXPECT_EQ(rec.NIVELACCESO, 7);
   ASSERT_EQ(shown_.size(), 1u);
@@ -364,31 +368,35 @@ TEST_F(TableAccessTest, AChangeThatCannotStartItsTransactionIsNotWritten) {
   TableAccess& usu = Access(UsuariosDecl());
   ASSERT_TRUE(usu.Open());
   ASSERT_TRUE(usu.PrepareInsert());
-  ASSERT_TRUE(usu.Insert());
+  ASSERT_TRUE(Relations(usu.Decl()).Insert());
+  ASSERT_TRUE(Relations(usu.Decl()).OpenAll());  // the related files exist before the lock
 
   std::promise<void> writing, finish;
   std::thread other([&] {
     TableAccess& mine = Access(UsuariosDecl());
-    mine.Open();
-    rt::Logout(2, {&mine.File()});
-    mine.File().Set(0);
-    mine.File().Next();
-    mine.File().Put();  // holds the write lock until it rolls back
-    writing.set_value();
-    finish.get_future().wait();
-    rt::Rollback();
+    EXPECT_TRUE(mine.Open());
+    {
+      rt::Transaction t;
+      EXPECT_TRUE(t.Started());
+      mine.File().Set(0);
+      EXPECT_TRUE(mine.File().Next());
+      EXPECT_TRUE(mine.File().Put());  // holds the write lock until it rolls back
+      writing.set_value();
+      finish.get_future().wait();
+    }
     mine.Close();
     rt::CloseThreadConnection();
   });
   writing.get_future().wait();
   usu.Buffer<UsuariosRecord>().NIVELACCESO = 8;
-  EXPECT_FALSE(usu.Update());
+  EXPECT_FALSE(Relations(usu.Decl()).Update());
   finish.set_value();
   other.join();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].caption, "Transacción Cancelada");
   ASSERT_TRUE(usu.FetchByKey("USU:USU01"));
   EXPECT_EQ(usu.Buffer<UsuariosRecord>().NIVELACCESO, 5);
+  Relations(usu.Decl()).CloseAll();
 }
 
 TEST_F(TableAccessTest, AChangeMadeElsewhereSinceTheReadIsShownNotOverwritten) {
@@ -396,22 +404,22 @@ TEST_F(TableAccessTest, AChangeMadeElsewhereSinceTheReadIsShownNotOverwritten) {
   ASSERT_TRUE(usu.Open());
   auto& rec = usu.Buffer<UsuariosRecord>();
   ASSERT_TRUE(usu.PrepareInsert());
-  ASSERT_TRUE(usu.Insert());
+  ASSERT_TRUE(Relations(usu.Decl()).Insert());
   for (auto mode : {ChangedElsewhere::kNotice, ChangedElsewhere::kShowChanges}) {
     usu.File().Watch();
     ASSERT_TRUE(usu.FetchByKey("USU:USU01"));
     std::uint8_t theirs = rec.NIVELACCESO == 3 ? 4 : 3;
     OnOtherThread([&] {
       TableAccess& mine = Access(UsuariosDecl());
-      mine.Open();
+      ASSERT_TRUE(mine.Open());
       mine.Buffer<UsuariosRecord>().Cod_Usuario = rec.Cod_Usuario;
-      mine.FetchByKey("USU:USU01");
+      ASSERT_TRUE(mine.FetchByKey("USU:USU01"));
       mine.Buffer<UsuariosRecord>().NIVELACCESO = theirs;
-      mine.Update();
+      EXPECT_TRUE(Relations(mine.Decl()).Update());
       mine.Close();
     });
     rec.NIVELACCESO = 6;
-    EXPECT_FALSE(usu.Update(mode));
+    EXPECT_FALSE(Relations(usu.Decl()).Update(mode));
     EXPECT_EQ(rec.NIVELACCESO, theirs);  // the buffer now shows the other station's record
   }
   ASSERT_EQ(shown_.size(), 2u);
@@ -420,27 +428,27 @@ TEST_F(TableAccessTest, AChangeMadeElsewhereSinceTheReadIsShownNotOverwritten) {
   EXPECT_EQ(shown_[1].caption, "Registro no Actualizado");
 }
 
-TEST_F(TableAccessTest, DeletingAsksWhenToldAndLeavesAFailureForTheCaller) {
+TEST_F(TableAccessTest, DeletingAsksWhenToldAndShowsAFailure) {
   TableAccess& rag = Access(RubrosAgendaDecl());
   ASSERT_TRUE(rag.Open());
   ASSERT_TRUE(rag.PrepareInsert());
-  ASSERT_TRUE(rag.Insert());
+  ASSERT_TRUE(Relations(rag.Decl()).Insert());
 
   answers_ = {rt::button::No};
-  EXPECT_FALSE(rag.Delete(true));
+  EXPECT_FALSE(Relations(rag.Decl()).Delete(true));
   EXPECT_EQ(rag.File().Records(), 1);
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].caption, "Confirmar Borrado");
 
   answers_ = {rt::button::Yes};
-  EXPECT_TRUE(rag.Delete(true));
+  EXPECT_TRUE(Relations(rag.Decl()).Delete(true));
   EXPECT_EQ(rag.File().Records(), 0);
 
-  EXPECT_FALSE(rag.Delete());  // nothing current any more
-  EXPECT_EQ(ErroresGlobales().Pending(), 13);
-  EXPECT_EQ(shown_.size(), 2u);
-  ErroresGlobales().ShowPending();
-  ASSERT_EQ(shown_.size(), 3u);
+  // Nothing is current any more: the failure is shown, then the offer to try again.
+  answers_ = {rt::button::Ok, rt::button::No};
+  EXPECT_FALSE(Relations(rag.Decl()).Delete(false));
+  EXPECT_FALSE(ErroresGlobales().Pending());
+  ASSERT_EQ(shown_.size(), 4u);
   EXPECT_EQ(shown_[2].caption, "Registro no fue Borrado");
 }
 
@@ -462,7 +470,7 @@ TEST_F(TableAccessTest, AnOpenDeniedWriteAccessWarnsAndGoesOnReadOnly) {
   std::thread other([&] {
     TableAccess& mine = Access(ProvinciasDecl());
     mine.open_mode = rt::kReadOnly | rt::kDenyWrite;
-    mine.Open();
+    EXPECT_TRUE(mine.Open());
     opened.set_value();
     finish.get_future().wait();
     mine.Close();
@@ -483,13 +491,13 @@ TEST_F(TableAccessTest, AnOpenDeniedWriteAccessWarnsAndGoesOnReadOnly) {
 
 TEST_F(TableAccessTest, AFileThatCannotBeOpenedEndsTheProgramWithItsMessage) {
   {
-    std::ofstream broken(path_ + "/MERIX.db", std::ios::binary);
+    std::ofstream broken(path_ + "/prueba.db", std::ios::binary);
     broken << std::string(4096, 'x');
   }
   TableAccess& prv = Access(ProvinciasDecl());
   EXPECT_FALSE(prv.Open());
   EXPECT_EQ(prv.UseCount(), 0);
-  EXPECT_EQ(fatal_, std::vector<int>{29});
+  EXPECT_EQ(fatal_, std::vector<MessageId>{MessageId::kOpenFailed});
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].caption, "Error de Acceso");
   EXPECT_EQ(shown_[0].text.rfind("Archivo (Provincias) no pudo ser abierto.  Error: ", 0), 0u);
@@ -500,7 +508,7 @@ TEST_F(TableAccessTest, ASecondThreadSeesItsOwnBuffers) {
   ASSERT_TRUE(cli.Open());
   ASSERT_TRUE(cli.PrepareInsert());
   cli.Buffer<ClientesRecord>().Nombre_Cliente = "García";
-  ASSERT_TRUE(cli.Insert());
+  ASSERT_TRUE(Relations(cli.Decl()).Insert());
   cli.Buffer<ClientesRecord>().Nombre_Cliente = "sin guardar";
 
   const TableAccess* theirs = nullptr;
@@ -510,7 +518,7 @@ TEST_F(TableAccessTest, ASecondThreadSeesItsOwnBuffers) {
     TableAccess& mine = Access(ClientesDecl());
     theirs = &mine;
     fresh_code = mine.Buffer<ClientesRecord>().Cod_Cliente;
-    mine.Open();
+    ASSERT_TRUE(mine.Open());
     mine.Buffer<ClientesRecord>().Cod_Cliente = 1;
     if (mine.FetchByKey("CLI:CLI01"))
       read_name = mine.Buffer<ClientesRecord>().Nombre_Cliente.Text();

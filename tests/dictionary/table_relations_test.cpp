@@ -21,6 +21,7 @@
 #include "dictionary/campos.h"
 #include "dictionary/error_reporter.h"
 #include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 #include "runtime/threads/context.h"
 #include "tests/dictionary/carpeta_datos.h"
 
@@ -39,14 +40,12 @@ class TableRelationsTest : public testing::CarpetaDatos {
     CarpetaDatos::SetUp();
     if (HasFatalFailure()) return;
     ErroresGlobales().SetMessageHook([this](const rt::MessageArgs& args) {
-      rt::Status st;
-      rt::Connection* c = rt::ThreadConnection(st);
-      shown_.push_back({args.caption.value_or(""), args.text, c && c->InTransaction()});
+      shown_.push_back({args.caption.value_or(""), args.text, rt::InTransaction()});
       unsigned answer = answers_.empty() ? rt::button::Ok : answers_.front();
       if (!answers_.empty()) answers_.erase(answers_.begin());
       return answer;
     });
-    ErroresGlobales().SetFatalHandler([](int number) { FAIL() << "fatal " << number; });
+    ErroresGlobales().SetFatalHandler([](MessageId id) { FAIL() << "fatal " << NumberOf(id); });
   }
 
   // Adds a record to a file straight through the driver, without rules.
@@ -91,10 +90,11 @@ TEST_F(TableRelationsTest, OpeningVentasOpensTheFilesItsRelationsLeadTo) {
   TableRelations& ven = Relations(VentasDecl());
   ASSERT_TRUE(Access(ClientesDecl()).Open());  // a use the procedure made itself
   ASSERT_TRUE(ven.OpenAll());
-  for (const auto* decl : {&VentasDecl(), &CopiaVentasDecl(), &ProveedoresDecl(), &CategIVADecl(),
-                           &CondicionesPagoDecl(), &UsuariosDecl(), &LocalidadesDecl(),
-                           &ProvinciasDecl(), &MediosFinancierosDecl(), &TiposDocumentoDecl(),
-                           &RubrosComercialesDecl(), &ClasificadorClienteDecl()})
+  for (const rt::FileDecl* decl : std::initializer_list<const rt::FileDecl*>{
+           &VentasDecl(), &CopiaVentasDecl(), &ProveedoresDecl(), &CategIVADecl(),
+           &CondicionesPagoDecl(), &UsuariosDecl(), &LocalidadesDecl(), &ProvinciasDecl(),
+           &MediosFinancierosDecl(), &TiposDocumentoDecl(), &RubrosComercialesDecl(),
+           &ClasificadorClienteDecl()})
     EXPECT_EQ(Access(*decl).UseCount(), 1) << decl->label;
   EXPECT_EQ(Access(ClientesDecl()).UseCount(), 2);
   EXPECT_EQ(Access(ComprasDecl()).UseCount(), 1);  // through the suppliers' purchases

@@ -10,9 +10,9 @@
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/error_reporter.h"
 #include "dictionary/table_access.h"
-#include "runtime/data/backend.h"
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 #include "tests/dictionary/carpeta_temporal.h"
 
 namespace merix::masters {
@@ -34,17 +34,15 @@ class CategoriasIVA : public testing::CarpetaTemporal {
     dictionary::ErroresGlobales().SetMessageHook(nullptr);
     CarpetaTemporal::TearDown();
   }
-  static bool Existe() {
-    rt::Status st;
-    return rt::ThreadConnection(st)->TableExists(rt::TableSpecOf(CategIVADecl()), st);
-  }
+  static bool Existe() { return rt::FileExists(CategIVADecl()); }
   std::vector<std::string> mensajes_;
 };
 
 struct Fila {
   int codigo;
   const char* descripcion;
-  long alicuota1, alicuota2;
+  const char* alicuota1;  // as the rate reads with its two places
+  const char* alicuota2;
   int discrimina;
   const char* letra;
   int monotributo, inscripto, articulos, exento;
@@ -52,14 +50,14 @@ struct Fila {
 
 TEST_F(CategoriasIVA, AFirstStartAddsTheEightCategories) {
   const Fila esperadas[] = {
-      {1, "Consumidor Final", 2100, 0, 0, "C", 0, 0, 0, 0},
-      {2, "Responsable Inscripto", 2100, 0, 1, "A", 0, 1, 0, 0},
-      {3, "Responsable No Inscripto", 2100, 1050, 1, "A", 0, 1, 0, 0},
-      {4, "Responsable Monotributo", 2100, 0, 0, "B", 1, 0, 0, 0},
-      {5, "Responsable Exento", 0, 0, 0, "B", 0, 0, 0, 1},
-      {6, "21%", 2100, 0, 0, "", 0, 0, 1, 0},
-      {7, "10.5%", 1050, 0, 0, "", 0, 0, 1, 0},
-      {8, "27%", 2700, 0, 0, "", 0, 0, 1, 0},
+      {1, "Consumidor Final", "21.00", "0.00", 0, "C", 0, 0, 0, 0},
+      {2, "Responsable Inscripto", "21.00", "0.00", 1, "A", 0, 1, 0, 0},
+      {3, "Responsable No Inscripto", "21.00", "10.50", 1, "A", 0, 1, 0, 0},
+      {4, "Responsable Monotributo", "21.00", "0.00", 0, "B", 1, 0, 0, 0},
+      {5, "Responsable Exento", "0.00", "0.00", 0, "B", 0, 0, 0, 1},
+      {6, "21%", "21.00", "0.00", 0, "", 0, 0, 1, 0},
+      {7, "10.5%", "10.50", "0.00", 0, "", 0, 0, 1, 0},
+      {8, "27%", "27.00", "0.00", 0, "", 0, 0, 1, 0},
   };
   AltaCategoriasIVA();
   EXPECT_TRUE(mensajes_.empty());
@@ -74,8 +72,8 @@ TEST_F(CategoriasIVA, AFirstStartAddsTheEightCategories) {
     const CategIVARecord& r = iva.rec;
     EXPECT_EQ(r.Cod_Iva, f.codigo);
     EXPECT_EQ(r.Descripcion.Text(), f.descripcion);
-    EXPECT_EQ(r.Alicuota1, f.alicuota1);
-    EXPECT_EQ(r.ALICUOTA2, f.alicuota2);
+    EXPECT_EQ(r.Alicuota1.Value().ToString(), f.alicuota1);
+    EXPECT_EQ(r.ALICUOTA2.Value().ToString(), f.alicuota2);
     EXPECT_EQ(r.DiscriminaIVA, f.discrimina);
     EXPECT_EQ(r.LETRACOMPROBANTE.Text(), f.letra);
     EXPECT_EQ(r.LETRACONTROLADORFISCAL.Text(), "");
@@ -106,12 +104,11 @@ TEST_F(CategoriasIVA, AFailedStartIsReportedAndLeavesTheFileMissing) {
   std::atomic<int> estado{0};
   std::thread escritor([&] {
     rt::File<dictionary::ProvinciasRecord> prv(dictionary::ProvinciasDecl());
-    if (prv.Open() && rt::Logout(1, {&prv})) {
+    if (prv.Open()) {
+      rt::Transaction t;
       prv.rec.Cod_Provincia = 99;
-      prv.Add();
-      estado = 1;
-      while (estado != 2) std::this_thread::yield();
-      rt::Rollback();
+      estado = t.Started() && prv.Add() ? 1 : -1;
+      while (estado == 1) std::this_thread::yield();
     } else {
       estado = -1;
     }

@@ -85,6 +85,99 @@ TEST(StringLimits, HugeLengthsCountsAndSteps) {
   }
 }
 
+// Positions and lengths at the far ends of a LONG: each call does its work on what lies inside
+// the value, does nothing, or reports that the memory cannot be had; it never throws, never
+// reads outside the value and never empties it.
+TEST(StringLimits, PositionsNearTheEndsOfALong) {
+  struct Case {
+    const char* what;
+    std::function<long(StringValue&)> run;
+    long result;
+    std::string value;  // the value afterwards
+    std::string error;  // LASTERROR afterwards
+  };
+  using S = StringValue&;
+  const auto lines = [](S s) -> S {
+    s.SetValue("a,b");
+    s.Split(",", "", "", "", false, false, false, false, false, false, false);
+    return s;
+  };
+  const Case cases[] = {
+      {"FindLine backwards from past the lines",
+       [&](S s) { return lines(s).FindLine("zz", -1, 5, 0, false, 0, false, false); }, 0, "a,b",
+       " "},
+      {"FindLine backwards from past the lines finds the last",
+       [&](S s) { return lines(s).FindLine("b", -1, 5, 0, false, 0, false, false); }, 2, "a,b",
+       " "},
+      {"FindLine forwards with step LONG_MAX",
+       [&](S s) { return lines(s).FindLine("b", LONG_MAX, 1, 0, false, 0, false, false); }, 0,
+       "a,b", " "},
+      {"FindLine backwards with step LONG_MIN",
+       [&](S s) { return lines(s).FindLine("b", LONG_MIN, LONG_MAX, 0, false, 0, false, false); },
+       2, "a,b", " "},
+      {"Replace from LONG_MAX", [](S s) { return s.Replace("cd", "X", 0, LONG_MAX, 0, false); }, 0,
+       "abcdef", " "},
+      {"Replace from LONG_MAX, no case",
+       [](S s) { return s.Replace("CD", "X", 0, LONG_MAX - 1, 0, true); }, 0, "abcdef", " "},
+      {"Replace repeated from LONG_MAX",
+       [](S s) { return s.Replace("cd", "", 0, LONG_MAX, 0, true, false); }, 0, "abcdef", " "},
+      {"ReplaceBetween to LONG_MAX",
+       [](S s) {
+         return s.ReplaceBetween("b", "e", "cd", "X", false, 0, 1, false, false, LONG_MAX);
+       },
+       1, "abXef", " "},
+      {"ReplaceOutside to LONG_MAX",
+       [](S s) { return s.ReplaceOutside("b", "e", "a", "Z", false, 0, 1, false, LONG_MAX); }, 1,
+       "Zbcdef", " "},
+      {"RemoveAt LONG_MIN", [](S s) { return s.RemoveAt(LONG_MIN, 3); }, 0, "abcdef", " "},
+      {"RemoveAt -1 counts the positions before the first", [](S s) { return s.RemoveAt(-1, 4); },
+       2, "cdef", " "},
+      {"RemoveAt 3, LONG_MAX", [](S s) { return s.RemoveAt(3, LONG_MAX); }, 4, "ab", " "},
+      {"RemoveAt LONG_MIN, LONG_MAX", [](S s) { return s.RemoveAt(LONG_MIN, LONG_MAX); }, 0,
+       "abcdef", " "},
+      {"RemoveAt LONG_MAX", [](S s) { return s.RemoveAt(LONG_MAX, LONG_MAX); }, 0, "abcdef", " "},
+      {"Insert at LONG_MAX - 1",
+       [](S s) {
+         s.Insert(LONG_MAX - 1, "xyz");
+         return 0L;
+       },
+       0, "abcdef", NoMemory(LONG_MAX)},
+      {"Insert at LONG_MIN",
+       [](S s) {
+         s.Insert(LONG_MIN, "xyz");
+         return 0L;
+       },
+       0, "xyzabcdef", " "},
+      {"SetSlice at LONG_MAX",
+       [](S s) {
+         s.SetSlice(LONG_MAX, 0, "xyz");
+         return 0L;
+       },
+       0, "abcdef", NoMemory(LONG_MAX)},
+      {"ReplaceSlice at LONG_MAX",
+       [](S s) {
+         s.ReplaceSlice(LONG_MAX, 0, "xyz");
+         return 0L;
+       },
+       0, "abcdef", NoMemory(LONG_MAX)},
+      {"ReplaceSlice LONG_MAX - 1 to LONG_MAX",
+       [](S s) {
+         s.ReplaceSlice(LONG_MAX - 1, LONG_MAX, "");
+         return 0L;
+       },
+       0, "abcdef", NoMemory(LONG_MAX - 2)},
+  };
+  for (const Case& c : cases) {
+    StringValue s;
+    s.SetValue("abcdef");
+    long result = -99;
+    EXPECT_NO_THROW(result = c.run(s)) << c.what;
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(s.GetValue(), c.value) << c.what;
+    EXPECT_EQ(s.LASTERROR(), c.error) << c.what;
+  }
+}
+
 // The lines of SplitEvery need memory of their own; under a cap on the address space the last
 // ones cannot be had. The split then leaves no lines and says why. Runs in a child process.
 [[noreturn]] void SplitEveryUnderACap() {

@@ -70,7 +70,7 @@ std::shared_ptr<QtBackend> CurrentQtBackend() {
 }
 
 int RunUiServer(int& argc, char** argv, std::function<void()> program) {
-  QApplication app(argc, argv);
+  UiApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   auto backend = InstallQtBackend();
   std::thread program_thread([&app, program = std::move(program)] {

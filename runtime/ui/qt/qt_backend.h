@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 
+#include "runtime/threads/failures.h"
 #include "runtime/ui/backend.h"
 
 class QThread;
@@ -89,7 +90,15 @@ T QtBackend::Call(std::function<void(UiServer&, std::function<void(T)>)> start) 
     start(*server_, reply);
     WaitOnServer(done);
   } else {
-    Queue([start, reply](UiServer& server) { start(server, reply); });
+    Queue([start, reply](UiServer& server) {
+      try {
+        start(server, reply);
+      } catch (...) {
+        // The asking thread gets an empty answer, and the user the reason.
+        ReportFailureOnItsOwnThread({"", CurrentExceptionText()});
+        reply(T{});
+      }
+    });
     std::unique_lock lock(shared->mutex);
     shared->cv.wait(lock, [&] { return shared->value.has_value(); });
   }

@@ -3,8 +3,11 @@
 // Esc and the hold after an accepted field). Procedure threads never call it directly: QtBackend
 // (qt_backend.h) queues their calls onto this thread. Tests and the support screenshot read it on
 // the UI thread to find windows and controls.
+//
+// Also here: UiApplication, the application object under which the server runs.
 #pragma once
 
+#include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -62,6 +65,16 @@ class UiServer : public QObject {
   std::map<int, std::unique_ptr<WindowMirror>> windows_;
   int frame_ = 0;
   bool reverting_ = false;
+};
+
+// The application object of the UI server. An exception that escapes the handling of an event
+// (a window's update, a key, a request queued by a procedure thread) is reported through the
+// failure hook (runtime/threads/failures.h) and goes no further: Qt's event loop cannot carry
+// exceptions, and the server goes on serving the other windows.
+class UiApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override;
 };
 
 }  // namespace merix::rt::qt

@@ -91,6 +91,15 @@ const FormatCase kFormatCases[] = {
     {0, "@n020", "00000000000000000000"},
     {5, "@N2", " 5"},
     {4550, "@N*9", "****4,550"},
+    // Fill in front of grouped digits: the fill is not part of the first group.
+    {D("1234567.89"), "@N015.`2", "0001.234.567,89"},
+    {208896, "@N-08.`", "0208.896"},
+    {-20889, "@N-08.`", "-020.889"},
+    {D("0.5"), "@N09.`2", "000000,50"},
+    {D("0.01"), "@N017.V2", "00000000000000001"},
+    {D("0.05"), "@N_5v2", "  005"},
+    {D("-1234.5"), "@N$-*12.2", "-$**1,234.50"},
+    {D("234.5"), "@N~EUR~*12`2-", "EUR**234,50 "},
     {-3, "@n3", " -3"},  // a negative value keeps its sign even where the picture has none
     // Scientific.
     {1234.5, "@E12.2", "   1.23e+003", 1230.0},
@@ -204,6 +213,8 @@ TEST(Picture, ReadsWhatUsersType) {
       {"1.234", "@N10.3", D("1.234")},
       {"1.234,50", "@N12`2", D("1234.5")},
       {"+7", "@n-7", D("7")},
+      {"5", "@N_5v2", D("0.05")},
+      {"105", "@N_5v2", D("1.05")},
       {"  ", "@N$-16.2", D("0")},
       {"1,5e3", "@E12`2", 1500.0},
       // Dates, separators as typed, compact digits, two-digit years, month names.
@@ -284,6 +295,26 @@ TEST(Picture, RefusesWhatDoesNotReadInsteadOfGuessing) {
       {"Ωmega", "@s40", "El carácter «Ω» no se puede guardar"},
       {"12-ΑΒΓ", "@K##-@@@K", "El carácter «Α» no se puede guardar"},
       {"5", "@Q1", "La máscara «@Q1» no es válida"},
+      // Currency, fill and signs only where the picture writes them.
+      {"1$234", "@N$-16.2", "«1$234» no es un número válido"},
+      {"12*34", "@N*12.2", "«12*34» no es un número válido"},
+      {"1,2*", "@N*12.2", "«1,2*» no es un número válido"},
+      {"**5", "@N12.2", "«**5» no es un número válido"},
+      {"1EUR2", "@N~EUR~12.2", "«1EUR2» no es un número válido"},
+      {"1.2.3e4", "@E12`2", "«1.2.3e4» no es un número válido"},
+      {"1,234e5", "@E12.2", "«1,234e5» no es un número válido"},
+      // Pictures that no value reads back by are no pictures at all.
+      {"1", "@N10.31", "La máscara «@N10.31» no es válida"},
+      {"1", "@N10..2", "La máscara «@N10..2» no es válida"},
+      {"1", "@N~EUR10.2", "La máscara «@N~EUR10.2» no es válida"},
+      {"1", "@N10.2~", "La máscara «@N10.2~» no es válida"},
+      {"12Ω345", "@K##Ω###K", "La máscara «@K##Ω###K» no es válida"},
+      {"12\xFF"
+       "345",
+       "@P##\xFF"
+       "###P",
+       "La máscara «@P##\xFF"
+       "###P» no es válida"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " reading «" + c.text + "»");
@@ -293,11 +324,26 @@ TEST(Picture, RefusesWhatDoesNotReadInsteadOfGuessing) {
   }
 }
 
+// A run of fill as long as the picture is wide is not the picture's fill. Long runs are read in
+// one pass: the widest picture's fill reads back.
+TEST(Picture, LongFillAndCurrencyRunsReadInOnePass) {
+  const std::string stars = std::string(200000, '*') + "1";
+  EXPECT_EQ(DeformatPicture(stars, "@N*12.2").error, "«" + stars + "» no es un número válido");
+  EXPECT_EQ(DeformatPicture(std::string(11, '*') + "1", "@N*12.2").value,
+            std::optional<PictureValue>(D("1")));
+  const std::string wide = FormatPicture(D("1"), "@N*452408");
+  ASSERT_EQ(wide.size(), 452408u);
+  EXPECT_EQ(DeformatPicture(wide, "@N*452408").value, std::optional<PictureValue>(D("1")));
+  const std::string dollars = "$" + std::string(200000, '$') + "1";
+  EXPECT_FALSE(DeformatPicture(dollars, "@N$-16.2"));
+}
+
 TEST(Picture, ValuesThatDoNotFitShowAsHashes) {
   EXPECT_EQ(FormatPicture(D("100000000000000"), "@N$-16.2"), "################");
   EXPECT_EQ(FormatPicture(12345, "@P###P"), "###");
   EXPECT_EQ(FormatPicture(1000, "@n3"), "###");
   EXPECT_EQ(FormatPicture(123, "@N2"), "##");
+  EXPECT_EQ(FormatPicture(std::int64_t{-9223372036854775807}, "@N30.V20"), std::string(30, '#'));
   EXPECT_EQ(FormatPicture(12345678, "@n-7"), "#######");
   // Hashes hide the value: they do not read back as any number.
   EXPECT_FALSE(DeformatPicture("###", "@n3"));

@@ -214,10 +214,10 @@ TEST_F(FileTest, PositionResetAndReget) {
   for (int i = 1; i <= 4; ++i)
     ASSERT_EQ(AddCliente(cli, static_cast<std::uint32_t>(i), "n" + std::to_string(i)), 0);
   cli.Set(0);
-  cli.Next();
-  cli.Next();
+  ASSERT_TRUE(cli.Next());
+  ASSERT_TRUE(cli.Next());
   FilePosition at2 = cli.Position();
-  cli.Next();
+  ASSERT_TRUE(cli.Next());
   cli.Reset(at2);
   ASSERT_TRUE(cli.Next());
   EXPECT_EQ(cli.rec.Codigo, 2u);

@@ -1,9 +1,7 @@
 #include "tests/runtime/data/fixture.h"
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -37,6 +35,14 @@ const FileDecl& NotasDecl() {
   return d;
 }
 
+const FileDecl& TemporalDecl() {
+  static const FileDecl d = RecordDecl<Temporal>("TemporalListados", "TMP", "C:\\Temporal.dat")
+                                .Field("TMP:Codigo", &Temporal::Codigo)
+                                .Key("TMP:TMP01", "Codigo", {"TMP:Codigo"}, kPrimary)
+                                .Build();
+  return d;
+}
+
 const FileDecl& SealedClientesDecl(const std::string& owner) {
   static std::mutex mutex;
   static std::map<std::string, FileDecl> decls;
@@ -52,21 +58,6 @@ const FileDecl& SealedClientesDecl(const std::string& owner) {
   return it->second;
 }
 
-DataFolder::DataFolder(int busy_timeout_ms) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "merix-data-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-  std::filesystem::create_directories(path_ + "/trabajo");
-  auto refusal = ConfigureStorage({path_, path_ + "/trabajo", busy_timeout_ms});
-  if (!refusal.empty()) throw std::runtime_error(refusal);
-}
-
-DataFolder::~DataFolder() {
-  CloseThreadConnection();
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 int AddCliente(File<Cliente>& f, std::uint32_t codigo, const std::string& nombre,
                std::int64_t saldo, const std::string& letra, std::int32_t fecha) {
   f.Clear();
@@ -75,8 +66,7 @@ int AddCliente(File<Cliente>& f, std::uint32_t codigo, const std::string& nombre
   f.rec.Saldo = saldo;
   f.rec.Letra = letra;
   f.rec.Fecha = fecha;
-  f.Add();
-  return ErrorCode();
+  return f.Add() ? 0 : ErrorCode();
 }
 
 void RawSql(const std::string& db, const std::string& sql) {

@@ -1,6 +1,7 @@
 // Several processes on one data folder: a killed holder's hold is taken over after the recovery
-// time, a process killed in the middle of a transaction changes nothing, and processes updating
-// the same records through holds and watches lose no update.
+// time, a process killed in the middle of a transaction changes nothing (nor one whose
+// transaction would span the data and the work database), and processes updating the same
+// records through holds and watches lose no update.
 //
 // The other processes are this test program started again with MERIX_DATA_CHILD naming their
 // part (ChildProcess.Run below).
@@ -17,10 +18,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "runtime/data/file.h"
+#include "runtime/data/transaction.h"
 #include "tests/runtime/data/fixture.h"
 
 extern char** environ;
@@ -88,12 +92,12 @@ void HoldAndWait(const std::string& folder) {
 }
 
 // Each transaction adds one note and one to the balance of every customer, so a consistent file
-// always has every balance equal to the number of notes.
+// always has every balance equal to the number of notes. The parent hears of the first commit.
 void WriteForever(const std::string& folder) {
   File<Cliente> cli(ClientesDecl());
   File<Nota> notas(NotasDecl());
   if (!cli.Open() || !notas.Open()) return;
-  Touch(folder + "/listo");
+  bool told = false;
   for (;;) {
     if (!Logout(5, {&cli, &notas})) continue;
     std::int64_t n = notas.Records();
@@ -105,7 +109,55 @@ void WriteForever(const std::string& folder) {
       cli.rec.Saldo += 1;
       ok = ok && cli.Put();
     }
-    ok ? Commit() : Rollback();
+    if (!ok || !Commit()) {
+      if (InTransaction() && !Rollback()) return;
+      continue;
+    }
+    if (!told) {
+      Touch(folder + "/listo");
+      told = true;
+    }
+  }
+}
+
+// A work file of details (in the per-user work database) and its headers in the notes file.
+struct Detalle {
+  std::uint32_t Codigo = 0;
+  std::uint32_t Nota = 0;
+};
+const FileDecl& DetallesDecl() {
+  static const FileDecl d = RecordDecl<Detalle>("Detalles", "DET", "C:\\Detalles.dat")
+                                .Field("DET:Codigo", &Detalle::Codigo)
+                                .Field("DET:Nota", &Detalle::Nota)
+                                .Key("DET:DET01", "Codigo", {"DET:Codigo"}, kPrimary)
+                                .Build();
+  return d;
+}
+constexpr int kDetailsPerHeader = 3;
+
+// Loops "three details in the work file, their header in the notes file, commit", telling the
+// parent when the first round is over.
+void WriteHeadersAndDetails(const std::string& folder) {
+  File<Nota> notas(NotasDecl());
+  File<Detalle> detalles(DetallesDecl());
+  if (!notas.Open() || !detalles.Open()) return;
+  for (std::uint32_t round = 1;; ++round) {
+    {
+      Transaction t;
+      bool ok = t.Started();
+      for (int d = 0; ok && d < kDetailsPerHeader; ++d) {
+        detalles.rec.Codigo = round * kDetailsPerHeader + static_cast<std::uint32_t>(d);
+        detalles.rec.Nota = round;
+        ok = detalles.Add();
+      }
+      notas.rec.Codigo = round;
+      notas.rec.Texto = "cabecera " + std::to_string(round);
+      // Refused: the transaction would be committed one database at a time. Going on regardless
+      // must not keep half of it either.
+      static_cast<void>(notas.Add());
+      static_cast<void>(t.Commit());
+    }
+    if (round == 1) Touch(folder + "/listo");
   }
 }
 
@@ -172,10 +224,12 @@ TEST(ChildProcess, Run) {
   const char* part = std::getenv("MERIX_DATA_CHILD");
   const char* folder = std::getenv("MERIX_DATA_DIR");
   if (!part || !folder) GTEST_SKIP() << "runs only as another process of the tests below";
+  SetProgramIdentity(merix::testing::TestIdentity());  // the databases the parent opened
   ASSERT_EQ(ConfigureStorage({folder, std::string(folder) + "/trabajo", 5000}), "");
   std::string p = part;
   if (p == "hold") HoldAndWait(folder);
   if (p == "writer") WriteForever(folder);
+  if (p == "headers") WriteHeadersAndDetails(folder);
   if (p == "worker") Work(folder);
 }
 
@@ -222,8 +276,25 @@ TEST(Processes, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
   EXPECT_TRUE(cli.Put());
 }
 
-TEST(Processes, ProcessKilledInTheMiddleOfAMultiFileChangeLeavesEveryFileAsItWas) {
-  DataFolder folder;
+// Starts a child playing `part`, waits until it says its work is under way ("listo"), lets it go
+// on for 5 to 45 ms and kills it. False when it never said so or did not die by the kill.
+bool RunAndKill(const std::string& part, const std::string& folder, std::mt19937& random) {
+  std::filesystem::remove(folder + "/listo");
+  pid_t child = Spawn(part, folder);
+  if (child <= 0) return false;
+  const bool told = WaitForFile(folder + "/listo", 60s);
+  if (told) std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return told && WIFSIGNALED(status);
+}
+
+// Kills the writer `rounds` times at a random moment after its first commit, and checks after
+// each kill that every customer's balance equals the number of notes. `busy` counts the rounds in
+// which the writer had committed more than once.
+void KillTheWriter(DataFolder& folder, int rounds, int& busy) {
+  busy = 0;
   {
     File<Cliente> cli(ClientesDecl());
     File<Nota> notas(NotasDecl());
@@ -234,25 +305,16 @@ TEST(Processes, ProcessKilledInTheMiddleOfAMultiFileChangeLeavesEveryFileAsItWas
   }
   std::mt19937 random(12345);
   std::int64_t last = 0;
-  int advanced = 0;
-  for (int round = 0; round < 50; ++round) {
-    std::filesystem::remove(folder.path() + "/listo");
-    pid_t child = Spawn("writer", folder.path());
-    ASSERT_GT(child, 0);
-    ASSERT_TRUE(WaitForFile(folder.path() + "/listo", 10s));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+  for (int round = 0; round < rounds; ++round) {
+    ASSERT_TRUE(RunAndKill("writer", folder.path(), random)) << "round " << round;
 
     File<Cliente> cli(ClientesDecl());
     File<Nota> notas(NotasDecl());
     ASSERT_TRUE(cli.Open()) << round << " " << ErrorCode();
     ASSERT_TRUE(notas.Open()) << round;
     std::int64_t n = notas.Records();
-    ASSERT_GE(n, last);
-    if (n > last) ++advanced;
+    ASSERT_GT(n, last) << "round " << round << ": the commit the writer told of is gone";
+    if (n > last + 1) ++busy;
     last = n;
     cli.Set(0);
     int customers = 0;
@@ -262,7 +324,47 @@ TEST(Processes, ProcessKilledInTheMiddleOfAMultiFileChangeLeavesEveryFileAsItWas
     }
     ASSERT_EQ(customers, kCustomers);
   }
-  EXPECT_GT(advanced, 10);  // the children did get work done between kills
+}
+
+TEST(Processes, ProcessKilledInTheMiddleOfAMultiFileChangeLeavesEveryFileAsItWas) {
+  DataFolder folder;
+  int busy = 0;
+  KillTheWriter(folder, 50, busy);
+}
+
+// Whether the kills above land in the middle of work: a machine too slow for the writer to commit
+// more than once in 5 to 45 ms fails here (this test carries the CTest label "progress").
+TEST(Processes, WriterCommitsAgainBetweenItsFirstCommitAndTheKill) {
+  DataFolder folder;
+  int busy = 0;
+  KillTheWriter(folder, 20, busy);
+  EXPECT_GT(busy, 5);
+}
+
+// One transaction over details in a work file and their header in a data file is refused whole,
+// so a process killed at any moment leaves neither a header without its details nor details
+// without their header.
+TEST(Processes, ProcessKilledWritingHeadersAndDetailsInTwoDatabasesLeavesNoHalf) {
+  DataFolder folder;
+  std::mt19937 random(54321);
+  for (int round = 0; round < 100; ++round) {
+    ASSERT_TRUE(RunAndKill("headers", folder.path(), random)) << "round " << round;
+
+    File<Nota> notas(NotasDecl());
+    File<Detalle> detalles(DetallesDecl());
+    ASSERT_TRUE(notas.Open());
+    ASSERT_TRUE(detalles.Open());
+    std::map<std::uint32_t, int> details_of;
+    detalles.Set(0);
+    while (detalles.Next()) ++details_of[detalles.rec.Nota];
+    std::set<std::uint32_t> headers;
+    notas.Set(0);
+    while (notas.Next()) headers.insert(notas.rec.Codigo);
+    for (std::uint32_t h : headers)
+      ASSERT_EQ(details_of[h], kDetailsPerHeader) << "round " << round << ", header " << h;
+    for (const auto& [h, n] : details_of)
+      ASSERT_TRUE(headers.count(h)) << "round " << round << ": details of missing header " << h;
+  }
 }
 
 TEST(Processes, TwoProcessesOfFourThreadsLoseNoUpdateThroughHoldsAndWatches) {

@@ -185,8 +185,7 @@ TEST(SealedFile, ConcurrentWritesOfOneUniqueValueStoreItOnce) {
         start.arrive_and_wait();
         if (by_put) {
           f.rec.Nombre = name;
-          f.Put();
-          codes[w][i] = ErrorCode();
+          codes[w][i] = f.Put() ? 0 : ErrorCode();
         } else {
           codes[w][i] = AddCliente(f, static_cast<std::uint32_t>(i + 1), name);
         }

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "runtime/data/file.h"
+#include "runtime/data/transaction.h"
 #include "tests/runtime/data/fixture.h"
 
 namespace merix::rt::testing {
@@ -200,17 +202,6 @@ TEST_F(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
   EXPECT_EQ(ErrorCode(), kChangedByOther);
 }
 
-struct Temporal {
-  std::uint32_t Codigo = 0;
-};
-const FileDecl& TemporalDecl() {
-  static const FileDecl d = RecordDecl<Temporal>("TemporalListados", "TMP", "C:\\Temporal.dat")
-                                .Field("TMP:Codigo", &Temporal::Codigo)
-                                .Key("TMP:TMP01", "Codigo", {"TMP:Codigo"}, kPrimary)
-                                .Build();
-  return d;
-}
-
 TEST_F(ThreadsTest, TransactionSpansFilesAndRollsBackAsAWhole) {
   File<Nota> notas(NotasDecl());
   ASSERT_TRUE(notas.Open());
@@ -241,17 +232,105 @@ TEST_F(ThreadsTest, TransactionSpansFilesAndRollsBackAsAWhole) {
   EXPECT_EQ(ErrorCode(), kFileNotOpen);
 }
 
+TEST_F(ThreadsTest, TransactionObjectJoinsTheRunningOneAndRollsBackUnlessCommitted) {
+  {
+    Transaction outer;
+    ASSERT_TRUE(outer.Started());
+    EXPECT_TRUE(outer.Own());
+    ASSERT_EQ(AddCliente(cli, 10, "diez"), 0);
+    {
+      Transaction inner;
+      ASSERT_TRUE(inner.Started());
+      EXPECT_FALSE(inner.Own());
+      ASSERT_EQ(AddCliente(cli, 11, "once"), 0);
+      EXPECT_TRUE(inner.Commit());  // the outer one decides
+    }
+    EXPECT_TRUE(InTransaction());
+  }
+  EXPECT_FALSE(InTransaction());
+  EXPECT_EQ(cli.Records(), 3);
+
+  {
+    Transaction t;
+    ASSERT_TRUE(t.Started());
+    ASSERT_EQ(AddCliente(cli, 10, "diez"), 0);
+    ASSERT_TRUE(t.Commit());
+    EXPECT_FALSE(t.Commit());
+    EXPECT_EQ(ErrorCode(), kTransactionNotSaved);
+  }
+  EXPECT_EQ(cli.Records(), 4);
+
+  // Inside LOGOUT's transaction the object joins it; ROLLBACK ends both.
+  ASSERT_TRUE(Logout(1, {&cli}));
+  {
+    Transaction t;
+    EXPECT_FALSE(t.Own());
+    ASSERT_EQ(AddCliente(cli, 12, "doce"), 0);
+    EXPECT_TRUE(t.Commit());
+  }
+  ASSERT_TRUE(Rollback());
+  EXPECT_EQ(cli.Records(), 4);
+}
+
 TEST_F(ThreadsTest, WorkFilesLiveInTheWorkDatabase) {
   File<Temporal> tmp(TemporalDecl());
   ASSERT_TRUE(tmp.Open());
   tmp.rec.Codigo = 5;
   ASSERT_TRUE(tmp.Add());
-  EXPECT_TRUE(std::filesystem::exists(folder.path() + "/trabajo/MERIX-trabajo.db"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() + "/trabajo/prueba-trabajo.db"));
   ASSERT_TRUE(Logout(1, {&tmp, &cli}));
   tmp.rec.Codigo = 6;
   ASSERT_TRUE(tmp.Add());
   ASSERT_TRUE(Rollback());
   EXPECT_EQ(tmp.Records(), 1);
+}
+
+// The data files and the work files live in two databases that commit one after the other, so
+// one transaction may change records of only one of them.
+TEST_F(ThreadsTest, ATransactionOverADataFileAndAWorkFileIsRefusedWhole) {
+  File<Temporal> tmp(TemporalDecl());
+  ASSERT_TRUE(tmp.Open());
+  struct Case {
+    const char* what;
+    bool work_first;
+    bool statement;  // LOGOUT and COMMIT rather than the transaction object
+  };
+  const Case cases[] = {{"work file first", true, false},
+                        {"data file first", false, false},
+                        {"LOGOUT, work file first", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Transaction> t;
+    if (c.statement) {
+      ASSERT_TRUE(Logout(1, {&tmp, &cli}));
+    } else {
+      ASSERT_TRUE(t.emplace().Started());
+    }
+    auto add_work = [&] {
+      tmp.rec.Codigo = 7;
+      return tmp.Add() ? 0 : ErrorCode();
+    };
+    auto add_data = [&] { return AddCliente(cli, 20, "veinte"); };
+    ASSERT_EQ(c.work_first ? add_work() : add_data(), 0);
+    EXPECT_EQ(c.work_first ? add_data() : add_work(), kTransactionNotSaved);
+    EXPECT_NE(FileErrorText().find("archivos de trabajo"), std::string::npos) << FileErrorText();
+    // A caller that goes on regardless cannot keep half of it.
+    EXPECT_FALSE(c.statement ? Commit() : t->Commit());
+    EXPECT_EQ(ErrorCode(), kTransactionNotSaved);
+    EXPECT_FALSE(InTransaction());
+    EXPECT_EQ(tmp.Records(), 0);
+    EXPECT_EQ(cli.Records(), 3);
+  }
+  // Either database alone commits as before.
+  for (bool work : {true, false}) {
+    Transaction t;
+    ASSERT_TRUE(t.Started());
+    tmp.rec.Codigo = 8;
+    ASSERT_TRUE(work ? tmp.Add() : AddCliente(cli, 21, "veintiuno") == 0);
+    ASSERT_TRUE(t.Commit());
+  }
+  EXPECT_EQ(tmp.Records(), 1);
+  EXPECT_EQ(cli.Records(), 4);
 }
 
 TEST_F(ThreadsTest, ThreadEndingInsideATransactionRollsItBack) {
@@ -281,6 +360,15 @@ TEST_F(ThreadsTest, BusyDatabaseGivesItsErrorAfterTheBoundedWait) {
   EXPECT_EQ(ErrorCode(), kFileLocked);
   EXPECT_GE(std::chrono::steady_clock::now() - start,
             std::chrono::milliseconds(1900));  // LOGOUT's own
+  start = std::chrono::steady_clock::now();
+  {
+    Transaction t;
+    EXPECT_FALSE(t.Started());
+    EXPECT_EQ(ErrorCode(), kFileLocked);
+  }
+  waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(900));  // the storage's wait
+  EXPECT_LT(waited, std::chrono::seconds(5));
   writer.Finish();
   EXPECT_EQ(AddCliente(cli, 61, "sesenta y uno"), 0);
   EXPECT_EQ(cli.Records(), 4);  // the writer's transaction was rolled back at its end

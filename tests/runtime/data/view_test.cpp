@@ -301,7 +301,7 @@ TEST_F(ViewTest, PagesReadForwardsThenBackwardsReturnToTheSameRows) {
   v.ReadPage(10, true, [&] { back.push_back(cli.rec.Nombre_Cliente.Text()); });
   EXPECT_EQ(back, std::vector<std::string>(first.rbegin(), first.rend()));
   // Past the start there is nothing more.
-  v.Reset(positions.front());
+  ASSERT_TRUE(v.Reset(positions.front()));
   EXPECT_TRUE(v.Previous());
   EXPECT_FALSE(v.Previous());
   EXPECT_EQ(ErrorCode(), kRecordNotAvailable);
@@ -445,7 +445,7 @@ TEST_F(ViewTest, AJoinedFileThatCannotBeReadStopsTheReading) {
     EXPECT_EQ(v.ReadPage(5, false, nullptr), 0);
     EXPECT_EQ(ErrorCode(), kDriverError);
     if (*filter) {  // a count without a filter reads no joined file
-      v.Count();
+      EXPECT_EQ(v.Count(), 0);
       EXPECT_EQ(ErrorCode(), kDriverError);
     }
     RenameTable(folder.DatabasePath(), "Escondida", "Localida");

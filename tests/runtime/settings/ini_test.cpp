@@ -96,6 +96,13 @@ TEST_F(IniTest, UpdateKeepsTheRestOfTheFile) {
             "; notas\n[Uno]\nA=1\n\n[Dos]\nB=2\n[Tres]\nZ=\n");
   EXPECT_EQ(UpdateIniText("", "S", "K", "V"), "[S]\nK=V\n");
   EXPECT_EQ(UpdateIniText("[S]", "S", "K", "V"), "[S]\nK=V\n");
+  // A header with a stray carriage return before its line end is the same header when read
+  // and when written: the key goes into it, not into a second section of the same name.
+  const std::string mixed = "x=1\n[Datos\r\r\nA=1\n";
+  EXPECT_EQ(FetchFromIniText(mixed, "Datos", "A", ""), "1");
+  const std::string written = UpdateIniText(mixed, "Datos", "B", "2");
+  EXPECT_EQ(written, "x=1\n[Datos\nA=1\nB=2\n");
+  EXPECT_EQ(FetchFromIniText(written, "Datos", "B", ""), "2");
 }
 
 TEST_F(IniTest, UpdateRefusesWhatWouldBreakTheFile) {
@@ -125,7 +132,7 @@ TEST_F(IniTest, UpdateRefusesWhatWouldBreakTheFile) {
 }
 
 TEST_F(IniTest, BareNamesLiveInTheConfigFolder) {
-  const fs::path config = root_ / "config" / "merix";
+  const fs::path config = root_ / "config" / "prueba";
   ASSERT_TRUE(IniFile("emailkv.ini").Update("EmailSendDemo", "Helo", "equipo"));
   EXPECT_EQ(ReadFile(config / "emailkv.ini"), "[EmailSendDemo]\nHelo=equipo\n");
 
@@ -153,7 +160,7 @@ TEST_F(IniTest, ReplaceKeepsPermissionsLinksAndNoTemporaryFile) {
   ASSERT_EQ(stat((data_ / "KVMail.ini").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   int files = 0;
-  for ([[maybe_unused]] auto& entry : fs::directory_iterator(data_)) ++files;
+  for (auto& entry : fs::directory_iterator(data_)) files += !entry.is_directory();
   EXPECT_EQ(files, 1);
 
   // A linked file is written through the link, which stays a link.

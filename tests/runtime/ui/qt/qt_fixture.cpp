@@ -36,7 +36,7 @@ void QtTest::SetUp() {
     static int argc = 1;
     static char name[] = "test_runtime_ui_qt";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new UiApplication(argc, argv);
   }
   // The application and its back end live as long as the process: widgets must not be torn
   // down by the exit handlers, after Qt's own.

@@ -12,9 +12,11 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
-#include <thread>
+#include <future>
+#include <stdexcept>
 
 #include "runtime/threads/context.h"
+#include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/qt/fonts.h"
@@ -170,7 +172,7 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
         int n = AddPlaced(w, ControlType::Entry, "?PRO:Nombre", 50, 4, 120, 12);
         w.Control(n).picture = "@s20";
         w.Bind(n, BindText(nombre));
-        AddPlaced(w, ControlType::Prompt, "?Prompt2", 4, 22, 40, 10, "&Código:");
+        AddPlaced(w, ControlType::Prompt, "?PromptAño", 4, 22, 40, 10, "&Código:");
         int c = AddPlaced(w, ControlType::Entry, "?PRO:Codigo", 50, 20, 30, 12);
         w.Control(c).message = "Código de la provincia";
         w.Control(c).picture = "@n4";
@@ -201,6 +203,10 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
   EXPECT_EQ(nombre_edit->maxLength(), 20);
   EXPECT_EQ(codigo_edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
   EXPECT_EQ(Widget<QLabel>(w, "?Prompt1")->buddy(), nombre_edit);  // "&Nombre:" leads there
+  // Control names compare case-free over every letter, as the window model compares them.
+  auto* codigo_prompt = Widget<QLabel>(w, "?PROMPTAÑO");
+  ASSERT_NE(codigo_prompt, nullptr);
+  EXPECT_EQ(codigo_prompt->buddy(), codigo_edit);
   EXPECT_TRUE(Widget<QPushButton>(w, "?OK")->isDefault());
   Capture(w, "formulario-provincia");
 
@@ -320,8 +326,12 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
   std::atomic<bool> done{false};
   std::string uno, dos;
   Log log;
+  // The handler of F2 goes on only once the test has typed after it: a slow handler, however
+  // slow or fast the machine is.
+  std::promise<void> typed;
+  std::shared_future<void> typed_gate = typed.get_future().share();
   RunOnThread(
-      [&] {
+      [&, typed_gate] {
         Window w(WindowKind::Dialog, "Buscar");
         SizeWindow(w, 120, 40);
         int a = AddPlaced(w, ControlType::Entry, "?Uno", 0, 0, 60, 12);
@@ -334,7 +344,7 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
           std::string line = Describe(*e, w);
           if (!line.empty()) log.Add(line);
           if (e->code == ev::AlertKey) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow handler
+            typed_gate.wait();
             w.Select(b);
           }
           if (e->code == ev::CloseWindow) w.Close();
@@ -349,6 +359,7 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
   QTest::keyClicks(first, "ab");
   QTest::keyClick(first, Qt::Key_F2);
   QTest::keyClicks(first, "xyz");  // typed before the owner has handled F2
+  typed.set_value();
   ASSERT_TRUE(Until([&] { return second->text() == "xyz"; }));
   EXPECT_EQ(first->text().toStdString(), "ab");
   EXPECT_TRUE(log.Has("?Uno alert 113"));
@@ -409,7 +420,8 @@ TEST_F(QtTest, OptionsDropListsAndTabsSendTheChosenValue) {
   QTabBar* tabs = Server().ControlWidget(w, "?Hoja")->findChild<QTabBar*>();
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->tabText(1).toStdString(), "&Otros");
-  tabs->setCurrentIndex(1);  // as the user's click does
+  EXPECT_GT(tabs->height(), 0);  // the strip is shown
+  tabs->setCurrentIndex(1);      // as the user's click does
   EXPECT_TRUE(nota->isVisible());
   EXPECT_FALSE(combo->isVisible());
   ASSERT_TRUE(Until([&] { return log.Has("tab 2"); }));
@@ -419,6 +431,48 @@ TEST_F(QtTest, OptionsDropListsAndTabsSendTheChosenValue) {
             (std::vector<std::string>{"?CLI:Categoria = MT", "?CLI:Zona = S", "tab 2"}));
   EXPECT_EQ(categoria, "MT");
   EXPECT_EQ(zona, "S");
+}
+
+// What escapes the UI server's work is reported, a procedure thread that asked gets an empty
+// answer instead of waiting for ever, and the server goes on serving windows.
+TEST_F(QtTest, AnErrorInTheUiServerIsReportedAndItGoesOn) {
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  SetFailureHook([&](const Failure& f) {
+    std::lock_guard lock(mutex);
+    failures.push_back(f.Text());
+  });
+  auto reported = [&](std::size_t n) {
+    std::lock_guard lock(mutex);
+    return failures.size() == n;
+  };
+  QMetaObject::invokeMethod(
+      qApp, [] { throw std::runtime_error("fuente rota"); }, Qt::QueuedConnection);
+  ASSERT_TRUE(Until([&] { return reported(1); }));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> answer{-1};
+  RunOnThread(
+      [&] {
+        answer = backend_->Call<int>([](UiServer&, std::function<void(int)>) -> void {
+          throw std::runtime_error("sin portapapeles");
+        });
+        Window w(WindowKind::Dialog, "Sigue");
+        SizeWindow(w, 60, 20);
+        w.Open();
+        while (auto e = w.Accept())
+          if (e->code == ev::CloseWindow) w.Close();
+      },
+      done);
+  const int w = WaitWindow("Sigue");
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(answer, 0);
+  Server().WindowWidget(w)->close();
+  ASSERT_TRUE(Until([&] { return done.load() && reported(2); }));
+  EXPECT_EQ(failures, (std::vector<std::string>{"Error en el manejo de las ventanas: fuente rota",
+                                                "Error en el manejo de las ventanas: "
+                                                "sin portapapeles"}));
+  SetFailureHook(nullptr);
 }
 
 }  // namespace

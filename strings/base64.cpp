@@ -1,0 +1,223 @@
+// Base64 of the value, in place or into a caller's buffer.
+//
+// Encoding takes three bytes at a time, most significant bits first, and writes four characters
+// of the standard or URL-safe alphabet; the last group is padded with "=". Unless BASE64NOWRAP
+// is set, CR LF follows every 76 characters when more text follows. The result is written into
+// a buffer sized for it beforehand, which then becomes the value.
+//
+// Decoding reads both alphabets at once and skips every other byte. Characters are counted in
+// groups of four; a group gives three bytes less one per "=" in it, or nothing when it holds
+// three or four of them, so that padding in the middle ("QQ==QQ==") costs no bytes beyond its own
+// group. A group cut short by the end of the text is completed with "=". Output never overtakes
+// input, so the whole value is decoded in its own buffer.
+#include <array>
+#include <string>
+
+#include "strings/codec_detail.h"
+#include "strings/string_value.h"
+
+namespace merix::strings {
+namespace {
+
+constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr long kLineChars = 76;
+constexpr long kLineGroups = kLineChars / 4;
+
+constexpr std::uint8_t kPad = 64;
+constexpr std::uint8_t kSkip = 255;
+
+constexpr std::array<std::uint8_t, 256> DecodeMap() {
+  std::array<std::uint8_t, 256> map{};
+  for (auto& v : map) v = kSkip;
+  for (int i = 0; i < 64; ++i) {
+    map[static_cast<unsigned char>(kStandard[i])] = static_cast<std::uint8_t>(i);
+    map[static_cast<unsigned char>(kUrlSafe[i])] = static_cast<std::uint8_t>(i);
+  }
+  map['='] = kPad;
+  return map;
+}
+constexpr std::array<std::uint8_t, 256> kDecode = DecodeMap();
+
+// Characters the encoding of `n` bytes takes, line breaks included.
+long EncodedLength(long n, bool wrap) {
+  const long e = (n + 2) / 3 * 4;
+  if (!wrap) return e;
+  return e + e / kLineChars * 2 - (e % kLineChars == 0 ? 2 : 0);
+}
+
+// Writes the encoding of in[0..n) into out, which holds at least `size` bytes; returns the
+// characters written. Writing stops when `out` is full.
+long Encode(const unsigned char* in, long n, char* out, long size, const char* alphabet,
+            bool wrap) {
+  long w = 0;
+  const auto put = [&](char c) {
+    if (w < size) out[w++] = c;
+  };
+  const long full = n / 3;
+  const bool room = size >= EncodedLength(n, wrap);
+  for (long g = 0; g < full; ++g) {
+    const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    in += 3;
+    if (room) {
+      out[w] = alphabet[v >> 18];
+      out[w + 1] = alphabet[(v >> 12) & 63];
+      out[w + 2] = alphabet[(v >> 6) & 63];
+      out[w + 3] = alphabet[v & 63];
+      w += 4;
+    } else {
+      put(alphabet[v >> 18]);
+      put(alphabet[(v >> 12) & 63]);
+      put(alphabet[(v >> 6) & 63]);
+      put(alphabet[v & 63]);
+    }
+    const bool more = g + 1 < full || n % 3 != 0;
+    if (wrap && more && (g + 1) % kLineGroups == 0) {
+      put('\r');
+      put('\n');
+    }
+    if (!room && w == size) return w;
+  }
+  const long rest = n % 3;
+  if (rest > 0) {
+    std::uint32_t v = std::uint32_t{in[0]} << 16;
+    if (rest == 2) v |= std::uint32_t{in[1]} << 8;
+    put(alphabet[v >> 18]);
+    put(alphabet[(v >> 12) & 63]);
+    put(rest == 2 ? alphabet[(v >> 6) & 63] : '=');
+    put('=');
+  }
+  return w;
+}
+
+}  // namespace
+
+long StringValue::Base64Encode(std::span<char> out, long& count) {
+  if (length_ == 0) {
+    count = 0;
+    return 0;
+  }
+  if (out.data() == nullptr || out.empty()) {
+    count = 0;
+    return 1;
+  }
+  const long n = count <= 0 || count > length_ ? length_ : count;
+  const bool wrap = BASE64NOWRAP == 0;
+  const auto size = static_cast<long>(out.size());
+  const long expected = EncodedLength(n, wrap);
+  count = Encode(reinterpret_cast<const unsigned char*>(buffer_), n, out.data(), size,
+                 BASE64URLSAFE ? kUrlSafe : kStandard, wrap);
+  if (size >= expected) return 0;
+  ReportError("Base64Encode",
+              "The passed string of length " + std::to_string(size) +
+                  " was not large enough to hold Base64 encoded data of length " +
+                  std::to_string(expected) + ". The data has been truncated to " +
+                  std::to_string(count) + ".",
+              true);
+  return 1;
+}
+
+long StringValue::Base64Encode(long options) {
+  if (length_ == 0) return 0;
+  if (BASE64) {
+    Trace("Base64Encode: String is Already base 64 encoded : base64 property is true", false);
+    return 0;
+  }
+  const std::uint8_t saved_nowrap = BASE64NOWRAP;
+  if (options & 5) BASE64NOWRAP = 1;
+  BASE64URLSAFE = (options & 4) ? 1 : 0;
+  long size = (length_ + 2) / 3 * 4;
+  if (!BASE64NOWRAP) size += size / kLineChars * 2 + 2;
+  StringValue out;
+  if (!detail::NewOutput(*this, out, size)) {
+    ReportError("Base64Encode",
+                "Memory allocation failed trying to get " + std::to_string(size) + " bytes.", true);
+    BASE64NOWRAP = saved_nowrap;
+    return 0;
+  }
+  long written = 0;
+  const long result = Base64Encode(std::span<char>(out.ValueAddress(), size), written);
+  if (options & 2) {
+    const char* end = out.ValueAddress() + written;
+    if (written >= 2 && end[-1] == '=' && end[-2] == '=') {
+      written -= 2;
+    } else if (written >= 1 && end[-1] == '=') {
+      written -= 1;
+    }
+  }
+  detail::TakeOutput(*this, out, written);
+  BASE64 = 1;
+  BASE64NOWRAP = saved_nowrap;
+  return result;
+}
+
+long StringValue::Base64Decode(std::span<char> out, long& count) {
+  const long n = count <= 0 || count > length_ ? length_ : count;
+  const long size = out.data() == nullptr ? 0 : static_cast<long>(out.size());
+  char* const target = out.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(buffer_);
+  long produced = 0;
+  const auto put = [&](std::uint32_t group, int bytes) {
+    for (int j = 0; j < bytes; ++j, ++produced) {
+      if (produced < size) target[produced] = static_cast<char>(group >> (16 - 8 * j));
+    }
+  };
+  std::uint32_t group = 0;
+  int k = 0;     // characters of the group so far
+  int pads = 0;  // "=" among them
+  long i = 0;
+  while (i < n) {
+    // Four alphabet characters in a row at a group's start: the common case, without branches
+    // per character.
+    if (k == 0 && i + 4 <= n && produced + 3 <= size) {
+      const std::uint8_t a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]],
+                         d = kDecode[in[i + 3]];
+      if ((a | b | c | d) < 64) {
+        const std::uint32_t v =
+            (std::uint32_t{a} << 18) | (std::uint32_t{b} << 12) | (std::uint32_t{c} << 6) | d;
+        target[produced] = static_cast<char>(v >> 16);
+        target[produced + 1] = static_cast<char>(v >> 8);
+        target[produced + 2] = static_cast<char>(v);
+        produced += 3;
+        i += 4;
+        continue;
+      }
+    }
+    const std::uint8_t v = kDecode[in[i++]];
+    if (v == kSkip) continue;
+    if (v == kPad) ++pads;
+    group = (group << 6) | (v == kPad ? 0 : v);
+    if (++k == 4) {
+      put(group, pads <= 2 ? 3 - pads : 0);
+      group = 0;
+      k = pads = 0;
+    }
+  }
+  if (k > 0) {
+    pads += 4 - k;
+    group <<= 6 * (4 - k);
+    put(group, pads <= 2 ? 3 - pads : 0);
+  }
+  if (produced <= size) {
+    count = produced;
+    return 0;
+  }
+  count = size;
+  ReportError("Base64Decode",
+              "The passed string of length " + std::to_string(size) +
+                  " was not large enough to hold the Base64 decoded data of length " +
+                  std::to_string(produced) + ". The data has been truncated.",
+              true);
+  return 1;
+}
+
+long StringValue::Base64Decode() {
+  long count = 0;
+  const long result =
+      Base64Decode(std::span<char>(buffer_, static_cast<std::size_t>(length_)), count);
+  SetLength(count, false);
+  BASE64 = 0;
+  return result;
+}
+
+}  // namespace merix::strings

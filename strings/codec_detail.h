@@ -1,0 +1,54 @@
+// Helpers the encoders and character-set conversions share: replacing the value by a result
+// while keeping the value's flags, and a fresh output buffer sized before it is written.
+// Internal to strings/.
+#pragma once
+
+#include <string_view>
+
+#include "strings/string_value.h"
+
+namespace merix::strings::detail {
+
+// The flags that describe a value's bytes; results of encoders keep them unless they say so.
+struct ValueFlags {
+  explicit ValueFlags(const StringValue& s)
+      : gzipped(s.GZIPPED),
+        base64(s.BASE64),
+        encoding(s.ENCODING),
+        endian(s.ENDIAN),
+        code_page(s.CODEPAGE) {}
+  void RestoreTo(StringValue& s) const {
+    s.GZIPPED = gzipped;
+    s.BASE64 = base64;
+    s.ENCODING = encoding;
+    s.ENDIAN = endian;
+    s.CODEPAGE = code_page;
+  }
+  std::uint8_t gzipped, base64, encoding, endian;
+  long code_page;
+};
+
+// The value becomes `bytes`; the flags stay as they were.
+inline void ReplaceValue(StringValue& s, std::string_view bytes) {
+  const ValueFlags flags(s);
+  s.SetValue(bytes);
+  flags.RestoreTo(s);
+}
+
+// A buffer of exactly `size` bytes in `out`, with `owner`'s buffer rules. False when there is no
+// memory for it.
+inline bool NewOutput(const StringValue& owner, StringValue& out, long size) {
+  out.CLEANBUFFER = owner.CLEANBUFFER;
+  out.SetLength(size, true);
+  return out.Length() == size;
+}
+
+// The first `written` bytes of `out` become the value without a copy; the flags stay.
+inline void TakeOutput(StringValue& owner, StringValue& out, long written) {
+  out.SetLength(written, false);
+  const ValueFlags flags(owner);
+  owner.TakeValue(out);
+  flags.RestoreTo(owner);
+}
+
+}  // namespace merix::strings::detail
