@@ -44,6 +44,7 @@ void RegistraProcedimientos() {
 }
 
 void PreparaProceso() {
+  rt::SetProgramIdentity(dictionary::IdentidadPrograma());
   dictionary::InstallThreadSetup();
   RegistraProcedimientos();
 }

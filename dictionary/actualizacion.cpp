@@ -15,6 +15,7 @@
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
 #include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/errors.h"
 #include "runtime/data/rebuild.h"
 #include "runtime/data/storage.h"
@@ -44,10 +45,6 @@ const std::vector<FileStructure>& FileStructures() {
 }
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  return core::Upper(a) == core::Upper(b);
-}
 
 std::string_view Column(std::string_view label) {
   auto colon = label.find(':');
@@ -228,7 +225,7 @@ rt::FormerColumns FormerColumns(const rt::FileDecl& decl) {
   for (const AlternateName& a : r.alternates) {
     int i = -1;
     for (std::size_t k = 0; k < decl.fields.size() && i < 0; ++k)
-      if (SameName(decl.fields[k].label, a.current)) i = static_cast<int>(k);
+      if (core::SameCaseFree(decl.fields[k].label, a.current)) i = static_cast<int>(k);
     if (i >= 0) out[static_cast<std::size_t>(i)].emplace_back(Column(a.former));
   }
   return out;

@@ -4,7 +4,7 @@
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
-#include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 
 namespace merix::dictionary {
 
@@ -45,7 +45,7 @@ const std::vector<DataFileEntry>& DataFiles() {
 
 const DataFileEntry* FindDataFile(std::string_view label) {
   for (const auto& f : DataFiles())
-    if (core::Upper(f.decl->label) == core::Upper(label)) return &f;
+    if (core::SameCaseFree(f.decl->label, label)) return &f;
   return nullptr;
 }
 

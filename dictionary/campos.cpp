@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "runtime/core/text.h"
+
 namespace merix::dictionary {
 namespace {
 
@@ -85,10 +87,7 @@ std::int64_t ReadInteger(const rt::FileDecl& decl, int field, const void* record
 
 std::string ReadText(const rt::FileDecl& decl, int field, const void* record) {
   rt::Value v = Read(decl, field, record);
-  if (auto* s = std::get_if<std::string>(&v)) {
-    while (!s->empty() && s->back() == ' ') s->pop_back();
-    return *s;
-  }
+  if (auto* s = std::get_if<std::string>(&v)) return std::string(core::ClipBlanks(*s));
   if (auto* d = std::get_if<double>(&v)) {
     if (std::trunc(*d) == *d && std::fabs(*d) < 9e15)
       return std::to_string(static_cast<std::int64_t>(*d));

@@ -1,9 +1,5 @@
 #include "dictionary/debug_tracer.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +10,7 @@
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/data/errors.h"
+#include "runtime/data/text_file.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
@@ -27,11 +24,6 @@ namespace {
 constexpr std::size_t kPiece = 9999;      // longest message written at once
 constexpr std::size_t kNoCrPiece = 4000;  // pieces of DEBUGNOCR
 
-std::string_view ClipView(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The runtime's error status of the calling thread (ERRORCODE and ERROR, FILEERRORCODE and
 // FILEERROR), kept before tracing; the result puts it back.
 std::function<void()> KeepRuntimeErrors() {
@@ -43,7 +35,7 @@ std::function<void()> KeepRuntimeErrors() {
 std::string AssertionText(long line, std::string_view source, std::string_view message) {
   std::string text =
       "Assertion failed in [" + core::Clip(source) + "] @[" + std::to_string(line) + "]";
-  if (!ClipView(message).empty()) text += "||" + core::Clip(message);
+  if (!core::ClipBlanks(message).empty()) text += "||" + core::Clip(message);
   return text;
 }
 
@@ -112,28 +104,6 @@ std::string JsonEscape(std::string_view s) {
   return out;
 }
 
-// Appends one line to a log file, created when missing; `truncate` empties it first. The file
-// is locked while the line is written, so that lines of several threads and programs stay whole.
-// A line that cannot be written is lost without notice.
-void AppendLogLine(std::string_view name, std::string_view line, bool truncate) {
-  auto resolved = rt::ResolvePath(name);
-  if (!resolved) return;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
-  int fd = ::open(resolved.path.c_str(), flags, 0644);
-  if (fd < 0) return;
-  ::flock(fd, LOCK_EX);
-  std::string text(line);
-  text += '\n';
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
-}
-
 // A message that starts with "[*", a word of two or more characters and "*]" names its own
 // prefix: the word; the message is what follows. Otherwise `prefix` and `message` stay.
 void SplitOwnPrefix(std::string_view clipped, std::string& prefix, std::string& message) {
@@ -184,18 +154,40 @@ void DebugTracer::Release(long id) {
 
 void DebugTracer::Trace(std::string_view) {}
 
+DebugTracer::Settings DebugTracer::GetSettings() const {
+  std::lock_guard lock(lock_);
+  return settings_;
+}
+
+void DebugTracer::ChangeSettings(const std::function<void(Settings&)>& change) {
+  std::lock_guard lock(lock_);
+  change(settings_);
+}
+
+void DebugTracer::SetUserEventName(long event, std::string name) {
+  std::lock_guard lock(lock_);
+  user_event_names_[event] = std::move(name);
+}
+
+void DebugTracer::AddException(std::string procedure) {
+  std::lock_guard lock(lock_);
+  exceptions_.push_back(std::move(procedure));
+}
+
 void DebugTracer::Init() {
-  if (DEBUGOFF != 0) return;
+  if (GetSettings().DEBUGOFF != 0) return;
   ClearLists(true);
   ProbeEventOffset();
-  SHOWALL = 1;
-  SHOWFIELD = SHOWFOCUS = SHOWSELECTED = SHOWSELSTART = SHOWSELEND = SHOWKEYCODE = SHOWERROR =
-      SHOWTHREAD = SHOWCONTENTS = SHOWSCREENTEXT = SHOWACCEPTALL = 0;
+  ChangeSettings([](Settings& s) {
+    s.SHOWALL = 1;
+    s.SHOWFIELD = s.SHOWFOCUS = s.SHOWSELECTED = s.SHOWSELSTART = s.SHOWSELEND = s.SHOWKEYCODE =
+        s.SHOWERROR = s.SHOWTHREAD = s.SHOWCONTENTS = s.SHOWSCREENTEXT = s.SHOWACCEPTALL = 0;
+  });
   g_assert_handler.store(this);
 }
 
 void DebugTracer::Kill() {
-  if (DEBUGOFF != 0) return;
+  if (GetSettings().DEBUGOFF != 0) return;
   ClearLists(false);
   DebugTracer* self = this;
   g_assert_handler.compare_exchange_strong(self, nullptr);
@@ -207,8 +199,8 @@ void DebugTracer::ClearLists(bool ready) {
   thread_counters_.clear();
   current_procedure_.clear();
   prefix_stack_.clear();
-  EXCEPTIONQ.clear();
-  USEREVENTNAMEQ.clear();
+  exceptions_.clear();
+  user_event_names_.clear();
   lists_ready_ = ready;
 }
 
@@ -218,9 +210,10 @@ void DebugTracer::TraceLines(std::string_view message, std::string_view category
     std::lock_guard lock(hooks().mutex);
     if (hooks().keeper.save) restore = hooks().keeper.save();
   }
-  if (force == 1 || DEBUGOFF == 0 || SAVETOFILE == 1 || SAVETOJSON == 1) {
-    std::string_view text = ClipView(message);
-    if (DEBUGNOCR == 1) {
+  const Settings s = GetSettings();
+  if (force == 1 || s.DEBUGOFF == 0 || s.SAVETOFILE == 1 || s.SAVETOJSON == 1) {
+    std::string_view text = core::ClipBlanks(message);
+    if (s.DEBUGNOCR == 1) {
       while (core::CharCount(text) >= kNoCrPiece) {
         std::size_t cut = core::CharOffset(text, kNoCrPiece);
         WriteMessage(text.substr(0, cut), category);
@@ -250,15 +243,16 @@ void DebugTracer::TraceLines(std::string_view message, std::string_view category
 }
 
 void DebugTracer::WriteMessage(std::string_view message_in, std::string_view category) {
-  std::string_view message = FirstChars(ClipView(message_in), kPiece);
-  message = ClipView(message);
+  std::string_view message = FirstChars(core::ClipBlanks(message_in), kPiece);
+  message = core::ClipBlanks(message);
   if (message.empty()) return;
 
   int thread = rt::ThreadNumber();
   ProcedureEntry procedure;
   Wait(3);
-  // PushPrefix and PopPrefix change the prefix under the lock, from any thread.
-  std::string prefix = DEBUGPREFIX;
+  // The settings as they stand now: any thread may change them, under the lock.
+  const Settings s = settings_;
+  std::string prefix = s.DEBUGPREFIX;
   if (lists_ready_) {
     auto current = current_procedure_.find(thread);
     if (current != current_procedure_.end()) {
@@ -266,7 +260,7 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
         if (entry.id == current->second) procedure = entry;
     }
     std::string upper = core::Upper(procedure.procedure);
-    for (const auto& exception : EXCEPTIONQ) {
+    for (const auto& exception : exceptions_) {
       std::string name = core::Clip(exception);
       if (!name.empty() && upper.find(core::Upper(name)) != std::string::npos) {
         Release(3);
@@ -282,11 +276,11 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
   const bool open_close = prefix == "[OpenClose]";
   const std::string entering = body.find(">>,M") != std::string::npos ? "Entering " : "Leaving ";
   std::string json;
-  if (SAVETOJSON != 0 && ((open_close && SAVETOJSON == 1) || SAVETOJSON == 2)) {
+  if (s.SAVETOJSON != 0 && ((open_close && s.SAVETOJSON == 1) || s.SAVETOJSON == 2)) {
     std::string json_message =
-        open_close ? entering + "Procedure " + core::Clip(PROCEDURENAME) : std::string(body);
+        open_close ? entering + "Procedure " + core::Clip(s.PROCEDURENAME) : std::string(body);
     auto member = [](std::string_view name, std::string_view value) {
-      return "\"" + std::string(name) + "\":\"" + JsonEscape(ClipView(value)) + "\"";
+      return "\"" + std::string(name) + "\":\"" + JsonEscape(core::ClipBlanks(value)) + "\"";
     };
     json = "{" + member("updated_date", std::to_string(core::Today())) + "," +
            member("updated_time", std::to_string(core::Clock())) + "," + member("prefix", prefix) +
@@ -297,7 +291,7 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
   }
 
   std::string line;
-  if (USEPLAINFORMAT == 1) {
+  if (s.USEPLAINFORMAT == 1) {
     if (open_close) body = entering + core::Clip(procedure.procedure);
     line = core::Clip(prefix) + "[" + std::to_string(thread);
     for (const std::string* part : {&procedure.app, &procedure.module, &procedure.procedure})
@@ -308,29 +302,30 @@ void DebugTracer::WriteMessage(std::string_view message_in, std::string_view cat
            core::Clip(procedure.procedure) + "[||]" + core::Clip(body);
   }
 
-  if (DEBUGOFF == 0) rt::DebugOutput(line);
+  if (s.DEBUGOFF == 0) rt::DebugOutput(line);
 
   if (!json.empty()) {
-    AppendLogLine(JSONFILENAME, "," + json, open_close && SAVETOJSON == 1);
-  } else if (SAVETOFILE == 1) {
+    // A line that cannot be written is lost without notice: tracing never stops the program.
+    rt::AppendTextLine(s.JSONFILENAME, "," + json, open_close && s.SAVETOJSON == 1);
+  } else if (s.SAVETOFILE == 1) {
     core::DateTime now = core::LocalNow();
     std::string stamp = "[" + core::FormatPicture(now.date, "@d17") + "-" +
                         core::FormatPicture(now.time, "@t7") + "]- ";
-    AppendLogLine(ASCIIFILENAME, stamp + std::string(category) + line, false);
+    rt::AppendTextLine(s.ASCIIFILENAME, stamp + std::string(category) + line, false);
   }
 }
 
 void DebugTracer::PushPrefix(std::string_view prefix) {
   Wait(7);
-  prefix_stack_.push_back(DEBUGPREFIX);
-  DEBUGPREFIX = std::string(prefix);
+  prefix_stack_.push_back(settings_.DEBUGPREFIX);
+  settings_.DEBUGPREFIX = std::string(prefix);
   Release(7);
 }
 
 void DebugTracer::PopPrefix() {
   Wait(8);
   if (!prefix_stack_.empty()) {
-    DEBUGPREFIX = prefix_stack_.back();
+    settings_.DEBUGPREFIX = prefix_stack_.back();
     prefix_stack_.pop_back();
   }
   Release(8);
@@ -343,7 +338,7 @@ void DebugTracer::LeaveProcedure(long procedure_id) {
     std::lock_guard lock(hooks().mutex);
     if (hooks().keeper.save) restore = hooks().keeper.save();
   }
-  if (DEBUGOFF == 0 || SAVETOFILE == 1 || SAVETOJSON == 1) {
+  if (settings_.DEBUGOFF == 0 || settings_.SAVETOFILE == 1 || settings_.SAVETOJSON == 1) {
     for (const auto& entry : procedures_) {
       if (entry.id != procedure_id || core::Clip(entry.module).empty()) continue;
       PushPrefix("[OpenClose]");
@@ -372,14 +367,19 @@ void DebugTracer::LeaveProcedure(long procedure_id) {
 }
 
 std::string DebugTracer::EventName(long event) {
-  auto user = USEREVENTNAMEQ.find(event);
-  if (user != USEREVENTNAMEQ.end()) return user->second;
+  long offset = 0;
+  {
+    std::lock_guard lock(lock_);
+    auto user = user_event_names_.find(event);
+    if (user != user_event_names_.end()) return user->second;
+    offset = settings_.EVENTOFFSET;
+  }
   if (event == 1024) return "EVENT:User";
   if (event > 1024 && event <= 4095) return "EVENT:User + " + std::to_string(event - 1024);
   if (event == 32768) return "EVENT:App";
   if (event > 32768 && event <= 49151) return "EVENT:App + " + std::to_string(event - 32768);
-  if (EVENTOFFSET == -2) return "EVENT[" + std::to_string(event) + "]";
-  return std::string(FirstChars(g_name_message.load()(event + EVENTOFFSET), 39));
+  if (offset == -2) return "EVENT[" + std::to_string(event) + "]";
+  return std::string(FirstChars(g_name_message.load()(event + offset), 39));
 }
 
 bool DebugTracer::OffsetWorks(long offset) const {
@@ -387,37 +387,41 @@ bool DebugTracer::OffsetWorks(long offset) const {
 }
 
 void DebugTracer::ProbeEventOffset() {
-  EVENTOFFSET = 40960;
-  if (OffsetWorks(EVENTOFFSET)) return;
+  const long offset = FindEventOffset();
+  ChangeSettings([offset](Settings& s) { s.EVENTOFFSET = offset; });
+}
+
+long DebugTracer::FindEventOffset() {
+  long offset = 40960;
+  if (OffsetWorks(offset)) return offset;
   TraceLines("SELF.EventOffset is not correct, trying to find a correct value", "", 0);
-  EVENTOFFSET = EVENTOFFSET == 5120 ? 40960 : 5120;
-  if (OffsetWorks(EVENTOFFSET)) return;
+  offset = 5120;
+  if (OffsetWorks(offset)) return offset;
   rt::IniFile ini = rt::DefaultIni();
-  EVENTOFFSET = std::strtol(ini.Fetch("Debuger", "EventOffset", "-1").c_str(), nullptr, 10);
-  if (EVENTOFFSET == -2) {
+  offset = std::strtol(ini.Fetch("Debuger", "EventOffset", "-1").c_str(), nullptr, 10);
+  if (offset == -2) {
     TraceLines("Stored value for EventOffset indicates no valid offset to be found, not searching",
                "", 0);
-    return;
+    return offset;
   }
-  if (EVENTOFFSET == -1) {
+  if (offset == -1) {
     TraceLines("SELF.EventOffset is not correct, searching for correct value", "", 0);
-  } else if (OffsetWorks(EVENTOFFSET)) {
+  } else if (OffsetWorks(offset)) {
     TraceLines("Using stored value for SELF.EventOffset", "", 0);
-    return;
+    return offset;
   }
   const std::pair<long, long> ranges[] = {{40960, 45055}, {4096, 8191}, {0, 4095}, {45056, 65535}};
   for (auto [first, last] : ranges) {
-    for (long offset = first; offset <= last; ++offset) {
-      if (OffsetWorks(offset)) {
-        EVENTOFFSET = offset;
-        ini.Update("Debuger", "EventOffset", std::to_string(offset));
-        return;
+    for (long candidate = first; candidate <= last; ++candidate) {
+      if (OffsetWorks(candidate)) {
+        ini.Update("Debuger", "EventOffset", std::to_string(candidate));
+        return candidate;
       }
     }
   }
   TraceLines("Could not find a working offset for .EventOffset", "", 0);
-  EVENTOFFSET = -2;
   ini.Update("Debuger", "EventOffset", "-2");
+  return -2;
 }
 
 void DebugTracer::AssertHook(long line, std::string_view source, std::string_view message) {
@@ -425,7 +429,7 @@ void DebugTracer::AssertHook(long line, std::string_view source, std::string_vie
     std::string_view rest = message.substr(3);
     std::string prefix = "[Assert]";
     std::string body(rest);
-    SplitOwnPrefix(ClipView(rest), prefix, body);
+    SplitOwnPrefix(core::ClipBlanks(rest), prefix, body);
     rt::DebugOutput("[||]X " + prefix + ",T " + std::to_string(line) + ",P " + core::Clip(source) +
                     "[||]" + core::Clip(body));
     return;
@@ -454,18 +458,22 @@ void FailedAssertion(long line, std::string_view source, std::string_view messag
   rt::DebugOutput(AssertionText(line, source, message));
 }
 
+void AjustesDeInicio(DebugTracer::Settings& s) {
+  s.DEBUGOFF = 0;
+  s.DEBUGPREFIX = "!";
+  s.SAVETOFILE = 0;
+  s.ASCIIFILENAME = "DebugLog.txt";
+  s.SAVETOJSON = 0;
+  s.JSONFILENAME = "JSONDebugLog.txt";
+  s.DEBUGNOCR = 1;
+  s.LINEWRAP = 0;
+  s.USEPLAINFORMAT = 0;
+}
+
 DebugTracer& DepuradorGlobal() {
   static DebugTracer* tracer = [] {
     auto* t = new DebugTracer();
-    t->DEBUGOFF = 0;
-    t->DEBUGPREFIX = "!";
-    t->SAVETOFILE = 0;
-    t->ASCIIFILENAME = "DebugLog.txt";
-    t->SAVETOJSON = 0;
-    t->JSONFILENAME = "JSONDebugLog.txt";
-    t->DEBUGNOCR = 1;
-    t->LINEWRAP = 0;
-    t->USEPLAINFORMAT = 0;
+    t->ChangeSettings(&AjustesDeInicio);
     return t;
   }();
   return *tracer;

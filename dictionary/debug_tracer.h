@@ -21,22 +21,28 @@ namespace merix::dictionary {
 
 class DebugTracer {
  public:
-  // Settings, as the main procedure and the procedures see them.
-  std::uint8_t DEBUGOFF = 0;    // not 0: nothing reaches the debug output
-  std::string DEBUGPREFIX;      // prefix of every line unless the message names its own
-  std::uint8_t SAVETOFILE = 0;  // 1: every line is appended to ASCIIFILENAME too
-  std::string ASCIIFILENAME;
-  std::uint8_t SAVETOJSON = 0;  // 1: open/close lines to JSONFILENAME; 2: every line
-  std::string JSONFILENAME;
-  std::uint8_t PROCEDUREINFOTODEBUGVIEW = 0;
-  std::uint8_t USEPLAINFORMAT = 0;  // 1: the plain line layout
-  std::uint8_t DEBUGNOCR = 0;       // 1: cut messages into 4000-character pieces, ignoring CR
-  std::uint8_t LINEWRAP = 0;
-  std::string PROCEDURENAME;  // the procedure named in JSON open/close messages
-  long EVENTOFFSET = 0;       // added to an event number before naming it; -2: none works
-  long SHOWALL = 0, SHOWFIELD = 0, SHOWFOCUS = 0, SHOWSELECTED = 0, SHOWSELSTART = 0,
-       SHOWSELEND = 0, SHOWKEYCODE = 0, SHOWERROR = 0, SHOWTHREAD = 0, SHOWCONTENTS = 0,
-       SHOWSCREENTEXT = 0, SHOWACCEPTALL = 0, PROCALERTKEY = 0, TRACEON = 0;
+  // Settings, as the main procedure and the procedures see them. Every thread traces, so the
+  // tracer keeps them under its lock: GetSettings reads a copy, ChangeSettings changes them.
+  //   DepuradorGlobal().ChangeSettings([](auto& s) { s.SAVETOFILE = 1; });
+  struct Settings {
+    std::uint8_t DEBUGOFF = 0;    // not 0: nothing reaches the debug output
+    std::string DEBUGPREFIX;      // prefix of every line unless the message names its own
+    std::uint8_t SAVETOFILE = 0;  // 1: every line is appended to ASCIIFILENAME too
+    std::string ASCIIFILENAME;
+    std::uint8_t SAVETOJSON = 0;  // 1: open/close lines to JSONFILENAME; 2: every line
+    std::string JSONFILENAME;
+    std::uint8_t PROCEDUREINFOTODEBUGVIEW = 0;
+    std::uint8_t USEPLAINFORMAT = 0;  // 1: the plain line layout
+    std::uint8_t DEBUGNOCR = 0;       // 1: cut messages into 4000-character pieces, ignoring CR
+    std::uint8_t LINEWRAP = 0;
+    std::string PROCEDURENAME;  // the procedure named in JSON open/close messages
+    long EVENTOFFSET = 0;       // added to an event number before naming it; -2: none works
+    long SHOWALL = 0, SHOWFIELD = 0, SHOWFOCUS = 0, SHOWSELECTED = 0, SHOWSELSTART = 0,
+         SHOWSELEND = 0, SHOWKEYCODE = 0, SHOWERROR = 0, SHOWTHREAD = 0, SHOWCONTENTS = 0,
+         SHOWSCREENTEXT = 0, SHOWACCEPTALL = 0, PROCALERTKEY = 0, TRACEON = 0;
+  };
+  Settings GetSettings() const;
+  void ChangeSettings(const std::function<void(Settings&)>& change);
 
   // One entry of the procedure list.
   struct ProcedureEntry {
@@ -77,10 +83,10 @@ class DebugTracer {
   virtual void Release(long id);
   virtual void Trace(std::string_view text);
 
-  // Names supplied by the application, consulted first by EventName.
-  std::map<long, std::string> USEREVENTNAMEQ;
-  // Procedures whose traces are suppressed (matched in capitals against the procedure name).
-  std::vector<std::string> EXCEPTIONQ;
+  // A name supplied by the application, consulted first by EventName.
+  void SetUserEventName(long event, std::string name);
+  // A procedure whose traces are suppressed (matched in capitals against the procedure name).
+  void AddException(std::string procedure);
 
   // The box an assertion shows: returns true for "&Continue", false for "&Halt". The default
   // asks through the program's message box (runtime/ui/message.h): caption "ASSERT", the
@@ -103,10 +109,14 @@ class DebugTracer {
 
  private:
   void ProbeEventOffset();
+  long FindEventOffset();
   void ClearLists(bool ready);
   bool OffsetWorks(long offset) const;
 
-  std::recursive_mutex lock_;
+  mutable std::recursive_mutex lock_;  // guards everything below
+  Settings settings_;
+  std::map<long, std::string> user_event_names_;  // USEREVENTNAMEQ
+  std::vector<std::string> exceptions_;           // EXCEPTIONQ
   bool lists_ready_ = false;
   std::vector<ProcedureEntry> procedures_;  // QPROCEDURES
   std::map<int, int> thread_counters_;      // QTHREADCOUNTER
@@ -121,9 +131,12 @@ class DebugTracer {
 //   // box "ASSERT": "Assertion failed in [ventas.cpp] @[12]||total negativo"
 void FailedAssertion(long line, std::string_view source, std::string_view message);
 
-// The process-wide tracer, with the settings the program starts with: DEBUGOFF 0, DEBUGPREFIX
-// "!", SAVETOFILE 0 with "DebugLog.txt", SAVETOJSON 0 with "JSONDebugLog.txt", DEBUGNOCR 1,
-// LINEWRAP 0, USEPLAINFORMAT 0.
+// The settings the program starts with: DEBUGOFF 0, DEBUGPREFIX "!", SAVETOFILE 0 with
+// "DebugLog.txt", SAVETOJSON 0 with "JSONDebugLog.txt", DEBUGNOCR 1, LINEWRAP 0,
+// USEPLAINFORMAT 0; the others stay.
+void AjustesDeInicio(DebugTracer::Settings& s);
+
+// The process-wide tracer, with the settings the program starts with.
 DebugTracer& DepuradorGlobal();
 
 }  // namespace merix::dictionary

@@ -185,10 +185,7 @@ void FijaFuenteVentanaPorDefecto(const FuenteVentana& fuente) {
 void UbicaArchivoINISistema() {
   std::string ruta = core::Clip(rt::DataFolderText()) + "\\plovix.ini";
   ArchivoINISistema.Set(ruta);
-  rt::ResolvedPath r = rt::ResolvePath(ruta);
-  std::error_code ec;
-  bool existe = r && std::filesystem::exists(r.path, ec);
-  if (!existe) SinConfiguracionInicial.store(1);
+  if (!rt::PathExists(ruta)) SinConfiguracionInicial.store(1);
 }
 
 std::string ArmaNombreArchivoLog() {
@@ -249,8 +246,7 @@ void InicializaVariablesGlobales() {
     GLO.LineaDatosUsuario(i)->Set(ini.Fetch("DatosUsuario", std::to_string(i) + "Linea", ""));
   GLO.DIASTOLERANCIACARGAFECHA.store(ByteDeIni(ini, "General", "DiasToleranciaCargaFecha", 7));
 
-  std::filesystem::path locales = rt::UserDataFolder();
-  CarpetaDatosLocales.Set(locales.empty() ? std::string() : rt::PathText(locales));
+  CarpetaDatosLocales.Set(rt::PathText(rt::UserDataFolder()));
 
   if (medios_abierto) medios.Close();
 }

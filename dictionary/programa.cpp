@@ -7,14 +7,19 @@
 #include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
 #include "dictionary/traced_lock.h"
-#include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/storage.h"
+#include "runtime/netio/netio.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
 
 namespace merix::dictionary {
+
+rt::ProgramIdentity IdentidadPrograma() {
+  return {"MERIX", "merix", ".\\MERIX.INI", "MERIX.db", "MERIX-trabajo.db", "Sistema.ico"};
+}
 
 // ---- TextTranslator ---------------------------------------------------------------------------
 
@@ -104,19 +109,6 @@ ObjetosProceso::~ObjetosProceso() {
 
 namespace {
 
-constexpr std::string_view kSwitchesRed[] = {"/netkitlog", "/netkitlogerrors", "/neterrors",
-                                             "/netall"};
-
-bool MismoSwitch(std::string_view a, std::string_view b) {
-  return core::Upper(a) == core::Upper(b);
-}
-
-bool TieneSwitch(const std::vector<std::string>& argumentos, std::string_view nombre) {
-  for (const std::string& a : argumentos)
-    if (MismoSwitch(a, nombre)) return true;
-  return false;
-}
-
 constexpr std::string_view kPlantilla = "[Netkit Template] NetKit Template version 11.05";
 #if defined(__clang__)
 constexpr std::string_view kCompilador =
@@ -146,19 +138,16 @@ void Rastro(std::string_view texto) {
 }  // namespace
 
 bool BannerRedActivo(const std::vector<std::string>& argumentos) {
-  if (TieneSwitch(argumentos, "/netnolog")) return false;
-  for (std::string_view s : kSwitchesRed)
-    if (TieneSwitch(argumentos, s)) return true;
-  return false;
+  const netio::LogSwitches s = netio::ReadLogSwitches(argumentos);
+  return !s.none && (s.everything || s.errors_only);
 }
 
 void NetDebugTrace(std::string_view linea) {
-  rt::DebugOutput(linea);
+  netio::NetDebugTrace(linea);
 }
 
 void NetCloseCallBackWindow() {
-  // The networking classes keep no hidden window here: their sockets report through the
-  // threads' event queues, which end with their threads.
+  netio::NetCloseCallBackWindow();
 }
 
 // ---- the main procedure -----------------------------------------------------------------------
@@ -166,19 +155,10 @@ void NetCloseCallBackWindow() {
 int ProgramaPrincipal(const OpcionesPrograma& opciones) {
   ProcedureScope scope("Main");
   TraductorGlobal().Init();
-  GestorINI().Init(".\\MERIX.INI");
+  GestorINI().Init(rt::Identity().ini);
   if (opciones.construye_diccionario) opciones.construye_diccionario();
 
-  DebugTracer& depurador = DepuradorGlobal();
-  depurador.DEBUGOFF = 0;
-  depurador.DEBUGPREFIX = "!";
-  depurador.SAVETOFILE = 0;
-  depurador.ASCIIFILENAME = "DebugLog.txt";
-  depurador.SAVETOJSON = 0;
-  depurador.JSONFILENAME = "JSONDebugLog.txt";
-  depurador.DEBUGNOCR = 1;
-  depurador.LINEWRAP = 0;
-  depurador.USEPLAINFORMAT = 0;
+  DepuradorGlobal().ChangeSettings(&AjustesDeInicio);
 
   const bool banner = BannerRedActivo(opciones.argumentos);
   if (banner) {
@@ -195,7 +175,7 @@ int ProgramaPrincipal(const OpcionesPrograma& opciones) {
   int resultado = 0;
   const std::string rechazo = rt::ConfigureStorage(rt::DefaultStorageConfig());
   if (!rechazo.empty()) {
-    rt::Message(rechazo, "MERIX", rt::kIconHand);
+    rt::Message(rechazo, rt::Identity().name, rt::kIconHand);
     resultado = 1;
   } else {
     if (opciones.registra_actualizaciones) opciones.registra_actualizaciones();

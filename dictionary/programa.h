@@ -18,9 +18,15 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
 
 namespace merix::dictionary {
+
+// Who the program is, for the runtime: "MERIX", its folder "merix" under the per-user folders,
+// the program INI ".\MERIX.INI", the databases "MERIX.db" and "MERIX-trabajo.db", and the icon
+// "Sistema.ico". app/ hands it to the runtime at start-up.
+rt::ProgramIdentity IdentidadPrograma();
 
 // ---- process-wide objects ---------------------------------------------------------------------
 
@@ -39,7 +45,8 @@ class TextTranslator {
   std::map<std::string, std::string> table_;
 };
 
-// The program settings file ".\MERIX.INI" (window positions, "WinFont"), one key at a time.
+// The program settings file, the program INI of the identity (window positions, "WinFont"), one
+// key at a time: program code reaches that file only through GestorINI().
 class SettingsFile {
  public:
   void Init(std::string_view name);

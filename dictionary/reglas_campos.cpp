@@ -2,14 +2,10 @@
 
 #include "dictionary/archivos.h"
 #include "dictionary/campos.h"
-#include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 
 namespace merix::dictionary {
 namespace {
-
-bool SameLabel(std::string_view a, std::string_view b) {
-  return core::Upper(a) == core::Upper(b);
-}
 
 // The label whose rules a file follows: a copy follows the file it copies.
 std::string_view RulesLabel(const rt::FileDecl& decl) {
@@ -98,14 +94,14 @@ const std::vector<FieldRule>& FieldRules() {
 std::vector<const InitialValue*> InitialValuesOf(const rt::FileDecl& decl) {
   std::vector<const InitialValue*> out;
   for (const auto& v : InitialValues())
-    if (SameLabel(v.file, RulesLabel(decl))) out.push_back(&v);
+    if (core::SameCaseFree(v.file, RulesLabel(decl))) out.push_back(&v);
   return out;
 }
 
 std::vector<const FieldRule*> FieldRulesOf(const rt::FileDecl& decl) {
   std::vector<const FieldRule*> out;
   for (const auto& r : FieldRules())
-    if (SameLabel(r.file, RulesLabel(decl))) out.push_back(&r);
+    if (core::SameCaseFree(r.file, RulesLabel(decl))) out.push_back(&r);
   return out;
 }
 

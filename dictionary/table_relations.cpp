@@ -9,6 +9,7 @@
 #include "dictionary/campos.h"
 #include "dictionary/error_reporter.h"
 #include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/errors.h"
 #include "runtime/data/file.h"
 #include "runtime/data/transaction.h"
@@ -88,10 +89,6 @@ const std::vector<RelationEntry>& RelationTable() {
 
 namespace {
 
-bool SameLabel(std::string_view a, std::string_view b) {
-  return core::Upper(a) == core::Upper(b);
-}
-
 // The calling thread's relations objects and its pass counter for the walks along relations.
 struct ThreadRelations {
   std::vector<std::unique_ptr<TableRelations>> objects;
@@ -158,7 +155,7 @@ const std::vector<TableRelations::Relation>& TableRelations::List() {
   if (declared_) return list_;
   declared_ = true;
   for (const RelationEntry& e : RelationTable()) {
-    if (!SameLabel(e.file, Decl().label)) continue;
+    if (!core::SameCaseFree(e.file, Decl().label)) continue;
     Relation r;
     r.entry = &e;
     r.related = RelationsByLabel(e.related);

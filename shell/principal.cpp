@@ -399,7 +399,7 @@ void Marco::CambiarModoListado() {
 }
 
 int Marco::OnOpenWindow() {
-  services::MakeFolder("PDF");  // already there, or impossible: nothing to say
+  rt::MakeFolder("PDF");  // already there, or impossible: nothing to say
   dic::VentanaPrincipal.store(ventana_.Id());
   ControlRespaldo();
   if (dic::GLO.LOGINREQUERIDO.load() == 1) EjecutarProcedimiento("VentanaPresentacionLogin");

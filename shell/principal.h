@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/services/toolbar_relay.h"
+
 namespace merix::shell {
 
 // Runs the frame until it closes (the main procedure's frame, on the program's first thread).
@@ -21,21 +23,7 @@ void Principal();
 std::string TituloPrincipal();
 
 // Control numbers of the shared toolbar, as the browses and forms receive them.
-namespace barra {
-inline constexpr int Insertar = 3001;
-inline constexpr int Cambiar = 3002;
-inline constexpr int Borrar = 3003;
-inline constexpr int Elegir = 3004;
-inline constexpr int Ultima = 3005;
-inline constexpr int Primera = 3006;
-inline constexpr int PaginaSiguiente = 3007;
-inline constexpr int PaginaAnterior = 3008;
-inline constexpr int Siguiente = 3009;
-inline constexpr int Anterior = 3010;
-inline constexpr int Localizar = 3011;
-inline constexpr int ValorAnterior = 3012;
-inline constexpr int Ayuda = 3013;
-}  // namespace barra
+namespace barra = services::barra;
 
 // The frame's status bar: the second zone shows the idle time.
 inline constexpr const char* kTextoTiempoSinUso = "Tiempo Sin Uso: ";

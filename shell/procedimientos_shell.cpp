@@ -2,6 +2,7 @@
 
 #include "runtime/threads/procedures.h"
 #include "shell/principal.h"
+#include "shell/services/calendario.h"
 #include "shell/whats_new.h"
 
 namespace merix::shell {
@@ -15,6 +16,7 @@ void RegistrarProcedimientosShell() {
     WhatsNew();
     return std::string();
   });
+  services::RegistrarCalendario();
 }
 
 }  // namespace merix::shell

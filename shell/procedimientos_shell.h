@@ -1,5 +1,6 @@
 // The procedures of the application shell that the program starts by name: the frame
-// ("Principal", which the main procedure runs) and the change history ("WhatsNew").
+// ("Principal", which the main procedure runs) and the change history ("WhatsNew"), and the
+// calendar of the common window services ("Calendario").
 #pragma once
 
 namespace merix::shell {

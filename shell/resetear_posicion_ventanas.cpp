@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "dictionary/programa.h"
 #include "dictionary/traced_lock.h"
-#include "runtime/settings/ini.h"
 #include "runtime/ui/message.h"
 
 namespace merix::shell {
@@ -80,7 +80,7 @@ const std::array<std::string_view, 5> kClavesPosicion = {"maximize", "xpos", "yp
 
 void ResetearPosicionVentanas() {
   dictionary::ProcedureScope scope("ResetearPosicionVentanas");
-  rt::IniFile ini(".\\MERIX.INI");
+  dictionary::SettingsFile& ini = dictionary::GestorINI();
   std::string fallas;
   int fallidas = 0;
   for (std::string_view procedimiento : kCatalogoProcedimientos) {

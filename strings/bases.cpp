@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "runtime/core/decimal.h"
 #include "strings/bytes.h"
 #include "strings/string_value.h"
 
@@ -161,31 +163,62 @@ long StringValue::DivideInBase(long divisor, long& remainder, long base) {
     ReportError("DivideInBase", "El divisor " + std::to_string(divisor) + " es negativo.", false);
     return 1;
   }
+  // The carry is below base * divisor, which a LONG need not hold: 128 bits do.
   std::string quotient;
-  std::int64_t carry = 0, r = 0;
+  core::UInt128 carry = 0, r = 0;
+  const auto wide_divisor = static_cast<core::UInt128>(divisor);
   for (char c : GetValuePtr()) {
     int d = DigitValue(c);
     if (d < 0 || d >= base) d = 0;
-    const std::int64_t current = carry + d;
-    const std::int64_t q = current / divisor;
-    r = current % divisor;
-    if (!quotient.empty() || q != 0) quotient += kLowerDigits[static_cast<std::size_t>(q)];
-    carry = base * r;
+    const core::UInt128 current = carry + static_cast<core::UInt128>(d);
+    const auto q = static_cast<std::size_t>(current / wide_divisor);
+    r = current % wide_divisor;
+    if (!quotient.empty() || q != 0) quotient += kLowerDigits[q];
+    carry = static_cast<core::UInt128>(base) * r;
   }
   AssignBytes(quotient);
   remainder = static_cast<long>(r);
   return 0;
 }
 
+// The number is built in limbs of the largest power of the new base that fits 32 bits, each
+// digit read multiplying it by the old base: one pass over the limbs per digit, where dividing
+// the whole text again for every new digit would cost a pass over the text per digit written.
+// Characters that are no digit of the old base count as 0; the result has no leading zeros.
 long StringValue::ConvertBase(long from_base, long to_base) {
   if (from_base == to_base) return 0;
   if (!ValidBase(from_base) || !ValidBase(to_base)) return 1;
-  std::string digits;
-  while (length_ > 0) {
-    long remainder = 0;
-    DivideInBase(to_base, remainder, from_base);
-    digits.insert(digits.begin(), kLowerDigits[static_cast<std::size_t>(remainder)]);
+  if (length_ == 0) {
+    AssignBytes("");
+    return 0;
   }
+  const auto from = static_cast<std::uint64_t>(from_base);
+  const auto to = static_cast<std::uint64_t>(to_base);
+  std::uint64_t limb_base = to;
+  int digits_per_limb = 1;
+  while (limb_base * to <= UINT32_MAX) {
+    limb_base *= to;
+    ++digits_per_limb;
+  }
+  std::vector<std::uint32_t> limbs;  // least significant first
+  for (char c : GetValuePtr()) {
+    const int d = DigitValue(c);
+    std::uint64_t carry = d < 0 || d >= from_base ? 0 : static_cast<std::uint64_t>(d);
+    for (std::uint32_t& limb : limbs) {
+      const std::uint64_t v = limb * from + carry;
+      limb = static_cast<std::uint32_t>(v % limb_base);
+      carry = v / limb_base;
+    }
+    for (; carry > 0; carry /= limb_base)
+      limbs.push_back(static_cast<std::uint32_t>(carry % limb_base));
+  }
+  std::string digits;  // least significant first
+  for (std::uint32_t limb : limbs)
+    for (int i = 0; i < digits_per_limb; ++i, limb /= static_cast<std::uint32_t>(to))
+      digits += kLowerDigits[limb % to];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (digits.empty()) digits = "0";
+  std::reverse(digits.begin(), digits.end());
   AssignBytes(digits);
   return 0;
 }

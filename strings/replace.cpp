@@ -248,7 +248,7 @@ long StringValue::ReplaceBetween(std::string_view left, std::string_view right,
                                  std::string_view old_text, std::string_view new_text,
                                  bool same_delimiter, long count, long start, bool whole,
                                  bool no_case, long end) {
-  if (end == 0) end = length_;
+  if (end == 0 || end > length_) end = length_;  // the range follows the value's end as it moves
   if (start < 1) start = 1;
   if (end < start || left.empty() || old_text == new_text) return 0;
   if (same_delimiter || right.empty()) right = left;
@@ -287,7 +287,7 @@ long StringValue::ReplaceOutside(std::string_view left, std::string_view right,
                                  std::string_view old_text, std::string_view new_text,
                                  bool same_delimiter, long count, long start, bool no_case,
                                  long end) {
-  if (end == 0) end = length_;
+  if (end == 0 || end > length_) end = length_;
   if (start < 1) start = 1;
   if (end < start || left.empty() || old_text.empty() || old_text == new_text) return 0;
   if (same_delimiter || right.empty()) right = left;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "runtime/core/cp1252.h"
+#include "runtime/core/text.h"
 
 namespace merix::core {
 namespace {
@@ -78,11 +79,6 @@ int CompareBy(NextA next_a, NextB next_b, bool case_free) {
     int wb = CollationWeight(static_cast<char32_t>(cb));
     if (wa != wb) return wa < wb ? -1 : 1;
   }
-}
-
-std::string_view ClipBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace

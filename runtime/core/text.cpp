@@ -11,19 +11,54 @@ std::string FitText(std::string_view value, std::size_t n) {
     AppendUtf8(out, InCp1252(c) ? c : U'?');
     ++count;
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out.resize(ClipBlanks(out).size());
   return out;
 }
 
 bool TextFits(std::string_view value, std::size_t n) {
-  std::string_view clipped = value;
-  while (!clipped.empty() && clipped.back() == ' ') clipped.remove_suffix(1);
-  return FitText(value, n) == clipped;
+  return FitText(value, n) == ClipBlanks(value);
 }
 
 std::string Clip(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
+  return std::string(ClipBlanks(s));
+}
+
+namespace {
+
+// A character in the capital of its Windows-1252 pair; others as they stand.
+char32_t FoldName(char32_t c) {
+  int byte = CharToCp1252(c);
+  if (byte < 0) return c;
+  return Cp1252ToChar(Cp1252UpperByte(static_cast<unsigned char>(byte)));
+}
+
+}  // namespace
+
+bool SameCaseFree(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (FoldName(DecodeUtf8(a, i)) != FoldName(DecodeUtf8(b, j))) return false;
+  return i == a.size() && j == b.size();
+}
+
+std::string_view TrimBlanks(std::string_view s, std::string_view blanks) {
+  while (!s.empty() && blanks.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+  return ClipBlanks(s, blanks);
+}
+
+std::string_view ClipBlanks(std::string_view s, std::string_view blanks) {
+  while (!s.empty() && blanks.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string> SplitBars(std::string_view text) {
+  std::vector<std::string> out;
+  for (;;) {
+    std::size_t bar = text.find('|');
+    out.emplace_back(text.substr(0, bar));
+    if (bar == std::string_view::npos) return out;
+    text.remove_prefix(bar + 1);
+  }
 }
 
 namespace {

@@ -1,11 +1,14 @@
 // Fixed-size texts (STRING(n)) and the runtime's text functions over program text (UTF-8,
-// counted in characters): CLIP, LEFT, RIGHT, CENTER, SUB, INSTRING, UPPER, LOWER. Byte strings
-// of the string library do not use these; they have their own functions.
+// counted in characters): CLIP, LEFT, RIGHT, CENTER, SUB, INSTRING, UPPER, LOWER; and the few
+// helpers every part of the program uses on names and lists: case-free comparison, blanks at the
+// ends, lists split at "|". Byte strings of the string library do not use these; they have their
+// own functions.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/locale.h"
@@ -17,6 +20,11 @@ namespace merix::core {
 std::string FitText(std::string_view value, std::size_t n);
 // True when `value` is stored unchanged by a STRING(n) (apart from trailing blanks).
 bool TextFits(std::string_view value, std::size_t n);
+
+// `s` without the characters of `blanks` at both ends (TrimBlanks), or at its end (ClipBlanks):
+// TrimBlanks("  a b ") is "a b"; TrimBlanks("\tx ", " \t") is "x".
+std::string_view TrimBlanks(std::string_view s, std::string_view blanks = " ");
+std::string_view ClipBlanks(std::string_view s, std::string_view blanks = " ");
 
 // STRING(N): at most N characters from the Windows-1252 repertoire, blank-padded. Comparisons
 // ignore trailing blanks: FixedString<5>("abc") == "abc  ".
@@ -39,17 +47,13 @@ class FixedString {
   void Clear() { value_.clear(); }
 
   friend bool operator==(const FixedString& a, std::string_view b) {
-    return a.value_ == ClipView(b);
+    return a.value_ == ClipBlanks(b);
   }
   friend bool operator==(const FixedString& a, const FixedString& b) {
     return a.value_ == b.value_;
   }
 
  private:
-  static std::string_view ClipView(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-  }
   std::string value_;
 };
 
@@ -75,5 +79,14 @@ long Instring(std::string_view sub, std::string_view s, long step = 1, long star
 inline std::size_t Len(std::string_view s) {
   return CharCount(s);
 }
+
+// Case-free comparison of names (controls, files, labels, switches, INI sections and keys) as the
+// system compares them: each letter of Windows-1252 equals its pair, SameCaseFree("?Año", "?AÑO")
+// and SameCaseFree("à", "À") are true; other characters compare as they stand. Values the user
+// typed compare in the locale's order instead (CompareText), whose case pairs are fewer.
+bool SameCaseFree(std::string_view a, std::string_view b);
+// The pieces of a list split at each "|", blanks kept: SplitBars("a||b ") gives "a", "", "b ";
+// an empty text gives one empty piece.
+std::vector<std::string> SplitBars(std::string_view text);
 
 }  // namespace merix::core

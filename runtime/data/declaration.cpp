@@ -2,21 +2,15 @@
 
 #include <cxxabi.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <memory>
+
+#include "runtime/core/text.h"
 
 namespace merix::rt {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+using core::SameCaseFree;
 
 std::string_view WithoutPrefix(std::string_view label) {
   auto colon = label.find(':');
@@ -65,14 +59,14 @@ void detail::RecordMismatch(const FileDecl& decl, const std::type_info& asked) {
 
 int FileDecl::FieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < fields.size(); ++i)
-    if (SameName(fields[i].label, name) || SameName(fields[i].column, WithoutPrefix(name)))
+    if (SameCaseFree(fields[i].label, name) || SameCaseFree(fields[i].column, WithoutPrefix(name)))
       return static_cast<int>(i);
   return -1;
 }
 
 int FileDecl::KeyIndex(std::string_view name) const {
   for (std::size_t i = 0; i < keys.size(); ++i)
-    if (SameName(keys[i].label, name) || SameName(keys[i].name, WithoutPrefix(name)))
+    if (SameCaseFree(keys[i].label, name) || SameCaseFree(keys[i].name, WithoutPrefix(name)))
       return static_cast<int>(i);
   return -1;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/context.h"
 
 namespace merix::rt {
@@ -63,10 +64,7 @@ BindTable::Entry* BindTable::Scope::Find(const std::string& key) {
 }
 
 std::string BindTable::FoldName(std::string_view name) {
-  std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = name.find_last_not_of(' ');
-  return core::Upper(name.substr(first, last - first + 1));
+  return core::Upper(core::TrimBlanks(name));
 }
 
 void BindTable::Bind(std::string_view name, ExprAccessor accessor) {

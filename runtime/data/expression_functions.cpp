@@ -14,11 +14,6 @@ namespace merix::rt {
 
 namespace {
 
-std::string_view ClipBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // A text result that is part of an argument's text: referred to when the argument is a text
 // (which outlives the call), copied when it is a number written into a local buffer.
 void SetPart(const ExprValue& argument, std::string_view part, ExprValue& out) {
@@ -42,7 +37,7 @@ void MapCase(const ExprValue* const* a, int, ExprValue& out) {
 
 void Clip(const ExprValue* const* a, int, ExprValue& out) {
   NumberTextBuffer nb;
-  SetPart(*a[0], ClipBlanks(a[0]->ToTextView(nb)), out);
+  SetPart(*a[0], core::ClipBlanks(a[0]->ToTextView(nb)), out);
 }
 
 // LEFT(text [, length]): leading blanks moved to the end, cut or padded to `length` characters.
@@ -198,8 +193,8 @@ const ExprFunction* FindExprFunction(std::string_view name) {
 }
 
 bool WildcardMatch(std::string_view value, std::string_view pattern, bool case_free) {
-  value = ClipBlanks(value);
-  pattern = ClipBlanks(pattern);
+  value = core::ClipBlanks(value);
+  pattern = core::ClipBlanks(pattern);
   auto same = [case_free](char32_t p, char32_t v) {
     return p == v || (case_free && core::UpperChar(p) == core::UpperChar(v));
   };

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "runtime/core/locale.h"
 #include "runtime/data/file.h"
 #include "runtime/data/sealed.h"
 #include "runtime/data/storage.h"
@@ -13,12 +14,6 @@ namespace merix::rt {
 namespace {
 
 std::atomic<std::int64_t> g_next_handle{1};
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 }  // namespace
 
@@ -136,7 +131,7 @@ bool DataFile::Build() {
 
 std::string DataFile::Send(std::string_view command) {
   ClearErrorStatus();
-  std::string text = UpperAscii(command);
+  std::string text = core::Upper(command);
   auto eq = text.find('=');
   std::string name = text.substr(0, eq);
   std::string value = eq == std::string::npos ? std::string() : text.substr(eq + 1);

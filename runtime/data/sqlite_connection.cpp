@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/process.h"
 #include "runtime/data/sqlite_internal.h"
+#include "runtime/settings/identity.h"
 
 namespace merix::rt {
 namespace sqlite {
@@ -342,12 +344,7 @@ bool SqliteConnection::CheckTable(const TableSpec& spec, Status& status) {
   // Columns: "_ver" and then the declared ones, by name and type.
   const auto have = TableInfo(spec, status);
   if (!status.ok()) return false;
-  auto same = [](const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) ==
-                    std::tolower(static_cast<unsigned char>(y));
-           });
-  };
+  auto same = [](std::string_view a, std::string_view b) { return core::SameCaseFree(a, b); };
   bool columns_match = have.size() == spec.columns.size() + 1 && same(have[0].first, "_ver");
   for (std::size_t i = 0; columns_match && i < spec.columns.size(); ++i) {
     const auto& c = spec.columns[i];
@@ -654,7 +651,7 @@ void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
 
 std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status) {
   sqlite3* db = nullptr;
-  std::string path = config.data_folder + "/MERIX.db";
+  std::string path = config.data_folder + "/" + Identity().database;
   int rc = sqlite3_open_v2(
       path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -670,8 +667,9 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
   sqlite::RegisterCollations(db);
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
-  if (!connection->Exec(
-          "ATTACH DATABASE " + sqlite::Literal(work + "/MERIX-trabajo.db") + " AS trabajo", status))
+  if (!connection->Exec("ATTACH DATABASE " +
+                            sqlite::Literal(work + "/" + Identity().work_database) + " AS trabajo",
+                        status))
     return nullptr;
   if (!connection->PrepareSchemas(status)) return nullptr;
   return connection;

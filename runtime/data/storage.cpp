@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/data/process.h"
+#include "runtime/settings/identity.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 
@@ -70,8 +71,8 @@ std::string NetworkFolderRefusal(const std::string& folder) {
   if (statfs(folder.c_str(), &info) != 0)
     return "No se puede acceder a la carpeta de datos \"" + folder + "\".";
   if (IsNetworkFileSystem(static_cast<long>(info.f_type)))
-    return "La carpeta de datos \"" + folder +
-           "\" está en una unidad de red. MERIX guarda sus datos en una base que sólo puede "
+    return "La carpeta de datos \"" + folder + "\" está en una unidad de red. " + Identity().name +
+           " guarda sus datos en una base que sólo puede "
            "compartirse entre programas del mismo equipo; copie los datos a un disco local.";
   return {};
 }

@@ -1,6 +1,7 @@
-// Where the record files live and how each thread reaches them: "MERIX.db" in the data folder,
-// "MERIX-trabajo.db" (the work files declared under "C:\") in the per-user data folder, one
-// connection per procedure thread, opened on first use and closed when the thread ends.
+// Where the record files live and how each thread reaches them: the program's database in the
+// data folder, its work database (the work files declared under "C:\") in the per-user data
+// folder (names in runtime/settings/identity.h), one connection per procedure thread, opened on
+// first use and closed when the thread ends.
 //
 // Storage is refused on a network file system: the databases run in WAL mode, whose shared
 // memory works only among processes of one host.
@@ -14,8 +15,8 @@
 namespace merix::rt {
 
 struct StorageConfig {
-  std::string data_folder;     // holds MERIX.db
-  std::string work_folder;     // holds MERIX-trabajo.db; empty: the data folder
+  std::string data_folder;     // holds the program's database
+  std::string work_folder;     // holds its work database; empty: the data folder
   int busy_timeout_ms = 5000;  // the longest wait for another writer before an error
 };
 

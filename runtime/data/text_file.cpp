@@ -12,6 +12,24 @@
 namespace merix::rt {
 namespace {
 
+// `line` and a line end written at the end of the file at `path` in one write (created when
+// missing, emptied first with `replace`); a line break inside becomes a blank. The status of a
+// failure; `sync` waits until the line is on disk.
+Status WriteLine(const std::string& path, std::string line, bool replace, bool sync) {
+  for (auto& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  line += '\n';
+  int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_APPEND), 0644);
+  if (fd < 0) return StatusFromErrno(errno);
+  ssize_t written = ::write(fd, line.data(), line.size());
+  int e = errno;
+  bool done = written == static_cast<ssize_t>(line.size()) && (!sync || ::fsync(fd) == 0);
+  ::close(fd);
+  if (done) return Status();
+  return written < 0 ? StatusFromErrno(e) : Status::Error(kDriverError, 0, "Escritura incompleta");
+}
+
 class LineIn final : public RowIn {
  public:
   explicit LineIn(std::string_view line) : line_(line) {}
@@ -111,20 +129,8 @@ bool TextFile::Add() {
   LineOut out;
   f.store(static_cast<const char*>(record_) + f.offset, f, out, 0);
   // A line break inside the text would split the record in two.
-  std::string line = out.line;
-  for (auto& c : line)
-    if (c == '\n' || c == '\r') c = ' ';
-  line += '\n';
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(StatusFromErrno(errno));
-  ssize_t written = ::write(fd, line.data(), line.size());
-  int e = errno;
-  bool synced = written == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced)
-    return Fail(written < 0 ? StatusFromErrno(e)
-                            : Status::Error(kDriverError, 0, "Escritura incompleta"));
-  return true;
+  Status status = WriteLine(path_, out.line, false, true);
+  return status.ok() ? true : Fail(status);
 }
 
 std::int64_t TextFile::Records() {
@@ -147,6 +153,18 @@ std::int64_t TextFile::Records() {
   if (last != '\n') ++lines;
   std::fclose(in);
   return lines;
+}
+
+bool AppendTextLine(std::string_view name, std::string_view line, bool replace) {
+  std::string why;
+  std::string path = name.empty() ? std::string() : ResolveDiskPath(std::string(name), &why);
+  if (path.empty()) {
+    SetErrorStatus(Status::Error(kBadFileName, 0, why));
+    return false;
+  }
+  Status status = WriteLine(path, std::string(line), replace, false);
+  if (!status.ok()) SetErrorStatus(status);
+  return status.ok();
 }
 
 }  // namespace merix::rt

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "runtime/data/declaration.h"
 #include "runtime/data/errors.h"
@@ -42,5 +43,11 @@ class Text : public TextFile {
   explicit Text(const FileDecl& decl) : TextFile(decl, &rec) {}
   Rec rec{};
 };
+
+// A log line without a declaration: `line` added at the end of the text file `name` (program
+// text, ".\name" or an absolute path), which is created when missing and emptied first when
+// `replace` is set. Like ADD, one write of the whole line; a line break inside becomes a blank.
+// False, with the file error status set, when the line could not be written.
+bool AppendTextLine(std::string_view name, std::string_view line, bool replace = false);
 
 }  // namespace merix::rt

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "runtime/data/sqlite_internal.h"
+#include "runtime/settings/identity.h"
 
 namespace merix::rt {
 namespace {
@@ -93,9 +94,10 @@ void CheckDatabase(const std::string& folder, const std::string& file,
 
 std::vector<StorageCheck> VerifyStorage(const StorageConfig& config) {
   std::vector<StorageCheck> out;
-  CheckDatabase(config.data_folder, "MERIX.db", out);
+  const ProgramIdentity identity = Identity();
+  CheckDatabase(config.data_folder, identity.database, out);
   CheckDatabase(config.work_folder.empty() ? config.data_folder : config.work_folder,
-                "MERIX-trabajo.db", out);
+                identity.work_database, out);
   return out;
 }
 

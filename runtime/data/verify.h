@@ -15,15 +15,16 @@
 namespace merix::rt {
 
 struct StorageCheck {
-  std::string database;               // "MERIX.db" or "MERIX-trabajo.db"
+  std::string database;               // the file name of the database or of the work database
   std::string table;                  // "" for the database itself
   bool exists = true;                 // false: the database file is not there (nothing to check)
   std::vector<std::string> problems;  // the engine's findings or why it could not look; none: sound
   bool ok() const { return problems.empty(); }
 };
 
-// Checks "MERIX.db" in the data folder and "MERIX-trabajo.db" in the work folder (the data folder
-// when it is empty): per database, a result for each of its tables, then one for the database.
+// Checks the program's database in the data folder and its work database in the work folder (the
+// data folder when it is empty; names in runtime/settings/identity.h): per database, a result for
+// each of its tables, then one for the database.
 std::vector<StorageCheck> VerifyStorage(const StorageConfig& config);
 
 }  // namespace merix::rt

@@ -6,6 +6,7 @@
 
 #include "runtime/core/decimal.h"
 #include "runtime/core/locale.h"
+#include "runtime/core/text.h"
 #include "runtime/data/view_internal.h"
 
 namespace merix::rt {
@@ -80,9 +81,7 @@ void ReadJoinedField(const void* address, ExprValue& out) {
 }
 
 std::string Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
+  return std::string(core::TrimBlanks(s));
 }
 
 // A stored value written as an expression constant.

@@ -1,19 +1,19 @@
 // Blanks around names and values of the settings files, which often come from fixed-width
-// fields. Internal to runtime/settings.
+// fields: spaces and tabs. Internal to runtime/settings.
 #pragma once
 
 #include <string_view>
 
+#include "runtime/core/text.h"
+
 namespace merix::rt {
 
 inline std::string_view TrimBlanksEnd(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+  return core::ClipBlanks(s, " \t");
 }
 
 inline std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return TrimBlanksEnd(s);
+  return core::TrimBlanks(s, " \t");
 }
 
 }  // namespace merix::rt

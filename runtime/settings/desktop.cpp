@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "runtime/core/text.h"
 #include "runtime/settings/blanks.h"
 
 namespace merix::rt {
@@ -16,13 +17,7 @@ std::mutex service_mutex;
 std::shared_ptr<DesktopService> service;
 
 bool StartsCaseFree(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && core::SameCaseFree(text.substr(0, prefix.size()), prefix);
 }
 
 bool HasControl(std::string_view text) {
@@ -47,7 +42,7 @@ std::string_view SchemeOf(std::string_view text) {
 // A file the desktop would run rather than show: a program or script marked executable, or a
 // desktop launcher.
 bool IsProgram(const fs::path& path) {
-  if (SameNameCaseFree(PathText(path.extension()), ".desktop")) return true;
+  if (core::SameCaseFree(PathText(path.extension()), ".desktop")) return true;
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || (info.st_mode & 0111) == 0) return false;
   char magic[4] = {};

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "runtime/core/text.h"
 #include "runtime/settings/account.h"
 #include "runtime/settings/paths.h"
 
@@ -103,7 +104,7 @@ const std::array<Mapping, 16>& Mappings() {
 std::optional<std::string> WindowsVariable(std::string_view name) {
   if (name.empty()) return std::nullopt;
   for (const Mapping& mapping : Mappings())
-    if (SameNameCaseFree(mapping.name, name)) return mapping.value();
+    if (core::SameCaseFree(mapping.name, name)) return mapping.value();
   return std::nullopt;
 }
 

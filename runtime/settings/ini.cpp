@@ -80,7 +80,7 @@ SectionRange FindSection(const IniText& text, std::string_view section) {
       range.end = i;
       return range;
     }
-    if (SameNameCaseFree(*name, TrimBlanks(section))) {
+    if (core::SameCaseFree(*name, TrimBlanks(section))) {
       range.found = true;
       range.begin = i;
     }
@@ -116,7 +116,7 @@ std::string FetchFromIniText(std::string_view content, std::string_view section,
   SectionRange range = FindSection(text, section);
   for (std::size_t i = range.begin + 1; range.found && i < range.end; ++i) {
     std::string_view k, v;
-    if (!EntryOf(text.lines[i], k, v) || !SameNameCaseFree(k, TrimBlanks(key))) continue;
+    if (!EntryOf(text.lines[i], k, v) || !core::SameCaseFree(k, TrimBlanks(key))) continue;
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
       v = v.substr(1, v.size() - 2);
     return std::string(v);
@@ -136,7 +136,7 @@ std::string UpdateIniText(std::string_view content, std::string_view section, st
   std::size_t insert_at = range.begin + 1;
   for (std::size_t i = range.begin + 1; i < range.end; ++i) {
     std::string_view k, v;
-    if (EntryOf(text.lines[i], k, v) && SameNameCaseFree(k, TrimBlanks(key))) {
+    if (EntryOf(text.lines[i], k, v) && core::SameCaseFree(k, TrimBlanks(key))) {
       text.lines[i] = std::string(k) + "=" + std::string(value);
       return Join(text);
     }

@@ -4,7 +4,7 @@
 // A write locks the file, reads it, changes the one key and replaces the file atomically, so
 // writers in several threads and processes lose no key and a reader never sees half a file.
 //
-//   IniFile ini(".\\MERIX.INI");
+//   IniFile ini(".\\LIBROS.INI");
 //   ini.Update("Principal", "xpos", "12");
 //   ini.Fetch("PRINCIPAL", "XPOS", "0");   // "12"
 //
@@ -23,7 +23,7 @@ class IniFile {
  public:
   // `name` as the program writes it: a bare name ("emailkv.ini", "win.ini") lives in the config
   // folder, as the Windows functions keep bare names in their default folder; a name with a
-  // folder (".\MERIX.INI", "/home/ana/merix\plovix.ini") resolves as ResolvePath does; an empty
+  // folder (".\LIBROS.INI", "/home/ana/libros\plovix.ini") resolves as ResolvePath does; an empty
   // name is the default INI. The name is resolved again at every access.
   explicit IniFile(std::string_view name);
   // A file at a path of this system, taken as it stands.

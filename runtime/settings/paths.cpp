@@ -11,6 +11,7 @@
 #include "runtime/core/locale.h"
 #include "runtime/settings/account.h"
 #include "runtime/settings/blanks.h"
+#include "runtime/settings/identity.h"
 
 namespace merix::rt {
 namespace fs = std::filesystem;
@@ -36,12 +37,6 @@ fs::path EnsureFolder(fs::path folder) {
   return folder;
 }
 
-char32_t FoldChar(char32_t c) {
-  int byte = core::CharToCp1252(c);
-  if (byte < 0) return c;
-  return core::Cp1252ToChar(core::Cp1252UpperByte(static_cast<unsigned char>(byte)));
-}
-
 // The entry of `folder` whose name equals `name` case-free, when the exact name does not exist.
 std::optional<std::string> FindCaseFree(const fs::path& folder, const std::string& name) {
   std::error_code ec;
@@ -51,7 +46,7 @@ std::optional<std::string> FindCaseFree(const fs::path& folder, const std::strin
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     std::string entry = it->path().filename().string();
-    if (SameNameCaseFree(entry, name) && (!best || entry < *best)) best = entry;
+    if (core::SameCaseFree(entry, name) && (!best || entry < *best)) best = entry;
   }
   return best;
 }
@@ -113,12 +108,12 @@ fs::path HomeFolder() {
 
 fs::path ConfigFolder() {
   fs::path base = XdgFolder("XDG_CONFIG_HOME", ".config");
-  return EnsureFolder(base.empty() ? base : base / "merix");
+  return EnsureFolder(base.empty() ? base : base / Identity().folder);
 }
 
 fs::path UserDataFolder() {
   fs::path base = XdgFolder("XDG_DATA_HOME", ".local/share");
-  return EnsureFolder(base.empty() ? base : base / "merix");
+  return EnsureFolder(base.empty() ? base : base / Identity().folder);
 }
 
 fs::path UserTempFolder() {
@@ -175,11 +170,19 @@ std::string PathText(const fs::path& path) {
   return path.string();
 }
 
-bool SameNameCaseFree(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size())
-    if (FoldChar(core::DecodeUtf8(a, i)) != FoldChar(core::DecodeUtf8(b, j))) return false;
-  return i == a.size() && j == b.size();
+bool PathExists(std::string_view text) {
+  ResolvedPath resolved = ResolvePath(text);
+  std::error_code ec;
+  return resolved && fs::exists(resolved.path, ec);
+}
+
+int MakeFolder(std::string_view path) {
+  constexpr std::size_t kMaxPath = 260;
+  path = TrimBlanksEnd(path);
+  if (path.empty() || path.size() >= kMaxPath) return 1;
+  ResolvedPath resolved = ResolvePath(path);
+  std::error_code ec;
+  return resolved && fs::create_directory(resolved.path, ec) ? 0 : 1;
 }
 
 }  // namespace merix::rt

@@ -3,12 +3,13 @@
 //
 //   the data folder        the current folder when the program starts, made absolute once;
 //                          the process's current folder is never changed afterwards
-//   the config folder      $XDG_CONFIG_HOME/merix  (default INI, registry, bare INI names)
-//   the per-user data      $XDG_DATA_HOME/merix    (the local application-data folder)
-//   the per-user temp      $XDG_DATA_HOME/merix/temp (%TEMP%; persistent, the audit log lives
+//   the config folder      $XDG_CONFIG_HOME/<folder>  (default INI, registry, bare INI names)
+//   the per-user data      $XDG_DATA_HOME/<folder>    (the local application-data folder)
+//   the per-user temp      $XDG_DATA_HOME/<folder>/temp (%TEMP%; persistent, the audit log lives
 //                          there)
+// where <folder> is the program's own (runtime/settings/identity.h).
 //
-// ResolvePath(".\\MERIX.INI") gives <data folder>/MERIX.INI; ResolvePath("\\pantalla.jpg"), the
+// ResolvePath(".\\LIBROS.INI") gives <data folder>/LIBROS.INI; ResolvePath("\\pantalla.jpg"), the
 // text a caller builds from an empty folder name, is refused and never becomes "/pantalla.jpg".
 // Names compare case-free where the exact spelling does not exist, as the Windows file system
 // does: "Respaldo.ini" finds "respaldo.ini".
@@ -38,7 +39,7 @@ struct ResolvedPath {
 // set by SetDataFolder (start-up or tests). Thread-safe.
 std::filesystem::path DataFolder();
 void SetDataFolder(const std::filesystem::path& folder);
-// The data folder as program text, without a trailing separator ("/home/ana/merix").
+// The data folder as program text, without a trailing separator ("/home/ana/libros").
 std::string DataFolderText();
 
 // The home folder: $HOME when it is an absolute path, else the password database's entry; empty
@@ -65,8 +66,12 @@ ResolvedPath JoinPath(std::string_view folder, std::string_view name);
 // UTF-8 text of a path, for messages and for program variables.
 std::string PathText(const std::filesystem::path& path);
 
-// Case-free comparison of file, section and key names: every letter of Windows-1252 with its
-// pair, as the Windows functions compare them.
-bool SameNameCaseFree(std::string_view a, std::string_view b);
+// Whether a file or folder of that program path text exists; false when the text is refused.
+bool PathExists(std::string_view text);
+
+// Creates the folder `path` (a program path text, trailing blanks cut; a relative path is taken
+// from the data folder). 0 when it was created; 1 when it exists already, its parent is missing,
+// the path is longer than 260 bytes or cannot be a path here.
+int MakeFolder(std::string_view path);
 
 }  // namespace merix::rt

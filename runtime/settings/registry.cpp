@@ -29,7 +29,7 @@ IniFile HiveFile(RegistryHive hive) {
                                                     : "registro-equipo.ini");
 }
 
-// "\Software\\Tessavolta\MERIX\" as "Software\Tessavolta\MERIX".
+// "\Software\\Tessavolta\Libros\" as "Software\Tessavolta\Libros".
 std::string KeyPath(std::string_view key) {
   std::string path;
   for (char c : key) {

@@ -3,9 +3,9 @@
 // "registro-equipo.ini" for HKEY_LOCAL_MACHINE), one section per key path. Key paths and value
 // names compare case-free, as the registry's do; a value keeps its type and its exact text.
 //
-//   WriteRegistryValue(RegistryHive::kCurrentUser, "Software\\Tessavolta\\MERIX", "BackColor",
+//   WriteRegistryValue(RegistryHive::kCurrentUser, "Software\\Tessavolta\\Libros", "BackColor",
 //                      RegistryValue::Text("16443110"));
-//   ReadRegistryText(RegistryHive::kCurrentUser, "SOFTWARE\\tessavolta\\merix", "backcolor");
+//   ReadRegistryText(RegistryHive::kCurrentUser, "SOFTWARE\\tessavolta\\libros", "backcolor");
 //   // "16443110"
 #pragma once
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "runtime/core/text.h"
+
 namespace merix::rt {
 namespace {
 
@@ -17,12 +19,6 @@ class FunctionBinding : public Binding {
   std::function<std::string()> display_;
   std::function<bool(std::string_view, std::string&)> take_;
 };
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -42,7 +38,7 @@ std::unique_ptr<Binding> BindText(std::string& variable) {
 namespace binding_detail {
 
 bool ReadWhole(std::string_view text, std::int64_t& out, std::string& error) {
-  std::string_view t = Trim(text);
+  std::string_view t = core::TrimBlanks(text);
   if (t.empty()) {
     out = 0;
     return true;
@@ -58,7 +54,7 @@ bool ReadWhole(std::string_view text, std::int64_t& out, std::string& error) {
 }
 
 bool ReadDecimal(std::string_view text, core::Decimal& out, std::string& error) {
-  std::string_view t = Trim(text);
+  std::string_view t = core::TrimBlanks(text);
   if (t.empty()) {
     out = core::Decimal();
     return true;

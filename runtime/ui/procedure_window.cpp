@@ -3,8 +3,10 @@
 #include <charconv>
 #include <mutex>
 
+#include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
+#include "runtime/ui/message.h"
 
 namespace merix::rt {
 namespace {
@@ -24,7 +26,7 @@ class IniPlaceStore : public PlaceStore {
   }
 
  private:
-  IniFile ini_{".\\MERIX.INI"};
+  IniFile ini_{Identity().ini};
 };
 
 std::mutex g_store_mutex;
@@ -79,6 +81,9 @@ int ProcedureWindow::Kill() {
     SavePlace();
     window_.Close();
   }
+  // The caller finds its buffers as it left them.
+  for (auto it = buffered_.rbegin(); it != buffered_.rend(); ++it) (*it)();
+  buffered_.clear();
   return kLevelBenign;
 }
 
@@ -175,16 +180,112 @@ int ProcedureWindow::OnOpenWindow() {
   return kLevelBenign;
 }
 int ProcedureWindow::OnCloseWindow() {
-  return kLevelBenign;
+  return AskCloseQuestion();
 }
 int ProcedureWindow::OnTimer() {
   return kLevelBenign;
 }
 
 int ProcedureWindow::OnCompleted() {
-  SetResponse(ResponseCompleted);
-  Post(ev::CloseWindow);
+  if (Complete()) Post(ev::CloseWindow);
   return kLevelBenign;
+}
+
+bool ProcedureWindow::Complete() {
+  if (history_on_) history_.Save();
+  SetResponse(ResponseCompleted);
+  return true;
+}
+
+bool ProcedureWindow::AcceptAll() {
+  accepting_all_ = true;
+  accept_all_stopped_ = false;
+  bool passed = true;
+  for (int id = 1; id <= window_.ControlCount() && passed; ++id) {
+    const ControlState& c = window_.Control(id);
+    if (c.hidden || !c.enabled) continue;
+    switch (c.type) {
+      case ControlType::Entry:
+      case ControlType::Spin:
+      case ControlType::Check:
+      case ControlType::Option:
+      case ControlType::DropList:
+      case ControlType::Combo:
+      case ControlType::Text:
+        OnAccepted(id);
+        passed = !accept_all_stopped_;
+        break;
+      default:
+        break;
+    }
+  }
+  accepting_all_ = false;
+  accept_all_stopped_ = false;
+  return passed;
+}
+
+int ProcedureWindow::SelectAgain(int control) {
+  window_.Select(control);
+  if (accepting_all_) accept_all_stopped_ = true;
+  return kLevelNotify;
+}
+
+void ProcedureWindow::InitFieldHistory(int keycode, std::function<void()> save,
+                                       std::function<bool(int field)> restore) {
+  history_.Init(keycode, std::move(save), std::move(restore));
+  if (!history_on_) AddComponent(history_);
+  history_on_ = true;
+}
+
+void ProcedureWindow::AddBufferedFile(std::function<void()> restore) {
+  buffered_.push_back(std::move(restore));
+}
+
+void ProcedureWindow::SetCloseQuestion(CloseQuestion question, std::function<bool()> changed) {
+  close_question_ = question;
+  changed_ = std::move(changed);
+}
+
+int ProcedureWindow::AskCloseQuestion() {
+  if (close_question_ == CloseQuestion::kNone || response_ == ResponseCompleted)
+    return kLevelBenign;
+  if (request_ != RequestInsert && request_ != RequestChange) return kLevelBenign;
+  if (!changed_ || !changed_()) return kLevelBenign;
+  if (close_question_ == CloseQuestion::kConfirmCancel) {
+    unsigned a = Message("¿Desea Ud.cancelar?", "Cambios no seran Realizados!", kIconQuestion,
+                         button::Yes | button::No, button::No);
+    return a == button::Yes ? kLevelBenign : kLevelNotify;
+  }
+  unsigned a = Message("¿ Desea guardar los cambios?", "Guardar Registro", kIconQuestion,
+                       button::Yes | button::No | button::Cancel, button::Cancel);
+  if (a == button::Yes) return Complete() ? kLevelBenign : kLevelNotify;
+  if (a == button::No) return kLevelBenign;
+  return kLevelNotify;
+}
+
+// ---- the field history ----------------------------------------------------------------------
+
+void FieldHistory::Init(int keycode, std::function<void()> save,
+                        std::function<bool(int field)> restore) {
+  keycode_ = keycode;
+  save_ = std::move(save);
+  restore_ = std::move(restore);
+}
+
+bool FieldHistory::RestoreFocused() {
+  int focus = window_.Focus();
+  for (auto [control, field] : pairs_) {
+    if (control != focus) continue;
+    if (restore_ && restore_(field)) window_.Display();
+    return true;
+  }
+  return false;
+}
+
+int FieldHistory::TakeEvent(const Event& e) {
+  if (e.code != ev::AlertKey || keycode_ == 0 || e.keycode != keycode_) return kLevelBenign;
+  RestoreFocused();
+  return kLevelNotify;
 }
 
 void ProcedureWindow::Refresh() {

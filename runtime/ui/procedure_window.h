@@ -7,8 +7,14 @@
 //
 // Handlers answer a level: kLevelBenign goes on, kLevelNotify consumes the event (nothing else
 // handles it), any other non-zero answer of Init keeps the window from opening.
+//
+// For the windows that edit a record it also keeps the field history (a key that puts back a
+// field's value from the last record completed), the record buffers to give back to the caller
+// when the window ends, the question asked when a changed record is closed without completing it,
+// and the check of all fields, which accepts every control again before the record is completed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +43,8 @@ inline constexpr int RequestView = 6;
 inline constexpr int ResponseCompleted = 1;
 inline constexpr int ResponseCancelled = 2;
 
-// Where windows keep their place between runs: the program INI ".\MERIX.INI" unless another
-// store is installed (null puts the INI back).
+// Where windows keep their place between runs: the program INI (runtime/settings/identity.h)
+// unless another store is installed (null puts the INI back).
 class PlaceStore {
  public:
   virtual ~PlaceStore() = default;
@@ -59,6 +65,40 @@ class WindowComponent {
   virtual void ArmAlerts(Window&) {}
   virtual void Update() {}
   virtual void Reset() {}
+};
+
+// What a closing window asks when its record changed and was not completed.
+enum class CloseQuestion {
+  kNone,
+  kSave,           // "¿ Desea guardar los cambios?": yes completes, no drops, cancel stays
+  kConfirmCancel,  // "¿Desea Ud.cancelar?": yes drops, no stays
+};
+
+// The field history: a key (Ctrl+' by default) that puts into the focused control its field's
+// value from the last record the window completed. The window hands it what to copy: `save`
+// keeps the record as completed, `restore(field)` puts one field of that copy back and says
+// whether there was one.
+class FieldHistory : public WindowComponent {
+ public:
+  explicit FieldHistory(Window& window) : window_(window) {}
+  void Init(int keycode, std::function<void()> save, std::function<bool(int field)> restore);
+  void Add(int control, int field) { pairs_.emplace_back(control, field); }
+  // Puts the focused control's field back; false when the control has no history.
+  bool RestoreFocused();
+  void Save() const {
+    if (save_) save_();
+  }
+  int TakeEvent(const Event& e) override;
+  void ArmAlerts(Window& w) override {
+    if (keycode_) w.Alert(keycode_);
+  }
+
+ private:
+  Window& window_;
+  int keycode_ = 0;
+  std::function<void()> save_;
+  std::function<bool(int)> restore_;
+  std::vector<std::pair<int, int>> pairs_;
 };
 
 class ProcedureWindow {
@@ -91,6 +131,34 @@ class ProcedureWindow {
   virtual int PrimeRecord();
   virtual int PrepareRecord();  // PrimeRecord for an insert
   virtual int Update();         // hands the control values to the window's components
+  // Completes the record (the OK control, yes at the save question): true when done, the
+  // response then ResponseCompleted. The base saves the field history and sets the response.
+  virtual bool Complete();
+
+  // ---- the check of all fields ----
+  // Accepts every control that takes input again, in control order, through OnAccepted; a
+  // handler that keeps the user on its control (SelectAgain) ends the check there. True when
+  // every control passed.
+  bool AcceptAll();
+  bool AcceptingAll() const { return accepting_all_; }
+  // Puts the focus back on `control` and ends a check of all fields in progress. The answer of a
+  // handler that keeps the user where they are.
+  int SelectAgain(int control);
+
+  // ---- record windows ----
+  // The field history over the window's record; pairs of control and field number follow.
+  void InitFieldHistory(int keycode, std::function<void()> save,
+                        std::function<bool(int field)> restore);
+  void AddFieldHistory(int control, int field) { history_.Add(control, field); }
+  FieldHistory& History() { return history_; }
+  // A caller's record buffer to give back when the window ends: `restore` puts it back as it is
+  // now. Buffers are given back in reverse order at Kill.
+  void AddBufferedFile(std::function<void()> restore);
+  // The question of a close without completion while `changed` says the record changed (insert
+  // and change requests only).
+  void SetCloseQuestion(CloseQuestion question, std::function<bool()> changed);
+  // Asks it when it applies: kLevelBenign to close, kLevelNotify to stay.
+  int AskCloseQuestion();
 
   // Opens the window at the place it had when it last closed.
   void Open();
@@ -124,6 +192,13 @@ class ProcedureWindow {
   int ok_control_ = 0;
   bool opened_ = false;
   bool keep_place_ = true;
+  bool accepting_all_ = false;
+  bool accept_all_stopped_ = false;
+  FieldHistory history_{window_};
+  bool history_on_ = false;
+  std::vector<std::function<void()>> buffered_;
+  CloseQuestion close_question_ = CloseQuestion::kNone;
+  std::function<bool()> changed_;
   std::vector<std::pair<int, int>> button_responses_;
   std::vector<WindowComponent*> components_;
 };

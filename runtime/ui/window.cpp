@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "runtime/settings/paths.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/procedures.h"
@@ -98,7 +98,7 @@ void Window::Bind(int control, std::unique_ptr<Binding> binding) {
 
 int Window::Find(std::string_view name) const {
   for (const auto& c : controls_)
-    if (SameNameCaseFree(c.name, name)) return c.id;
+    if (core::SameCaseFree(c.name, name)) return c.id;
   return 0;
 }
 
@@ -125,19 +125,13 @@ void Window::SetChoices(int control, std::string_view from) {
   ControlState& c = Control(control);
   c.choices.clear();
   c.choice_values.clear();
-  std::size_t start = 0;
-  while (start <= from.size()) {
-    std::size_t bar = from.find('|', start);
-    std::string_view piece =
-        from.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+  for (const std::string& piece : core::SplitBars(from)) {
     if (!piece.empty() && piece.front() == '#' && !c.choices.empty()) {
-      c.choice_values.back() = std::string(piece.substr(1));
+      c.choice_values.back() = piece.substr(1);
     } else {
-      c.choices.emplace_back(piece);
-      c.choice_values.emplace_back(piece);
+      c.choices.push_back(piece);
+      c.choice_values.push_back(piece);
     }
-    if (bar == std::string_view::npos) break;
-    start = bar + 1;
   }
 }
 

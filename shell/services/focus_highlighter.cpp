@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-#include <system_error>
 
-#include "runtime/settings/paths.h"
-#include "runtime/settings/registry.h"
 #include "runtime/threads/context.h"
 
 namespace merix::services {
@@ -16,16 +12,11 @@ namespace {
 std::atomic<bool> g_teclado_en_pantalla{false};
 std::atomic<bool> g_tactil_detectado{false};
 
-constexpr std::size_t kMaxPath = 260;
-
 }  // namespace
 
 FocusHighlighter::FocusHighlighter(rt::Window& window) : window_(window) {
-  // InitFocusHighlighter: the common program files folder, and touch input looked for once per
-  // process. This system has no touch keyboard to start, so the switch stays off.
-  _POPUPTOUCHKEYBOARDFOLDER =
-      rt::ReadRegistryText(rt::RegistryHive::kLocalMachine,
-                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonW6432Dir");
+  // Touch input is looked for once per process. This system has no touch keyboard to start, so
+  // the switch stays off.
   if (!g_tactil_detectado.exchange(true)) g_teclado_en_pantalla = false;
   ENABLEOSK = g_teclado_en_pantalla;
 }
@@ -34,28 +25,12 @@ FocusHighlighter::~FocusHighlighter() {
   EXCLUDEDCONTROLTYPE.clear();
 }
 
-void FocusHighlighter::ConfigureHighlight(std::string_view indicator, bool change_color,
-                                          rt::Color background, bool bold, int indicator_offset,
-                                          rt::Color indicator_color, bool display_indicator,
-                                          rt::Color box_border_required,
-                                          rt::Color box_fill_required, int box_size,
-                                          rt::Color box_border, rt::Color box_fill,
-                                          bool display_box, rt::Color background_required) {
-  INDICATORCHARACTER = std::string(indicator);
+void FocusHighlighter::ConfigureHighlight(bool change_color, rt::Color background, bool bold,
+                                          rt::Color background_required) {
   CHANGECOLOR = change_color;
   BACKGROUNDCOLOR = background;
   USEBOLDTEXT = bold;
-  INDICATOROFFSET = indicator_offset;
-  INDICATORCOLOR = indicator_color;
-  DISPLAYINDICATOR = display_indicator;
-  BOXBORDERCOLORREQUIRED = box_border_required;
-  BOXFILLCOLORREQUIRED = box_fill_required;
-  BOXSIZE = box_size;
-  BOXBORDERCOLOR = box_border;
-  BOXFILLCOLOR = box_fill;
-  DISPLAYBOX = display_box;
   BACKGROUNDCOLORREQUIRED = background_required;
-  EXCLUDEDROPLIST = false;
   // The kinds that take no input, plus buttons and drop lists.
   using T = rt::ControlType;
   for (T kind :
@@ -82,7 +57,6 @@ void FocusHighlighter::TakeFocusEvent(const rt::Event& e) {
 
 void FocusHighlighter::UnmarkControl() {
   ColourControl(false);
-  DrawFocusBox(false);
 }
 
 void FocusHighlighter::MarkControl(int control) {
@@ -90,7 +64,6 @@ void FocusHighlighter::MarkControl(int control) {
   if (SCFIELD == 0) return;
   if (ENABLEOSK && IsTextInput(SCFIELD)) StartOnScreenKeyboard();
   ColourControl(true);
-  DrawFocusBox(true);
 }
 
 bool FocusHighlighter::OnToolbar(const rt::ControlState& c) const {
@@ -133,10 +106,6 @@ void FocusHighlighter::RememberControl(int control) {
   SCFIELD = control;
   SCSTYLE = c.font.style;
   SCCOLOR = c.bg;
-  SCX = c.x;
-  SCY = c.y;
-  SCW = c.width;
-  SCH = c.height;
 }
 
 void FocusHighlighter::ColourControl(bool mark) {
@@ -154,10 +123,6 @@ void FocusHighlighter::ColourControl(bool mark) {
   }
 }
 
-// The box and the indicator are drawn only when configured, which no window of the program
-// does; the window model has no drawing surface for them.
-void FocusHighlighter::DrawFocusBox(bool) {}
-
 void FocusHighlighter::SetOnScreenKeyboard(bool enable, bool keep) {
   if (!keep) g_teclado_en_pantalla = enable;
   ENABLEOSK = g_teclado_en_pantalla;
@@ -171,19 +136,8 @@ void FocusHighlighter::StartOnScreenKeyboard() {
 }
 
 void ConfigurarResaltado(FocusHighlighter& resaltado) {
-  resaltado.ConfigureHighlight("»", true, kColorResaltado, false, 8, 8421504, false, 0, 65535, 2, 0,
-                               65535, false, kColorResaltado);
+  resaltado.ConfigureHighlight(true, kColorResaltado, false, kColorResaltado);
   resaltado.SetOnScreenKeyboard(false, false);
-}
-
-int MakeFolder(std::string_view path) {
-  while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
-  if (path.empty() || path.size() >= kMaxPath) return 1;
-  rt::ResolvedPath resolved = rt::ResolvePath(path);
-  if (!resolved) return 1;
-  std::error_code ec;
-  if (!std::filesystem::create_directory(resolved.path, ec)) return 1;
-  return 0;
 }
 
 }  // namespace merix::services

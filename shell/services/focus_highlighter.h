@@ -8,10 +8,8 @@
 //   ConfigurarResaltado(resaltado);        // in Init, after the window font
 //   resaltado.TakeFocusEvent(event);       // for every event
 //
-// The class can also draw a box and an indicator beside the control and start an on-screen
-// keyboard; the program configures every window with the colour only and the keyboard off.
-//
-// MakeFolder creates one folder (its parent must exist): 0 when it was created.
+// The class can also start an on-screen keyboard; the program configures every window with the
+// keyboard off.
 #pragma once
 
 #include <string>
@@ -33,18 +31,16 @@ class FocusHighlighter : public rt::WindowComponent {
   FocusHighlighter(const FocusHighlighter&) = delete;
   FocusHighlighter& operator=(const FocusHighlighter&) = delete;
 
-  void ConfigureHighlight(std::string_view indicator, bool change_color, rt::Color background,
-                          bool bold, int indicator_offset, rt::Color indicator_color,
-                          bool display_indicator, rt::Color box_border_required,
-                          rt::Color box_fill_required, int box_size, rt::Color box_border,
-                          rt::Color box_fill, bool display_box, rt::Color background_required);
+  // The colours of the control with the focus (normal and required), and whether its text turns
+  // bold; with `change_color` false nothing is coloured.
+  void ConfigureHighlight(bool change_color, rt::Color background, bool bold,
+                          rt::Color background_required);
   void TakeFocusEvent(const rt::Event& e);
   void UnmarkControl();
   void MarkControl(int control);
   bool IsHighlightable(int control) const;
   bool IsTextInput(int control) const;
   void ColourControl(bool mark);
-  void DrawFocusBox(bool mark);
   void SetOnScreenKeyboard(bool enable, bool keep);
   void RememberControl(int control);
   void ExcludeControlType(rt::ControlType kind) { EXCLUDEDCONTROLTYPE.push_back(kind); }
@@ -59,24 +55,11 @@ class FocusHighlighter : public rt::WindowComponent {
   bool CHANGECOLOR = true;
   rt::Color BACKGROUNDCOLOR = kColorResaltado;
   bool USEBOLDTEXT = false;
-  bool EXCLUDEDROPLIST = false;
   rt::Color BACKGROUNDCOLORREQUIRED = kColorResaltado;
-  bool DISPLAYBOX = false;
-  rt::Color BOXFILLCOLOR = 65535;
-  rt::Color BOXBORDERCOLOR = 0;
-  int BOXSIZE = 2;
-  rt::Color BOXFILLCOLORREQUIRED = 65535;
-  rt::Color BOXBORDERCOLORREQUIRED = 0;
-  bool DISPLAYINDICATOR = false;
-  rt::Color INDICATORCOLOR = 8421504;
-  std::string INDICATORCHARACTER = "»";
-  int INDICATOROFFSET = 8;
   bool ENABLEOSK = true;
-  std::string _POPUPTOUCHKEYBOARDFOLDER;
-  int SCFIELD = 0;
+  int SCFIELD = 0;  // the control that holds the colour, with what it had before
   rt::Color SCCOLOR = rt::kNoColor;
   int SCSTYLE = 0;
-  int SCX = 0, SCY = 0, SCW = 0, SCH = 0;
   std::vector<rt::ControlType> EXCLUDEDCONTROLTYPE;
 
  private:
@@ -85,12 +68,7 @@ class FocusHighlighter : public rt::WindowComponent {
 };
 
 // The settings every window gives its highlighter: the background 16705485 for normal and
-// required controls, no bold text, no box, no indicator, and the on-screen keyboard off.
+// required controls, no bold text, and the on-screen keyboard off.
 void ConfigurarResaltado(FocusHighlighter& resaltado);
-
-// Creates the folder `path` (trailing blanks cut; a relative path is taken from the data
-// folder). 0 when it was created; non-zero when it exists already, its parent is missing, the
-// path is longer than 260 bytes or cannot be a path here.
-int MakeFolder(std::string_view path);
 
 }  // namespace merix::services

@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <charconv>
-#include <cmath>
 
-#include "runtime/settings/ini.h"
+#include "dictionary/programa.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/context.h"
 
 namespace merix::services {
@@ -13,13 +13,9 @@ namespace {
 std::mutex g_fuente_mutex;  // one reading of the INI at a time
 std::atomic<long> g_deshabilitar{0};
 
-std::string Clip(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 // A number of the INI; the value before when the text is none.
-long ReadLong(const rt::IniFile& ini, const std::string& section, const char* key, long before) {
+long ReadLong(const dictionary::SettingsFile& ini, const std::string& section, const char* key,
+              long before) {
   std::string text = ini.Fetch(section, key, "");
   if (text.empty()) return before;
   long value = 0;
@@ -57,19 +53,15 @@ bool IsMenuPart(rt::ControlType t) {
   return t == rt::ControlType::Menubar || t == rt::ControlType::Menu || t == rt::ControlType::Item;
 }
 
-long Scaled(long value, double factor) {
-  return std::lround(static_cast<double>(value) * factor);
-}
-
 }  // namespace
 
 dictionary::FuenteVentana LeerFuenteDeVentanas() {
   std::lock_guard lock(g_fuente_mutex);
   dictionary::FuenteVentana f = dictionary::FuenteVentanaPorDefecto();
   if (dictionary::EstadoFuentes.load() & kFuentesLeidas) return f;
-  rt::IniFile ini(".\\MERIX.INI");
+  const dictionary::SettingsFile& ini = dictionary::GestorINI();
   const std::string seccion = f.seccion.empty() ? "WinFont" : f.seccion;
-  std::string name = Clip(ini.Fetch(seccion, "FontName", ""));
+  std::string name = core::Clip(ini.Fetch(seccion, "FontName", ""));
   if (!name.empty()) f.nombre = name;
   f.tamano = ReadLong(ini, seccion, "FontSize", f.tamano);
   f.color = ReadLong(ini, seccion, "FontColor", f.color);
@@ -88,7 +80,6 @@ bool FuentesDeshabilitadas() {
 void AplicarFuenteDelPrograma(FontScaler& scaler) {
   dictionary::FuenteVentana f = LeerFuenteDeVentanas();
   if (!FuentesDeshabilitadas()) {
-    scaler.NOWINDOWSAVE = 1;
     scaler.SetFont(f.nombre, false, f.tamano, f.color, nullptr, false, f.juego_caracteres,
                    f.estilo);
   }
@@ -104,7 +95,7 @@ FontScaler::~FontScaler() {
 }
 
 void FontScaler::WriteDebug(std::string_view text) const {
-  rt::DebugOutput("[winfont] " + Clip(text));
+  rt::DebugOutput("[winfont] " + core::Clip(text));
 }
 
 void FontScaler::SetFont(std::string_view name, bool keep_name, long size, long colour,
@@ -112,14 +103,14 @@ void FontScaler::SetFont(std::string_view name, bool keep_name, long size, long 
                          long style) {
   if (AFDISABLE == 1) return;
   OLDFONT = FromModel(window_.State().font);
-  std::string given = Clip(name);
+  std::string given = core::Clip(name);
   NEWFONT.NAME = keep_name || given.empty() ? OLDFONT.NAME : given;
   NEWFONT.SIZE = size == -1 ? OLDFONT.SIZE : size;
   NEWFONT.COLOUR = colour == -1 ? OLDFONT.COLOUR : colour;
   NEWFONT.STYLE = style == -1 ? OLDFONT.STYLE : style;
   NEWFONT.CHARSET = charset == -1 ? OLDFONT.CHARSET : charset;
   CaptureLayout(exceptions);
-  // The wallpaper stays as designed (AUTOWALLPAPER 0 in this program).
+  // The wallpaper stays as designed.
   ApplyAllFonts();
   // Menus and the toolbar keep the font they had: where they took the window's font they are
   // given the old one explicitly, as the new window font would reach them otherwise.
@@ -175,7 +166,6 @@ void FontScaler::TakeRefreshEvent(int event) {
 
 void FontScaler::CaptureLayout(const ExcepcionesFuente* exceptions) {
   const rt::WindowState& s = window_.State();
-  _CLIENTH = s.height;
   _WIN_AT.X = s.x;
   _WIN_AT.Y = s.y;
   _WIN_AT.W = s.width;
@@ -203,10 +193,6 @@ void FontScaler::RegisterControl(int control, const ExcepcionesFuente* exception
     e.YPOS = c.y;
     e.WIDTH = c.width;
     e.HEIGHT = c.height;
-    if (IsListOrCombo(c.type)) {
-      for (const rt::ListColumn& col : window_.Format(control).columns)
-        e.COLWIDTH.push_back({col.width, col.group >= 0 ? col.group + 1 : 0, 0});
-    }
   }
   if (exceptions) {
     auto it = exceptions->find(control);
@@ -254,24 +240,18 @@ void FontScaler::RestoreControl(const ControlEntry& e, bool keep_geometry) {
     // Dialog units follow the font, so the window's design size stands as recorded.
     rt::WindowState& s = window_.State();
     if (s.maximized || e.NORESIZE) return;
-    if (e.WIDTH > 0 && Scaled(e.WIDTH, _WIDTHFACTOR) != s.width)
-      s.width = static_cast<int>(Scaled(e.WIDTH, _WIDTHFACTOR));
-    if (e.HEIGHT > 0 && Scaled(e.HEIGHT, _HEIGHTFACTOR) != s.height)
-      s.height = static_cast<int>(Scaled(e.HEIGHT, _HEIGHTFACTOR));
+    if (e.WIDTH > 0) s.width = static_cast<int>(e.WIDTH);
+    if (e.HEIGHT > 0) s.height = static_cast<int>(e.HEIGHT);
     return;
   }
   rt::ControlState& c = window_.Control(e.CTRL);
   if (!keep_geometry) {
-    if (e.XPOS > 0 && Scaled(e.XPOS, _WIDTHFACTOR) != c.x)
-      c.x = static_cast<int>(Scaled(e.XPOS, _WIDTHFACTOR));
-    if (e.YPOS > 0 && Scaled(e.YPOS, _HEIGHTFACTOR) != c.y)
-      c.y = static_cast<int>(Scaled(e.YPOS, _HEIGHTFACTOR));
+    if (e.XPOS > 0) c.x = static_cast<int>(e.XPOS);
+    if (e.YPOS > 0) c.y = static_cast<int>(e.YPOS);
   }
   if (!e.NORESIZE) {
-    if (e.WIDTH > 0 && Scaled(e.WIDTH, _WIDTHFACTOR) != c.width)
-      c.width = static_cast<int>(Scaled(e.WIDTH, _WIDTHFACTOR));
-    if (e.HEIGHT > 0 && Scaled(e.HEIGHT, _HEIGHTFACTOR) != c.height)
-      c.height = static_cast<int>(Scaled(e.HEIGHT, _HEIGHTFACTOR));
+    if (e.WIDTH > 0) c.width = static_cast<int>(e.WIDTH);
+    if (e.HEIGHT > 0) c.height = static_cast<int>(e.HEIGHT);
   }
 }
 

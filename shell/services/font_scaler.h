@@ -1,8 +1,8 @@
 // FontScaler: shows a window in the user's font. The user font lives in section "WinFont" of the
-// program INI ".\MERIX.INI" and is read once per run into the process-wide window-font settings;
-// each window owns a scaler that replaces its design font by the user font wherever a control
-// took the window's font, keeps the geometry of its controls (in dialog units, which follow the
-// font), leaves the menus and the toolbar alone, and converts the window's size back when it
+// program INI (dictionary::GestorINI) and is read once per run into the process-wide window-font
+// settings; each window owns a scaler that replaces its design font by the user font wherever a
+// control took the window's font, keeps the geometry of its controls (in dialog units, which follow
+// the font), leaves the menus and the toolbar alone, and converts the window's size back when it
 // closes.
 //
 //   FontScaler scaler(window);        // at the procedure's entry
@@ -24,7 +24,7 @@ namespace merix::services {
 
 // The program's window font lives in the process-wide globals (dictionary/globales.h): the main
 // procedure sets its start values, and the first window to open reads "FontName", "FontSize",
-// "FontColor", "FontStyle", "FontCharset" and "Disable" of the font's section of ".\MERIX.INI"
+// "FontColor", "FontStyle", "FontCharset" and "Disable" of the font's section of the program INI
 // over them, once per run (bit value 4 of EstadoFuentes). A missing key keeps the start value.
 inline constexpr long kFuentesLeidas = 4;
 // Reads the keys unless this run has read them already; the font in force afterwards.
@@ -47,18 +47,11 @@ class FontScaler {
     long SIZE = -1, COLOUR = -1, STYLE = -1, CHARSET = -1;
     bool operator==(const FontInfo&) const = default;
   };
-  struct ColumnEntry {
-    long WIDTH = 0, GRP = 0, GRPWIDTH = 0;
-  };
   struct ControlEntry {
     int CTRL = 0;  // 0: the window
     long XPOS = 0, YPOS = 0, WIDTH = 0, HEIGHT = 0;
-    long LINEHEIGHT = 0;
-    long MINWIDTH = -1, MINHEIGHT = -1;
-    std::vector<ColumnEntry> COLWIDTH;
     bool NORESIZE = false;
     bool NOFONTCHANGE = false;
-    long ANGLE = 0;
   };
 
   explicit FontScaler(rt::Window& window);
@@ -93,12 +86,7 @@ class FontScaler {
   long INITED = 0;
   long PRESERVETOOLBAR = 1;
   long PRESERVEMENUBAR = 1;
-  long MAXSTYLE = 20;
-  long AUTOWALLPAPER = 0;
-  long NOWINDOWSAVE = 0;
-  long _CLIENTH = 0;
   bool _MAX = false;
-  double _WIDTHFACTOR = 1.0, _HEIGHTFACTOR = 1.0;
   struct {
     double X = 1.0, Y = 1.0, W = 1.0, H = 1.0;
   } _WINRATIO, _WIN_AT;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/core/cp1252.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/procedure_window.h"
@@ -39,29 +40,12 @@ std::string Cut(std::string_view s, std::size_t chars) {
   return std::string(s.substr(0, core::CharOffset(s, chars)));
 }
 
-std::string Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 bool Blank(const std::optional<std::string>& s) {
-  return !s || Trim(*s).empty();
-}
-
-std::vector<std::string> Split(std::string_view s) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t bar = s.find('|', start);
-    out.emplace_back(s.substr(start, bar == std::string_view::npos ? bar : bar - start));
-    if (bar == std::string_view::npos) return out;
-    start = bar + 1;
-  }
+  return !s || core::TrimBlanks(*s).empty();
 }
 
 bool IsNumber(std::string_view s) {
-  std::string t = Trim(s);
+  std::string_view t = core::TrimBlanks(s);
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -177,19 +161,19 @@ class VentanaMensajeWindow : public rt::ProcedureWindow {
     rt::Window& w = GetWindow();
     rt::WindowState& s = w.State();
     // Caption.
-    if (!Blank(args_.caption)) s.title = Trim(*args_.caption);
+    if (!Blank(args_.caption)) s.title = core::TrimBlanks(*args_.caption);
     // Icon.
     bool icon = !Blank(args_.icon);
     if (icon) {
       rt::ControlState& img = w.Control(image_);
       img.hidden = false;
-      img.icon = Trim(*args_.icon);
+      img.icon = core::TrimBlanks(*args_.icon);
       Resize(img.x + img.width, img.y + img.height);
     }
     // Text.
-    std::string text = Trim(args_.text);
+    std::string text(core::TrimBlanks(args_.text));
     int W = s.width, H = s.height;
-    std::vector<std::string> pieces = Split(text);
+    std::vector<std::string> pieces = core::SplitBars(text);
     int tw = 0, line_height = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       auto [mw, mh] = Measure(i + 1 < pieces.size() ? pieces[i] + "\r\n" : pieces[i]);
@@ -282,13 +266,16 @@ class VentanaMensajeWindow : public rt::ProcedureWindow {
     };
     if (!Blank(args_.buttons) && !IsNumber(*args_.buttons)) {
       list_mode_ = true;
-      std::vector<std::string> captions = Split(*args_.buttons);
+      std::vector<std::string> captions = core::SplitBars(*args_.buttons);
       for (std::size_t i = 0; i < captions.size() && i < kMaxButtons; ++i)
         add(Cut(captions[i], kCaptionWidth), 0);
       return;
     }
     list_mode_ = false;
-    unsigned long bits = Blank(args_.buttons) ? 0 : std::stoul(Trim(*args_.buttons).substr(0, 9));
+    unsigned long bits =
+        Blank(args_.buttons)
+            ? 0
+            : std::stoul(std::string(core::TrimBlanks(*args_.buttons).substr(0, 9)));
     for (int bit = 0; bit < kMaxButtons; ++bit)
       if (bits & (1ul << bit)) add(kCaptions[bit], 1u << bit);
     // A number without any of the eight bits would leave the message with no way to answer it.

@@ -126,12 +126,12 @@ TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
 TEST_F(Arranque, AnErrorNoProcedureCaughtIsShownAndLoggedAndTheProgramGoesOn) {
   rt::RegisterProcedure("FormularioQueFalla", [](const rt::ProcedureArgs&) {
     struct Formulario : rt::ProcedureWindow {
-      Formulario() : rt::ProcedureWindow(rt::WindowKind::MdiChild, "Falla", "FormularioQueFalla") {
-        GetWindow().Add(rt::ControlType::Button, "?Guardar", "&Guardar");
-      }
+      using rt::ProcedureWindow::ProcedureWindow;
       int OnAccepted(int) override { throw std::runtime_error("disco lleno"); }
     };
-    return std::to_string(Formulario().Run());
+    Formulario formulario(rt::WindowKind::MdiChild, "Falla", "FormularioQueFalla");
+    formulario.GetWindow().Add(rt::ControlType::Button, "?Guardar", "&Guardar");
+    return std::to_string(formulario.Run());
   });
   const std::string texto = "El procedimiento FormularioQueFalla terminó por un error: disco lleno";
   ArrancaYCierra([&](rt::HeadlessDriver& ui, int marco) {

@@ -69,7 +69,7 @@ TEST_F(DictionaryFiles, EveryFileIsCreatedOnItsFirstOpenAndOpensAgain) {
     }
   }
   // Reporte and TemporalListados, declared under "C:\\", are the per-user work files.
-  EXPECT_TRUE(std::filesystem::exists(path_ + "/trabajo/MERIX-trabajo.db"));
+  EXPECT_TRUE(std::filesystem::exists(path_ + "/trabajo/prueba-trabajo.db"));
   EXPECT_TRUE(std::filesystem::exists(path_ + "/one.tmp"));
   EXPECT_TRUE(std::filesystem::exists(path_ + "/LogKV-0001-80000.txt"));
 }

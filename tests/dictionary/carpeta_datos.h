@@ -1,41 +1,37 @@
-// A fresh data folder with its work folder and storage configured, for tests of the data files.
-// At the end the thread's context and connection are closed, the error service's hooks are put
-// back and the folder is removed. Tests of the program's start use CarpetaTemporal instead.
+// The data-file tests' fixture: the test's own temporary folders (tests/support) with storage in
+// them, path_ naming the data folder. At the end the thread's context is closed and the error
+// service's hooks are put back. Tests of the program's start use CarpetaTemporal instead.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "dictionary/error_reporter.h"
-#include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
+#include "tests/support/temporary_folders.h"
 
 namespace merix::testing {
 
 class CarpetaDatos : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merix-datos-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::filesystem::create_directories(path_ + "/trabajo");
-    ASSERT_EQ(rt::ConfigureStorage({path_, path_ + "/trabajo", 200}), "");
+    carpetas_.emplace(TemporaryFolders::Options{200});
+    path_ = carpetas_->DataText();
   }
   void TearDown() override {
     // A fresh context (and so fresh file objects) for the next test on this thread.
     rt::EndThreadContext();
-    rt::CloseThreadConnection();
     dictionary::ErroresGlobales().SetMessageHook(nullptr);
     dictionary::ErroresGlobales().SetFatalHandler(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    carpetas_.reset();
   }
 
   std::string path_;
+
+ private:
+  std::optional<TemporaryFolders> carpetas_;
 };
 
 }  // namespace merix::testing

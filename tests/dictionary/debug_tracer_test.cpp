@@ -20,21 +20,28 @@
 namespace merix::dictionary {
 namespace {
 
+using testing::ReadFile;
+
 // A tracer with the program's start-up settings, and the lines it sends to the debug output.
 class TracerTest : public rt::SettingsTest {
  protected:
   void SetUp() override {
     rt::SettingsTest::SetUp();
-    tracer_.DEBUGPREFIX = "!";
-    tracer_.DEBUGNOCR = 1;
-    tracer_.ASCIIFILENAME = ".\\DebugLog.txt";
-    tracer_.JSONFILENAME = ".\\JSONDebugLog.txt";
+    Set([](auto& s) {
+      s.DEBUGPREFIX = "!";
+      s.DEBUGNOCR = 1;
+      s.ASCIIFILENAME = ".\\DebugLog.txt";
+      s.JSONFILENAME = ".\\JSONDebugLog.txt";
+    });
     tracer_.Init();
   }
   void TearDown() override {
     tracer_.Kill();
     DebugTracer::SetMessageNamer(nullptr);
     rt::SettingsTest::TearDown();
+  }
+  void Set(const std::function<void(DebugTracer::Settings&)>& change) {
+    tracer_.ChangeSettings(change);
   }
   std::string Line(const std::string& message, const std::string& prefix = "!") const {
     return "[||]X " + prefix + ",T " + std::to_string(rt::ThreadNumber()) + ",P [||]" + message;
@@ -63,7 +70,7 @@ TEST_F(TracerTest, CutsMessagesIntoPiecesAndLines) {
   };
   for (const auto& c : cases) {
     capture_.Clear();
-    tracer_.DEBUGNOCR = c.no_cr;
+    Set([&](auto& s) { s.DEBUGNOCR = c.no_cr; });
     tracer_.TraceLines(c.message, "", 0);
     EXPECT_EQ(capture_.Lines(), c.lines) << c.message.substr(0, 20);
   }
@@ -88,7 +95,7 @@ TEST_F(TracerTest, PrefixesAndTheirOverride) {
     EXPECT_EQ(capture_.Lines()[0], c.line);
   }
   tracer_.PushPrefix("[OpenClose]");
-  tracer_.USEPLAINFORMAT = 1;
+  Set([](auto& s) { s.USEPLAINFORMAT = 1; });
   capture_.Clear();
   tracer_.TraceLines("hola", "", 0);
   tracer_.PopPrefix();
@@ -106,6 +113,8 @@ TEST_F(TracerTest, APrefixChangedByAnotherThreadIsReadWhole) {
     while (!fin.load()) {
       tracer_.PushPrefix(largo);
       tracer_.PopPrefix();
+      Set([&](auto& s) { s.DEBUGPREFIX = largo; });
+      Set([](auto& s) { s.DEBUGPREFIX = "!"; });
     }
   });
   for (int i = 0; i < 2000; ++i) tracer_.TraceLines("hola", "", 0);
@@ -127,7 +136,7 @@ class FailingInsideTracer : public DebugTracer {
 
 TEST_F(TracerTest, TracingLeavesTheCallersErrorStatusAsItWas) {
   FailingInsideTracer tracer;
-  tracer.DEBUGPREFIX = "!";
+  tracer.ChangeSettings([](auto& s) { s.DEBUGPREFIX = "!"; });
   const rt::Status cases[] = {
       rt::Status::Error(rt::kRecordNotFound),
       rt::Status::Error(rt::kDriverError, 5, "database is locked"),
@@ -145,7 +154,7 @@ TEST_F(TracerTest, TracingLeavesTheCallersErrorStatusAsItWas) {
 }
 
 TEST_F(TracerTest, NothingReachesTheDebugOutputWhenOff) {
-  tracer_.DEBUGOFF = 1;
+  Set([](auto& s) { s.DEBUGOFF = 1; });
   tracer_.TraceLines("hola", "", 1);
   EXPECT_TRUE(capture_.Lines().empty());
 }
@@ -153,14 +162,14 @@ TEST_F(TracerTest, NothingReachesTheDebugOutputWhenOff) {
 TEST_F(TracerTest, LogFilesWhenSwitchedOn) {
   core::ManualTimeSource clock(core::Date(3, 5, 2025), core::TimeValue(12, 30, 15));
   core::ScopedTimeSource use(clock);
-  tracer_.SAVETOFILE = 1;
+  Set([](auto& s) { s.SAVETOFILE = 1; });
   tracer_.TraceLines("primera", "Cat ", 0);
   tracer_.TraceLines("segunda", "", 0);
   EXPECT_EQ(ReadFile(data_ / "DebugLog.txt"), "[05/03/2025-12:30]- Cat " + Line("primera") +
                                                   "\n[05/03/2025-12:30]- " + Line("segunda") +
                                                   "\n");
 
-  tracer_.SAVETOJSON = 2;
+  Set([](auto& s) { s.SAVETOJSON = 2; });
   tracer_.TraceLines("dijo \"sí\"\\\tya\x01", "", 0);
   std::string expected = ",{\"updated_date\":\"" + std::to_string(core::Date(3, 5, 2025)) +
                          "\",\"updated_time\":\"" + std::to_string(core::TimeValue(12, 30, 15)) +
@@ -172,13 +181,13 @@ TEST_F(TracerTest, LogFilesWhenSwitchedOn) {
 }
 
 TEST_F(TracerTest, EventNames) {
-  EXPECT_EQ(tracer_.EVENTOFFSET, 40960);
+  EXPECT_EQ(tracer_.GetSettings().EVENTOFFSET, 40960);
   EXPECT_EQ(tracer_.EventName(1), "EVENT:Accepted");
   EXPECT_EQ(tracer_.EventName(1024), "EVENT:User");
   EXPECT_EQ(tracer_.EventName(1030), "EVENT:User + 6");
   EXPECT_EQ(tracer_.EventName(32768), "EVENT:App");
   EXPECT_EQ(tracer_.EventName(32770), "EVENT:App + 2");
-  tracer_.USEREVENTNAMEQ[1030] = "Refrescar";
+  tracer_.SetUserEventName(1030, "Refrescar");
   EXPECT_EQ(tracer_.EventName(1030), "Refrescar");
   EXPECT_TRUE(capture_.Lines().empty());  // the probe found the offset at once
 }
@@ -196,7 +205,7 @@ TEST_F(TracerTest, EventOffsetProbe) {
   capture_.Clear();
   DebugTracer stored;
   stored.Init();
-  EXPECT_EQ(stored.EVENTOFFSET, -2);
+  EXPECT_EQ(stored.GetSettings().EVENTOFFSET, -2);
   EXPECT_EQ(stored.EventName(1), "EVENT[1]");
   ASSERT_EQ(capture_.Lines().size(), 2u);
   EXPECT_NE(capture_.Lines()[1].find("Stored value for EventOffset indicates no valid offset"),
@@ -206,7 +215,7 @@ TEST_F(TracerTest, EventOffsetProbe) {
   rt::DefaultIni().Update("Debuger", "EventOffset", "-1");
   DebugTracer searching;
   searching.Init();
-  EXPECT_EQ(searching.EVENTOFFSET, 5000);
+  EXPECT_EQ(searching.GetSettings().EVENTOFFSET, 5000);
   EXPECT_EQ(rt::DefaultIni().Fetch("Debuger", "EventOffset"), "5000");
 }
 

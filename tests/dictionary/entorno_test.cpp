@@ -12,6 +12,7 @@ namespace merix::dictionary {
 namespace {
 
 using rt::PathText;
+using testing::WriteFile;
 
 TEST(NombreVariableEntorno, FixedTableOf33Names) {
   EXPECT_EQ(NombreVariableEntorno(1), "%ALLUSERSPROFILE%");
@@ -38,8 +39,8 @@ TEST_F(VariableEntornoTest, ValuesNamesAndNothing) {
     long index;
     std::string expected;
   } cases[] = {
-      {27, PathText(root_ / "share" / "merix" / "temp")},
-      {28, PathText(root_ / "share" / "merix" / "temp")},
+      {27, PathText(root_ / "share" / "prueba" / "temp")},
+      {28, PathText(root_ / "share" / "prueba" / "temp")},
       {6, short_host},
       {16, "/usr/bin"},
       {-27, "%TEMP%"},

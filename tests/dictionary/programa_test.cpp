@@ -95,13 +95,15 @@ TEST_F(Principal, ABadFileRunsTheMaintenanceWindowBeforeTheFrame) {
 }
 
 TEST_F(Principal, SettingsAndTracerAreReadyWhileTheFrameRunsAndClosedAfter) {
-  DebugTracer& t = DepuradorGlobal();
-  t.DEBUGPREFIX = "otro";
-  t.DEBUGNOCR = 0;
-  t.SAVETOFILE = 1;
+  DepuradorGlobal().ChangeSettings([](DebugTracer::Settings& s) {
+    s.DEBUGPREFIX = "otro";
+    s.DEBUGNOCR = 0;
+    s.SAVETOFILE = 1;
+  });
   ASSERT_EQ(ProgramaPrincipal(Opciones()), 0);
   EXPECT_TRUE(ini_abierto_);
   EXPECT_FALSE(GestorINI().IsOpen());
+  const DebugTracer::Settings t = DepuradorGlobal().GetSettings();
   EXPECT_EQ(t.DEBUGOFF, 0);
   EXPECT_EQ(t.DEBUGPREFIX, "!");
   EXPECT_EQ(t.SAVETOFILE, 0);

@@ -491,7 +491,7 @@ TEST_F(TableAccessTest, AnOpenDeniedWriteAccessWarnsAndGoesOnReadOnly) {
 
 TEST_F(TableAccessTest, AFileThatCannotBeOpenedEndsTheProgramWithItsMessage) {
   {
-    std::ofstream broken(path_ + "/MERIX.db", std::ios::binary);
+    std::ofstream broken(path_ + "/prueba.db", std::ios::binary);
     broken << std::string(4096, 'x');
   }
   TableAccess& prv = Access(ProvinciasDecl());

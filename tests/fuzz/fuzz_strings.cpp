@@ -15,7 +15,10 @@ using merix::strings::StringValue;
 
 namespace {
 
-constexpr long kMaxLength = 1L << 20;  // a longer value is reset, to keep runs quick
+// A longer value is reset after the step that made it: a split of 1 MB into one-byte lines is
+// linear, but a million lines take seconds under the sanitizers.
+constexpr long kMaxLength = 1L << 16;
+constexpr long kMaxConvertedLength = 16384;
 
 void Step(merix::fuzz::Input& in, StringValue& s) {
   const long n = s.Length();
@@ -203,9 +206,13 @@ void Step(merix::fuzz::Input& in, StringValue& s) {
         case 1:
           s.FromHexArray();
           break;
-        case 2:
-          (void)s.ConvertBase(in.Pick(-1L, 40L), in.Pick(-1L, 40L));
+        case 2: {
+          // Converting between bases is quadratic in the number's length, as schoolbook
+          // conversion is: longer numbers would only make the run slow.
+          const long from = in.Pick(-1L, 40L), to = in.Pick(-1L, 40L);
+          if (n <= kMaxConvertedLength) (void)s.ConvertBase(from, to);
           break;
+        }
         default: {
           long remainder = 0;
           (void)s.DivideInBase(in.Number(), remainder, in.Pick(-1L, 40L));

@@ -1,4 +1,4 @@
-// The place and size a window keeps in ".\MERIX.INI": moved and resized once, then opened and
+// The place and size a window keeps in the program INI: moved and resized once, then opened and
 // closed again and again, the frame and a procedure window come back exactly where they were.
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST_F(LugarVentanas, TheFrameAndTheHistoryComeBackWhereTheyWereClosed) {
     ui_.CloseBox(w);
     ASSERT_TRUE(ui_.WaitClosed(w));
     CerrarMarco();
-    rt::IniFile ini(".\\MERIX.INI");
+    rt::IniFile ini(".\\PRUEBA.INI");
     EXPECT_EQ(ini.Fetch("Principal", "width"), std::to_string(marco.ancho));
     EXPECT_EQ(ini.Fetch("Principal", "ypos"), std::to_string(marco.y));
     EXPECT_EQ(ini.Fetch("WhatsNew", "height"), std::to_string(historial.alto));

@@ -3,14 +3,16 @@
 #include <algorithm>
 
 #include "dictionary/globales.h"
+#include "dictionary/programa.h"
 #include "runtime/core/date.h"
+#include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/ui/message.h"
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
-#include "tests/runtime/ui/temporary_data_folder.h"
+#include "tests/support/program_folders.h"
 
 namespace merix::shell {
 
@@ -87,8 +89,9 @@ void MarcoTest::SetUp() {
       return std::string();
     });
   }
-  for (const char* archivo : {"plovix.ini", "respaldo.ini", "MERIX.INI"})
+  for (const char* archivo : {"plovix.ini", "respaldo.ini", "PRUEBA.INI"})
     std::filesystem::remove(Archivo(archivo));
+  dictionary::GestorINI().Init(rt::Identity().ini);  // as the main procedure opens it
 }
 
 void MarcoTest::TearDown() {
@@ -96,6 +99,7 @@ void MarcoTest::TearDown() {
   EXPECT_TRUE(rt::WaitForProcedureThreads(5s));
   for (const std::string& nombre : Procedimientos()) rt::UnregisterProcedure(nombre);
   rt::SetMessageHook(nullptr);
+  dictionary::GestorINI().Kill();
 }
 
 std::filesystem::path MarcoTest::Archivo(const std::string& nombre) const {

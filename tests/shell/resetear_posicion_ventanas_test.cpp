@@ -17,7 +17,7 @@ namespace {
 using ResetTest = MarcoTest;
 
 TEST_F(ResetTest, TheMenuItemBlanksTheFiveKeysOfEveryCataloguedProcedure) {
-  rt::IniFile ini(".\\MERIX.INI");
+  rt::IniFile ini(".\\PRUEBA.INI");
   // Names of windows, of window-less procedures and of procedures nothing calls alike.
   for (const char* seccion : {"ExaminarClientes", "AgregaLog", "Cuit", "FormularioLocalidades"})
     for (std::string_view clave : kClavesPosicion) ASSERT_TRUE(ini.Update(seccion, clave, "37"));
@@ -45,7 +45,7 @@ TEST_F(ResetTest, TheMenuItemBlanksTheFiveKeysOfEveryCataloguedProcedure) {
 
 // A write that fails is reported instead of the message of success.
 TEST_F(ResetTest, AFailedWriteIsReported) {
-  std::filesystem::path merix = rt::DataFolder() / "MERIX.INI";
+  std::filesystem::path merix = rt::DataFolder() / "PRUEBA.INI";
   std::filesystem::remove_all(merix);
   std::filesystem::create_directory(merix);  // no file can be written there
   std::jthread t([] { ResetearPosicionVentanas(); });

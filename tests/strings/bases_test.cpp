@@ -108,12 +108,26 @@ TEST(StringBases, DivideAndConvert) {
                         {"a", 16, 2, "1010"},
                         {"FF", 16, 10, "255"},
                         {"123456789012345678901234567890", 10, 16, "18ee90ff6c373e0ee4e3f0ad2"},
-                        {"7", 8, 8, "7"}};
+                        {"7", 8, 8, "7"},
+                        {"-1z", 36, 10, "71"},
+                        {"zzzzzzzz", 36, 2, "101001000011010111010000001111111111111111"},
+                        {"4294967296", 10, 16, "100000000"},
+                        {"100000000", 16, 10, "4294967296"}};
   for (const Case& c : cases) {
     StringValue s;
     s.SetValue(c.value);
     EXPECT_EQ(s.ConvertBase(c.from, c.to), 0);
     EXPECT_EQ(s.GetValue(), c.result) << c.value;
+  }
+  // A long number goes there and back between bases of every size.
+  std::string long_number = "1";
+  for (int i = 0; i < 3000; ++i) long_number += static_cast<char>('0' + (i * 7 + 3) % 10);
+  for (long base : {2L, 3L, 7L, 16L, 36L}) {
+    StringValue s;
+    s.SetValue(long_number);
+    ASSERT_EQ(s.ConvertBase(10, base), 0);
+    ASSERT_EQ(s.ConvertBase(base, 10), 0);
+    EXPECT_EQ(s.GetValue(), long_number) << base;
   }
   StringValue s;
   s.SetValue("1");
@@ -132,6 +146,14 @@ TEST(StringBases, DivideAndConvert) {
   EXPECT_EQ(s.DivideInBase(2147483647, remainder, 36), 0);  // no overflow in the carry
   EXPECT_EQ(s.GetValue(), "10h");  // 36^8 - 1 = 1313 * 2147483647 + 1463878944
   EXPECT_EQ(remainder, 1463878944);
+  s.SetValue("zzz");
+  EXPECT_EQ(s.DivideInBase(LONG_MAX, remainder, 36), 0);  // nor with the largest divisor
+  EXPECT_EQ(s.GetValue(), "");
+  EXPECT_EQ(remainder, 46655);
+  s.SetValue("7fffffffffffffff0");
+  EXPECT_EQ(s.DivideInBase(LONG_MAX, remainder, 16), 0);
+  EXPECT_EQ(s.GetValue(), "10");
+  EXPECT_EQ(remainder, 0);
 }
 
 TEST(StringReverse, ValueAndByteOrder) {

@@ -121,6 +121,14 @@ TEST(StringLimits, PositionsNearTheEndsOfALong) {
        [](S s) { return s.Replace("CD", "X", 0, LONG_MAX - 1, 0, true); }, 0, "abcdef", " "},
       {"Replace repeated from LONG_MAX",
        [](S s) { return s.Replace("cd", "", 0, LONG_MAX, 0, true, false); }, 0, "abcdef", " "},
+      {"ReplaceBetween to LONG_MAX",
+       [](S s) {
+         return s.ReplaceBetween("b", "e", "cd", "X", false, 0, 1, false, false, LONG_MAX);
+       },
+       1, "abXef", " "},
+      {"ReplaceOutside to LONG_MAX",
+       [](S s) { return s.ReplaceOutside("b", "e", "a", "Z", false, 0, 1, false, LONG_MAX); }, 1,
+       "Zbcdef", " "},
       {"RemoveAt LONG_MIN", [](S s) { return s.RemoveAt(LONG_MIN, 3); }, 0, "abcdef", " "},
       {"RemoveAt -1 counts the positions before the first", [](S s) { return s.RemoveAt(-1, 4); },
        2, "cdef", " "},

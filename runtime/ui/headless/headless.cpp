@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -11,7 +12,7 @@
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/date.h"
-#include "runtime/settings/paths.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/timers.h"
@@ -126,7 +127,7 @@ class HeadlessBackend : public Backend {
 
   ControlState& Find(Mirror& m, std::string_view name) {
     for (auto& [id, c] : m.controls)
-      if (SameNameCaseFree(c.name, name)) return c;
+      if (core::SameCaseFree(c.name, name)) return c;
     throw std::logic_error("La ventana \"" + m.state.title + "\" no tiene el control " +
                            std::string(name));
   }
@@ -441,6 +442,24 @@ void HeadlessDriver::Choose(int window, std::string_view name, std::string_view 
   std::string value = c.choice_values[it - c.choices.begin()];
   c.value = value;
   backend_->PostField(m, ev::Accepted, c.id, value);
+  backend_->HoldFrom(m);
+}
+
+void HeadlessDriver::StepSpin(int window, std::string_view name, int steps) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  if (c.type != ControlType::Spin)
+    throw std::logic_error("El control " + c.name + " no es un spin");
+  backend_->FocusOn(m, c.id);
+  int value = std::atoi(c.value.c_str());
+  for (int i = 0; i < std::abs(steps); ++i) {
+    int next = std::clamp(value + (steps > 0 ? 1 : -1), c.range_low, c.range_high);
+    if (next == value) break;
+    value = next;
+    c.value = std::to_string(value);
+    backend_->PostField(m, ev::NewSelection, c.id, c.value);
+  }
   backend_->HoldFrom(m);
 }
 

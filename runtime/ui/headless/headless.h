@@ -63,6 +63,9 @@ class HeadlessDriver {
   void PickRow(int window, std::string_view name, int row);
   // Chooses an entry of a drop list or combo by its text; the control takes the entry's value.
   void Choose(int window, std::string_view name, std::string_view choice);
+  // Presses a spin box's arrows `steps` times (negative: down): each step changes its value by one
+  // within its range and tells the window the new value.
+  void StepSpin(int window, std::string_view name, int steps);
   // Brings tab number `tab` (1-based) of a sheet to the front.
   void PickTab(int window, std::string_view sheet, int tab);
   // Any other event of a control: the list's scroll and page events, for instance.

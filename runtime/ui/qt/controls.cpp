@@ -20,6 +20,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 #include <QTreeWidget>
 #include "runtime/threads/events.h"
@@ -38,6 +40,19 @@ QString Q(const std::string& s) {
 
 // A mouse area of the window: presses and clicks go to the owner with the position in dialog
 // units inside the region.
+// A spin box that tells its window of every arrow step, as the runtime's spin boxes do; typed
+// text is accepted when the box is left, as in an entry.
+class ArrowSpin : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+  std::optional<std::function<void(int)>> on_step;
+  void stepBy(int steps) override {
+    int before = value();
+    QSpinBox::stepBy(steps);
+    if (on_step && value() != before) (*on_step)(value());
+  }
+};
+
 class RegionWidget : public QWidget {
  public:
   RegionWidget(WindowMirror& mirror, int control) : mirror_(mirror), control_(control) {
@@ -96,7 +111,7 @@ void ControlBuilder::Make(ControlWidgets& cw) {
       w = new QLineEdit(parent);
       break;
     case ControlType::Spin:
-      w = new QSpinBox(parent);
+      w = new ArrowSpin(parent);
       break;
     case ControlType::Check:
       w = new QCheckBox(parent);
@@ -152,7 +167,12 @@ void ControlBuilder::Make(ControlWidgets& cw) {
     }
     case ControlType::Tab: {
       auto it = m.controls_.find(c.parent);
-      if (it != m.controls_.end() && it->second.tabs) it->second.tabs->addTab(Q(c.text));
+      if (it != m.controls_.end() && it->second.tabs) {
+        QTabBar* tabs = it->second.tabs;
+        tabs->addTab(Q(c.text));
+        // The sheet's layout was made with no tab yet: the strip takes the height its tabs need.
+        tabs->setMinimumHeight(tabs->sizeHint().height());
+      }
       return;
     }
     case ControlType::Group:
@@ -249,6 +269,13 @@ void ControlBuilder::Connect(ControlWidgets& cw) {
     case ControlType::Spin:
       QObject::connect(static_cast<QSpinBox*>(cw.widget.data()), &QSpinBox::textChanged,
                        [m, id] { m->NoteEdited(id); });
+      if (auto* spin = dynamic_cast<ArrowSpin*>(cw.widget.data())) {
+        spin->on_step.emplace([m, id](int value) {
+          if (m->Applying()) return;
+          m->UserFocus(id);
+          m->PostField(ev::NewSelection, id, std::to_string(value));
+        });
+      }
       break;
     case ControlType::Text:
       QObject::connect(static_cast<QPlainTextEdit*>(cw.widget.data()), &QPlainTextEdit::textChanged,

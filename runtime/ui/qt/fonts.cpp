@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+#include "runtime/core/text.h"
+
 namespace merix::rt::qt {
 namespace {
 
@@ -45,18 +47,10 @@ constexpr std::array kSubstitutions = {
     Substitution{"Roboto Condensed", "Roboto Condensed", 0},
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 const Substitution* Find(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  name = core::TrimBlanks(name);
   for (const auto& s : kSubstitutions)
-    if (SameName(s.name, name)) return &s;
+    if (core::SameCaseFree(s.name, name)) return &s;
   return nullptr;
 }
 

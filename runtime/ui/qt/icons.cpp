@@ -88,6 +88,7 @@ constexpr std::array kIcons = {
     // Frame, tools and their windows.
     IconRecipe{"sistema", nullptr, -1, "M", kTeal},
     IconRecipe{"datepop", "x-office-calendar", -1, "\u25A6", kBlue},
+    IconRecipe{"email", "mail-message-new", -1, "\u2709", kBlue},
     IconRecipe{"clock", "appointment-soon", -1, "\u25F7", kGrey},
     IconRecipe{"alarmclock", "alarm", -1, "\u26A0", kOrange},
     IconRecipe{"gitime", "appointment-new", -1, "\u25F7", kTeal},

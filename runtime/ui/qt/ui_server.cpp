@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "runtime/core/text.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/failures.h"
 #include "runtime/ui/qt/fonts.h"
@@ -21,20 +22,7 @@
 #include "runtime/ui/window.h"
 
 namespace merix::rt::qt {
-namespace {
-
-std::vector<std::string> SplitItems(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t bar = text.find('|', start);
-    out.emplace_back(text.substr(start, bar == std::string_view::npos ? bar : bar - start));
-    if (bar == std::string_view::npos) return out;
-    start = bar + 1;
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 UiServer::UiServer() {
   qApp->installEventFilter(this);
@@ -118,7 +106,7 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       auto* menu = new QMenu;
       menu->setAttribute(Qt::WA_DeleteOnClose);
       int number = 0;
-      for (std::string item : SplitItems(request.text)) {
+      for (std::string item : core::SplitBars(request.text)) {
         if (item == "-") {
           menu->addSeparator();
           continue;

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "runtime/core/text.h"
+#include "runtime/settings/identity.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/ui/qt/controls.h"
 #include "runtime/ui/qt/icons.h"
@@ -202,7 +204,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   if (first || before.title != state_.title)
     top->setWindowTitle(QString::fromStdString(state_.title));
   if (first || before.icon != state_.icon)  // the program's icon unless the window names one
-    top->setWindowIcon(NamedIcon(state_.icon.empty() ? "Sistema.ico" : state_.icon));
+    top->setWindowIcon(NamedIcon(state_.icon.empty() ? Identity().default_icon : state_.icon));
   if (first || before.font != state_.font) {
     body_->setFont(font_);
     // Dialog units follow the font: every control takes its place again.
@@ -512,14 +514,8 @@ const ControlState* WindowMirror::Control(int control) const {
 }
 
 int WindowMirror::Find(std::string_view name) const {
-  for (const auto& [id, cw] : controls_) {
-    const std::string& n = cw.state.name;
-    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) ==
-                 std::toupper(static_cast<unsigned char>(b));
-        }))
-      return id;
-  }
+  for (const auto& [id, cw] : controls_)
+    if (core::SameCaseFree(cw.state.name, name)) return id;
   return 0;
 }
 

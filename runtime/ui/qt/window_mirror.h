@@ -154,7 +154,7 @@ class WindowMirror {
 };
 
 // The window and control a widget stands for (widget properties set by the mirror).
-inline constexpr const char* kWindowProperty = "merixWindow";
-inline constexpr const char* kControlProperty = "merixControl";
+inline constexpr const char* kWindowProperty = "programWindow";
+inline constexpr const char* kControlProperty = "programControl";
 
 }  // namespace merix::rt::qt

@@ -50,5 +50,42 @@ TEST(TextFunctions, RuntimeSemantics) {
   EXPECT_EQ(Len("Ñandú"), 5u);
 }
 
+TEST(Names, CompareCaseFreeOverEveryWindows1252Letter) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"LibrosIVA", "LibrosIva", true},
+      {"ExportaciónCITI", "EXPORTACIÓNciti", true},
+      {"?Año", "?AÑO", true},
+      {"àÀÿ", "ÀàŸ", true},
+      {"œ", "Œ", true},
+      {"Ventas", "Venta", false},
+      {"Año", "Ano", false},
+      {"Ω", "ω", false},  // outside Windows-1252: as it stands
+      {"", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameCaseFree(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameCaseFree(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+}
+
+TEST(Names, BlanksAtTheEndsAndBarLists) {
+  EXPECT_EQ(TrimBlanks("  a b "), "a b");
+  EXPECT_EQ(TrimBlanks("\tx ", " \t"), "x");
+  EXPECT_EQ(TrimBlanks("\tx "), "\tx");
+  EXPECT_EQ(TrimBlanks("   "), "");
+  EXPECT_EQ(ClipBlanks("  a  "), "  a");
+
+  using List = std::vector<std::string>;
+  EXPECT_EQ(SplitBars("a||b "), (List{"a", "", "b "}));
+  EXPECT_EQ(SplitBars(""), (List{""}));
+  EXPECT_EQ(SplitBars("|"), (List{"", ""}));
+  EXPECT_EQ(SplitBars("Sí|No"), (List{"Sí", "No"}));
+}
+
 }  // namespace
 }  // namespace merix::core

@@ -1,9 +1,7 @@
 #include "tests/runtime/data/fixture.h"
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -58,21 +56,6 @@ const FileDecl& SealedClientesDecl(const std::string& owner) {
     it = decls.emplace(owner, std::move(d)).first;
   }
   return it->second;
-}
-
-DataFolder::DataFolder(int busy_timeout_ms) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "merix-data-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-  std::filesystem::create_directories(path_ + "/trabajo");
-  auto refusal = ConfigureStorage({path_, path_ + "/trabajo", busy_timeout_ms});
-  if (!refusal.empty()) throw std::runtime_error(refusal);
-}
-
-DataFolder::~DataFolder() {
-  CloseThreadConnection();
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 int AddCliente(File<Cliente>& f, std::uint32_t codigo, const std::string& nombre,

@@ -7,6 +7,7 @@
 
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
+#include "tests/support/temporary_folders.h"
 
 namespace merix::rt::testing {
 
@@ -40,16 +41,12 @@ const FileDecl& TemporalDecl();
 // The same file declared with an owner password.
 const FileDecl& SealedClientesDecl(const std::string& owner);
 
-// Makes a fresh folder, points storage at it; removes it at the end.
-class DataFolder {
+// The test's own temporary folders (tests/support) with storage in them; path() is the data
+// folder.
+class DataFolder : public merix::testing::TemporaryFolders {
  public:
-  explicit DataFolder(int busy_timeout_ms = 5000);
-  ~DataFolder();
-  const std::string& path() const { return path_; }
-  std::string DatabasePath() const { return path_ + "/MERIX.db"; }
-
- private:
-  std::string path_;
+  explicit DataFolder(int busy_timeout_ms = 5000) : TemporaryFolders(Options{busy_timeout_ms}) {}
+  std::string path() const { return DataText(); }
 };
 
 // Adds a customer with these values; returns the ERRORCODE.

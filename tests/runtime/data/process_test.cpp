@@ -224,6 +224,7 @@ TEST(ChildProcess, Run) {
   const char* part = std::getenv("MERIX_DATA_CHILD");
   const char* folder = std::getenv("MERIX_DATA_DIR");
   if (!part || !folder) GTEST_SKIP() << "runs only as another process of the tests below";
+  SetProgramIdentity(merix::testing::TestIdentity());  // the databases the parent opened
   ASSERT_EQ(ConfigureStorage({folder, std::string(folder) + "/trabajo", 5000}), "");
   std::string p = part;
   if (p == "hold") HoldAndWait(folder);

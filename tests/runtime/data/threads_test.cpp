@@ -277,7 +277,7 @@ TEST_F(ThreadsTest, WorkFilesLiveInTheWorkDatabase) {
   ASSERT_TRUE(tmp.Open());
   tmp.rec.Codigo = 5;
   ASSERT_TRUE(tmp.Add());
-  EXPECT_TRUE(std::filesystem::exists(folder.path() + "/trabajo/MERIX-trabajo.db"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() + "/trabajo/prueba-trabajo.db"));
   ASSERT_TRUE(Logout(1, {&tmp, &cli}));
   tmp.rec.Codigo = 6;
   ASSERT_TRUE(tmp.Add());

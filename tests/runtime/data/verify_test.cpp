@@ -53,10 +53,10 @@ TEST_F(VerifyTest, SoundDatabasesPassTableByTable) {
     EXPECT_TRUE(c.exists) << c.database;
     EXPECT_TRUE(c.ok()) << c.database << " " << c.table << ": " << c.problems.front();
   }
-  EXPECT_TRUE(Find(checks, "MERIX.db", "Clientes"));
-  EXPECT_TRUE(Find(checks, "MERIX.db", ""));
-  EXPECT_TRUE(Find(checks, "MERIX-trabajo.db", "Temporal"));
-  EXPECT_TRUE(Find(checks, "MERIX-trabajo.db", ""));
+  EXPECT_TRUE(Find(checks, "prueba.db", "Clientes"));
+  EXPECT_TRUE(Find(checks, "prueba.db", ""));
+  EXPECT_TRUE(Find(checks, "prueba-trabajo.db", "Temporal"));
+  EXPECT_TRUE(Find(checks, "prueba-trabajo.db", ""));
 }
 
 TEST_F(VerifyTest, AKeyIndexOutOfTheCollationsOrderIsNamedUnderItsTable) {
@@ -69,27 +69,27 @@ TEST_F(VerifyTest, AKeyIndexOutOfTheCollationsOrderIsNamedUnderItsTable) {
   sqlite3_close(db);
 
   const auto checks = VerifyStorage(CurrentStorageConfig());
-  const StorageCheck* clientes = Find(checks, "MERIX.db", "Clientes");
+  const StorageCheck* clientes = Find(checks, "prueba.db", "Clientes");
   ASSERT_TRUE(clientes);
   ASSERT_FALSE(clientes->ok());
   EXPECT_NE(clientes->problems.front().find("Clientes_CLI02"), std::string::npos)
       << clientes->problems.front();
   // Named once, under the table, not again for the database.
-  EXPECT_TRUE(Find(checks, "MERIX.db", "")->ok());
-  EXPECT_TRUE(Find(checks, "MERIX-trabajo.db", "Temporal")->ok());
+  EXPECT_TRUE(Find(checks, "prueba.db", "")->ok());
+  EXPECT_TRUE(Find(checks, "prueba-trabajo.db", "Temporal")->ok());
 }
 
 TEST_F(VerifyTest, AMissingOrDamagedDatabaseIsReportedNotChecked) {
   const std::string other = folder.path() + "/otra";
   std::filesystem::create_directories(other);
-  std::ofstream(other + "/MERIX.db") << std::string(8192, 'x');
+  std::ofstream(other + "/prueba.db") << std::string(8192, 'x');
   StorageConfig config{other, other + "/vacia", 1000};
   const auto checks = VerifyStorage(config);
   ASSERT_EQ(checks.size(), 2u);
-  EXPECT_EQ(checks[0].database, "MERIX.db");
+  EXPECT_EQ(checks[0].database, "prueba.db");
   EXPECT_TRUE(checks[0].exists);
   EXPECT_FALSE(checks[0].ok());
-  EXPECT_EQ(checks[1].database, "MERIX-trabajo.db");
+  EXPECT_EQ(checks[1].database, "prueba-trabajo.db");
   EXPECT_FALSE(checks[1].exists);
   EXPECT_TRUE(checks[1].ok());
 }

@@ -22,10 +22,10 @@ TEST_F(EnvironmentTest, WindowsNamesTakeTheirMeaningHere) {
     const char* name;
     std::optional<std::string> expected;
   } cases[] = {
-      {"TEMP", PathText(root_ / "share" / "merix" / "temp")},
-      {"tmp", PathText(root_ / "share" / "merix" / "temp")},
-      {"LOCALAPPDATA", PathText(root_ / "share" / "merix")},
-      {"APPDATA", PathText(root_ / "config" / "merix")},
+      {"TEMP", PathText(root_ / "share" / "prueba" / "temp")},
+      {"tmp", PathText(root_ / "share" / "prueba" / "temp")},
+      {"LOCALAPPDATA", PathText(root_ / "share" / "prueba")},
+      {"APPDATA", PathText(root_ / "config" / "prueba")},
       {"USERPROFILE", PathText(root_ / "home")},
       {"COMPUTERNAME", short_host},
       {"PATH", "/usr/bin:/bin"},

@@ -132,7 +132,7 @@ TEST_F(IniTest, UpdateRefusesWhatWouldBreakTheFile) {
 }
 
 TEST_F(IniTest, BareNamesLiveInTheConfigFolder) {
-  const fs::path config = root_ / "config" / "merix";
+  const fs::path config = root_ / "config" / "prueba";
   ASSERT_TRUE(IniFile("emailkv.ini").Update("EmailSendDemo", "Helo", "equipo"));
   EXPECT_EQ(ReadFile(config / "emailkv.ini"), "[EmailSendDemo]\nHelo=equipo\n");
 
@@ -160,7 +160,7 @@ TEST_F(IniTest, ReplaceKeepsPermissionsLinksAndNoTemporaryFile) {
   ASSERT_EQ(stat((data_ / "KVMail.ini").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   int files = 0;
-  for ([[maybe_unused]] auto& entry : fs::directory_iterator(data_)) ++files;
+  for (auto& entry : fs::directory_iterator(data_)) files += !entry.is_directory();
   EXPECT_EQ(files, 1);
 
   // A linked file is written through the link, which stays a link.

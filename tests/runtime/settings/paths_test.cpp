@@ -57,6 +57,21 @@ TEST_F(PathsTest, NamesMatchCaseFreeWhenTheSpellingDiffers) {
   EXPECT_EQ(ResolvePath("Falta\\Nuevo.ini").path, data_ / "Falta" / "Nuevo.ini");
 }
 
+TEST_F(PathsTest, MakeFolderCreatesOneFolderOnly) {
+  const std::filesystem::path pdf = data_ / "PDF";
+  EXPECT_FALSE(PathExists("PDF"));
+  EXPECT_EQ(MakeFolder("PDF  "), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(pdf));
+  EXPECT_TRUE(PathExists(".\\pdf"));
+  EXPECT_NE(MakeFolder("PDF"), 0);         // already there
+  EXPECT_NE(MakeFolder("Falta\\Sub"), 0);  // its parent is missing
+  EXPECT_FALSE(PathExists("Falta"));
+  EXPECT_NE(MakeFolder(""), 0);
+  EXPECT_NE(MakeFolder("\\PDF"), 0);  // no folder: refused, never made in the root
+  EXPECT_FALSE(PathExists("\\PDF"));
+  EXPECT_NE(MakeFolder(std::string(300, 'a')), 0);
+}
+
 TEST_F(PathsTest, DataFolderIsAbsoluteAndLeavesTheCurrentFolderAlone) {
   fs::path before = fs::current_path();
   SetDataFolder("relativa/");
@@ -67,9 +82,9 @@ TEST_F(PathsTest, DataFolderIsAbsoluteAndLeavesTheCurrentFolderAlone) {
 }
 
 TEST_F(PathsTest, PerUserFoldersFollowXdgAndAreCreatedPrivate) {
-  EXPECT_EQ(ConfigFolder(), root_ / "config" / "merix");
-  EXPECT_EQ(UserDataFolder(), root_ / "share" / "merix");
-  EXPECT_EQ(UserTempFolder(), root_ / "share" / "merix" / "temp");
+  EXPECT_EQ(ConfigFolder(), root_ / "config" / "prueba");
+  EXPECT_EQ(UserDataFolder(), root_ / "share" / "prueba");
+  EXPECT_EQ(UserTempFolder(), root_ / "share" / "prueba" / "temp");
   struct stat info;
   ASSERT_EQ(stat(UserTempFolder().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -77,16 +92,8 @@ TEST_F(PathsTest, PerUserFoldersFollowXdgAndAreCreatedPrivate) {
   // Relative XDG values are ignored, as the XDG rules say; the home folder stands in.
   SetVariable("XDG_CONFIG_HOME", "relativa");
   SetVariable("XDG_DATA_HOME", std::nullopt);
-  EXPECT_EQ(ConfigFolder(), root_ / "home" / ".config" / "merix");
-  EXPECT_EQ(UserTempFolder(), root_ / "home" / ".local" / "share" / "merix" / "temp");
-}
-
-TEST(NameComparison, FoldsEveryWindows1252Letter) {
-  EXPECT_TRUE(SameNameCaseFree("LibrosIVA", "LibrosIva"));
-  EXPECT_TRUE(SameNameCaseFree("ExportaciónCITI", "EXPORTACIÓNciti"));
-  EXPECT_TRUE(SameNameCaseFree("àÀ", "Àà"));
-  EXPECT_FALSE(SameNameCaseFree("Ventas", "Venta"));
-  EXPECT_FALSE(SameNameCaseFree("Año", "Ano"));
+  EXPECT_EQ(ConfigFolder(), root_ / "home" / ".config" / "prueba");
+  EXPECT_EQ(UserTempFolder(), root_ / "home" / ".local" / "share" / "prueba" / "temp");
 }
 
 }  // namespace

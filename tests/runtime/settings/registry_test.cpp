@@ -56,15 +56,15 @@ TEST_F(RegistryTest, KeysAndNamesAreCaseFreeAndHivesApart) {
                                  RegistryValue::Number(123456789)));
   EXPECT_EQ(ReadRegistryText(RegistryHive::kLocalMachine, "software\\teamviewer", "clientid"),
             "123456789");
-  EXPECT_TRUE(std::filesystem::exists(root_ / "config" / "merix" / "registro-usuario.ini"));
-  EXPECT_TRUE(std::filesystem::exists(root_ / "config" / "merix" / "registro-equipo.ini"));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "config" / "prueba" / "registro-usuario.ini"));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "config" / "prueba" / "registro-equipo.ini"));
 }
 
 TEST_F(RegistryTest, BadKeysAndGarbledValuesAreNoValues) {
   EXPECT_FALSE(
       WriteRegistryValue(RegistryHive::kCurrentUser, "\\\\", "x", RegistryValue::Text("")));
   EXPECT_FALSE(WriteRegistryValue(RegistryHive::kCurrentUser, "a]b", "x", RegistryValue::Text("")));
-  WriteFile(root_ / "config" / "merix" / "registro-usuario.ini",
+  WriteFile(root_ / "config" / "prueba" / "registro-usuario.ini",
             "[Clave]\nSinTipo=texto\nHex=\"hex:0g\"\nNumero=\"dword:zz\"\nEscape=\"sz:a\\q\"\n");
   for (const char* name : {"SinTipo", "Hex", "Numero", "Escape"})
     EXPECT_FALSE(ReadRegistryValue(RegistryHive::kCurrentUser, "Clave", name)) << name;

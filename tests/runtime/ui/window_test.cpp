@@ -21,7 +21,7 @@
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/procedure_window.h"
-#include "tests/runtime/ui/temporary_data_folder.h"
+#include "tests/support/program_folders.h"
 
 namespace merix::rt {
 namespace {
@@ -393,8 +393,8 @@ TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   ui.Resize(first, 300, 150);
   ui.CloseBox(first);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
-  ASSERT_TRUE(std::filesystem::exists(DataFolder() / "MERIX.INI"));
-  IniFile ini(".\\MERIX.INI");
+  ASSERT_TRUE(std::filesystem::exists(DataFolder() / "PRUEBA.INI"));
+  IniFile ini(".\\PRUEBA.INI");
   EXPECT_EQ(ini.Fetch("ExaminarSitio", "xpos"), "33");
   EXPECT_EQ(ini.Fetch("ExaminarSitio", "ypos"), "44");
   EXPECT_EQ(ini.Fetch("ExaminarSitio", "width"), "300");
@@ -411,8 +411,8 @@ TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   ui.CloseBox(second);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 
-  IniFile(".\\MERIX.INI").Update("ExaminarSitio", "xpos", "");  // the position reset blanks them
-  IniFile(".\\MERIX.INI").Update("ExaminarSitio", "ypos", "");
+  IniFile(".\\PRUEBA.INI").Update("ExaminarSitio", "xpos", "");  // the position reset blanks them
+  IniFile(".\\PRUEBA.INI").Update("ExaminarSitio", "ypos", "");
   int third = run();
   EXPECT_EQ(ui.Window(third).x, (1000 - 300) / 2);
   ui.CloseBox(third);

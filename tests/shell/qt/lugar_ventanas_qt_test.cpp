@@ -14,7 +14,7 @@
 #include "runtime/threads/procedures.h"
 #include "shell/procedimientos_shell.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
-#include "tests/runtime/ui/temporary_data_folder.h"
+#include "tests/support/program_folders.h"
 
 namespace merix::rt::qt {
 namespace {
@@ -27,7 +27,7 @@ class LugarVentanasQt : public QtTest {
     dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
     dictionary::EstadoFuentes.store(3);
     shell::RegistrarProcedimientosShell();
-    std::filesystem::remove(DataFolder() / "MERIX.INI");
+    std::filesystem::remove(DataFolder() / "PRUEBA.INI");
     IniFile sistema(".\\plovix.ini");  // a run that is not the first
     ASSERT_TRUE(sistema.Update("Usuario", "Usuario", "ACME SA"));
     std::ofstream(DataFolder() / "Historial.txt") << "!Versión 8.0\n+ Nuevo\n";
@@ -109,13 +109,13 @@ TEST_F(LugarVentanasQt, SizeAndPlaceComeBackAtEveryStart) {
     }
     Cerrar(marco, historial);
   }
-  IniFile ini(".\\MERIX.INI");
+  IniFile ini(".\\PRUEBA.INI");
   EXPECT_EQ(ini.Fetch("Principal", "maximize"), "0");
   EXPECT_FALSE(ini.Fetch("Principal", "width").empty());
 }
 
 TEST_F(LugarVentanasQt, ATitleBarOffTheScreenIsBroughtBack) {
-  IniFile ini(".\\MERIX.INI");
+  IniFile ini(".\\PRUEBA.INI");
   ASSERT_TRUE(ini.Update("Principal", "xpos", "-3000"));
   ASSERT_TRUE(ini.Update("Principal", "ypos", "-400"));
   ASSERT_TRUE(ini.Update("Principal", "width", "500"));
@@ -127,8 +127,8 @@ TEST_F(LugarVentanasQt, ATitleBarOffTheScreenIsBroughtBack) {
   EXPECT_GT(dentro.top(), area.top());  // room for the title bar above it
   EXPECT_TRUE(area.intersects(dentro));
   Cerrar(marco, historial);
-  EXPECT_GE(std::stoi(IniFile(".\\MERIX.INI").Fetch("Principal", "ypos")), 0);
-  EXPECT_GE(std::stoi(IniFile(".\\MERIX.INI").Fetch("Principal", "xpos")), 0);
+  EXPECT_GE(std::stoi(IniFile(".\\PRUEBA.INI").Fetch("Principal", "ypos")), 0);
+  EXPECT_GE(std::stoi(IniFile(".\\PRUEBA.INI").Fetch("Principal", "xpos")), 0);
 }
 
 }  // namespace

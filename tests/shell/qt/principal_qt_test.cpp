@@ -14,7 +14,7 @@
 #include "runtime/ui/window.h"
 #include "shell/procedimientos_shell.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
-#include "tests/runtime/ui/temporary_data_folder.h"
+#include "tests/support/program_folders.h"
 
 namespace merix::rt::qt {
 namespace {

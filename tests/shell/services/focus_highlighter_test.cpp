@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <thread>
 
 #include "runtime/settings/paths.h"
@@ -96,18 +95,6 @@ TEST(FocusHighlighter, TheOnScreenKeyboardIsNeverOn) {
   h.SetOnScreenKeyboard(true, true);  // keeping the process-wide switch, which is off
   EXPECT_FALSE(h.ENABLEOSK);
   EXPECT_TRUE(h.IsTextInput(entry));
-}
-
-TEST(MakeFolder, CreatesOneFolderOnly) {
-  std::filesystem::path pdf = rt::DataFolder() / "PDF";
-  std::filesystem::remove_all(pdf);
-  EXPECT_EQ(MakeFolder("PDF  "), 0);
-  EXPECT_TRUE(std::filesystem::is_directory(pdf));
-  EXPECT_NE(MakeFolder("PDF"), 0);  // already there
-  EXPECT_TRUE(std::filesystem::is_directory(pdf));
-  EXPECT_NE(MakeFolder("Falta\\Sub"), 0);  // its parent is missing
-  EXPECT_NE(MakeFolder(""), 0);
-  EXPECT_NE(MakeFolder(std::string(300, 'a')), 0);
 }
 
 }  // namespace

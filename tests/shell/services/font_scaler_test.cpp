@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dictionary/programa.h"
+#include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
 
 namespace merix::services {
@@ -15,11 +17,15 @@ class FontScalerTest : public ::testing::Test {
     dictionary::EstadoFuentes.store(3);
   }
   void SetUp() override {
+    dictionary::GestorINI().Init(rt::Identity().ini);  // as the main procedure opens it
     NuevaEjecucion();
     for (const char* key : {"FontName", "FontSize", "FontStyle", "Disable"})
       ASSERT_TRUE(ini_.Update("WinFont", key, ""));
   }
-  void TearDown() override { NuevaEjecucion(); }
+  void TearDown() override {
+    NuevaEjecucion();
+    dictionary::GestorINI().Kill();
+  }
 
   // A form as designed: the window in a regular 8-point font, one entry that takes the window's
   // font, one bold prompt that names the design font itself, a menu and a toolbar button.
@@ -43,7 +49,7 @@ class FontScalerTest : public ::testing::Test {
     }
   };
 
-  rt::IniFile ini_{".\\MERIX.INI"};
+  rt::IniFile ini_{".\\PRUEBA.INI"};
 };
 
 TEST_F(FontScalerTest, NoWinFontGivesTheProgramFontAndControlsKeepWhatTheySetThemselves) {

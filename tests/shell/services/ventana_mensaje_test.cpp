@@ -14,7 +14,7 @@
 #include "runtime/threads/events.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
-#include "tests/runtime/ui/temporary_data_folder.h"
+#include "tests/support/program_folders.h"
 
 namespace merix::services {
 namespace {
@@ -133,7 +133,7 @@ TEST_F(VentanaMensajeTest, NoButtonsGiveOneAceptarAndAnEmptyTitleWithoutIcon) {
   ui_.Press(w, "?BUTTON1");
   EXPECT_EQ(m.Result(), 1u);
   // It centres itself on every message, so it keeps no place in the program INI.
-  EXPECT_EQ(rt::IniFile(".\\MERIX.INI").Fetch("VentanaMensaje", "xpos"), "");
+  EXPECT_EQ(rt::IniFile(".\\PRUEBA.INI").Fetch("VentanaMensaje", "xpos"), "");
 }
 
 TEST_F(VentanaMensajeTest, FiveCaptionsLayFourOnTheFirstRowAndTheFifthCentredBelow) {

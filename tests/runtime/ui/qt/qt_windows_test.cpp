@@ -172,7 +172,7 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
         int n = AddPlaced(w, ControlType::Entry, "?PRO:Nombre", 50, 4, 120, 12);
         w.Control(n).picture = "@s20";
         w.Bind(n, BindText(nombre));
-        AddPlaced(w, ControlType::Prompt, "?Prompt2", 4, 22, 40, 10, "&Código:");
+        AddPlaced(w, ControlType::Prompt, "?PromptAño", 4, 22, 40, 10, "&Código:");
         int c = AddPlaced(w, ControlType::Entry, "?PRO:Codigo", 50, 20, 30, 12);
         w.Control(c).message = "Código de la provincia";
         w.Control(c).picture = "@n4";
@@ -203,6 +203,10 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
   EXPECT_EQ(nombre_edit->maxLength(), 20);
   EXPECT_EQ(codigo_edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
   EXPECT_EQ(Widget<QLabel>(w, "?Prompt1")->buddy(), nombre_edit);  // "&Nombre:" leads there
+  // Control names compare case-free over every letter, as the window model compares them.
+  auto* codigo_prompt = Widget<QLabel>(w, "?PROMPTAÑO");
+  ASSERT_NE(codigo_prompt, nullptr);
+  EXPECT_EQ(codigo_prompt->buddy(), codigo_edit);
   EXPECT_TRUE(Widget<QPushButton>(w, "?OK")->isDefault());
   Capture(w, "formulario-provincia");
 
@@ -416,7 +420,8 @@ TEST_F(QtTest, OptionsDropListsAndTabsSendTheChosenValue) {
   QTabBar* tabs = Server().ControlWidget(w, "?Hoja")->findChild<QTabBar*>();
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->tabText(1).toStdString(), "&Otros");
-  tabs->setCurrentIndex(1);  // as the user's click does
+  EXPECT_GT(tabs->height(), 0);  // the strip is shown
+  tabs->setCurrentIndex(1);      // as the user's click does
   EXPECT_TRUE(nota->isVisible());
   EXPECT_FALSE(combo->isVisible());
   ASSERT_TRUE(Until([&] { return log.Has("tab 2"); }));

@@ -1,0 +1,128 @@
+// NetSimple over TLS: the switch, the server-name check and the remote certificate's details.
+#include "net/net_simple.h"
+
+namespace merix::net {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return s;
+}
+
+std::string Part(const std::string& field, std::string_view name) {
+  const std::string key = "/" + std::string(name) + "=";
+  const std::size_t at = field.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + key.size();
+  const std::size_t to = field.find('/', from);
+  if (to != std::string::npos) return field.substr(from, to - from);
+  return std::string(ClipText(std::string_view(field).substr(from)));
+}
+
+}  // namespace
+
+bool HostMatchesCertificateName(std::string_view host, std::string_view certificate_name) {
+  const std::string h = Lower(ClipText(TrimLeft(host)));
+  const std::string n = Lower(ClipText(TrimLeft(certificate_name)));
+  if (h.empty() || n.empty()) return false;
+  if (!n.starts_with("*.")) return h == n;
+  // "*" stands for one whole label, never for an address, and not directly under a top level.
+  const std::string domain = n.substr(2);
+  if (domain.find('.') == std::string::npos || domain.find('*') != std::string::npos) return false;
+  if (netio::IsNumericAddress(h)) return false;
+  const std::size_t dot = h.find('.');
+  return dot != std::string::npos && dot > 0 && h.substr(dot + 1) == domain;
+}
+
+void NetSimple::_SSLSwitchToSSL(long socket, long sockid) {
+  const bool server = _CONNECTION.MODE != 0;
+  if (server)
+    Log("Switching Server Connection to SSL (Secure) Connection. Socket = " +
+            std::to_string(socket) + " SockID = " + std::to_string(sockid) +
+            " Host = " + _CONNECTION.SERVER + " Port = " + std::to_string(_CONNECTION.PORT),
+        "NetSimple._SSLSwitchToSSL", 0);
+  else
+    Log("Switching Client Connection to SSL (Secure) Connection. Socket = " +
+            std::to_string(_CONNECTION.SOCKET) + " SockID = " + std::to_string(_CONNECTION.SOCKID) +
+            " Host = " + _CONNECTION.SERVER + " Port = " + std::to_string(_CONNECTION.PORT),
+        "NetSimple._SSLSwitchToSSL", 0);
+  if (!server) NoteVerificationSwitches();
+  WINSOCKERROR = 0;
+  SSLERROR = 0;
+  ERROR = netio::NetSimpleSSLSwitchToSSL(_CONNECTION, server ? socket : 0, server ? sockid : 0);
+  if (ERROR == 0) return;
+  if (server)
+    _CallErrorTrap("SSL (Secure) Server Connection failed.", "NetSimple._SSLSwitchToSSL");
+  else
+    _CallErrorTrap("SSL (Secure) Client Connection failed. " + std::to_string(ERROR),
+                   "NetSimple._SSLSwitchToSSL");
+}
+
+long NetSimple::_VerifyCommonName() {
+  long closing = 0;
+  _GetRemoteCertificate(0, 0, closing);
+  if (_CONNECTION.MODE != 0) return 0;
+  const std::string server = Lower(ClipText(_CONNECTION.SERVER));
+  const std::string cn = Lower(ClipText(GetCertificateSubjectPart("CN")));
+  bool match = false;
+  if (closing) {
+    // Without the certificate nothing can be checked: the connection does not go on.
+    Log("SSL. Can't compare the Common Name and the Server. The NetKit DLL knows that this SSL "
+        "connection is closing down, and therefore the Certificate information is not "
+        "available. The connection will be aborted.",
+        "NetSimple.TakeEvent", 1);
+  } else {
+    match = netio::NetSimpleSSLCheckHostName(_CONNECTION, _CONNECTION.SERVER);
+    const std::string_view second = ClipText(SSLCERTIFICATEOPTIONS.SERVERNAME);
+    if (!match && !second.empty()) match = netio::NetSimpleSSLCheckHostName(_CONNECTION, second);
+  }
+  if (match) {
+    _Trace("Certificate Verified: " + cn + " = " + std::string(ClipText(_CONNECTION.SERVER)));
+    return 0;
+  }
+  Log("TLS. Warning the Common Name (" + cn + ") does not match the Server name (" + server + ")",
+      "NetSimple.TakeEvent", 1);
+  Log("The client SSL connection verify failed on Socket = " + std::to_string(PACKET.ONSOCKET) +
+          " SockID = " + std::to_string(PACKET.SOCKID) +
+          " needs to be aborted. Will call "
+          "self.Abort()",
+      "NetSimple.TakeEvent", 0);
+  Abort();
+  ERROR = -71;
+  WINSOCKERROR = 0;
+  SSLERROR = 0;
+  std::string text = "The Remote TLS Certificate's Common Name (" + cn +
+                     ") does not match the Server name (" + server +
+                     "). And so the connection failed to open";
+  if (text.size() > 160) text.resize(160);
+  _CallErrorTrap(text, "NetSimple.TakeEvent");
+  return 1;
+}
+
+void NetSimple::_GetRemoteCertificate(long socket, long sockid, long& closing) {
+  netio::NetSimpleSSLGetRemoteCerticate(_CONNECTION, socket, sockid, closing);
+}
+
+long NetSimple::MatchSubjectWithURL(std::string_view url, std::string_view subject) {
+  _Trace("MatchSubjectWithURL [" + std::string(ClipText(subject)) + "] =?= [" +
+         std::string(ClipText(url)) + "]");
+  return HostMatchesCertificateName(url, subject) ? 1 : 0;
+}
+
+std::string NetSimple::GetCertificateSubjectPart(std::string_view name) {
+  return Part(SSLCERTIFICATEOPTIONS.REMOTECERTIFICATESUBJECT, name);
+}
+
+std::string NetSimple::GetCertificateIssuerPart(std::string_view name) {
+  return Part(SSLCERTIFICATEOPTIONS.REMOTECERTIFICATEISSUER, name);
+}
+
+}  // namespace merix::net

@@ -1,0 +1,160 @@
+// The common window steps: colouring by control kind, Enter as Tab, Esc to OK, the greyed Close
+// item, the program's font and the focus highlight, in the order every form and tool window
+// takes them.
+#include "shell/services/common_window.h"
+
+#include "runtime/threads/events.h"
+
+namespace merix::services {
+namespace {
+
+constexpr int kMinimo = 9;
+
+// The colour of one control, or nullopt to leave it as it is.
+std::optional<rt::Color> ColorOf(const rt::ControlState& c) {
+  bool propio = c.bg != rt::kNoColor;
+  bool requerido_o_propio = c.required || propio;
+  switch (c.type) {
+    case rt::ControlType::Entry:
+    case rt::ControlType::Spin:
+      if (requerido_o_propio) return colores::Requerido;
+      if (c.read_only) return colores::SoloLectura;
+      if (c.picture.find('$') != std::string::npos) return colores::Moneda;
+      return std::nullopt;
+    case rt::ControlType::Text:
+      if (requerido_o_propio) return colores::TextoRequerido;
+      if (c.read_only) return colores::SoloLectura;
+      return colores::Texto;
+    case rt::ControlType::Option:
+    case rt::ControlType::Radio:
+      if (requerido_o_propio) return colores::Requerido;
+      return std::nullopt;
+    case rt::ControlType::Check:
+      if (requerido_o_propio) return colores::CasillaRequerida;
+      return std::nullopt;
+    case rt::ControlType::Combo:
+    case rt::ControlType::DropList:
+      if (propio) return colores::Requerido;
+      if (c.read_only) return colores::SoloLectura;
+      return std::nullopt;
+    case rt::ControlType::List:
+      if (c.read_only && !requerido_o_propio) return colores::SoloLectura;
+      return colores::Lista;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool TakesSizeRule(rt::ControlType t) {
+  switch (t) {
+    case rt::ControlType::Entry:
+    case rt::ControlType::Spin:
+    case rt::ControlType::Check:
+    case rt::ControlType::Combo:
+    case rt::ControlType::DropList:
+    case rt::ControlType::List:
+    case rt::ControlType::Button:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void ColorControls(rt::Window& window, SizeRule rule) {
+  int fuente_ventana = window.State().font.size;
+  for (int id = 1; id <= window.ControlCount(); ++id) {
+    rt::ControlState& c = window.Control(id);
+    if (TakesSizeRule(c.type)) {
+      if (rule == SizeRule::kFontAtLeast9) {
+        int tamano = c.font.size ? c.font.size : fuente_ventana;
+        if (tamano > 0 && tamano < kMinimo) c.font.size = kMinimo;
+      } else if (c.height > 0 && c.height < kMinimo) {
+        c.height = kMinimo;
+      }
+    }
+    if (auto color = ColorOf(c)) c.bg = *color;
+  }
+}
+
+void EnterAsTab(rt::Window& window) {
+  int foco = window.Focus();
+  if (foco < 1 || foco > window.ControlCount()) {
+    window.PressKey(rt::key::Tab);
+    return;
+  }
+  const rt::ControlState& c = window.Control(foco);
+  switch (c.type) {
+    case rt::ControlType::List:
+      // The keyboard input that follows is held until the next flush, so nothing typed after
+      // Enter reaches the list while the default button runs.
+      for (int id = 1; id <= window.ControlCount(); ++id) {
+        const rt::ControlState& b = window.Control(id);
+        if (b.type == rt::ControlType::Button && b.is_default) {
+          window.Post(rt::ev::Accepted, id);
+          return;
+        }
+      }
+      return;
+    case rt::ControlType::Button:
+      window.Post(rt::ev::Accepted, foco);
+      return;
+    case rt::ControlType::Text:
+      window.PressKey(rt::key::ShiftEnter);
+      return;
+    default:
+      window.PressKey(rt::key::Tab);
+  }
+}
+
+CommonWindow::CommonWindow(rt::WindowKind kind, std::string title, std::string procedure,
+                           WindowOptions options)
+    : rt::ProcedureWindow(kind, std::move(title), std::move(procedure)),
+      scope_(Procedure()),
+      options_(options),
+      highlighter_(GetWindow()),
+      scaler_(GetWindow()),
+      relay_([this](int boton) { return ToolbarButton(boton); }) {
+  AddComponent(relay_);
+}
+
+void CommonWindow::PrepareOpenedWindow() {
+  rt::Window& w = GetWindow();
+  if (options_.grey_close) w.State().close_enabled = false;
+  ColorControls(w, options_.size_rule);
+  w.Alert(rt::key::Enter);
+  scaler_.PRESERVETOOLBAR = 1;
+  scaler_.PRESERVEMENUBAR = 1;
+  AplicarFuenteDelPrograma(scaler_);
+  ArmAlerts();
+  OwnInitSteps();
+  if (options_.esc_to_ok) w.Alert(rt::key::Esc);
+  ConfigurarResaltado(highlighter_);
+}
+
+int CommonWindow::HandleEvent(const rt::Event& e) {
+  if (options_.esc_to_ok && e.code == rt::ev::AlertKey && e.keycode == rt::key::Esc) {
+    if (int ok = GetWindow().Find("?OK")) GetWindow().Select(ok);
+    return rt::kLevelNotify;
+  }
+  highlighter_.TakeFocusEvent(e);
+  EachEvent(e);
+  return rt::ProcedureWindow::HandleEvent(e);
+}
+
+int CommonWindow::OnWindowEvent(const rt::Event& e) {
+  int rv = rt::ProcedureWindow::OnWindowEvent(e);
+  if (e.code == rt::ev::AlertKey && e.keycode == rt::key::Enter && GetWindow().IsOpen())
+    EnterAsTab(GetWindow());
+  return rv;
+}
+
+int CommonWindow::Kill() {
+  int rv = rt::ProcedureWindow::Kill();
+  GetWindow().ClearAlerts();
+  scaler_.UnscaleWindow();
+  return rv;
+}
+
+}  // namespace merix::services

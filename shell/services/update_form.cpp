@@ -1,0 +1,446 @@
+// The update form frame: its window built from the declaration, its life (Init, the close
+// handling, Kill), the requests, OK and the audit lines. Lookups, the e-mail link, the shared
+// toolbar and the edit guard live in update_form_parts.cpp.
+#include "shell/services/update_form.h"
+
+#include <map>
+
+#include "dictionary/agrega_log.h"
+#include "dictionary/error_reporter.h"
+#include "dictionary/por_hilo.h"
+#include "runtime/core/text.h"
+#include "runtime/settings/paths.h"
+#include "shell/services/calendario.h"
+#include "shell/services/form_fields.h"
+
+namespace merix::services {
+namespace {
+
+// Layout of the rows, in dialog units.
+constexpr int kPromptX = 6, kPromptWidth = 92, kFieldX = 100, kRowHeight = 12, kRowGap = 4;
+constexpr int kTextHeight = 40, kButtonWidth = 14, kDescriptionWidth = 110;
+constexpr int kWindowWidth = 340;
+// Controls are placed in window coordinates: the rows start below the sheet's tab strip.
+constexpr int kSheetY = 4, kFirstRow = kSheetY + 20;
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return out;
+}
+
+// How wide an entry is for its picture: a character per position, within bounds; a date or a
+// time as wide as its longest form.
+int WidthFor(const FormField& f) {
+  if (f.picture.size() > 1 && (f.picture[1] == 'd' || f.picture[1] == 'D')) return 48;
+  if (f.picture.size() > 1 && (f.picture[1] == 't' || f.picture[1] == 'T')) return 40;
+  int chars = 10;
+  std::size_t i = 0;
+  while (i < f.picture.size() && !(f.picture[i] >= '0' && f.picture[i] <= '9')) ++i;
+  if (i < f.picture.size()) chars = std::atoi(f.picture.c_str() + i);
+  return std::clamp(chars * 4 + 8, 24, 200);
+}
+
+rt::ControlType TypeOf(FieldKind k) {
+  switch (k) {
+    case FieldKind::kText:
+      return rt::ControlType::Text;
+    case FieldKind::kCheck:
+      return rt::ControlType::Check;
+    case FieldKind::kSpin:
+      return rt::ControlType::Spin;
+    case FieldKind::kDropList:
+      return rt::ControlType::DropList;
+    default:
+      return rt::ControlType::Entry;
+  }
+}
+
+// The copy of the last record completed, per file and thread, for the field history.
+std::shared_ptr<void>& SavedCopy(const rt::FileDecl& decl) {
+  thread_local std::map<const rt::FileDecl*, std::shared_ptr<void>> copies;
+  return copies[&decl];
+}
+
+const rt::FieldDecl& FieldOf(const rt::FileDecl& decl, std::string_view label) {
+  int i = decl.FieldIndex(label);
+  if (i < 0)
+    throw std::logic_error("El archivo " + decl.label + " no tiene el campo " + std::string(label));
+  return decl.fields[i];
+}
+
+}  // namespace
+
+std::string PalabraAccion(int request) {
+  switch (request) {
+    case rt::RequestInsert:
+      return "Insertar";
+    case rt::RequestDelete:
+      return "Borrar";
+    case rt::RequestChange:
+      return "Modificar";
+    case rt::RequestView:
+      return "Ver";
+    default:
+      return "Indeterminado";
+  }
+}
+
+std::string PalabraResultado(int response) {
+  switch (response) {
+    case rt::ResponseCompleted:
+      return "Aceptado";
+    case rt::ResponseCancelled:
+      return "Cancelado";
+    default:
+      return "Indeterminado";
+  }
+}
+
+UpdateForm::UpdateForm(const FormDecl& decl)
+    : CommonWindow(rt::WindowKind::Dialog, decl.title, decl.procedure, decl.options.window),
+      decl_(decl),
+      relations_(dictionary::Relations(*decl.file)),
+      name_caps_(Upper(decl.procedure)) {
+  Build();
+}
+
+UpdateForm::~UpdateForm() = default;
+
+void UpdateForm::Build() {
+  rt::Window& w = GetWindow();
+  void* record = Access().Record();
+  int sheet = w.Add(rt::ControlType::Sheet, "?CurrentTab");
+  int tallest = 0;
+  for (std::size_t t = 0; t < decl_.tabs.size(); ++t) {
+    const FormTab& tab = decl_.tabs[t];
+    int tab_id = w.Add(rt::ControlType::Tab, "?Tab" + std::to_string(t + 1), tab.caption, sheet);
+    int y = kFirstRow;
+    for (const FormField& f : tab.fields) {
+      const rt::FieldDecl& fd = FieldOf(*decl_.file, f.field);
+      if (!f.prompt.empty()) {
+        int p = w.Add(rt::ControlType::Prompt, "?" + f.field + ":Prompt", f.prompt, tab_id);
+        rt::ControlState& ps = w.Control(p);
+        ps.x = kPromptX, ps.y = y + 2, ps.width = kPromptWidth, ps.height = 10;
+      }
+      int id = w.Add(TypeOf(f.kind), "?" + f.field, "", tab_id);
+      rt::ControlState& c = w.Control(id);
+      c.x = kFieldX, c.y = y;
+      c.width = f.kind == FieldKind::kText ? kWindowWidth - kFieldX - 12 : WidthFor(f);
+      c.height = f.kind == FieldKind::kText ? kTextHeight : kRowHeight;
+      c.picture = f.picture;
+      c.tip = f.tip;
+      c.message = f.message.empty() ? f.tip : f.message;
+      c.required = f.required;
+      c.read_only = f.read_only;
+      if (!f.choices.empty()) w.SetChoices(id, f.choices);
+      if (f.kind == FieldKind::kCheck) {
+        const rt::FieldDecl* fp = &fd;
+        w.Bind(id,
+               rt::BindWith([fp, record] { return std::string(IsZero(*fp, record) ? "0" : "1"); },
+                            [fp, record](std::string_view text, std::string&) {
+                              WriteField(*fp, record, std::int64_t{text == "1" ? 1 : 0});
+                              return true;
+                            }));
+      } else {
+        w.Bind(id, BindField(fd, record, f.picture));
+      }
+      int x = c.x + c.width + 2;
+      if (!f.calendar.empty()) {
+        int b = w.Add(rt::ControlType::Button, "?Calendario" + fd.column, "", tab_id);
+        rt::ControlState& bs = w.Control(b);
+        bs.x = x, bs.y = y, bs.width = kButtonWidth, bs.height = kRowHeight;
+        bs.icon = "datepop.ico";
+        bs.tip = bs.message = "Calendario";
+        calendar_buttons_.emplace_back(b, &f);
+        x += kButtonWidth + 4;
+      }
+      for (std::size_t l = 0; l < decl_.lookups.size(); ++l) {
+        const FormLookup& look = decl_.lookups[l];
+        if (!core::SameCaseFree(look.field, f.field)) continue;
+        lookup_entries_.emplace_back(id, l);
+        if (!look.button.empty()) {
+          int b = w.Add(rt::ControlType::Button, look.button, look.button_text, tab_id);
+          rt::ControlState& bs = w.Control(b);
+          bs.x = x, bs.y = y, bs.width = kButtonWidth, bs.height = kRowHeight;
+          bs.key = look.key;
+          bs.icon = "WIZFIND.ICO";
+          lookup_buttons_.emplace_back(b, l);
+          x += kButtonWidth + 4;
+        }
+        void* related = dictionary::Access(*look.related).Record();
+        for (const FormDescription& d : look.descriptions) {
+          int s = w.Add(rt::ControlType::String, d.control, "", tab_id);
+          rt::ControlState& ss = w.Control(s);
+          ss.x = x, ss.y = y + 2, ss.width = kDescriptionWidth, ss.height = 10;
+          w.Bind(s, BindField(FieldOf(*look.related, d.field), related, d.picture));
+          x += kDescriptionWidth + 4;
+        }
+      }
+      if (!decl_.email_field.empty() && core::SameCaseFree(decl_.email_field, f.field)) {
+        int icon = w.Add(rt::ControlType::Image, "?EmailIcono", "", tab_id);
+        rt::ControlState& is = w.Control(icon);
+        is.icon = "EMAIL.ICO";
+        is.x = x, is.y = y, is.width = 12, is.height = 12;
+        email_region_ = w.Add(rt::ControlType::Region, "?EmailEnlace", "", tab_id);
+        rt::ControlState& rs = w.Control(email_region_);
+        rs.x = is.x, rs.y = is.y, rs.width = is.width, rs.height = is.height;
+        rs.cursor = "~hand.cur";
+      }
+      y += c.height + kRowGap;
+    }
+    tallest = std::max(tallest, y);
+  }
+  rt::ControlState& s = w.Control(sheet);
+  s.x = 4, s.y = kSheetY, s.width = kWindowWidth - 8, s.height = tallest + 4 - kSheetY;
+  int buttons_y = s.y + s.height + 6;
+  ok_ = w.Add(rt::ControlType::Button, "?OK", "&OK");
+  rt::ControlState& ok = w.Control(ok_);
+  ok.icon = "WAOK.ICO";
+  ok.tip = "Acepta y cierra.";
+  ok.message = "Graba todas las modificaciones y cierra la ventana";
+  ok.is_default = true;
+  ok.x = kWindowWidth - 2 * 56 - 12, ok.y = buttons_y, ok.width = 52, ok.height = 14;
+  cancel_ = w.Add(rt::ControlType::Button, "?CANCEL", "&Cancelar");
+  rt::ControlState& cancel = w.Control(cancel_);
+  cancel.icon = "WAcancel.ICO";
+  cancel.tip = cancel.message = "Cancela las acciones y cierra la ventana";
+  cancel.x = kWindowWidth - 56 - 8, cancel.y = buttons_y, cancel.width = 52, cancel.height = 14;
+  w.State().width = kWindowWidth;
+  w.State().height = buttons_y + 20;
+}
+
+int UpdateForm::ControlOf(std::string_view field) const {
+  return GetWindow().Find("?" + std::string(field));
+}
+
+int UpdateForm::Run() {
+  int response = CommonWindow::Run();
+  dictionary::RespuestaGlobal() = static_cast<std::uint8_t>(response);
+  return response;
+}
+
+int UpdateForm::Init() {
+  SetRequest(dictionary::SolicitudGlobal());
+  if (int rv = CommonWindow::Init(); rv != rt::kLevelBenign) return rv;
+  dictionary::SolicitudGlobal() = 0;
+  dictionary::RespuestaGlobal() = 0;
+  AddButtonResponse(cancel_, rt::ResponseCancelled);
+
+  // The field history over the record and this thread's copy of the last one completed.
+  const rt::FileDecl& file = *decl_.file;
+  void* record = Access().Record();
+  std::shared_ptr<void>& saved = SavedCopy(file);
+  InitFieldHistory(
+      rt::key::CtrlQuote,
+      [&file, &saved, record] {
+        if (!saved) saved = file.make_record();
+        file.copy(saved.get(), record);
+      },
+      [&file, &saved, record](int field) {
+        if (!saved || field < 1 || field > static_cast<int>(file.fields.size())) return false;
+        const rt::FieldDecl& f = file.fields[field - 1];
+        WriteField(f, record, ReadField(f, saved.get()));
+        return true;
+      });
+  for (const FormTab& tab : decl_.tabs)
+    for (const FormField& f : tab.fields)
+      if (f.history && !f.read_only)
+        AddFieldHistory(ControlOf(f.field), file.FieldIndex(f.field) + 1);
+
+  // The caller finds its buffer as it left it.
+  std::shared_ptr<void> caller = file.make_record();
+  file.copy(caller.get(), record);
+  AddBufferedFile([&file, caller, record] { file.copy(record, caller.get()); });
+
+  if (!relations_.ForceOpen()) return rt::kLevelProgram;
+  if (!relations_.OpenAll()) {
+    relations_.CloseAll();
+    return rt::kLevelProgram;
+  }
+  files_opened_ = true;
+  for (const FormLookup& l : decl_.lookups) {
+    dictionary::TableAccess& a = dictionary::Access(*l.related);
+    if (a.Open()) lookup_files_.push_back(&a);
+  }
+
+  if (Request() == rt::RequestView) {
+    SetOkControl(0);
+  } else {
+    SetOkControl(ok_);
+    SetCloseQuestion(decl_.options.close_question, [this] {
+      return RecordValues(*decl_.file, Access().Record()) != start_values_;
+    });
+    if (PrepareRecord() != rt::kLevelBenign) return rt::kLevelNotify;
+  }
+  // An insert left without OK has been cancelled: its held record goes.
+  if (Request() == rt::RequestInsert) SetResponse(rt::ResponseCancelled);
+  if (!decl_.edit_guard_field.empty() && Request() != rt::RequestView &&
+      Request() != rt::RequestInsert && !TakeEditGuard())
+    return rt::kLevelProgram;
+
+  start_values_ = RecordValues(file, record);
+  code_text_ =
+      decl_.audit_field.empty() ? "" : PlainField(FieldOf(file, decl_.audit_field), record);
+  if (decl_.options.title_by_request) {
+    switch (Request()) {
+      case rt::RequestView:
+        GetWindow().State().title = "Ver Registro";
+        break;
+      case rt::RequestInsert:
+        GetWindow().State().title = "Agregando Registro";
+        break;
+      case rt::RequestChange:
+        GetWindow().State().title = "Modificando Registro";
+        break;
+      default:
+        break;
+    }
+  }
+  // Grey from the start, so the title bar never offers a close box that does nothing.
+  if (decl_.options.window.grey_close) GetWindow().State().close_enabled = false;
+  Open();
+  WriteAuditLine(PalabraAccion(Request()), "Ingreso");
+  PrepareOpenedWindow();
+  return rt::kLevelBenign;
+}
+
+void UpdateForm::OwnInitSteps() {
+  OwnSteps();
+}
+
+int UpdateForm::PrepareRecord() {
+  switch (Request()) {
+    case rt::RequestInsert:
+      return PrimeRecord();
+    case rt::RequestDelete:
+      if (decl_.delete_style == DeleteStyle::kOnForm) return rt::kLevelBenign;
+      // The framework asks, deletes under the relation rules and ends without the window.
+      SetResponse(relations_.Delete(true) ? rt::ResponseCompleted : rt::ResponseCancelled);
+      return rt::kLevelNotify;
+    default:
+      return rt::kLevelBenign;
+  }
+}
+
+int UpdateForm::OnAccepted(int control) {
+  int rv = CommonWindow::OnAccepted(control);
+  if (control == ok_ && Request() == rt::RequestView) {
+    Post(rt::ev::CloseWindow);  // OK in view mode only closes
+    return rt::kLevelNotify;
+  }
+  if (rv == rt::kLevelNotify) return rv;
+  for (auto [c, l] : lookup_entries_)
+    if (c == control) return LookupEntry(l, control);
+  for (auto [b, l] : lookup_buttons_)
+    if (b == control) return LookupButton(l);
+  for (auto [b, f] : calendar_buttons_) {
+    if (b != control) continue;
+    Update();
+    const rt::FieldDecl& fd = FieldOf(*decl_.file, f->field);
+    void* record = Access().Record();
+    ElegirFecha(
+        *this, ControlOf(f->field), f->calendar,
+        [&fd, record] { return static_cast<long>(std::get<std::int64_t>(ReadField(fd, record))); },
+        [&fd, record](long fecha) { WriteField(fd, record, std::int64_t{fecha}); });
+    return rt::kLevelBenign;
+  }
+  if (control == email_region_ && email_region_ != 0) OpenMail();
+  return rv;
+}
+
+bool UpdateForm::Complete() {
+  if (!AcceptAll()) return false;
+  bool done = false;
+  if (Request() == rt::RequestDelete) {
+    done = relations_.Delete(false);
+  } else {
+    if (!ValidateFields()) return false;
+    if (Request() == rt::RequestInsert)
+      done = relations_.Insert();
+    else
+      done = relations_.Update(decl_.options.changed_elsewhere);
+  }
+  if (!done) {
+    GetWindow().Display();  // another station's record, when it changed there
+    return false;
+  }
+  return CommonWindow::Complete();
+}
+
+bool UpdateForm::ValidateFields() {
+  for (int i = 0; i < static_cast<int>(decl_.file->fields.size()); ++i) {
+    if (Access().ValidateField(i, true)) continue;
+    if (int c = ControlOf(decl_.file->fields[i].label)) {
+      MarkFailed(c);
+      GetWindow().Select(c);
+    }
+    return false;
+  }
+  return true;
+}
+
+void UpdateForm::MarkFailed(int control) {
+  for (const Failed& f : failed_)
+    if (f.control == control) return;
+  rt::ControlState& c = GetWindow().Control(control);
+  failed_.push_back({control, c.bg});
+  c.bg = 0x8080FF;  // light red
+}
+
+void UpdateForm::ClearFailed(int control) {
+  for (auto it = failed_.begin(); it != failed_.end(); ++it) {
+    if (it->control != control) continue;
+    GetWindow().Control(control).bg = it->color;
+    failed_.erase(it);
+    return;
+  }
+}
+
+bool UpdateForm::MarkedFailed(int control) const {
+  for (const Failed& f : failed_)
+    if (f.control == control) return true;
+  return false;
+}
+
+int UpdateForm::OnCloseWindow() {
+  int rv = CommonWindow::OnCloseWindow();
+  if (rv == rt::kLevelBenign && Request() == rt::RequestInsert &&
+      Response() != rt::ResponseCompleted && Access().Held() && !Access().CancelInsert()) {
+    dictionary::ErroresGlobales().ShowPending();
+    rv = rt::kLevelNotify;  // the held record stays: so does the form
+  }
+  WriteAuditLine(PalabraResultado(Response()), "Salida");
+  return rv;
+}
+
+void UpdateForm::Refresh() {
+  if (!AcceptingAll()) ShowDescriptions();
+  CommonWindow::Refresh();
+}
+
+int UpdateForm::Kill() {
+  if (guard_taken_) ReleaseEditGuard();
+  int rv = CommonWindow::Kill();
+  if (files_opened_) {
+    for (dictionary::TableAccess* a : lookup_files_) a->Close();
+    lookup_files_.clear();
+    relations_.CloseAll();
+    files_opened_ = false;
+  }
+  return rv;
+}
+
+void UpdateForm::WriteAuditLine(std::string_view word, std::string_view end) {
+  dictionary::AgregaLog(Trimmed(name_caps_) + " - " + Trimmed(word) + " - Cod. " +
+                        Trimmed(code_text_) + " - " + std::string(end));
+}
+
+}  // namespace merix::services

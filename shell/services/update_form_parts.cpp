@@ -1,0 +1,203 @@
+// The parts of the update form frame that not every form uses: lookups through the related
+// files' browses, the descriptions they show, the e-mail link, the shared toolbar and the edit
+// guard that keeps two stations from editing one record.
+#include <cstdio>
+
+#include "dictionary/entorno.h"
+#include "dictionary/error_reporter.h"
+#include "dictionary/por_hilo.h"
+#include "runtime/data/transaction.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/message.h"
+#include "shell/services/form_fields.h"
+#include "shell/services/update_form.h"
+
+namespace merix::services {
+namespace {
+
+const rt::FieldDecl& FieldOf(const rt::FileDecl& decl, std::string_view label) {
+  return decl.fields.at(static_cast<std::size_t>(decl.FieldIndex(label)));
+}
+
+// The code of a lookup copied between the form's field and the related file's.
+void CopyCode(const rt::FieldDecl& from, const void* from_record, const rt::FieldDecl& to,
+              void* to_record) {
+  WriteField(to, to_record, ReadField(from, from_record));
+}
+
+bool KeepsInMailLink(unsigned char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+         ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '@';
+}
+
+}  // namespace
+
+std::string EnlaceCorreo(std::string_view address) {
+  std::string link = "mailto:";
+  for (unsigned char ch : address) {
+    if (ch == '\r' || ch == '\n' || ch == '?' || ch == '&') return "";
+    if (KeepsInMailLink(ch)) {
+      link += static_cast<char>(ch);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", ch);
+      link += hex;
+    }
+  }
+  return link;
+}
+
+// ---- lookups ------------------------------------------------------------------------------------
+
+int UpdateForm::RunUpdate(int number, int request) {
+  if (Request() == rt::RequestView || number < 1 || number > static_cast<int>(decl_.lookups.size()))
+    return rt::ResponseCancelled;
+  dictionary::SolicitudGlobal() = static_cast<std::uint8_t>(request);
+  dictionary::RespuestaGlobal() = 0;
+  rt::CallProcedure(decl_.lookups[number - 1].browse);
+  return dictionary::RespuestaGlobal();
+}
+
+int UpdateForm::LookupEntry(std::size_t index, int control) {
+  const FormLookup& l = decl_.lookups[index];
+  const rt::FieldDecl& field = FieldOf(*decl_.file, l.field);
+  const rt::FieldDecl& code = FieldOf(*l.related, l.related_field);
+  void* record = Access().Record();
+  dictionary::TableAccess& related = dictionary::Access(*l.related);
+  if (!l.zero_looked_up && IsZero(field, record) && !GetWindow().Control(control).required)
+    return rt::kLevelBenign;
+  CopyCode(field, record, code, related.Record());
+  if (!related.FetchByKey(l.related_key)) {
+    if (RunUpdate(static_cast<int>(index) + 1, rt::RequestSelect) != rt::ResponseCompleted)
+      return SelectAgain(control);  // the typed value stays, to be corrected
+    CopyCode(code, related.Record(), field, record);
+  }
+  if (l.validate) {
+    if (!Access().ValidateField(decl_.file->FieldIndex(l.field))) {
+      MarkFailed(control);
+      return SelectAgain(control);
+    }
+    ClearFailed(control);
+  }
+  return rt::kLevelBenign;
+}
+
+int UpdateForm::LookupButton(std::size_t index) {
+  Update();
+  const FormLookup& l = decl_.lookups[index];
+  const rt::FieldDecl& field = FieldOf(*decl_.file, l.field);
+  const rt::FieldDecl& code = FieldOf(*l.related, l.related_field);
+  void* record = Access().Record();
+  dictionary::TableAccess& related = dictionary::Access(*l.related);
+  CopyCode(field, record, code, related.Record());
+  if (RunUpdate(static_cast<int>(index) + 1, rt::RequestSelect) == rt::ResponseCompleted)
+    CopyCode(code, related.Record(), field, record);
+  return rt::kLevelBenign;
+}
+
+void UpdateForm::ShowDescriptions() {
+  void* record = Access().Record();
+  for (const FormLookup& l : decl_.lookups) {
+    if (l.descriptions.empty()) continue;
+    dictionary::TableAccess& related = dictionary::Access(*l.related);
+    CopyCode(FieldOf(*decl_.file, l.field), record, FieldOf(*l.related, l.related_field),
+             related.Record());
+    (void)related.FetchOrClear(l.related_key);  // nothing found shows nothing
+  }
+}
+
+// ---- the e-mail link ----------------------------------------------------------------------------
+
+void UpdateForm::OpenMail() {
+  std::string address = PlainField(FieldOf(*decl_.file, decl_.email_field), Access().Record());
+  std::string link = EnlaceCorreo(address);
+  if (link.empty()) {
+    rt::Message("La dirección de correo \"" + address +
+                    "\" contiene caracteres que no puede llevar un enlace de correo.",
+                "Correo", rt::kIconExclamation);
+    return;
+  }
+  (void)dictionary::AbrirDocumento(GetWindow().Id(), link);  // a refusal is traced there
+}
+
+// ---- the shared toolbar -------------------------------------------------------------------------
+
+namespace {
+
+// The shared toolbar's buttons that complete the form, by the request it was opened with.
+bool CompletesForm(int request, int button) {
+  switch (request) {
+    case rt::RequestInsert:
+      return button == barra::Insertar || button == barra::Siguiente;
+    case rt::RequestChange:
+      return button == barra::Insertar || button == barra::Primera || button == barra::Ultima ||
+             button == barra::PaginaAnterior || button == barra::PaginaSiguiente ||
+             button == barra::Anterior || button == barra::Siguiente;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int UpdateForm::ToolbarButton(int button) {
+  if (button == barra::ValorAnterior) {
+    History().RestoreFocused();
+    return rt::kLevelNotify;
+  }
+  if (!CompletesForm(Request(), button)) return rt::kLevelNotify;
+  dictionary::SolicitudNavegacion() = button;
+  if (Complete())
+    Post(rt::ev::CloseWindow);
+  else
+    dictionary::SolicitudNavegacion() = 0;
+  return rt::kLevelNotify;
+}
+
+// ---- the edit guard -----------------------------------------------------------------------------
+
+// Taken in one transaction that holds the files for writing from its start: the flag is read as
+// stored and set only while it is still 0, so two stations (or two threads) cannot both take it.
+bool UpdateForm::TakeEditGuard() {
+  const rt::FieldDecl& flag = FieldOf(*decl_.file, decl_.edit_guard_field);
+  void* record = Access().Record();
+  rt::Transaction transaction;
+  if (!transaction.Started()) {
+    dictionary::ErroresGlobales().Show(dictionary::MessageId::kTransactionFailed,
+                                       dictionary::MessageContext::ForFile(decl_.file->label));
+    return false;
+  }
+  if (!Access().FetchByKey(0)) return true;  // gone: the write will say so
+  if (!IsZero(flag, record)) {
+    transaction.Rollback();
+    refused_ = true;
+    rt::Message(kTextoEnEdicion, kTituloEnEdicion, rt::kIconHand);
+    return false;
+  }
+  WriteField(flag, record, std::int64_t{1});
+  if (!relations_.Update(decl_.options.changed_elsewhere)) return false;
+  if (!transaction.Commit()) {
+    dictionary::ErroresGlobales().Show(dictionary::MessageId::kTransactionFailed,
+                                       dictionary::MessageContext::ForFile(decl_.file->label));
+    return false;
+  }
+  guard_taken_ = true;
+  guard_record_ = decl_.file->make_record();
+  decl_.file->copy(guard_record_.get(), record);
+  return true;
+}
+
+// Clears the flag of the record as stored: the one written on OK, else the one the guard was
+// taken on. Edits that were cancelled are not written, and a record that is gone is left alone.
+void UpdateForm::ReleaseEditGuard() {
+  guard_taken_ = false;
+  const rt::FieldDecl& flag = FieldOf(*decl_.file, decl_.edit_guard_field);
+  void* record = Access().Record();
+  if (Response() != rt::ResponseCompleted) decl_.file->copy(record, guard_record_.get());
+  rt::Transaction transaction;
+  if (!transaction.Started() || !Access().FetchByKey(0) || IsZero(flag, record)) return;
+  WriteField(flag, record, std::int64_t{0});
+  if (relations_.Update(decl_.options.changed_elsewhere)) (void)transaction.Commit();
+}
+
+}  // namespace merix::services

@@ -1,0 +1,159 @@
+// Numbers in picture texts and the bridge to the runtime's picture engine. Every number these
+// classes read from text goes through here, so that a run of digits too long for its field reads
+// as "does not fit" instead of overflowing.
+#include "strings/pictures/picture_text.h"
+
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+#include "runtime/core/cp1252.h"
+
+namespace merix::strings::picture_detail {
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Windows-1252 to the engine's UTF-8 and back; ASCII is the same in both.
+std::string ToEngine(std::string_view cp1252) {
+  return IsAscii(cp1252) ? std::string(cp1252) : core::Cp1252ToUtf8(cp1252);
+}
+std::string FromEngine(std::string utf8) {
+  return IsAscii(utf8) ? utf8 : core::Utf8ToCp1252(utf8);
+}
+
+constexpr std::int64_t kEpochDay = 61730;  // 1 January 1970
+
+// The LONG of the runtime is 32 bits: the numbers of picture fields and date parts stay in it.
+constexpr long kLongMax = INT32_MAX;
+
+}  // namespace
+
+long FieldNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::size_t end = i;
+  while (end < text.size() && IsDigit(text[end])) ++end;
+  const long n = DigitsNumber(text.substr(i, end - i));
+  return n < 0 ? 0 : negative ? -n : n;
+}
+
+long DigitsNumber(std::string_view digits) {
+  if (digits.empty()) return -1;
+  long n = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) return -1;
+    n = n * 10 + (c - '0');
+    if (n > kLongMax) return -1;
+  }
+  return n;
+}
+
+double ReadReal(std::string_view text) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return 0;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0;
+  return value;
+}
+
+std::int64_t Whole(double value) {
+  if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return 0;
+  return static_cast<std::int64_t>(value);
+}
+
+double RealMod(double x, double m) {
+  return std::fmod(x, m);
+}
+
+std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture) {
+  // A small table per thread, one slot per hash: a picture used again is found in one compare.
+  struct Slot {
+    std::string text;
+    std::shared_ptr<const ParsedPicture> parsed;
+  };
+  thread_local std::array<Slot, 64> slots;
+  Slot& slot = slots[std::hash<std::string_view>()(picture) % slots.size()];
+  if (slot.parsed == nullptr || slot.text != picture) {
+    auto parsed = std::make_shared<ParsedPicture>();
+    parsed->result = parsed->spec.ParsePicture(picture, false);
+    if (parsed->result == 0 && parsed->spec.PICTYPE == "D")
+      parsed->date_picture = DatePictureText(parsed->spec, false);
+    slot.text = std::string(picture);
+    slot.parsed = std::move(parsed);
+  }
+  return slot.parsed;
+}
+
+// Days from 1 January 1970 of a proleptic date, after H. Hinnant's civil calendar algorithms.
+std::int64_t DayNumberOf(std::int64_t year, int month, int day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t year_of_era = year - era * 400;
+  const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468 + kEpochDay;
+}
+
+std::int64_t YearOf(std::int64_t day_number) {
+  const std::int64_t z = day_number - kEpochDay + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t day_of_era = z - era * 146097;
+  const std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t mp = (5 * day_of_year + 2) / 153;
+  return year_of_era + era * 400 + (mp >= 10);
+}
+
+std::string EngineFormat(const core::PictureValue& value, std::string_view picture) {
+  if (IsAscii(picture)) return FromEngine(core::FormatPicture(value, picture));
+  return FromEngine(core::FormatPicture(value, core::Cp1252ToUtf8(picture)));
+}
+
+std::string EngineFormatReal(double value, std::string_view picture) {
+  if (!std::isfinite(value) || value != std::trunc(value) || std::fabs(value) >= 9e15)
+    return EngineFormat(value, picture);
+  const auto whole = static_cast<std::int64_t>(value);
+  // The parts of a time (hours, minutes, seconds) are written again and again by the same few
+  // pictures: keep the texts of the small whole numbers of the last picture.
+  struct Small {
+    std::string picture;
+    std::array<std::string, 100> texts;
+    std::array<bool, 100> known{};
+  };
+  thread_local Small small;
+  if (whole < 0 || whole >= 100) return EngineFormat(whole, picture);
+  if (small.picture != picture) {
+    small.picture = std::string(picture);
+    small.known.fill(false);
+  }
+  const auto i = static_cast<std::size_t>(whole);
+  if (!small.known[i]) {
+    small.texts[i] = EngineFormat(whole, picture);
+    small.known[i] = true;
+  }
+  return small.texts[i];
+}
+
+std::string EngineFormatText(std::string_view value, std::string_view picture) {
+  return EngineFormat(core::PictureValue(ToEngine(value)), picture);
+}
+
+std::string PlainNumber(double value) {
+  return core::PlainNumber(value);
+}
+
+}  // namespace merix::strings::picture_detail

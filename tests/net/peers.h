@@ -1,0 +1,124 @@
+// What the connection tests share: a Python peer on loopback, a certificate authority made at
+// run time with the openssl command, and a client object that runs on a procedure thread of its
+// own with a window, as the mail windows run theirs.
+#pragma once
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/net_simple.h"
+#include "runtime/ui/window.h"
+#include "tests/runtime/netio/refusing_port.h"
+
+namespace merix::net::testing {
+
+// Runs /usr/bin/python3 on the peer script; reads what it prints.
+class Peer {
+ public:
+  explicit Peer(std::vector<std::string> arguments);
+  ~Peer();
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  std::uint16_t Port() const { return port_; }
+  // The lines it printed until it ended (waits for it, at most 30 s).
+  std::string Finish();
+
+ private:
+  int pid_ = -1;
+  int out_ = -1;
+  std::uint16_t port_ = 0;
+  std::string buffer_;
+};
+
+// Certificates made once per test program in a temporary folder.
+struct Certificates {
+  std::filesystem::path folder;
+  std::string ca;              // the authority the client trusts
+  std::string localhost_cert;  // DNS localhost, IP 127.0.0.1
+  std::string localhost_key;
+  std::string other_cert;  // DNS otro.ejemplo only
+  std::string other_key;
+  std::string stranger_cert;  // localhost, from an authority the client does not trust
+  std::string stranger_key;
+  std::string locked_key;  // localhost's key under the pass phrase "clave secreta"
+  static const Certificates& Get();
+};
+
+// What the client saw, read by the test thread.
+struct Seen {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<long> process_types;
+  std::string data;
+  int closed = 0;
+  int phase_two = 0;
+  std::vector<long> sent_lengths;
+  std::vector<long> errors;
+  std::vector<std::string> error_strings;
+  std::vector<long> ssl_errors;
+
+  template <class Done>
+  bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return done(); });
+  }
+  void Note(const std::function<void()>& change) {
+    {
+      std::lock_guard lock(mutex);
+      change();
+    }
+    changed.notify_all();
+  }
+};
+
+class Cliente : public NetSimple {
+ public:
+  explicit Cliente(Seen& seen) : seen_(seen) {}
+  std::function<void(Cliente&)> on_process;
+  void Process() override;
+  void ConnectionClosed() override;
+  void ErrorTrap(std::string_view text, std::string_view function) override;
+  void Send() override;
+  void TakeEvent(const rt::Event& event) override;
+
+ private:
+  Seen& seen_;
+};
+
+// On the client's thread: waits until another notification for it is queued (at most 5 s).
+bool WaitForNextNotice(const Cliente& client);
+
+// A procedure thread with a window that passes every event to its client.
+class ClientThread {
+ public:
+  // `setup` runs on the thread after the window opened: it sets fields, calls Init and Open.
+  ClientThread(Seen& seen, std::function<void(Cliente&)> setup);
+  ~ClientThread();
+  // Runs `action` on the client's thread, between two of its events.
+  void Do(std::function<void(Cliente&)> action);
+  int Window() const { return window_.load(); }
+  void Stop();
+
+ private:
+  void Run(std::function<void(Cliente&)> setup);
+  Seen& seen_;
+  std::atomic<int> window_{0};
+  std::mutex mutex_;
+  std::deque<std::function<void(Cliente&)>> actions_;
+  std::thread thread_;
+};
+
+}  // namespace merix::net::testing

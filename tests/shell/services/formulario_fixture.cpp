@@ -1,0 +1,222 @@
+#include "tests/shell/services/formulario_fixture.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "dictionary/agrega_log.h"
+#include "dictionary/error_reporter.h"
+#include "dictionary/globales.h"
+#include "dictionary/por_hilo.h"
+#include "dictionary/table_access.h"
+#include "runtime/settings/paths.h"
+#include "runtime/threads/context.h"
+#include "runtime/threads/procedures.h"
+
+namespace merix::services {
+
+using dictionary::ProvinciasRecord;
+
+const rt::FileDeclOf<ContactoRecord>& ContactosDecl() {
+  static const rt::FileDeclOf<ContactoRecord> decl =
+      rt::RecordDecl<ContactoRecord>("ContactosPrueba", "CON", "ContPrue")
+          .Field("CON:Codigo", &ContactoRecord::Codigo)
+          .Field("CON:Nombre", &ContactoRecord::Nombre)
+          .Field("CON:Cod_Provincia", &ContactoRecord::Cod_Provincia)
+          .Field("CON:Email", &ContactoRecord::Email)
+          .Memo("CON:Notas", &ContactoRecord::Notas, 1000)
+          .Field("CON:EnEdicion", &ContactoRecord::EnEdicion)
+          .Key("CON:CON01", "Codigo", {"CON:Codigo"}, rt::kPrimary, rt::AutoNumber::kLast)
+          .Build();
+  return decl;
+}
+
+const FormDecl& FormProvincia() {
+  static const FormDecl f = [] {
+    FormDecl d;
+    d.procedure = "FormularioProvincia";
+    d.title = kTituloProvincia;
+    d.file = &dictionary::ProvinciasDecl();
+    d.tabs = {{"General",
+               {{"Código de Provincia:", "PRV:Cod_Provincia", "@n2_", "Código de Provincias"},
+                {"Nombre de la Provincia:", "PRV:Provincia", "@s30", "Nombre de la Provincia"}}}};
+    d.audit_field = "PRV:Cod_Provincia";
+    d.options.window.size_rule = SizeRule::kHeightAtLeast9;
+    return d;
+  }();
+  return f;
+}
+
+const FormDecl& FormContacto() {
+  static const FormDecl f = [] {
+    FormDecl d;
+    d.procedure = "FormularioContactoPrueba";
+    d.title = kTituloContacto;
+    d.file = &ContactosDecl();
+    d.tabs = {{"General",
+               {{"Código:", "CON:Codigo", "@n5", "Código"},
+                FormField("Nombre:", "CON:Nombre", "@s30", "Nombre del contacto").Required(),
+                {"Provincia:", "CON:Cod_Provincia", "@n2", "Código de la provincia"},
+                {"E-mail:", "CON:Email", "@s60", "Dirección de correo"},
+                FormField("Notas:", "CON:Notas", "", "Notas").As(FieldKind::kText)}}};
+    FormLookup provincia;
+    provincia.field = "CON:Cod_Provincia";
+    provincia.button = "?BuscarProvincia";
+    provincia.key = rt::key::F2;
+    provincia.browse = "ExaminarProvinciaPrueba";
+    provincia.related = &dictionary::ProvinciasDecl();
+    provincia.related_key = "PRV:PRV01";
+    provincia.related_field = "PRV:Cod_Provincia";
+    provincia.descriptions = {{"?PRV:Provincia", "PRV:Provincia", "@s30"}};
+    d.lookups = {provincia};
+    d.email_field = "CON:Email";
+    d.audit_field = "CON:Codigo";
+    d.edit_guard_field = "CON:EnEdicion";
+    return d;
+  }();
+  return f;
+}
+
+void FormularioTest::SetUp() {
+  CarpetaTemporal::SetUp();
+  dictionary::InstallThreadSetup();
+  dictionary::NombreArchivoLog.Set(dictionary::ArmaNombreArchivoLog());
+  rt::SetMessageHook([this](const rt::MessageArgs& args) {
+    std::lock_guard lock(mutex_);
+    mostrados_.push_back({args.caption.value_or(""), args.text});
+    unsigned boton = rt::button::Ok;
+    if (!botones_.empty()) {
+      boton = botones_.front();
+      botones_.pop_front();
+    }
+    return boton;
+  });
+  rt::RegisterProcedure("ExaminarProvinciaPrueba", [this](const rt::ProcedureArgs&) {
+    ++llamadas_examinar_;
+    EXPECT_EQ(dictionary::SolicitudGlobal(), rt::RequestSelect);
+    dictionary::TableAccess& prv = dictionary::Access(dictionary::ProvinciasDecl());
+    int codigo = elegir_provincia_;
+    if (codigo == 0) {
+      dictionary::RespuestaGlobal() = rt::ResponseCancelled;
+      return std::string();
+    }
+    EXPECT_TRUE(prv.Open());
+    prv.Buffer<ProvinciasRecord>().Cod_Provincia = static_cast<std::int16_t>(codigo);
+    EXPECT_TRUE(prv.FetchByKey(0));
+    prv.Close();
+    dictionary::RespuestaGlobal() = rt::ResponseCompleted;
+    return std::string();
+  });
+}
+
+void FormularioTest::TearDown() {
+  EsperarFin();
+  rt::SetMessageHook(nullptr);
+  rt::UnregisterProcedure("ExaminarProvinciaPrueba");
+  rt::UnregisterProcedure("LlamadorPrueba");
+  CarpetaTemporal::TearDown();
+}
+
+void FormularioTest::Llamar(std::function<void()> before, int request, const FormDecl& form) {
+  respuesta_ = -1;
+  rt::RegisterProcedure("LlamadorPrueba", [this, before, request, &form](const rt::ProcedureArgs&) {
+    if (before) before();
+    dictionary::SolicitudGlobal() = static_cast<std::uint8_t>(request);
+    UpdateForm formulario(form);
+    formulario.Run();
+    navegacion_ = dictionary::SolicitudNavegacion();
+    respuesta_ = dictionary::RespuestaGlobal();
+    return std::string();
+  });
+  rt::StartProcedure("LlamadorPrueba");
+}
+
+int FormularioTest::Ventana(const char* titulo) {
+  int w = ui_.WaitWindow(titulo);
+  EXPECT_NE(w, 0) << titulo;
+  if (w) {
+    EXPECT_TRUE(ui_.Settle(w));
+  }
+  return w;
+}
+
+void FormularioTest::EsperarFin() {
+  EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(10)));
+}
+
+void FormularioTest::Responder(std::vector<unsigned> botones) {
+  std::lock_guard lock(mutex_);
+  botones_.assign(botones.begin(), botones.end());
+}
+
+std::vector<Mostrado> FormularioTest::Mostrados() {
+  std::lock_guard lock(mutex_);
+  return mostrados_;
+}
+
+std::vector<std::string> FormularioTest::Auditoria() const {
+  std::vector<std::string> lineas;
+  std::ifstream in(rt::ResolveDiskPath(dictionary::NombreArchivoLog.Get()));
+  std::string linea;
+  const std::string fecha = "01/01/2026 12:00:00 - ";
+  while (std::getline(in, linea)) {
+    if (!linea.empty() && linea.back() == '\r') linea.pop_back();
+    if (linea.rfind(fecha, 0) == 0) linea.erase(0, fecha.size());
+    // Message boxes reach the log through the message window only; here only the forms write.
+    lineas.push_back(linea);
+  }
+  return lineas;
+}
+
+namespace {
+
+template <class Rec>
+std::vector<Rec> Todos(const rt::FileDecl& decl) {
+  std::vector<Rec> out;
+  std::thread([&] {
+    dictionary::TableAccess& t = dictionary::Access(decl);
+    EXPECT_TRUE(t.Open());
+    t.File().Set(0);
+    while (t.File().Next()) out.push_back(t.Buffer<Rec>());
+    t.Close();
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
+  return out;
+}
+
+template <class Rec>
+void Agregar(const rt::FileDecl& decl, const Rec& r) {
+  std::thread([&] {
+    dictionary::TableAccess& t = dictionary::Access(decl);
+    EXPECT_TRUE(t.Open());
+    t.Buffer<Rec>() = r;
+    EXPECT_TRUE(t.File().Add()) << decl.label;
+    t.Close();
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
+}
+
+}  // namespace
+
+std::vector<ProvinciasRecord> FormularioTest::Provincias() {
+  return Todos<ProvinciasRecord>(dictionary::ProvinciasDecl());
+}
+
+std::vector<ContactoRecord> FormularioTest::Contactos() {
+  return Todos<ContactoRecord>(ContactosDecl());
+}
+
+void FormularioTest::AgregarProvincia(std::int16_t codigo, const char* nombre) {
+  ProvinciasRecord r;
+  r.Cod_Provincia = codigo;
+  r.Provincia = nombre;
+  Agregar(dictionary::ProvinciasDecl(), r);
+}
+
+void FormularioTest::AgregarContacto(const ContactoRecord& c) {
+  Agregar(ContactosDecl(), c);
+}
+
+}  // namespace merix::services
