@@ -17,6 +17,7 @@
 #include "runtime/settings/paths.h"
 #include "runtime/settings/registry.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/window.h"
 
 namespace merix::dictionary {
 
@@ -30,11 +31,9 @@ std::atomic<std::uint8_t> ExportacionODS{0};
 SharedText<40> VersionSistema;
 SharedText<120> TituloSistema;
 
-std::atomic<std::uint16_t> CodUsuarioActual{0};
-SharedText<60> NombreUsuarioActual;
-std::atomic<std::uint8_t> NivelAccesoActual{5};
+UsuarioCompartido UsuarioActual;
 std::atomic<std::uint32_t> CodLoginActual{0};
-SharedText<80> NombreEmpresa;
+TextoDelTitulo<80> NombreEmpresa;
 
 GlobalesGLO GLO;
 
@@ -126,6 +125,20 @@ void EscribePrimeraConfiguracion(const rt::IniFile& ini) {
 
 }  // namespace
 
+void AvisaCambioDeTitulo() {
+  int marco = VentanaPrincipal.load();
+  if (marco != 0) rt::PostToWindow(marco, rt::WindowEvent(kEventoTituloCambiado));
+}
+
+void UsuarioCompartido::Set(Usuario usuario) {
+  usuario.nombre = core::FixedString<60>(usuario.nombre).Text();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    usuario_ = std::move(usuario);
+  }
+  AvisaCambioDeTitulo();
+}
+
 SharedText<60>* GlobalesGLO::LineaDatosUsuario(int numero) {
   switch (numero) {
     case 1:
@@ -191,7 +204,7 @@ void UbicaArchivoINISistema() {
 std::string ArmaNombreArchivoLog() {
   std::string carpeta = core::Clip(core::Left(VariableEntorno(27)));
   char numero[8];
-  std::snprintf(numero, sizeof numero, "%04u", static_cast<unsigned>(CodUsuarioActual.load()));
+  std::snprintf(numero, sizeof numero, "%04u", static_cast<unsigned>(UsuarioActual.Get().codigo));
   return carpeta + "\\LogKV-" + numero + "-" + std::to_string(core::Today()) + ".txt";
 }
 
@@ -237,8 +250,10 @@ void InicializaVariablesGlobales() {
 
   GLO.LOGINREQUERIDO.store(ByteDeIni(ini, "Login", "Login", 0));
   if (GLO.LOGINREQUERIDO.load() == 0) {
-    CodUsuarioActual.store(0);
-    NivelAccesoActual.store(9);
+    Usuario sin_login = UsuarioActual.Get();
+    sin_login.codigo = 0;
+    sin_login.nivel = 9;
+    UsuarioActual.Set(std::move(sin_login));
   }
 
   NombreEmpresa.Set(ini.Fetch("Usuario", "Usuario", "xxx"));
@@ -261,9 +276,7 @@ void ReiniciaVariablesGlobales() {
   ExportacionODS.store(0);
   VersionSistema.Clear();
   TituloSistema.Clear();
-  CodUsuarioActual.store(0);
-  NombreUsuarioActual.Clear();
-  NivelAccesoActual.store(5);
+  UsuarioActual.Set({});
   CodLoginActual.store(0);
   NombreEmpresa.Clear();
   GLO.LOGINREQUERIDO.store(0);

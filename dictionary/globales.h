@@ -8,7 +8,10 @@
 //
 //   NombreEmpresa.Set("ACME SA");
 //   NombreEmpresa.Get();                 // "ACME SA"
-//   NivelAccesoActual.load();            // 5 until the start-up or a login sets it
+//   UsuarioActual.Get().nivel;           // 5 until the start-up or a login sets it
+//
+// The frame's title shows the current user and the company; a change of either is posted to the
+// frame (kEventoTituloCambiado), so the title follows at once.
 //
 // A report works on its own copy of the output parameters (ParametrosListadoActuales), and the
 // filter and order a browse hands to its list report belong to the browse's thread.
@@ -24,6 +27,7 @@
 #include <string_view>
 
 #include "runtime/core/text.h"
+#include "runtime/threads/events.h"
 
 namespace merix::dictionary {
 
@@ -76,13 +80,59 @@ extern SharedText<120> TituloSistema;                // "KV Libros de IVA - v8.0
 
 // ---- current user and company -----------------------------------------------------------------
 
-extern std::atomic<std::uint16_t> CodUsuarioActual;  // 0 before any login
-extern SharedText<60> NombreUsuarioActual;
-extern std::atomic<std::uint8_t> NivelAccesoActual;  // starts at 5; 9 is the administrator
-extern std::atomic<std::uint32_t> CodLoginActual;    // the login record this run added last
+// Posted to the frame's window when the user or the company changes.
+inline constexpr int kEventoTituloCambiado = rt::ev::User + 0x4000;
+
+// Tells the frame that its title must be built again (nothing while the frame is not open).
+void AvisaCambioDeTitulo();
+
+struct Usuario {
+  std::uint16_t codigo = 0;  // 0 before any login
+  std::string nombre;        // at most 60 characters
+  std::uint8_t nivel = 5;    // starts at 5; 9 is the administrator
+};
+
+// The current user, read and written whole: a reader never sees the code of one user with the
+// name or level of another.
+class UsuarioCompartido {
+ public:
+  UsuarioCompartido() = default;
+  UsuarioCompartido(const UsuarioCompartido&) = delete;
+  UsuarioCompartido& operator=(const UsuarioCompartido&) = delete;
+
+  Usuario Get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return usuario_;
+  }
+  // Stores the user (the name fitted to 60 characters) and tells the frame.
+  void Set(Usuario usuario);
+
+ private:
+  mutable std::mutex mutex_;
+  Usuario usuario_;
+};
+
+// The company's name, which the frame's title shows: every change tells the frame.
+template <std::size_t N>
+class TextoDelTitulo {
+ public:
+  static constexpr std::size_t Size() { return N; }
+  std::string Get() const { return texto_.Get(); }
+  void Set(std::string_view value) {
+    texto_.Set(value);
+    AvisaCambioDeTitulo();
+  }
+  void Clear() { Set({}); }
+
+ private:
+  SharedText<N> texto_;
+};
+
+extern UsuarioCompartido UsuarioActual;
+extern std::atomic<std::uint32_t> CodLoginActual;  // the login record this run added last
 // The owner company's name, key "Usuario" of section "Usuario" of the system INI (the voucher
 // and export procedures know it as GLO:USUARIOSISTEMA).
-extern SharedText<80> NombreEmpresa;
+extern TextoDelTitulo<80> NombreEmpresa;
 
 // The values kept under the GLO prefix.
 struct GlobalesGLO {

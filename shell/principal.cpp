@@ -237,7 +237,6 @@ class Marco : public rt::ProcedureWindow {
   int menu_general_ = 0;
   int historial_ = 0;
   int modo_listado_ = 0;
-  unsigned ultimo_usuario_ = 0;
   std::optional<core::SteadyTime> inicio_sin_uso_;
 };
 
@@ -320,12 +319,14 @@ int Marco::Kill() {
 
 void Marco::ActualizaTitulo() {
   ventana_.State().title = TituloPrincipal();
-  ultimo_usuario_ = dic::CodUsuarioActual.load();
 }
 
 int Marco::HandleEvent(const rt::Event& e) {
-  // A login on another thread reaches the title at the frame's next event.
-  if (dic::CodUsuarioActual.load() != ultimo_usuario_) ActualizaTitulo();
+  // A login or the settings, on whatever thread, post the change of user or company.
+  if (e.code == dic::kEventoTituloCambiado) {
+    ActualizaTitulo();
+    return rt::kLevelNotify;
+  }
   if (e.code == rt::ev::Accepted && e.control == historial_ && historial_ != 0)
     IniciarProcedimiento("WhatsNew");
   resaltado_.TakeFocusEvent(e);
@@ -455,9 +456,9 @@ int Marco::OnTimer() {
 }  // namespace
 
 std::string TituloPrincipal() {
+  dic::Usuario usuario = dic::UsuarioActual.Get();
   return Recortado(dic::TituloSistema.Get()) + " - " + Recortado(dic::NombreEmpresa.Get()) +
-         " - USUARIO: " + Recortado(dic::NombreUsuarioActual.Get()) + " <" +
-         std::to_string(dic::NivelAccesoActual.load()) + ">";
+         " - USUARIO: " + Recortado(usuario.nombre) + " <" + std::to_string(usuario.nivel) + ">";
 }
 
 void Principal() {

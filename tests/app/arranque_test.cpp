@@ -71,7 +71,7 @@ class Arranque : public testing::CarpetaTemporal {
 };
 
 TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
-  EXPECT_EQ(NivelAccesoActual.load(), 5);
+  EXPECT_EQ(UsuarioActual.Get().nivel, 5);
   ArrancaYCierra([](rt::HeadlessDriver& ui, int marco) {
     // A first run says so and starts the system settings, which this build does not have yet.
     const int primera = ui.WaitWindow("Configuración Inicial del Software");
@@ -91,7 +91,7 @@ TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
     ui.CloseBox(ventana);
     aviso.get();
     EXPECT_EQ(SinConfiguracionInicial.load(), 1);
-    EXPECT_EQ(NivelAccesoActual.load(), 9);
+    EXPECT_EQ(UsuarioActual.Get().nivel, 9);
     EXPECT_EQ(ModoListado.Get(), "A");
     EXPECT_NE(VentanaPrincipal.load(), 0);
   });

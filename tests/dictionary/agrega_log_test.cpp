@@ -36,7 +36,7 @@ class AuditLog : public testing::CarpetaTemporal {
  protected:
   void SetUp() override {
     CarpetaTemporal::SetUp();
-    CodUsuarioActual.store(7);
+    UsuarioActual.Set({7, "", 5});
     NombreArchivoLog.Set(ArmaNombreArchivoLog());
   }
   std::filesystem::path Archivo() const { return rt::UserTempFolder() / "LogKV-0007-82090.txt"; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -51,7 +52,7 @@ class Globales : public testing::CarpetaTemporal {
 };
 
 TEST_F(Globales, FirstRunWritesTheDefaultsAndReadsThemBack) {
-  EXPECT_EQ(NivelAccesoActual.load(), 5);
+  EXPECT_EQ(UsuarioActual.Get().nivel, 5);
   rt::WriteRegistryValue(rt::RegistryHive::kCurrentUser, "Software\\Tessavolta\\MERIX", "BackColor",
                          rt::RegistryValue::Text("255"));
   Arranca();
@@ -78,8 +79,8 @@ TEST_F(Globales, FirstRunWritesTheDefaultsAndReadsThemBack) {
   EXPECT_EQ(ExportacionPropia.load(), 1);
   EXPECT_EQ(ExportacionODS.load(), 1);
   EXPECT_EQ(GLO.LOGINREQUERIDO.load(), 0);
-  EXPECT_EQ(CodUsuarioActual.load(), 0);
-  EXPECT_EQ(NivelAccesoActual.load(), 9);
+  EXPECT_EQ(UsuarioActual.Get().codigo, 0);
+  EXPECT_EQ(UsuarioActual.Get().nivel, 9);
   EXPECT_FALSE(CarpetaDatosLocales.Get().empty());
   EXPECT_EQ(altas_, 1);
   EXPECT_TRUE(Existe(MediosFinancierosDecl()));
@@ -107,8 +108,8 @@ TEST_F(Globales, LaterRunsReadTheFileAndWriteNothing) {
     EXPECT_EQ(SinConfiguracionInicial.load(), 0);
     EXPECT_EQ(Lee(Datos() / "plovix.ini"), c.ini);
     EXPECT_EQ(GLO.LOGINREQUERIDO.load(), c.login);
-    EXPECT_EQ(NivelAccesoActual.load(), c.nivel);
-    EXPECT_EQ(CodUsuarioActual.load(), 0);
+    EXPECT_EQ(UsuarioActual.Get().nivel, c.nivel);
+    EXPECT_EQ(UsuarioActual.Get().codigo, 0);
     EXPECT_EQ(NombreEmpresa.Get(), c.empresa);
     EXPECT_EQ(GLO.DIASTOLERANCIACARGAFECHA.load(), c.tolerancia);
   }
@@ -179,11 +180,35 @@ TEST_F(Globales, PathsAreNeverCut) {
 TEST_F(Globales, TheAuditLogIsNamedByUserAndDayInTheUserTempFolder) {
   core::ManualTimeSource reloj(core::Date(9, 29, 2025), core::TimeValue(14, 5, 9));
   core::ScopedTimeSource usar(reloj);
-  CodUsuarioActual.store(7);
+  UsuarioActual.Set({7, "", 5});
   const std::string nombre = ArmaNombreArchivoLog();
   EXPECT_EQ(nombre, rt::PathText(rt::UserTempFolder()) + "\\LogKV-0007-82090.txt");
-  CodUsuarioActual.store(12);
+  UsuarioActual.Set({12, "", 5});
   EXPECT_TRUE(ArmaNombreArchivoLog().ends_with("\\LogKV-0012-82090.txt"));
+}
+
+// A login writes code, name and level together: a reader on another thread sees one user whole,
+// never the code of one with the name or level of another.
+TEST(GlobalesCompartidos, TheCurrentUserIsReadWhole) {
+  const Usuario uno{1, "UNO", 1}, dos{2, "DOS", 9};
+  UsuarioActual.Set(uno);
+  std::atomic<bool> fin{false};
+  std::thread escritor([&] {
+    for (int i = 0; i < 20000; ++i) UsuarioActual.Set(i % 2 ? uno : dos);
+    fin = true;
+  });
+  int mezclados = 0;
+  while (!fin) {
+    Usuario u = UsuarioActual.Get();
+    if (!(u.codigo == 1 && u.nombre == "UNO" && u.nivel == 1) &&
+        !(u.codigo == 2 && u.nombre == "DOS" && u.nivel == 9))
+      ++mezclados;
+  }
+  escritor.join();
+  EXPECT_EQ(mezclados, 0);
+  UsuarioActual.Set({0, std::string(70, 'n'), 5});
+  EXPECT_EQ(UsuarioActual.Get().nombre, std::string(60, 'n'));
+  UsuarioActual.Set({});
 }
 
 TEST(GlobalesCompartidos, TextsKeepTheirSizeAndReportsWorkOnACopy) {

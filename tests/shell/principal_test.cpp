@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 
 #include "dictionary/globales.h"
 #include "runtime/core/date.h"
@@ -253,12 +255,30 @@ TEST_F(MarcoTest, LoginWindowWhenLoginsAreOnAndTheTitleFollowsTheUser) {
   std::optional<Llamada> login = llamadas_.Esperar("VentanaPresentacionLogin");
   ASSERT_TRUE(login.has_value());
   EXPECT_EQ(login->hilo, hilo_marco_);
-  // A user change made on another thread reaches the title at the frame's next event.
-  dic::NombreUsuarioActual.Set("ANA");
-  dic::NivelAccesoActual.store(5);
-  dic::CodUsuarioActual.store(7);
-  UnTimer();
-  EXPECT_EQ(ui_.Window(marco_).title, dic::TituloSistema.Get() + " - ACME SA - USUARIO: ANA <5>");
+  // A user or company change made on another thread reaches the title at once, with no other
+  // event to carry it.
+  const std::string base = dic::TituloSistema.Get();
+  struct Caso {
+    std::function<void()> cambio;
+    std::string titulo;
+  };
+  const Caso casos[] = {
+      {[] {
+         dic::UsuarioActual.Set({7, "ANA", 5});
+       },
+       base + " - ACME SA - USUARIO: ANA <5>"},
+      {[] { dic::NombreEmpresa.Set("OTRA SRL"); }, base + " - OTRA SRL - USUARIO: ANA <5>"},
+      {[] {
+         dic::UsuarioActual.Set({1, "SUPERVISOR", 9});
+       },
+       base + " - OTRA SRL - USUARIO: SUPERVISOR <9>"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.titulo);
+    std::thread(c.cambio).join();
+    ASSERT_TRUE(ui_.Settle(marco_));
+    EXPECT_EQ(ui_.Window(marco_).title, c.titulo);
+  }
 }
 
 TEST_F(MarcoTest, NoLoginGivesAnEmptyUserAtLevelNine) {
