@@ -144,6 +144,8 @@ void ControlBuilder::Make(ControlWidgets& cw) {
     case ControlType::Button: {
       auto* button = new QPushButton(parent);
       button->setAutoDefault(false);
+      // As in any toolbar, a click leaves the keyboard where it was.
+      if (parent == m.toolbar_) button->setFocusPolicy(Qt::NoFocus);
       w = button;
       break;
     }
@@ -220,6 +222,7 @@ void ControlBuilder::Make(ControlWidgets& cw) {
   }
   w->setProperty(kWindowProperty, m.Id());
   w->setProperty(kControlProperty, c.id);
+  w->installEventFilter(m.hover_watch_);
   if (c.type != ControlType::Toolbar) w->show();
   cw.widget = w;
   Connect(cw);

@@ -114,6 +114,24 @@ class ExposeWatch : public QObject {
   bool armed_ = false;
 };
 
+// Tells the mirror which control the mouse is over, for the status bar.
+class HoverWatch : public QObject {
+ public:
+  HoverWatch(QWidget* body, WindowMirror& mirror) : QObject(body), mirror_(mirror) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
+      QVariant id = watched->property(kControlProperty);
+      if (id.isValid()) mirror_.Hover(id.toInt(), e->type() == QEvent::Enter);
+    }
+    return false;
+  }
+
+ private:
+  WindowMirror& mirror_;
+};
+
 WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* mdi, QWidget* owner)
     : server_(server) {
   ++applying_;
@@ -144,6 +162,7 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
   }
   body_->setProperty(kWindowProperty, state_.id);
   body_->setFont(font_);
+  hover_watch_ = new HoverWatch(body_, *this);
   auto* layout = new QVBoxLayout(body_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -285,8 +304,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       }
       for (std::size_t i = 0; i < zones_.size(); ++i) {
         const StatusZone& z = state_.status[i];
-        if (i > 0 || !Control(focus_) || Control(focus_)->message.empty())
-          zones_[i]->setText(QString::fromStdString(z.text));
+        if (i > 0 || ControlMessage().empty()) zones_[i]->setText(QString::fromStdString(z.text));
         if (z.width < 0) {
           zones_[i]->setMinimumWidth(0);
           zones_[i]->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -612,11 +630,33 @@ void WindowMirror::UserFocus(int control) {
   PostField(ev::Selected, control);
 }
 
-// The status bar's first zone shows the focused control's message while it has the focus.
+void WindowMirror::Hover(int control, bool inside) {
+  if (closing_) return;
+  if (inside)
+    hover_ = control;
+  else if (hover_ == control)
+    hover_ = 0;
+  else
+    return;
+  ShowFocusMessage();
+}
+
+// A control that never takes the keyboard (a toolbar button) shows its message only while the
+// mouse is over it: the model may still name it as focused after a click.
+std::string WindowMirror::ControlMessage() const {
+  if (const ControlState* c = Control(hover_); c && !c->message.empty()) return c->message;
+  const ControlState* c = Control(focus_);
+  const QWidget* w = Widget(focus_);
+  if (!c || (w && w->focusPolicy() == Qt::NoFocus)) return {};
+  return c->message;
+}
+
+// The status bar's first zone shows the message of the control under the mouse or with the
+// focus, and the window's own text otherwise.
 void WindowMirror::ShowFocusMessage() {
   if (zones_.empty() || state_.status.empty()) return;
-  const ControlState* c = Control(focus_);
-  const std::string& text = c && !c->message.empty() ? c->message : state_.status.front().text;
+  std::string text = ControlMessage();
+  if (text.empty()) text = state_.status.front().text;
   zones_.front()->setText(QString::fromStdString(text));
 }
 

@@ -84,6 +84,8 @@ class WindowMirror {
   void Leave(int control);
   // The user moved the focus to `control` (0 for none of ours).
   void UserFocus(int control);
+  // The mouse entered (or left) the control's widget.
+  void Hover(int control, bool inside);
   // The default button, 0 for none.
   int DefaultButton() const;
   // The button whose own key is `keycode`, 0 for none.
@@ -123,6 +125,9 @@ class WindowMirror {
   void PlaceOnScreen();
   void FirstExposed();
   void ReportPlace(QPoint at);
+  // The message of the control under the mouse, else of the control that has the keyboard; ""
+  // for none.
+  std::string ControlMessage() const;
   void ShowFocusMessage();
   void Show();
   void TypeKeys(const std::vector<int>& keys);
@@ -136,11 +141,13 @@ class WindowMirror {
   QWidget* toolbar_ = nullptr;  // controls of the toolbar are placed here
   QMenuBar* menubar_ = nullptr;
   ExposeWatch* expose_watch_ = nullptr;  // owned by the top-level
+  QObject* hover_watch_ = nullptr;       // a HoverWatch, owned by the body
   QStatusBar* status_ = nullptr;
   std::vector<QLabel*> zones_;
   QMdiArea* mdi_area_ = nullptr;
   QFont font_;
   int focus_ = 0;
+  int hover_ = 0;  // the control under the mouse
   int applying_ = 0;
   bool closing_ = false;
   bool shown_ = false;

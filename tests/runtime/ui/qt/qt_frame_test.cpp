@@ -1,11 +1,13 @@
 // The program's frame with its menus, toolbar and MDI children of other threads under the Qt back
 // end, and the UI server on the process's main thread.
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include "runtime/threads/procedures.h"
@@ -102,6 +104,66 @@ TEST_F(QtTest, FrameMenusReachItsThreadAndChildrenOfOtherThreadsLiveInside) {
   ASSERT_TRUE(Until([&] { return child_done.load(); }));
   frame_top->close();
   ASSERT_TRUE(Until([&] { return frame_done.load(); }));
+}
+
+// The status bar names the toolbar button under the mouse, and goes back to its own text when the
+// mouse leaves, a click included.
+TEST_F(QtTest, TheStatusBarNamesTheToolbarButtonUnderTheMouse) {
+  std::atomic<bool> done{false};
+  std::atomic<int> presses{0};
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::MdiFrame, "Marco con barra");
+        SizeWindow(w, 300, 120);
+        w.State().status = {{150, "Listo"}, {-1, ""}};
+        int tools = w.Add(ControlType::Toolbar, "?Herramientas");
+        w.Control(tools).height = 18;
+        const char* textos[] = {"Ir a la primer página", "Ir a la página anterior"};
+        for (int i = 0; i < 2; ++i) {
+          int b = AddPlaced(w, ControlType::Button, "?Boton" + std::to_string(i), 2 + 17 * i, 2, 16,
+                            14, "", tools);
+          w.Control(b).message = textos[i];
+          w.Control(b).tip = textos[i];
+        }
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::Accepted) ++presses;
+          if (e->code == ev::CloseWindow) w.Close();
+        }
+      },
+      done);
+  int frame = WaitWindow("Marco con barra");
+  ASSERT_NE(frame, 0);
+  QWidget* top = Server().WindowWidget(frame);
+  auto* status = top->findChild<QStatusBar*>();
+  ASSERT_NE(status, nullptr);
+  auto zona = [&] { return status->findChildren<QLabel*>().value(0)->text().toStdString(); };
+  auto primero = Widget<QPushButton>(frame, "?Boton0"),
+       segundo = Widget<QPushButton>(frame, "?Boton1");
+  ASSERT_TRUE(primero && segundo);
+  auto entra = [](QWidget* w) {
+    QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(w, &e);
+  };
+  auto sale = [](QWidget* w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(w, &e);
+  };
+  ASSERT_TRUE(Until([&] { return status->findChildren<QLabel*>().size() == 2; }));
+  EXPECT_EQ(zona(), "Listo");  // nothing under the mouse at start
+  entra(segundo);
+  EXPECT_EQ(zona(), "Ir a la página anterior");
+  sale(segundo);
+  EXPECT_EQ(zona(), "Listo");
+  entra(primero);
+  QTest::mouseClick(primero, Qt::LeftButton);
+  ASSERT_TRUE(Until([&] { return presses == 1; }));
+  EXPECT_EQ(zona(), "Ir a la primer página");
+  sale(primero);
+  ASSERT_TRUE(Until([] { return true; }, 50));
+  EXPECT_EQ(zona(), "Listo");  // the clicked button is not named once the mouse left it
+  top->close();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
 }
 
 // A program of one window run by the UI server: 3 when the server ran it and answered it.
