@@ -5,12 +5,14 @@
 // as U+FFFD; a character it lacks is written "?" (or, for ToAnsi, first as its compatibility
 // form). Each primitive returns its result as bytes and reports a failure on the object under
 // its own name, leaving the value alone.
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -224,6 +226,35 @@ std::string BytesFromUnits(std::u16string_view units) {
     bytes[2 * i + 1] = static_cast<char>(units[i] >> 8);
   }
   return bytes;
+}
+
+const SingleByte* SingleByteTables(long code_page) {
+  code_page = ResolveCodePage(code_page);
+  thread_local std::map<long, std::unique_ptr<SingleByte>> tables;
+  if (auto found = tables.find(code_page); found != tables.end()) return found->second.get();
+  UConverter* converter = Converter(code_page);
+  std::unique_ptr<SingleByte> table;
+  if (converter != nullptr && ucnv_getMaxCharSize(converter) == 1) {
+    table = std::make_unique<SingleByte>();
+    table->byte_of.assign(65536, -1);
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      std::u16string unit;
+      DecodeCodePage(std::string_view(&byte, 1), code_page, unit);
+      const std::string utf8 = U16ToUtf8(unit);
+      table->utf8_length[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(utf8.size());
+      std::copy(utf8.begin(), utf8.end(), table->utf8[static_cast<std::size_t>(b)].begin());
+      const UChar32 c = unit.size() == 1 ? unit[0] : 0xFFFD;
+      if (c != 0xFFFD && u_getCombiningClass(c) == 0 &&
+          u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES &&
+          table->byte_of[static_cast<std::size_t>(c)] < 0) {
+        table->byte_of[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(b);
+      }
+    }
+  }
+  const SingleByte* raw = table.get();
+  tables.emplace(code_page, std::move(table));
+  return raw;
 }
 
 bool NormalizeText(std::u16string_view text, long form, std::u16string& out) {

@@ -3,8 +3,11 @@
 // Internal to strings/; the StringValue methods in code_pages.cpp and unicode.cpp build on it.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace merix::strings::detail {
 
@@ -35,6 +38,17 @@ std::string U16ToUtf8(std::u16string_view text);
 // UTF-16 code units kept as bytes, low byte first, and back.
 std::u16string UnitsFromBytes(std::string_view bytes, bool big_endian);
 std::string BytesFromUnits(std::u16string_view units);
+
+// A single-byte code page as tables, for one-pass conversions of long texts: the UTF-8 of each
+// byte, and the byte of each character of the Basic Multilingual Plane (-1 when the code page
+// lacks it, and for the characters composition may change: those with a combining class and
+// those that may combine with others). Null for other code pages.
+struct SingleByte {
+  std::array<std::uint8_t, 256> utf8_length;
+  std::array<std::array<char, 3>, 256> utf8;
+  std::vector<std::int16_t> byte_of;  // by UTF-16 unit
+};
+const SingleByte* SingleByteTables(long code_page);
 
 // Unicode normalisation: 1 C, 2 D, 5 KC, 6 KD. False for another form.
 bool NormalizeText(std::u16string_view text, long form, std::u16string& out);

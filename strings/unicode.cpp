@@ -66,9 +66,77 @@ std::array<unsigned char, 256> ByteTable(long from, long to) {
 
 }  // namespace
 
+namespace {
+
+// Single-byte text to UTF-8 in one pass through the code page's table; false when there is no
+// table or no memory (then the general conversion serves).
+bool TableToUtf8(StringValue& s, long code_page) {
+  const detail::SingleByte* table = detail::SingleByteTables(code_page);
+  if (table == nullptr) return false;
+  const auto* in = reinterpret_cast<const unsigned char*>(s.ValueAddress());
+  const long n = s.Length();
+  long size = 0;
+  for (long i = 0; i < n; ++i) size += table->utf8_length[in[i]];
+  StringValue out;
+  if (!detail::NewOutput(s, out, size)) return false;
+  char* w = out.ValueAddress();
+  for (long i = 0; i < n; ++i) {
+    const auto& bytes = table->utf8[in[i]];
+    const std::uint8_t k = table->utf8_length[in[i]];
+    w[0] = bytes[0];
+    if (k > 1) {
+      w[1] = bytes[1];
+      if (k > 2) w[2] = bytes[2];
+    }
+    w += k;
+  }
+  detail::TakeOutput(s, out, size);
+  return true;
+}
+
+// UTF-8 text to a single-byte code page in one pass, when every character is one the table
+// holds (so that composing the text would change nothing); false otherwise, value unchanged.
+bool TableFromUtf8(StringValue& s, long code_page) {
+  const detail::SingleByte* table = detail::SingleByteTables(code_page);
+  if (table == nullptr) return false;
+  const auto* in = reinterpret_cast<const unsigned char*>(s.ValueAddress());
+  const long n = s.Length();
+  StringValue out;
+  if (n == 0 || !detail::NewOutput(s, out, n)) return false;
+  char* const w = out.ValueAddress();
+  long written = 0;
+  for (long i = 0; i < n;) {
+    unsigned c = in[i];
+    if (c < 0x80) {
+      ++i;
+    } else if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+      c = ((c & 0x1F) << 6) | (in[i + 1] & 0x3F);
+      i += 2;
+    } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n && (in[i + 1] & 0xC0) == 0x80 &&
+               (in[i + 2] & 0xC0) == 0x80) {
+      c = ((c & 0x0F) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3F);
+      i += 3;
+      if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) return false;
+    } else {
+      return false;
+    }
+    const std::int16_t b = table->byte_of[c];
+    if (b < 0) return false;
+    w[written++] = static_cast<char>(b);
+  }
+  detail::TakeOutput(s, out, written);
+  return true;
+}
+
+}  // namespace
+
 long StringValue::ToUnicode(long target, long code_page) {
   if (length_ == 0) return 1;
   code_page = detail::ResolveCodePage(code_page);
+  if (ENCODING == 0 && target == 1 && TableToUtf8(*this, code_page)) {
+    ENCODING = 1;
+    return 1;
+  }
   const std::string_view value = GetValuePtr();
   std::string out;
   long produced = 0;
@@ -112,6 +180,10 @@ long StringValue::ToAnsi(long encoding, long code_page) {
   code_page = detail::ResolveCodePage(code_page);
   if (encoding != 0) ENCODING = static_cast<std::uint8_t>(encoding);
   RemoveBOM(true);
+  if (ENCODING == 1 && TableFromUtf8(*this, code_page)) {
+    ENCODING = 0;
+    return 1;
+  }
   std::u16string text;
   if (ENCODING == 1) {
     text = detail::Utf8ToU16(GetValuePtr());
