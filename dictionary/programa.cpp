@@ -6,6 +6,7 @@
 #include "dictionary/debug_tracer.h"
 #include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
+#include "dictionary/iconos.h"
 #include "dictionary/traced_lock.h"
 #include "runtime/core/text.h"
 #include "runtime/data/storage.h"
@@ -18,7 +19,8 @@
 namespace merix::dictionary {
 
 rt::ProgramIdentity IdentidadPrograma() {
-  return {"MERIX", "merix", ".\\MERIX.INI", "MERIX.db", "MERIX-trabajo.db", "Sistema.ico"};
+  return {"MERIX",       "merix",         ".\\MERIX.INI", "MERIX.db", "MERIX-trabajo.db",
+          "Sistema.ico", IconosPrograma()};
 }
 
 // ---- TextTranslator ---------------------------------------------------------------------------

@@ -24,8 +24,9 @@
 namespace merix::dictionary {
 
 // Who the program is, for the runtime: "MERIX", its folder "merix" under the per-user folders,
-// the program INI ".\MERIX.INI", the databases "MERIX.db" and "MERIX-trabajo.db", and the icon
-// "Sistema.ico". app/ hands it to the runtime at start-up.
+// the program INI ".\MERIX.INI", the databases "MERIX.db" and "MERIX-trabajo.db", the icon
+// "Sistema.ico" and the pictures its windows name (dictionary/iconos.h). app/ hands it to the
+// runtime at start-up.
 rt::ProgramIdentity IdentidadPrograma();
 
 // ---- process-wide objects ---------------------------------------------------------------------

@@ -40,6 +40,15 @@ std::string_view ClipText(std::string_view text) {
   return text;
 }
 
+std::string NetBase64Encode(std::string_view text, long length) {
+  if (length > 0 && static_cast<std::size_t>(length) < text.size())
+    text = text.substr(0, static_cast<std::size_t>(length));
+  strings::StringValue value;
+  value.SetValue(text);
+  value.Base64Encode(1);
+  return value.GetValue();
+}
+
 _NetAll::_NetAll() {
   _NetAll::_LoggingSetup();
 }

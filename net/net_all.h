@@ -58,4 +58,8 @@ class _NetAll {
 // Text without its trailing blanks.
 std::string_view ClipText(std::string_view text);
 
+// Standard Base64 of the first `length` bytes of `text` on one line, padded (AUTH LOGIN's
+// encoding); a length below 1 or past the text takes the whole text.
+std::string NetBase64Encode(std::string_view text, long length);
+
 }  // namespace merix::net

@@ -181,7 +181,7 @@ void UpdateForm::Build() {
         rs.x = is.x, rs.y = is.y, rs.width = is.width, rs.height = is.height;
         rs.cursor = "~hand.cur";
       }
-      y += c.height + kRowGap;
+      y += w.Control(id).height + kRowGap;  // the controls added since may have moved `c`
     }
     tallest = std::max(tallest, y);
   }

@@ -146,6 +146,26 @@ TEST(NetSimpleUtilities, HexadecimalNumbers) {
   EXPECT_EQ(s.LongToHex(-1), "ffffffff");
 }
 
+// AUTH LOGIN's encoding: one line however long, padded, only the given length.
+TEST(NetSimpleUtilities, Base64OfTheGivenLength) {
+  struct Caso {
+    std::string texto;
+    long largo;
+    std::string base64;
+  };
+  std::string largo;
+  for (int i = 0; i < 33; ++i) largo += "YWFh";
+  const Caso casos[] = {
+      {"usuario@ejemplo.com.ar", 0, "dXN1YXJpb0BlamVtcGxvLmNvbS5hcg=="},
+      {"clave   ", 5, "Y2xhdmU="},
+      {"ab", 99, "YWI="},
+      {"", 0, ""},
+      {std::string("\xF1\0\xFF", 3), 3, "8QD/"},
+      {std::string(100, 'a'), 0, largo + "YQ=="},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(NetBase64Encode(c.texto, c.largo), c.base64) << c.texto;
+}
+
 TEST(NetSimpleUtilities, HeaderFields) {
   NetSimple s;
   const std::string block =

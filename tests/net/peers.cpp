@@ -118,15 +118,15 @@ const Certificates& Certificates::Get() {
            "-nodes", "-keyout", at((std::string(name) + ".key").c_str()), "-out",
            at((std::string(name) + ".pem").c_str()), "-days", "2", "-subj", subject}));
     };
-    auto issue = [&](const char* name, const char* ca, const char* subject, const char* names) {
+    auto issue = [&](const char* name, const char* issuer, const char* subject, const char* names) {
       const std::string base = at(name);
       std::ofstream(base + ".ext") << "subjectAltName=" << names << "\n";
       EXPECT_TRUE(RunProgram({openssl, "req", "-newkey", "ec", "-pkeyopt",
                               "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", base + ".key",
                               "-out", base + ".csr", "-subj", subject}));
       EXPECT_TRUE(RunProgram({openssl, "x509", "-req", "-in", base + ".csr", "-CA",
-                              at((std::string(ca) + ".pem").c_str()), "-CAkey",
-                              at((std::string(ca) + ".key").c_str()), "-CAcreateserial", "-out",
+                              at((std::string(issuer) + ".pem").c_str()), "-CAkey",
+                              at((std::string(issuer) + ".key").c_str()), "-CAcreateserial", "-out",
                               base + ".pem", "-days", "2", "-extfile", base + ".ext"}));
     };
     authority("ca", "/C=AR/O=Autoridad de Prueba/CN=Raiz de Prueba");

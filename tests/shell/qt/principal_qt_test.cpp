@@ -9,6 +9,8 @@
 #include <atomic>
 
 #include "dictionary/globales.h"
+#include "dictionary/programa.h"
+#include "runtime/settings/identity.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/window.h"
@@ -26,6 +28,9 @@ QStringList MenuTitles(QMenuBar* bar) {
 }
 
 TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
+  ProgramIdentity identity = Identity();  // the test's folders with the program's pictures
+  identity.pictures = dictionary::IdentidadPrograma().pictures;
+  SetProgramIdentity(identity);
   dictionary::ReiniciaVariablesGlobales();
   dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
   dictionary::EstadoFuentes.store(3);

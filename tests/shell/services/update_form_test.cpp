@@ -319,7 +319,7 @@ TEST_F(LookupTest, TheButtonsKeyAndNothingCalledInViewMode) {
 
 // Ctrl+' puts back the field's value from the last record accepted on the thread.
 TEST_F(LookupTest, CtrlQuoteRestoresTheLastAcceptedValue) {
-  rt::RegisterProcedure("LlamadorPrueba", [this](const rt::ProcedureArgs&) {
+  rt::RegisterProcedure("LlamadorPrueba", [](const rt::ProcedureArgs&) {
     for (int i = 0; i < 2; ++i) {
       PrepararContacto()();
       dictionary::SolicitudGlobal() = rt::RequestInsert;

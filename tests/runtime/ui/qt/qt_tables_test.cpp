@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
+#include "runtime/settings/identity.h"
 #include "runtime/threads/events.h"
 #include "runtime/ui/qt/fonts.h"
 #include "runtime/ui/qt/icons.h"
@@ -74,25 +75,10 @@ TEST_F(QtTest, DialogUnitsFollowTheWindowsFont) {
   EXPECT_GT(TextExtentUnits("Aceptar", large, small).width(), one.width());
 }
 
-TEST_F(QtTest, EveryPictureTheWindowsNameHasAnIcon) {
+TEST_F(QtTest, TheRuntimesOwnPicturesHaveIcons) {
   for (const char* name :
-       {"WAOK.ICO",          "waok.ico",         "WAcancel.ICO",   "WACLOSE.ICO",
-        "WIZFIND.ICO",       "WIZins.ICO",       "WIZedit.ICO",    "WIZdel.ICO",
-        "WIZmark.ICO",       "WIZHELP.ICO",      "wizprn.ico",     "wizsend.ico",
-        "WIZUP.ico",         "WIZDOWN.ICO",      "WIZFIRST.ICO",   "WIZLAST.ICO",
-        "WIZPGUP.ICO",       "WIZPGDN.ICO",      "WIZDITTO.ICO",   "QkQBE.ico",
-        "QkLoad.ico",        "export.ico",       "download.ico",   "REMOVE.ico",
-        "ADD.ico",           "back2.ico",        "KVExpRight.ico", "KVExpLeft.ico",
-        "KVExpUp.ico",       "KVExpDown.ico",    "KVExpAll.ico",   "KVExpNone.ico",
-        "KVExpTrash.ico",    "KVExpExit.ico",    "KVExpEdit.ico",  "KVExpPrint.ico",
-        "KVExpTotal.ico",    "KVExpOrder.ico",   "KVExpxml.ico",   "KVExpword.ico",
-        "KVExptxt.ico",      "KVExphtml.ico",    "KVExpexcel.ico", "KVExpOOfice.ico",
-        "Sistema.ico",       "DatePop.ico",      "clock.ico",      "alarmclock.ico",
-        "gitime.ICO",        "users2.ico",       "key1.ico",       "ttffont.ico",
-        "colors.ico",        "total.ico",        "pdf32.ico",      "note_new.ico",
-        "note_edit.ico",     "KVSup.ico",        "cashier.ico",    "box_preferences.ico",
-        "address_book2.ico", "Armor Truck.ico",  "~BoxOn.ico",     "~BoxOff.ico",
-        "ICON:Hand",         "ICON:Exclamation", "ICON:Asterisk",  "ICON:Question"}) {
+       {"WAOK.ICO", "waok.ico", "WAcancel.ICO", "WACLOSE.ICO", "~BoxOn.ico", "~BoxOff.ico",
+        "ICON:Hand", "ICON:Exclamation", "ICON:Asterisk", "ICON:Question", "ICON:Application"}) {
     EXPECT_TRUE(KnownIcon(name)) << name;
     EXPECT_FALSE(NamedIcon(name).pixmap(16, 16).isNull()) << name;
   }
@@ -105,7 +91,42 @@ TEST_F(QtTest, EveryPictureTheWindowsNameHasAnIcon) {
   EXPECT_FALSE(KnownIcon("desconocido.ico"));
   EXPECT_FALSE(NamedIcon("desconocido.ico").isNull());
   EXPECT_TRUE(NamedIcon("").isNull());
-  EXPECT_EQ(NamedImage("fondowin.jpg", QSize(64, 48)).size(), QSize(64, 48));
+}
+
+// The colour in the middle of a drawn tile's lower edge, below its glyph.
+QColor TileColourOf(const QIcon& icon) {
+  return icon.pixmap(32, 32).toImage().pixelColor(16, 28);
+}
+
+TEST_F(QtTest, TheProgramsPicturesComeFromItsIdentity) {
+  const ProgramIdentity before = Identity();
+  ProgramIdentity identity = before;
+  identity.default_icon = "Propio.ico";
+  identity.pictures = {
+      {"propio", "", StandardPicture::None, "P", 0xC00000},
+      {"fondo", "", StandardPicture::None, "", 0x0000C0, true},
+      {"sinletra", "", StandardPicture::None, "\U0001F9FF", 0x00C000},
+  };
+  SetProgramIdentity(identity);
+  EXPECT_TRUE(KnownIcon("~PROPIO.ICO"));
+  EXPECT_FALSE(KnownIcon("ajeno.ico"));
+  // The program's picture is drawn as its table says, not as the grey tile of an unknown name.
+  const QColor own = TileColourOf(NamedIcon("propio.ico"));
+  EXPECT_GT(own.red(), 150) << own.name().toStdString();
+  EXPECT_LT(own.green(), 60) << own.name().toStdString();
+  EXPECT_NE(TileColourOf(NamedIcon("ajeno.ico")), own);
+  // The application's icon is the program's default one.
+  EXPECT_EQ(TileColourOf(NamedIcon("ICON:Application")), own);
+  // A background stretches its gradient over the area, ending in its colour.
+  const QImage fondo = NamedImage("fondo.jpg", QSize(64, 48)).toImage();
+  EXPECT_EQ(fondo.size(), QSize(64, 48));
+  EXPECT_GT(fondo.pixelColor(0, 0).red(), 150);
+  EXPECT_LT(fondo.pixelColor(63, 47).red(), 40);
+  // The glyph check covers the program's table too.
+  EXPECT_THAT(IconsWithoutTheirGlyph(), ::testing::ElementsAre("sinletra"));
+
+  SetProgramIdentity(before);
+  EXPECT_FALSE(KnownIcon("propio.ico"));
 }
 
 TEST_F(QtTest, CursorsAndSoundsByName) {
