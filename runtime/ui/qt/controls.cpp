@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <functional>
@@ -142,10 +143,17 @@ void ControlBuilder::Make(ControlWidgets& cw) {
       w = new QPlainTextEdit(parent);
       break;
     case ControlType::Button: {
+      if (auto* strip = m.ToolbarOf(parent)) {
+        // A toolbar's own button, so that the toolbar's extension menu can offer it when the
+        // window is too narrow to show it.
+        m.ToolbarGap(strip, c);
+        cw.action = strip->addAction(QString());
+        w = strip->widgetForAction(cw.action);
+        w->setFocusPolicy(Qt::NoFocus);  // a click leaves the keyboard where it was
+        break;
+      }
       auto* button = new QPushButton(parent);
       button->setAutoDefault(false);
-      // As in any toolbar, a click leaves the keyboard where it was.
-      if (parent == m.toolbar_) button->setFocusPolicy(Qt::NoFocus);
       w = button;
       break;
     }
@@ -210,9 +218,12 @@ void ControlBuilder::Make(ControlWidgets& cw) {
       MakeMenu(cw);
       return;
     case ControlType::Toolbar: {
-      auto* strip = new QFrame;
-      strip->setFrameShape(QFrame::StyledPanel);
-      strip->setFixedHeight(m.Units().ToPixelsY(c.height > 0 ? c.height : 16));
+      // Qt's own toolbar, fixed in place: what does not fit a narrow window goes behind its
+      // extension button.
+      auto* strip = new QToolBar;
+      strip->setMovable(false);
+      strip->setFloatable(false);
+      strip->setMinimumHeight(m.Units().ToPixelsY(c.height > 0 ? c.height : 16));
       auto* layout = static_cast<QVBoxLayout*>(m.body_->layout());
       layout->insertWidget(0, strip);
       m.toolbar_ = strip;
@@ -223,7 +234,14 @@ void ControlBuilder::Make(ControlWidgets& cw) {
   w->setProperty(kWindowProperty, m.Id());
   w->setProperty(kControlProperty, c.id);
   w->installEventFilter(m.hover_watch_);
-  if (c.type != ControlType::Toolbar) w->show();
+  if (cw.action) {
+    // The toolbar shows and hides its controls through their actions.
+  } else if (auto* strip = m.ToolbarOf(parent)) {
+    m.ToolbarGap(strip, c);
+    cw.action = strip->addWidget(w);
+  } else if (c.type != ControlType::Toolbar) {
+    w->show();
+  }
   cw.widget = w;
   Connect(cw);
 }
@@ -317,8 +335,11 @@ void ControlBuilder::Connect(ControlWidgets& cw) {
       break;
     }
     case ControlType::Button:
-      QObject::connect(static_cast<QPushButton*>(cw.widget.data()), &QPushButton::clicked,
-                       [m, id] { m->Press(id); });
+      if (cw.action)  // clicked in the toolbar or chosen from its extension menu
+        QObject::connect(cw.action.data(), &QAction::triggered, [m, id] { m->Press(id); });
+      else
+        QObject::connect(static_cast<QPushButton*>(cw.widget.data()), &QPushButton::clicked,
+                         [m, id] { m->Press(id); });
       break;
     case ControlType::Sheet:
       QObject::connect(cw.tabs, &QTabBar::currentChanged, [m, id](int index) {
@@ -357,8 +378,10 @@ void ControlBuilder::Apply(ControlWidgets& cw, const ControlState* before) {
   const ControlState& c = cw.state;
   WindowMirror& m = mirror_;
   auto changed = [&](auto member) { return !before || before->*member != c.*member; };
-  if (cw.action && !cw.widget) {
-    if (changed(&ControlState::text) && c.text != "-") cw.action->setText(Q(c.text));
+  if (cw.action) {
+    // A toolbar button without a caption is named in the extension menu by its tip.
+    bool named = changed(&ControlState::text) || (cw.widget && changed(&ControlState::tip));
+    if (named && c.text != "-") cw.action->setText(Q(cw.widget && c.text.empty() ? c.tip : c.text));
     if (changed(&ControlState::enabled)) cw.action->setEnabled(c.enabled);
     if (changed(&ControlState::checked) && c.checked) {
       cw.action->setCheckable(true);
@@ -366,7 +389,7 @@ void ControlBuilder::Apply(ControlWidgets& cw, const ControlState* before) {
     }
     if (changed(&ControlState::icon) && !c.icon.empty()) cw.action->setIcon(NamedIcon(c.icon));
     if (changed(&ControlState::tip)) cw.action->setToolTip(Q(c.tip));
-    return;
+    if (!cw.widget) return;
   }
   if (c.type == ControlType::Tab) {
     auto it = m.controls_.find(c.parent);
@@ -447,7 +470,7 @@ void ControlBuilder::Apply(ControlWidgets& cw, const ControlState* before) {
       if (c.type != ControlType::Button && changed(&ControlState::checked))
         button->setChecked(c.checked);
       if (c.type == ControlType::Button && changed(&ControlState::is_default))
-        static_cast<QPushButton*>(w)->setDefault(c.is_default);
+        if (auto* push = qobject_cast<QPushButton*>(w)) push->setDefault(c.is_default);
       break;
     }
     case ControlType::Option:

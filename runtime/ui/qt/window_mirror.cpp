@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -238,8 +239,9 @@ void WindowMirror::Update(const WindowUpdate& u) {
   for (int id : u.removed) {
     auto it = controls_.find(id);
     if (it == controls_.end()) continue;
-    delete it->second.widget.data();
+    // A toolbar's action owns its control's widget.
     delete it->second.action.data();
+    delete it->second.widget.data();
     controls_.erase(it);
   }
   ApplyWindow(before, false);
@@ -464,8 +466,10 @@ bool WindowMirror::ShownByParents(const ControlState& c) const {
 void WindowMirror::ApplyVisibility() {
   for (auto& [id, cw] : controls_) {
     bool shown = !cw.state.hidden && ShownByParents(cw.state);
-    if (QWidget* w = cw.widget.data()) w->setVisible(shown);
-    if (QAction* a = cw.action.data()) a->setVisible(shown);
+    if (QAction* a = cw.action.data())
+      a->setVisible(shown);
+    else if (QWidget* w = cw.widget.data())
+      w->setVisible(shown);
   }
 }
 
@@ -482,6 +486,15 @@ QWidget* WindowMirror::ParentFor(const ControlState& c) {
   return client_;
 }
 
+QToolBar* WindowMirror::ToolbarOf(QWidget* parent) const {
+  return parent && parent == toolbar_ ? qobject_cast<QToolBar*>(parent) : nullptr;
+}
+
+void WindowMirror::ToolbarGap(QToolBar* toolbar, const ControlState& c) {
+  if (toolbar_end_ > 0 && c.x - toolbar_end_ > 2) toolbar->addSeparator();
+  toolbar_end_ = c.x + c.width;
+}
+
 void WindowMirror::PlaceControl(ControlWidgets& cw) {
   QWidget* widget = cw.widget.data();
   if (!widget || cw.state.type == ControlType::Toolbar || flow_) return;
@@ -494,6 +507,10 @@ void WindowMirror::PlaceControl(ControlWidgets& cw) {
     // A control that sizes itself to its text is never smaller than the text.
     w = std::max(w, hint.width());
     h = std::max(h, hint.height());
+  }
+  if (toolbar_ && widget->parentWidget() == toolbar_) {
+    widget->setFixedSize(w, h);  // the toolbar places it
+    return;
   }
   widget->setGeometry(units.ToPixelsX(c.x), units.ToPixelsY(c.y), w, h);
 }

@@ -30,6 +30,7 @@ class QMenuBar;
 class QStatusBar;
 class QLabel;
 class QTabBar;
+class QToolBar;
 
 namespace merix::rt::qt {
 
@@ -42,7 +43,7 @@ struct ControlWidgets {
   ControlState state;
   QPointer<QWidget> widget;       // null for menus and items
   QPointer<QMenu> menu;           // menus
-  QPointer<QAction> action;       // menus and items
+  QPointer<QAction> action;       // menus, items and the toolbar's controls
   QButtonGroup* group = nullptr;  // option groups
   ListControl* list = nullptr;    // lists
   QTabBar* tabs = nullptr;        // sheets
@@ -120,6 +121,10 @@ class WindowMirror {
   void Buddies();
   void PlaceControl(ControlWidgets& cw);
   QWidget* ParentFor(const ControlState& c);
+  // `parent` when it is this window's toolbar, else null.
+  QToolBar* ToolbarOf(QWidget* parent) const;
+  // The toolbar lays its controls out in their order: a wider gap before one is a separator.
+  void ToolbarGap(QToolBar* toolbar, const ControlState& c);
   bool ShownByParents(const ControlState& c) const;
   void ApplyFocus(int control);
   void PlaceOnScreen();
@@ -139,6 +144,7 @@ class WindowMirror {
   QPointer<QWidget> body_;      // our container
   QWidget* client_ = nullptr;   // controls are placed here, in window coordinates
   QWidget* toolbar_ = nullptr;  // controls of the toolbar are placed here
+  int toolbar_end_ = 0;         // the right edge of the toolbar's last control, in dialog units
   QMenuBar* menubar_ = nullptr;
   ExposeWatch* expose_watch_ = nullptr;  // owned by the top-level
   QObject* hover_watch_ = nullptr;       // a HoverWatch, owned by the body

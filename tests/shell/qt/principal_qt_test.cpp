@@ -3,9 +3,10 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <atomic>
 
 #include "dictionary/globales.h"
@@ -13,6 +14,7 @@
 #include "runtime/settings/identity.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/qt/window_mirror.h"
 #include "runtime/ui/window.h"
 #include "shell/procedimientos_shell.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
@@ -54,10 +56,10 @@ TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
   ASSERT_NE(general, nullptr);
   ASSERT_TRUE(
       Until([&] { return general->actions().back()->text() == "&Historial de Modificaciones"; }));
-  auto* modo = Widget<QPushButton>(frame, "?TIPOLISTADO");
+  auto* modo = Widget<QToolButton>(frame, "?TIPOLISTADO");
   ASSERT_NE(modo, nullptr);
   EXPECT_EQ(modo->text().toStdString(), "Automatico");
-  auto* clientes = Widget<QPushButton>(frame, "?Boton3014");
+  auto* clientes = Widget<QToolButton>(frame, "?Boton3014");
   ASSERT_NE(clientes, nullptr);
   EXPECT_EQ(clientes->toolTip().toStdString(), "Clientes");
   EXPECT_FALSE(clientes->icon().isNull());
@@ -68,6 +70,33 @@ TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
   Server().WindowWidget(aviso)->close();
   ASSERT_TRUE(WaitClosed(aviso));
   Capture(frame, "principal");
+
+  // A narrow frame keeps every toolbar button within reach: in the bar or in its extension
+  // menu; a wide one shows them all in the bar.
+  auto* barra = top->findChild<QToolBar*>();
+  ASSERT_NE(barra, nullptr);
+  QList<QToolButton*> botones;
+  for (QToolButton* b : barra->findChildren<QToolButton*>())
+    if (b->property(kControlProperty).isValid()) botones << b;
+  ASSERT_EQ(botones.size(), 24);
+  auto extension = [&] {
+    auto* e = barra->findChild<QToolButton*>("qt_toolbar_ext_button");
+    return e && e->isVisible() && e->isEnabled() && e->menu() ? e : nullptr;
+  };
+  auto en_la_barra = [&](QToolButton* b) {
+    return b->isVisible() && barra->rect().contains(QRect(b->mapTo(barra, QPoint()), b->size()));
+  };
+  auto alcanzable = [&](QToolButton* b) {
+    return en_la_barra(b) ||
+           (extension() && extension()->menu()->actions().contains(b->defaultAction()));
+  };
+  top->resize(695, top->height());
+  ASSERT_TRUE(Until([&] { return top->width() == 695 && extension(); }));
+  EXPECT_FALSE(en_la_barra(modo));
+  for (QToolButton* b : botones) EXPECT_TRUE(alcanzable(b)) << b->toolTip().toStdString();
+  top->resize(1600, top->height());
+  ASSERT_TRUE(Until([&] { return top->width() == 1600 && !extension(); }));
+  for (QToolButton* b : botones) EXPECT_TRUE(en_la_barra(b)) << b->toolTip().toStdString();
 
   // The shared toolbar's insert button reaches the thread of the active child window.
   std::atomic<int> recibido{0};
@@ -85,7 +114,7 @@ TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
       hija_cerrada);
   int hija = WaitWindow("Clientes");
   ASSERT_NE(hija, 0);
-  QTest::mouseClick(Widget<QPushButton>(frame, "?Boton3001"), Qt::LeftButton);
+  QTest::mouseClick(Widget<QToolButton>(frame, "?Boton3001"), Qt::LeftButton);
   EXPECT_TRUE(Until([&] { return recibido.load() == 3001; }));
   Server().WindowWidget(hija)->close();
   ASSERT_TRUE(Until([&] { return hija_cerrada.load(); }));

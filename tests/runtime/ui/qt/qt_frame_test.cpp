@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolButton>
 
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
@@ -66,7 +67,7 @@ TEST_F(QtTest, FrameMenusReachItsThreadAndChildrenOfOtherThreadsLiveInside) {
   ASSERT_NE(menubar, nullptr);
   ASSERT_TRUE(Until([&] { return FindAction(menubar, "&Ventas (Facturación)") != nullptr; }));
   FindAction(menubar, "&Ventas (Facturación)")->trigger();
-  QTest::mouseClick(Widget<QPushButton>(frame, "?BotonVentas"), Qt::LeftButton);
+  QTest::mouseClick(Widget<QToolButton>(frame, "?BotonVentas"), Qt::LeftButton);
   ASSERT_TRUE(Until([&] { return log.Has("frame ventas") && log.Has("frame toolbar"); }));
 
   std::atomic<int> presses{0};
@@ -138,8 +139,8 @@ TEST_F(QtTest, TheStatusBarNamesTheToolbarButtonUnderTheMouse) {
   auto* status = top->findChild<QStatusBar*>();
   ASSERT_NE(status, nullptr);
   auto zona = [&] { return status->findChildren<QLabel*>().value(0)->text().toStdString(); };
-  auto primero = Widget<QPushButton>(frame, "?Boton0"),
-       segundo = Widget<QPushButton>(frame, "?Boton1");
+  auto primero = Widget<QToolButton>(frame, "?Boton0"),
+       segundo = Widget<QToolButton>(frame, "?Boton1");
   ASSERT_TRUE(primero && segundo);
   auto entra = [](QWidget* w) {
     QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
