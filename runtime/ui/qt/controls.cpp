@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <functional>
@@ -471,6 +472,9 @@ void ControlBuilder::Apply(ControlWidgets& cw, const ControlState* before) {
         button->setChecked(c.checked);
       if (c.type == ControlType::Button && changed(&ControlState::is_default))
         if (auto* push = qobject_cast<QPushButton*>(w)) push->setDefault(c.is_default);
+      if (auto* tool = qobject_cast<QToolButton*>(w); tool && changed(&ControlState::text))
+        tool->setToolButtonStyle(c.text.empty() ? Qt::ToolButtonIconOnly
+                                                : Qt::ToolButtonTextBesideIcon);
       break;
     }
     case ControlType::Option:

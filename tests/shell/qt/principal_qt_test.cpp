@@ -59,6 +59,7 @@ TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
   auto* modo = Widget<QToolButton>(frame, "?TIPOLISTADO");
   ASSERT_NE(modo, nullptr);
   EXPECT_EQ(modo->text().toStdString(), "Automatico");
+  EXPECT_EQ(modo->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);  // the mode is read in the bar
   auto* clientes = Widget<QToolButton>(frame, "?Boton3014");
   ASSERT_NE(clientes, nullptr);
   EXPECT_EQ(clientes->toolTip().toStdString(), "Clientes");
