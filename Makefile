@@ -8,16 +8,20 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-asan test-tsan bench build deps clean format
+.PHONY: run test test-asan test-tsan bench build configure deps clean format
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone: no tests, no benchmarks.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target merix
 	@$(BUILD)/app/merix
 
 test: build

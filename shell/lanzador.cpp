@@ -3,12 +3,50 @@
 #include "dictionary/traced_lock.h"
 #include "runtime/ui/procedure_window.h"
 #include "runtime/ui/window.h"
+#include "shell/services/ventana_mensaje.h"
 
 namespace merix::shell {
 namespace {
-// The notice runs as a procedure of its own, so that its thread is one of the program's.
-constexpr const char* kAviso = "VentanaNoDisponible";
+
+// How the user knows each procedure: its menu item or button, or its window's title.
+struct Nombrado {
+  const char* procedimiento;
+  const char* titulo;
+};
+constexpr Nombrado kTitulos[] = {
+    {"VentanaParametrosSistema", "Parámetros del Sistema"},
+    {"VentanaConfigAspecto", "Configuración de Aspecto"},
+    {"Respaldo", "Respaldo de Datos"},
+    {"RuntimeFileManager", "Administrador de Archivos"},
+    {"ExaminarRubrosComerciales", "Rubros Comerciales"},
+    {"ExaminarCategIVA", "Categorias de I.V.A."},
+    {"ExaminarLocalidades", "Localidades"},
+    {"ExaminarProvincia", "Provincias"},
+    {"ExaminarUsuarios", "Usuarios"},
+    {"ExaminarTiposDocumento", "Tipos de Documento (AFIP)"},
+    {"ExaminarClientes", "Clientes"},
+    {"ExaminarVentas", "Ventas (Facturación)"},
+    {"LibroIVAVentas", "Libro de IVA Ventas"},
+    {"ExaminarProveedores", "Proveedores"},
+    {"ExaminarCompras", "Compras"},
+    {"LibroIVACompras", "Libro de IVA Compras"},
+    {"ProcesoExportacionAFIPComprasVentas", "Exportación a SIAP Compras y Ventas"},
+    {"ExaminarTemas", "Temas"},
+    {"Notas", "Notas"},
+    {"ExaminarAgenda", "Recordatorio"},
+    {"ExaminarAgendaDirecciones", "Agenda de Direcciones"},
+    {"Relogin", "Login"},
+    {"VentanaPresentacionLogin", "Login"},
+    {"KVSoporte", "Enviar Mail de Soporte a Tessavolta"},
+};
+
 }  // namespace
+
+std::string TituloDeProcedimiento(std::string_view nombre) {
+  for (const Nombrado& n : kTitulos)
+    if (nombre == n.procedimiento) return n.titulo;
+  return std::string(nombre);
+}
 
 int IniciarProcedimiento(std::string_view nombre, const rt::ProcedureArgs& args) {
   if (rt::HasProcedure(nombre)) {
@@ -18,12 +56,8 @@ int IniciarProcedimiento(std::string_view nombre, const rt::ProcedureArgs& args)
       // Unregistered meanwhile: the notice below says so.
     }
   }
-  if (!rt::HasProcedure(kAviso))
-    rt::RegisterProcedure(kAviso, [](const rt::ProcedureArgs& a) {
-      VentanaNoDisponible(a.empty() ? std::string() : a.front());
-      return std::string();
-    });
-  return rt::StartProcedure(kAviso, {std::string(nombre)});
+  RegistrarAvisoNoDisponible();
+  return rt::StartProcedure(services::kProcedimientoNoDisponible, {std::string(nombre)});
 }
 
 std::string EjecutarProcedimiento(std::string_view nombre, const rt::ProcedureArgs& args) {
@@ -37,26 +71,25 @@ std::string EjecutarProcedimiento(std::string_view nombre, const rt::ProcedureAr
   return {};
 }
 
+void RegistrarAvisoNoDisponible() {
+  if (rt::HasProcedure(services::kProcedimientoNoDisponible)) return;
+  // The notice runs as a procedure of its own, so that its thread is one of the program's.
+  rt::RegisterProcedure(services::kProcedimientoNoDisponible, [](const rt::ProcedureArgs& a) {
+    VentanaNoDisponible(a.empty() ? std::string() : a.front());
+    return std::string();
+  });
+}
+
+// The window takes the size of its text: no geometry is given, the back end lays it out.
 void VentanaNoDisponible(std::string_view nombre) {
   dictionary::ProcedureScope scope("VentanaNoDisponible");
   rt::ProcedureWindow ventana(rt::WindowKind::Dialog, kTituloNoDisponible, "");
   rt::Window& w = ventana.GetWindow();
-  w.State().width = 200;
-  w.State().height = 50;
-  int texto = w.Add(rt::ControlType::Prompt, "?Texto",
-                    "La opción \"" + std::string(nombre) +
-                        "\" todavía no está disponible en esta versión de MERIX.");
-  w.Control(texto).x = 8;
-  w.Control(texto).y = 8;
-  w.Control(texto).width = 184;
-  w.Control(texto).height = 20;
+  w.Add(rt::ControlType::Prompt, "?Texto",
+        "La opción \"" + TituloDeProcedimiento(nombre) +
+            "\" todavía no está disponible en esta versión de MERIX.");
   int aceptar = w.Add(rt::ControlType::Button, "?Aceptar", "&Aceptar");
-  rt::ControlState& b = w.Control(aceptar);
-  b.x = 146;
-  b.y = 32;
-  b.width = 46;
-  b.height = 14;
-  b.is_default = true;
+  w.Control(aceptar).is_default = true;
   ventana.KeepPlace(false);
   ventana.AddButtonResponse(aceptar, rt::ResponseCompleted);
   ventana.Run();

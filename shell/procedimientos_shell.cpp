@@ -1,6 +1,7 @@
 #include "shell/procedimientos_shell.h"
 
 #include "runtime/threads/procedures.h"
+#include "shell/lanzador.h"
 #include "shell/principal.h"
 #include "shell/services/calendario.h"
 #include "shell/whats_new.h"
@@ -8,6 +9,7 @@
 namespace merix::shell {
 
 void RegistrarProcedimientosShell() {
+  RegistrarAvisoNoDisponible();
   rt::RegisterProcedure("Principal", [](const rt::ProcedureArgs&) {
     Principal();
     return std::string();

@@ -1,5 +1,6 @@
 #include "shell/whats_new.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,15 +28,25 @@ std::string Fila(const std::u32string& texto) {
   return core::ToUtf8(texto.substr(0, kMaxFila));
 }
 
+// Where the history is: the data folder's, else the one installed beside the program.
+std::filesystem::path RutaHistorial() {
+  rt::ResolvedPath ruta = rt::ResolvePath(".\\Historial.txt");
+  std::error_code ec;
+  if (ruta && std::filesystem::is_regular_file(ruta.path, ec)) return ruta.path;
+  std::filesystem::path programa = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && !programa.empty()) {
+    std::filesystem::path junto = programa.parent_path() / "Historial.txt";
+    if (std::filesystem::is_regular_file(junto, ec)) return junto;
+  }
+  return {};
+}
+
 // Reads the history's lines; the reason in Spanish when it cannot.
 bool LeerHistorial(std::vector<std::string>& lineas, std::string& error) {
-  rt::ResolvedPath ruta = rt::ResolvePath(".\\Historial.txt");
-  if (!ruta) {
-    error = ruta.error;
-    return false;
-  }
-  std::ifstream archivo(ruta.path, std::ios::binary);
-  if (!archivo) {
+  std::filesystem::path ruta = RutaHistorial();
+  std::ifstream archivo;
+  if (!ruta.empty()) archivo.open(ruta, std::ios::binary);
+  if (!archivo.is_open()) {
     error = "No se encontró el archivo \"Historial.txt\" (2)";
     return false;
   }

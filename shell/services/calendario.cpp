@@ -9,6 +9,7 @@
 #include "dictionary/traced_lock.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
 
@@ -33,8 +34,7 @@ class Calendar : public rt::ProcedureWindow {
     year_ = core::Year(reference_);
     Build();
     rt::WindowState& s = GetWindow().State();
-    std::string t(titulo);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
+    std::string t(core::ClipBlanks(titulo));
     if (!t.empty()) s.title = t;
     if (!sin_posicion) {
       KeepPlace(false);

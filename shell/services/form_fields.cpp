@@ -154,9 +154,7 @@ core::PictureValue FieldValue(const rt::FieldDecl& field, const void* record) {
 }
 
 std::string PlainField(const rt::FieldDecl& field, const void* record) {
-  std::string text = FieldValue(field, record).AsText();
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return std::string(core::ClipBlanks(FieldValue(field, record).AsText()));
 }
 
 bool IsZero(const rt::FieldDecl& field, const void* record) {

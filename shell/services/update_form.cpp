@@ -8,8 +8,8 @@
 #include "dictionary/agrega_log.h"
 #include "dictionary/error_reporter.h"
 #include "dictionary/por_hilo.h"
+#include "runtime/core/locale.h"
 #include "runtime/core/text.h"
-#include "runtime/settings/paths.h"
 #include "shell/services/calendario.h"
 #include "shell/services/form_fields.h"
 
@@ -22,19 +22,6 @@ constexpr int kTextHeight = 40, kButtonWidth = 14, kDescriptionWidth = 110;
 constexpr int kWindowWidth = 340;
 // Controls are placed in window coordinates: the rows start below the sheet's tab strip.
 constexpr int kSheetY = 4, kFirstRow = kSheetY + 20;
-
-std::string Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
-}
 
 // How wide an entry is for its picture: a character per position, within bounds; a date or a
 // time as wide as its longest form.
@@ -108,7 +95,7 @@ UpdateForm::UpdateForm(const FormDecl& decl)
     : CommonWindow(rt::WindowKind::Dialog, decl.title, decl.procedure, decl.options.window),
       decl_(decl),
       relations_(dictionary::Relations(*decl.file)),
-      name_caps_(Upper(decl.procedure)) {
+      name_caps_(core::Upper(decl.procedure)) {
   Build();
 }
 
@@ -319,6 +306,8 @@ void UpdateForm::OwnInitSteps() {
 int UpdateForm::PrepareRecord() {
   switch (Request()) {
     case rt::RequestInsert:
+      for (const auto& [field, value] : decl_.new_values)
+        WriteField(FieldOf(*decl_.file, field), Access().Record(), value);
       return PrimeRecord();
     case rt::RequestDelete:
       if (decl_.delete_style == DeleteStyle::kOnForm) return rt::kLevelBenign;
@@ -375,10 +364,16 @@ bool UpdateForm::Complete() {
   return CommonWindow::Complete();
 }
 
+// The file's own rules, field by field: the first that fails keeps the form open on its control,
+// marked; a field that passes loses its mark.
 bool UpdateForm::ValidateFields() {
   for (int i = 0; i < static_cast<int>(decl_.file->fields.size()); ++i) {
-    if (Access().ValidateField(i, true)) continue;
-    if (int c = ControlOf(decl_.file->fields[i].label)) {
+    int c = ControlOf(decl_.file->fields[i].label);
+    if (Access().ValidateField(i, true)) {
+      if (c) ClearFailed(c);
+      continue;
+    }
+    if (c) {
       MarkFailed(c);
       GetWindow().Select(c);
     }
@@ -392,7 +387,7 @@ void UpdateForm::MarkFailed(int control) {
     if (f.control == control) return;
   rt::ControlState& c = GetWindow().Control(control);
   failed_.push_back({control, c.bg});
-  c.bg = 0x8080FF;  // light red
+  c.bg = kColorFallido;
 }
 
 void UpdateForm::ClearFailed(int control) {
@@ -402,12 +397,6 @@ void UpdateForm::ClearFailed(int control) {
     failed_.erase(it);
     return;
   }
-}
-
-bool UpdateForm::MarkedFailed(int control) const {
-  for (const Failed& f : failed_)
-    if (f.control == control) return true;
-  return false;
 }
 
 int UpdateForm::OnCloseWindow() {
@@ -439,8 +428,9 @@ int UpdateForm::Kill() {
 }
 
 void UpdateForm::WriteAuditLine(std::string_view word, std::string_view end) {
-  dictionary::AgregaLog(Trimmed(name_caps_) + " - " + Trimmed(word) + " - Cod. " +
-                        Trimmed(code_text_) + " - " + std::string(end));
+  auto trimmed = [](std::string_view s) { return std::string(core::TrimBlanks(s)); };
+  dictionary::AgregaLog(trimmed(name_caps_) + " - " + trimmed(word) + " - Cod. " +
+                        trimmed(code_text_) + " - " + std::string(end));
 }
 
 }  // namespace merix::services

@@ -116,6 +116,8 @@ struct FormDecl {
   const rt::FileDecl* file = nullptr;
   std::vector<FormTab> tabs;
   std::vector<FormLookup> lookups;
+  // Values a new record gets on top of the file's initial ones (then PrimeRecord runs).
+  std::vector<std::pair<std::string, rt::Value>> new_values;
   std::string email_field;  // "" for none
   std::string audit_field;  // the code written in the audit lines
   DeleteStyle delete_style = DeleteStyle::kFramework;
@@ -130,6 +132,9 @@ std::string PalabraResultado(int response);
 // The "mailto:" link of an address: percent-encoded, "" when the address holds CR, LF, "?" or
 // "&" (a field must not add headers or attachments to the mail).
 std::string EnlaceCorreo(std::string_view address);
+
+// The background of a control whose check failed, until it passes; it then has its colour back.
+inline constexpr rt::Color kColorFallido = 0x8080FF;  // light red
 
 // The messages of the edit guard.
 inline constexpr const char* kTituloEnEdicion = "Registro en Edición";
@@ -158,8 +163,6 @@ class UpdateForm : public CommonWindow {
   dictionary::TableAccess& Access() { return relations_.Access(); }
   // The control of a field ("PRV:Provincia"), 0 when the form has none.
   int ControlOf(std::string_view field) const;
-  // Whether the check of a lookup failed the last time, shown by the control's colour.
-  bool MarkedFailed(int control) const;
 
  protected:
   int ToolbarButton(int button) override;

@@ -2,6 +2,7 @@
 // files' browses, the descriptions they show, the e-mail link, the shared toolbar and the edit
 // guard that keeps two stations from editing one record.
 #include <cstdio>
+#include <optional>
 
 #include "dictionary/entorno.h"
 #include "dictionary/error_reporter.h"
@@ -19,10 +20,26 @@ const rt::FieldDecl& FieldOf(const rt::FileDecl& decl, std::string_view label) {
   return decl.fields.at(static_cast<std::size_t>(decl.FieldIndex(label)));
 }
 
-// The code of a lookup copied between the form's field and the related file's.
+bool IsText(const rt::FieldDecl& f) {
+  return f.type == rt::FieldType::kString || f.type == rt::FieldType::kCString ||
+         f.type == rt::FieldType::kMemo;
+}
+
+// The code of a lookup copied between the form's field and the related file's, which may hold it
+// as text on one side and as a number on the other (a locality's province "12" and the province
+// 12): a text that is no number is code 0.
 void CopyCode(const rt::FieldDecl& from, const void* from_record, const rt::FieldDecl& to,
               void* to_record) {
-  WriteField(to, to_record, ReadField(from, from_record));
+  rt::Value v = ReadField(from, from_record);
+  if (IsText(to) && !std::holds_alternative<std::string>(v)) {
+    v = PlainField(from, from_record);
+  } else if (!IsText(to) && std::holds_alternative<std::string>(v)) {
+    std::optional<core::Decimal> d = core::PictureValue(std::get<std::string>(v)).AsDecimal();
+    std::int64_t code = 0;
+    if (d && *d == core::Decimal(d->ToInt64())) code = d->ToInt64();
+    v = code;
+  }
+  WriteField(to, to_record, v);
 }
 
 bool KeepsInMailLink(unsigned char ch) {

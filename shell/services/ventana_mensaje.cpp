@@ -116,7 +116,11 @@ class VentanaMensajeWindow : public rt::ProcedureWindow {
   int OnWindowEvent(const rt::Event& e) override {
     if (e.code == rt::ev::AlertKey && e.keycode == rt::key::F12) {
       SoporteDesdeMensaje = 1;
-      if (rt::HasProcedure(kProcedimientoSoporte)) rt::CallProcedure(kProcedimientoSoporte);
+      // Until the support mail exists, F12 says so as the menu items do.
+      if (rt::HasProcedure(kProcedimientoSoporte))
+        rt::CallProcedure(kProcedimientoSoporte);
+      else if (rt::HasProcedure(kProcedimientoNoDisponible))
+        rt::CallProcedure(kProcedimientoNoDisponible, {kProcedimientoSoporte});
       return rt::kLevelNotify;
     }
     return ProcedureWindow::OnWindowEvent(e);

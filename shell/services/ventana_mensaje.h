@@ -43,5 +43,7 @@ extern std::atomic<unsigned char> SoporteDesdeMensaje;
 
 // The support-ticket mail that F12 opens, called by name on the message's thread.
 inline constexpr const char* kProcedimientoSoporte = "KVSoporte";
+// What F12 calls meanwhile, with the support mail's name: the "not available" notice.
+inline constexpr const char* kProcedimientoNoDisponible = "VentanaNoDisponible";
 
 }  // namespace merix::services

@@ -9,6 +9,7 @@
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
 #include "shell/lanzador.h"
 #include "tests/shell/marco_fixture.h"
@@ -83,10 +84,36 @@ TEST_F(MarcoTest, AProcedureNotBuiltYetSaysSoInAWindowOfItsOwn) {
   int aviso = ui_.WaitWindow(kTituloNoDisponible);
   ASSERT_NE(aviso, 0);
   EXPECT_NE(ui_.Window(aviso).thread, hilo_marco_);
-  EXPECT_NE(ui_.Text(aviso, "?Texto").find("\"ExaminarCompras\""), std::string::npos);
+  EXPECT_NE(ui_.Text(aviso, "?Texto").find("\"Compras\""),
+            std::string::npos);                    // as the user knows it
   EXPECT_TRUE(ui_.Enabled(marco_, "?Boton3014"));  // the frame goes on meanwhile
   ui_.Press(aviso, "?Aceptar");
   EXPECT_TRUE(ui_.WaitClosed(aviso));
+}
+
+// F12 in a message, while the support mail is not built, gives the same notice.
+TEST_F(MarcoTest, FTwelveInAMessageSaysTheSupportMailIsNotAvailable) {
+  rt::UnregisterProcedure("KVSoporte");
+  rt::RegisterProcedure("PruebaMensaje", [](const rt::ProcedureArgs&) {
+    rt::Message("Algo pasó", "Aviso");
+    return std::string();
+  });
+  rt::StartProcedure("PruebaMensaje");
+  int mensaje = ui_.WaitWindow("Aviso");
+  ASSERT_NE(mensaje, 0);
+  ASSERT_TRUE(ui_.Settle(mensaje));
+  ui_.Key(mensaje, rt::key::F12);
+  int aviso = ui_.WaitWindow(kTituloNoDisponible);
+  ASSERT_NE(aviso, 0);
+  EXPECT_NE(ui_.Text(aviso, "?Texto").find("\"Enviar Mail de Soporte a Tessavolta\""),
+            std::string::npos);
+  ui_.Press(aviso, "?Aceptar");
+  ASSERT_TRUE(ui_.WaitClosed(aviso));
+  ASSERT_TRUE(ui_.Settle(mensaje));  // the message still waits for its answer
+  ui_.Press(mensaje, "?BUTTON1");
+  ASSERT_TRUE(ui_.WaitClosed(mensaje));
+  EXPECT_TRUE(rt::WaitForProcedureThreads(5s));
+  rt::UnregisterProcedure("PruebaMensaje");
 }
 
 TEST_F(MarcoTest, SharedToolbarButtonsReachTheActiveChildsThread) {

@@ -103,5 +103,26 @@ TEST_F(WhatsNewTest, ShowsTheRowsInTheirColoursOrSaysWhyItCannot) {
   EXPECT_TRUE(ui_.WaitClosed(w));
 }
 
+// A data folder without a history of its own shows the one installed beside the program.
+TEST_F(WhatsNewTest, WithoutOneInTheDataFolderTheProgramsOwnIsShown) {
+  std::filesystem::remove(rt::DataFolder() / "Historial.txt");
+  std::filesystem::path junto =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Historial.txt";
+  std::ofstream(junto, std::ios::binary) << "!Historial del programa\n* Corregido\n";
+  rt::RegisterProcedure("WhatsNew", [](const rt::ProcedureArgs&) {
+    WhatsNew();
+    return std::string();
+  });
+  rt::StartProcedure("WhatsNew");
+  int w = ui_.WaitWindow("Historial de Modificaciones");
+  std::filesystem::remove(junto);
+  ASSERT_NE(w, 0);
+  rt::ControlState lista = ui_.Control(w, "?Lista");
+  ASSERT_EQ(lista.rows.size(), 2u);
+  EXPECT_EQ(lista.rows[0][0].text, "!Historial del programa");
+  ui_.CloseBox(w);
+  EXPECT_TRUE(ui_.WaitClosed(w));
+}
+
 }  // namespace
 }  // namespace merix::shell

@@ -12,7 +12,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
+#include <functional>
 
 #include "runtime/core/text.h"
 #include "runtime/settings/identity.h"
@@ -82,9 +84,35 @@ class ModelWindow : public Base {
 };
 
 using TopWindow = ModelWindow<QWidget>;
+
 using SubWindow = ModelWindow<QMdiSubWindow>;
 
 }  // namespace
+
+// Paints a top-level window again when the window system first shows it: a window manager maps
+// the window some time after Qt painted it, and the first expose does not paint it again.
+class ExposeWatch : public QObject {
+ public:
+  ExposeWatch(QWidget* top, std::function<void()> exposed)
+      : QObject(top), exposed_(std::move(exposed)) {}
+  void Arm() { armed_ = true; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (armed_ && e->type() == QEvent::Expose) {
+      auto* window = qobject_cast<QWindow*>(watched);
+      if (window && window->isExposed()) {
+        armed_ = false;
+        exposed_();
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> exposed_;
+  bool armed_ = false;
+};
 
 WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* mdi, QWidget* owner)
     : server_(server) {
@@ -156,14 +184,25 @@ void WindowMirror::Show() {
   QWidget* top = top_.data();
   if (!top) return;
   shown_ = true;
+  if (top->isWindow()) {
+    if (!expose_watch_) expose_watch_ = new ExposeWatch(top, [this] { FirstExposed(); });
+    expose_watch_->Arm();
+  }
   if (state_.maximized)
     top->showMaximized();
   else
     top->show();
+  // The window system's window exists once shown; its first expose comes later, from the loop.
+  if (QWindow* handle = top->windowHandle(); handle && expose_watch_)
+    handle->installEventFilter(expose_watch_);
   if (top->isWindow()) {
     top->raise();
     top->activateWindow();
   }
+}
+
+void WindowMirror::FirstExposed() {
+  if (QWidget* top = top_.data()) top->update();
 }
 
 QWidget* WindowMirror::Top() const {

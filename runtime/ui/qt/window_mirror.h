@@ -33,6 +33,7 @@ class QTabBar;
 
 namespace merix::rt::qt {
 
+class ExposeWatch;
 class ListControl;
 class UiServer;
 
@@ -120,6 +121,7 @@ class WindowMirror {
   bool ShownByParents(const ControlState& c) const;
   void ApplyFocus(int control);
   void PlaceOnScreen();
+  void FirstExposed();
   void ReportPlace(QPoint at);
   void ShowFocusMessage();
   void Show();
@@ -133,6 +135,7 @@ class WindowMirror {
   QWidget* client_ = nullptr;   // controls are placed here, in window coordinates
   QWidget* toolbar_ = nullptr;  // controls of the toolbar are placed here
   QMenuBar* menubar_ = nullptr;
+  ExposeWatch* expose_watch_ = nullptr;  // owned by the top-level
   QStatusBar* status_ = nullptr;
   std::vector<QLabel*> zones_;
   QMdiArea* mdi_area_ = nullptr;

@@ -69,12 +69,43 @@ const FormDecl& FormContacto() {
     provincia.related_field = "PRV:Cod_Provincia";
     provincia.descriptions = {{"?PRV:Provincia", "PRV:Provincia", "@s30"}};
     d.lookups = {provincia};
+    d.new_values = {{"CON:Cod_Provincia", std::int64_t{1}}};
     d.email_field = "CON:Email";
     d.audit_field = "CON:Codigo";
     d.edit_guard_field = "CON:EnEdicion";
     return d;
   }();
   return f;
+}
+
+const FormDecl& FormLocalidad(bool busqueda) {
+  auto make = [](bool con_busqueda) {
+    FormDecl d;
+    d.procedure = "FormularioLocalidades";
+    d.title = kTituloLocalidad;
+    d.file = &dictionary::LocalidadesDecl();
+    d.tabs = {{"General",
+               {{"Código Postal:", "LOC:Cod_Postal", "@n4", "Código Postal"},
+                {"Localidad:", "LOC:NombreLocalidad", "@s50", "Nombre de la Localidad"},
+                {"Provincia:", "LOC:COD_PROVINCIA", "@s2", "Código de Provincia"}}}};
+    if (con_busqueda) {
+      FormLookup p;
+      p.field = "LOC:COD_PROVINCIA";
+      p.button = "?BuscarProvincia";
+      p.browse = "ExaminarProvinciaPrueba";
+      p.related = &dictionary::ProvinciasDecl();
+      p.related_key = "PRV:PRV01";
+      p.related_field = "PRV:Cod_Provincia";
+      p.validate = true;
+      p.descriptions = {{"?PRV:Provincia", "PRV:Provincia", "@s30"}};
+      d.lookups = {p};
+    }
+    d.audit_field = "LOC:Cod_Postal";
+    d.options.window.size_rule = SizeRule::kHeightAtLeast9;
+    return d;
+  };
+  static const FormDecl con = make(true), sin = make(false);
+  return busqueda ? con : sin;
 }
 
 void FormularioTest::SetUp() {
@@ -206,6 +237,10 @@ std::vector<ProvinciasRecord> FormularioTest::Provincias() {
 
 std::vector<ContactoRecord> FormularioTest::Contactos() {
   return Todos<ContactoRecord>(ContactosDecl());
+}
+
+std::vector<dictionary::LocalidadesRecord> FormularioTest::Localidades() {
+  return Todos<dictionary::LocalidadesRecord>(dictionary::LocalidadesDecl());
 }
 
 void FormularioTest::AgregarProvincia(std::int16_t codigo, const char* nombre) {

@@ -33,6 +33,10 @@ const rt::FileDeclOf<ContactoRecord>& ContactosDecl();
 
 const FormDecl& FormProvincia();
 const FormDecl& FormContacto();
+// The localities form, whose province code is text looked up among the numbered provinces; with
+// `busqueda` false the code is a plain entry that only the file's rule checks.
+const FormDecl& FormLocalidad(bool busqueda);
+inline constexpr const char* kTituloLocalidad = "Actualizando un registro de Localidades";
 inline constexpr const char* kTituloProvincia = "Actualizando un registro de Provincias";
 inline constexpr const char* kTituloContacto = "Actualizando un Contacto";
 
@@ -60,6 +64,7 @@ class FormularioTest : public testing::CarpetaTemporal {
   std::vector<std::string> Auditoria() const;  // the audit lines, without their date and time
   std::vector<dictionary::ProvinciasRecord> Provincias();
   std::vector<ContactoRecord> Contactos();
+  std::vector<dictionary::LocalidadesRecord> Localidades();
   void AgregarProvincia(std::int16_t codigo, const char* nombre);
   void AgregarContacto(const ContactoRecord& c);
 

@@ -225,6 +225,14 @@ std::function<void()> PrepararContacto() {
   };
 }
 
+std::function<void()> PrepararLocalidad() {
+  return [] {
+    dictionary::TableAccess& t = dictionary::Access(dictionary::LocalidadesDecl());
+    ASSERT_TRUE(t.Open());
+    ASSERT_TRUE(t.PrepareInsert());
+  };
+}
+
 class LookupTest : public FormularioTest {
  protected:
   void SetUp() override {
@@ -237,6 +245,8 @@ class LookupTest : public FormularioTest {
 TEST_F(LookupTest, AZeroCodeNotRequiredCallsNothingAndTheDescriptionFollowsTheCode) {
   Llamar(PrepararContacto(), rt::RequestInsert, FormContacto());
   int w = Ventana(kTituloContacto);
+  EXPECT_EQ(ui_.Value(w, "?CON:Cod_Provincia"), " 1");  // the form's value for a new record
+  EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Chaco");
   ui_.Type(w, "?CON:Nombre", "Ana");
   ui_.Type(w, "?CON:Cod_Provincia", "0");
   ASSERT_TRUE(ui_.Settle(w));
@@ -251,20 +261,6 @@ TEST_F(LookupTest, AZeroCodeNotRequiredCallsNothingAndTheDescriptionFollowsTheCo
   EsperarFin();
   ASSERT_EQ(Contactos().size(), 1u);
   EXPECT_EQ(Contactos()[0].Cod_Provincia, 2);
-}
-
-TEST_F(LookupTest, AnUnknownCodeOpensTheBrowseWhoseChoiceReplacesIt) {
-  Llamar(PrepararContacto(), rt::RequestInsert, FormContacto());
-  int w = Ventana(kTituloContacto);
-  elegir_provincia_ = 1;
-  ui_.Type(w, "?CON:Cod_Provincia", "7");
-  ASSERT_TRUE(ui_.Settle(w));
-  EXPECT_EQ(llamadas_examinar_, 1);
-  EXPECT_EQ(ui_.Value(w, "?CON:Cod_Provincia"), " 1");
-  EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Chaco");
-  Responder({rt::button::No});
-  ui_.Press(w, "?CANCEL");
-  ASSERT_TRUE(ui_.WaitClosed(w));
 }
 
 // Cancelling the browse keeps the typed code and the focus, on typing it and again at OK, whose
@@ -530,6 +526,82 @@ TEST_F(UpdateFormTest, TheSharedToolbarCompletesTheFormAndLeavesItsButton) {
   EXPECT_EQ(navegacion_, barra::Siguiente);
   EXPECT_EQ(respuesta_, rt::ResponseCompleted);
   EXPECT_EQ(Provincias().at(0).Provincia, "Chaco Austral");
+}
+
+}  // namespace
+}  // namespace merix::services
+
+namespace merix::services {
+namespace {
+
+// A code found is taken as typed; an unknown one opens the browse, whose choice replaces it. A
+// locality holds its province's code as text, looked up among the numbered provinces and written
+// back as text.
+TEST_F(LookupTest, AnUnknownCodeOpensTheBrowseWhoseChoiceReplacesIt) {
+  struct Caso {
+    const FormDecl& form;
+    std::function<void()> preparar;
+    const char* titulo;
+    const char* codigo;
+    std::vector<std::pair<const char*, const char*>> otros;
+    const char* elegido;  // as the entry shows it
+  };
+  const Caso casos[] = {
+      {FormContacto(), PrepararContacto(), kTituloContacto, "?CON:Cod_Provincia", {}, " 1"},
+      {FormLocalidad(true),
+       PrepararLocalidad(),
+       kTituloLocalidad,
+       "?LOC:COD_PROVINCIA",
+       {{"?LOC:Cod_Postal", "3500"}, {"?LOC:NombreLocalidad", "Resistencia"}},
+       "1"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.titulo);
+    llamadas_examinar_ = 0;
+    Llamar(c.preparar, rt::RequestInsert, c.form);
+    int w = Ventana(c.titulo);
+    for (auto [control, texto] : c.otros) ui_.Type(w, control, texto);
+    ui_.Type(w, c.codigo, "2");
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(llamadas_examinar_, 0);
+    EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Formosa");
+    elegir_provincia_ = 1;
+    ui_.Type(w, c.codigo, "9");
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(llamadas_examinar_, 1);
+    EXPECT_EQ(ui_.Value(w, c.codigo), c.elegido);
+    EXPECT_EQ(ui_.Value(w, "?PRV:Provincia"), "Chaco");
+    ui_.Press(w, "?OK");
+    ASSERT_TRUE(ui_.WaitClosed(w));
+    EsperarFin();
+  }
+  EXPECT_EQ(Contactos().at(0).Cod_Provincia, 1);
+  ASSERT_EQ(Localidades().size(), 1u);
+  EXPECT_EQ(Localidades()[0].COD_PROVINCIA, "1");
+}
+
+// OK refused by the file's own rule keeps the form open on the field, marked until it passes.
+TEST_F(LookupTest, AFieldTheFileRefusesKeepsTheFormOnIt) {
+  Llamar(PrepararLocalidad(), rt::RequestInsert, FormLocalidad(false));
+  int w = Ventana(kTituloLocalidad);
+  rt::Color antes = ui_.Control(w, "?LOC:COD_PROVINCIA").bg;
+  ui_.Type(w, "?LOC:Cod_Postal", "3500");
+  ui_.Type(w, "?LOC:COD_PROVINCIA", "9");
+  ui_.Press(w, "?OK");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(ui_.IsOpen(w));
+  EXPECT_EQ(ui_.FocusName(w), "?LOC:COD_PROVINCIA");
+  EXPECT_EQ(ui_.Control(w, "?LOC:COD_PROVINCIA").bg, kColorFallido);
+  ASSERT_FALSE(Mostrados().empty());
+  EXPECT_NE(Mostrados().back().text.find("Provincias"), std::string::npos)
+      << Mostrados().back().text;
+  EXPECT_NE(antes, kColorFallido);
+  ui_.Type(w, "?LOC:COD_PROVINCIA", "1");
+  ui_.Press(w, "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  ASSERT_EQ(Localidades().size(), 1u);
+  EXPECT_EQ(Localidades()[0].COD_PROVINCIA, "1");
 }
 
 }  // namespace
