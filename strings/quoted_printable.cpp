@@ -25,46 +25,77 @@ bool EndsLine(std::string_view text, std::size_t next) {
          (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n');
 }
 
+// More than the encoding of `text` can take: three bytes for every byte that may need an escape,
+// one escaped blank per line end, and a soft break for every 70 characters.
+long EncodedBound(std::string_view text) {
+  long escapes = 0;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    escapes += (b < ' ' || b > '~' || b == '=') ? 1 : 0;
+  }
+  const long base = static_cast<long>(text.size()) + 2 * escapes + 2 * (escapes + 1);
+  return base + 3 * (base / 70 + 1);
+}
+
 }  // namespace
 
 void StringValue::QuotedPrintableEncode() {
   if (length_ == 0) return;
   const std::string_view text = GetValuePtr();
-  std::string out;
-  out.reserve(text.size() + text.size() / 8 + 16);
+  StringValue work;
+  const long bound = EncodedBound(text);
+  if (!detail::NewOutput(*this, work, bound)) {
+    ReportError("QuotedPrintableEncode",
+                "Memory allocation failed trying to get " + std::to_string(bound) + " bytes.",
+                true);
+    return;
+  }
+  char* const out = work.ValueAddress();
+  long w = 0;
   long count = 0;
   const auto escape = [&](unsigned char b) {
-    out += '=';
-    out += kLowerDigits[b >> 4];
-    out += kLowerDigits[b & 15];
+    out[w] = '=';
+    out[w + 1] = kLowerDigits[b >> 4];
+    out[w + 2] = kLowerDigits[b & 15];
+    w += 3;
     count += 3;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto b = static_cast<unsigned char>(c);
-    if (c == '=') {
-      out += "=3D";
-      count += 3;
-    } else if ((c == ' ' || c == '\t') && EndsLine(text, i + 1)) {
-      out += c == ' ' ? "=20" : "=09";
-      count += 3;
-    } else if (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) {
-      escape(b);  // a CR of its own is no line end
-    } else if (c == ' ' || c == '\t' || c == '\r' || (b >= '!' && b <= '~')) {
-      out += c;
+    if (b > ' ' && b <= '~' && c != '=') {
+      out[w++] = c;
       ++count;
+    } else if (c == '=') {
+      out[w] = '=';
+      out[w + 1] = '3';
+      out[w + 2] = 'D';
+      w += 3;
+      count += 3;
     } else if (c == '\n') {
-      out += c;
+      out[w++] = c;
       count = 1;
+    } else if ((c == ' ' || c == '\t') && !EndsLine(text, i + 1)) {
+      out[w++] = c;
+      ++count;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out[w++] = c;
+      ++count;
     } else {
-      escape(b);
+      escape(b);  // control bytes, bytes above 126, a blank that ends a line, a lone CR
     }
-    if (count >= kLineChars && out.back() != '\r') {
-      out += "=\r\n";
+    if (count >= kLineChars && out[w - 1] != '\r') {
+      out[w] = '=';
+      out[w + 1] = '\r';
+      out[w + 2] = '\n';
+      w += 3;
       count = 0;
     }
   }
-  SetValue(out);
+  const detail::ValueFlags flags(*this);
+  detail::TakeOutput(*this, work, w);
+  flags.RestoreTo(*this);
+  BASE64 = 0;
 }
 
 // One pass in place, as if the soft breaks were removed first and the escapes read after: an
