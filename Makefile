@@ -36,13 +36,19 @@ SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_stack_use_after_
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1 \
   TSAN_OPTIONS=allocator_may_return_null=1:second_deadlock_stack=1
+# The Qt tests run without the leak check: its tracer thread can crash while suspending the
+# threads Qt still has at the program's end ("LeakSanitizer has encountered a fatal error"), which
+# fails a test that passed; memory errors are still checked.
+ASAN_QT_OPTIONS = allocator_may_return_null=1:detect_stack_use_after_return=1:detect_leaks=0
 
 test-asan: deps
 	@CXX=$(SANITIZER_CXX) cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DMERIX_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	@cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 \
-	  -LE 'memory|progress'
+	  -LE 'memory|progress|qt'
+	@cd $(BUILD)-asan && $(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_QT_OPTIONS) ctest --output-on-failure \
+	  -j $(JOBS) --timeout 900 -L qt -LE 'memory|progress'
 
 test-tsan: deps
 	@CXX=g++ cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

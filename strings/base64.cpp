@@ -10,7 +10,9 @@
 // three or four of them, so that padding in the middle ("QQ==QQ==") costs no bytes beyond its own
 // group. A group cut short by the end of the text is completed with "=". Output never overtakes
 // input, so the whole value is decoded in its own buffer.
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "strings/codec_detail.h"
@@ -46,46 +48,44 @@ long EncodedLength(long n, bool wrap) {
   return e + e / kLineChars * 2 - (e % kLineChars == 0 ? 2 : 0);
 }
 
-// Writes the encoding of in[0..n) into out, which holds at least `size` bytes; returns the
-// characters written. Writing stops when `out` is full.
+// Four characters for three bytes.
+inline void EncodeGroup(const unsigned char* in, char* out, const char* alphabet) {
+  const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+  out[0] = alphabet[v >> 18];
+  out[1] = alphabet[(v >> 12) & 63];
+  out[2] = alphabet[(v >> 6) & 63];
+  out[3] = alphabet[v & 63];
+}
+
+// Writes the encoding of in[0..n) into out, which holds `size` bytes; returns the characters
+// written. Writing stops when `out` is full.
 long Encode(const unsigned char* in, long n, char* out, long size, const char* alphabet,
             bool wrap) {
-  long w = 0;
-  const auto put = [&](char c) {
-    if (w < size) out[w++] = c;
-  };
+  const long expected = EncodedLength(n, wrap);
+  if (size < expected) {  // the rare case: encode it all aside, keep what fits
+    std::string whole(static_cast<std::size_t>(expected), '\0');
+    Encode(in, n, whole.data(), expected, alphabet, wrap);
+    std::memcpy(out, whole.data(), static_cast<std::size_t>(size));
+    return size;
+  }
   const long full = n / 3;
-  const bool room = size >= EncodedLength(n, wrap);
-  for (long g = 0; g < full; ++g) {
-    const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-    in += 3;
-    if (room) {
-      out[w] = alphabet[v >> 18];
-      out[w + 1] = alphabet[(v >> 12) & 63];
-      out[w + 2] = alphabet[(v >> 6) & 63];
-      out[w + 3] = alphabet[v & 63];
-      w += 4;
-    } else {
-      put(alphabet[v >> 18]);
-      put(alphabet[(v >> 12) & 63]);
-      put(alphabet[(v >> 6) & 63]);
-      put(alphabet[v & 63]);
+  const long per_line = wrap ? kLineGroups : full;
+  long w = 0;
+  for (long g = 0; g < full;) {
+    const long stop = std::min(full, g + std::max(per_line, 1L));
+    for (; g < stop; ++g, in += 3, w += 4) EncodeGroup(in, out + w, alphabet);
+    if (wrap && (g < full || n % 3 != 0) && g % kLineGroups == 0) {
+      out[w++] = '\r';
+      out[w++] = '\n';
     }
-    const bool more = g + 1 < full || n % 3 != 0;
-    if (wrap && more && (g + 1) % kLineGroups == 0) {
-      put('\r');
-      put('\n');
-    }
-    if (!room && w == size) return w;
   }
   const long rest = n % 3;
   if (rest > 0) {
-    std::uint32_t v = std::uint32_t{in[0]} << 16;
-    if (rest == 2) v |= std::uint32_t{in[1]} << 8;
-    put(alphabet[v >> 18]);
-    put(alphabet[(v >> 12) & 63]);
-    put(rest == 2 ? alphabet[(v >> 6) & 63] : '=');
-    put('=');
+    const unsigned char last[3] = {in[0], rest == 2 ? in[1] : std::uint8_t{0}, 0};
+    EncodeGroup(last, out + w, alphabet);
+    if (rest == 1) out[w + 2] = '=';
+    out[w + 3] = '=';
+    w += 4;
   }
   return w;
 }

@@ -30,20 +30,13 @@ bool IsContinuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The number the `digits` hexadecimal digits at `at` give, or -1 when there are fewer or one is
 // not a digit.
 long HexAt(std::string_view text, std::size_t at, long digits) {
   if (at + static_cast<std::size_t>(digits) > text.size()) return -1;
   long value = 0;
   for (long i = 0; i < digits; ++i) {
-    const int d = HexValue(text[at + static_cast<std::size_t>(i)]);
+    const int d = detail::HexDigitValue(text[at + static_cast<std::size_t>(i)]);
     if (d < 0) return -1;
     value = value * 16 + d;
   }

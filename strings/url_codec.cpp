@@ -4,19 +4,13 @@
 #include <string>
 
 #include "strings/bytes.h"
+#include "strings/codec_detail.h"
 #include "strings/string_value.h"
 
 namespace merix::strings {
 namespace {
 
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Which flag keeps a byte that is neither a letter, a digit nor a blank (0: only the keep list).
 long FlagKeeping(char c) {
@@ -105,8 +99,8 @@ void StringValue::UrlDecode(std::string_view delimiter, std::string_view space) 
   long w = 0;
   for (long i = 0; i < length_; ++i) {
     if (buffer_[i] == escape && i + 2 < length_) {
-      const int high = HexValue(buffer_[i + 1]);
-      const int low = HexValue(buffer_[i + 2]);
+      const int high = detail::HexDigitValue(buffer_[i + 1]);
+      const int low = detail::HexDigitValue(buffer_[i + 2]);
       if (high >= 0 && low >= 0) {
         buffer_[w++] = static_cast<char>(high * 16 + low);
         i += 2;
