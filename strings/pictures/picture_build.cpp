@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "runtime/threads/context.h"
-#include "strings/pictures/picture_spec.h"
+#include "strings/pictures/picture_fields.h"
 #include "strings/pictures/picture_text.h"
 
 namespace merix::strings {

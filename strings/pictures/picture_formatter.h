@@ -1,5 +1,5 @@
 // PictureFormatter: a value, given as text, written as display text by a picture of the string
-// library (picture_spec.h). Dates by ISO week, times part by part, strings, bytes and date-times
+// library (picture_fields.h). Dates by ISO week, times part by part, strings, bytes and date-times
 // are written here; standard numbers, dates, scientific and pattern pictures go to the runtime's
 // picture engine (runtime/core/picture.h) and come back adjusted. Texts are Windows-1252.
 //
@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "strings/pictures/picture_base.h"
-#include "strings/pictures/picture_spec.h"
+#include "strings/pictures/picture_fields.h"
 
 namespace merix::strings {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "strings/pictures/picture_base.h"
-#include "strings/pictures/picture_spec.h"
+#include "strings/pictures/picture_fields.h"
 
 namespace merix::strings {
 

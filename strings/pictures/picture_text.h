@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "runtime/core/picture.h"
-#include "strings/pictures/picture_spec.h"
+#include "strings/pictures/picture_fields.h"
 
 namespace merix::strings::picture_detail {
 

@@ -9,7 +9,7 @@
 #include "runtime/core/date.h"
 #include "runtime/threads/context.h"
 #include "strings/pictures/picture_base.h"
-#include "strings/pictures/picture_spec.h"
+#include "strings/pictures/picture_fields.h"
 
 namespace merix::strings {
 namespace {

@@ -4,7 +4,7 @@
 // readers below follow those tables one element per line.
 #include <cctype>
 
-#include "strings/pictures/picture_spec.h"
+#include "strings/pictures/picture_fields.h"
 #include "strings/pictures/picture_text.h"
 
 namespace merix::strings {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "strings/pictures/picture_fields.h"
 #include "strings/pictures/picture_formatter.h"
 #include "strings/pictures/picture_parser.h"
-#include "strings/pictures/picture_spec.h"
 #include "tests/fuzz/fuzz_input.h"
 
 using namespace merix::strings;
