@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -19,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_times.h"
 #include "strings/string_value.h"
 
+using merix::bench::BestTimes;
 using merix::strings::StringValue;
 
 namespace {
@@ -39,10 +40,22 @@ std::string RandomBytes(long size) {
 
 // Spanish sentences in Windows-1252, lines of about 60 bytes ending in CR LF.
 std::string SpanishText(long size) {
-  static const char* const kWords[] = {"a\xF1o",  "ni\xF1" "a", "caf\xE9", "comi\xF3",
-                                       "pi\xF1ones", "el",        "la",      "factura",
-                                       "IVA",     "n\xBA",       "cr\xE9" "dito", "=",
-                                       "d\xE9" "bito"};
+  static const char* const kWords[] = {"a\xF1o",
+                                       "ni\xF1"
+                                       "a",
+                                       "caf\xE9",
+                                       "comi\xF3",
+                                       "pi\xF1ones",
+                                       "el",
+                                       "la",
+                                       "factura",
+                                       "IVA",
+                                       "n\xBA",
+                                       "cr\xE9"
+                                       "dito",
+                                       "=",
+                                       "d\xE9"
+                                       "bito"};
   std::string text;
   text.reserve(static_cast<std::size_t>(size) + 64);
   unsigned x = 17;
@@ -191,22 +204,6 @@ void RunReference(benchmark::State& state, const Operation& op, long size) {
     }
   }
 }
-
-// Keeps the fastest time of every benchmark. Colours only on a terminal.
-class BestTimes : public benchmark::ConsoleReporter {
- public:
-  BestTimes() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const double t = run.GetAdjustedRealTime();
-      const std::string name = run.run_name.function_name;
-      if (!best.count(name) || t < best[name]) best[name] = t;
-    }
-  }
-  std::map<std::string, double> best;
-};
 
 }  // namespace
 

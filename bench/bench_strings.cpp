@@ -8,7 +8,6 @@
 // Each operation runs five times; every ratio compares the fastest runs.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_times.h"
 #include "strings/string_value.h"
 
+using merix::bench::BestTimes;
 using merix::strings::StringValue;
 
 namespace {
@@ -166,23 +167,6 @@ void ReferenceSplit(benchmark::State& state) {
     benchmark::DoNotOptimize(lines.data());
   }
 }
-
-// Keeps the fastest time of every benchmark. Colours only on a terminal: in a file or a pipe the
-// colour codes would stand in front of the lines that follow, "ratio" lines included.
-class BestTimes : public benchmark::ConsoleReporter {
- public:
-  BestTimes() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const double t = run.GetAdjustedRealTime();
-      const std::string name = run.run_name.function_name;
-      if (!best.count(name) || t < best[name]) best[name] = t;
-    }
-  }
-  std::map<std::string, double> best;
-};
 
 std::vector<std::string> operations;
 

@@ -1,0 +1,31 @@
+// The console reporter of the benchmark programs: it keeps the fastest time of every benchmark,
+// from which each program prints its "ratio" lines. Colours only on a terminal: in a file or a
+// pipe the colour codes would stand in front of the lines that follow, "ratio" lines included.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace merix::bench {
+
+class BestTimes : public benchmark::ConsoleReporter {
+ public:
+  BestTimes() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const double t = run.GetAdjustedRealTime();
+      const std::string name = run.run_name.function_name;
+      if (!best.count(name) || t < best[name]) best[name] = t;
+    }
+  }
+  std::map<std::string, double> best;
+};
+
+}  // namespace merix::bench
