@@ -246,17 +246,14 @@ int main(int argc, char** argv) {
   BestTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto ratio = [&](const std::string& name) {
-    const double reference = reporter.best[name + "/reference"];
-    return reference > 0 ? reporter.best[name + "/ours"] / reference : 0.0;
-  };
-  for (const std::string& name : names) std::printf("ratio %s %.3f\n", name.c_str(), ratio(name));
+  for (const std::string& name : names)
+    std::printf("ratio %s %.3f\n", name.c_str(), reporter.Ratio(name));
   // How much dearer a byte is in one value of 100 MB than in a hundred values of 1 MB, ours
   // against the reference's: 1 or less means our cost per byte grows no more than theirs.
   for (const Operation& op : operations) {
-    const double small = ratio(op.name + "_1MB");
+    const double small = reporter.Ratio(op.name + "_1MB");
     std::printf("ratio %s_per_byte_growth_1MB_to_100MB %.3f\n", op.name.c_str(),
-                small > 0 ? ratio(op.name + "_100MB") / small : 0.0);
+                small > 0 ? reporter.Ratio(op.name + "_100MB") / small : 0.0);
   }
   return 0;
 }

@@ -202,19 +202,15 @@ int main(int argc, char** argv) {
   BestTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto ratio = [&](const std::string& name) {
-    const double reference = reporter.best[name + "/reference"];
-    return reference > 0 ? reporter.best[name + "/ours"] / reference : 0.0;
-  };
   for (const std::string& name : operations)
-    std::printf("ratio %s %.3f\n", name.c_str(), ratio(name));
+    std::printf("ratio %s %.3f\n", name.c_str(), reporter.Ratio(name));
   // How much dearer a byte is in one value of 100 MB than in a hundred values of 1 MB (a value of
   // 1 MB stays in the processor's cache, one of 100 MB does not), ours against the reference's:
   // 1 or less means that our cost per byte grows no more than that of plain linear code.
   for (const std::string kind : {"replace_grow", "replace_shrink"}) {
-    const double growth = ratio(kind + "_1MB");
+    const double growth = reporter.Ratio(kind + "_1MB");
     std::printf("ratio %s_per_byte_growth_1MB_to_100MB %.3f\n", kind.c_str(),
-                growth > 0 ? ratio(kind + "_100MB") / growth : 0.0);
+                growth > 0 ? reporter.Ratio(kind + "_100MB") / growth : 0.0);
   }
   return 0;
 }

@@ -25,6 +25,12 @@ class BestTimes : public benchmark::ConsoleReporter {
       if (!best.count(name) || t < best[name]) best[name] = t;
     }
   }
+  // Ours divided by the reference, of the benchmarks "<name>/ours" and "<name>/reference"; 0 when
+  // the reference did not run.
+  double Ratio(const std::string& name) {
+    const double reference = best[name + "/reference"];
+    return reference > 0 ? best[name + "/ours"] / reference : 0.0;
+  }
   std::map<std::string, double> best;
 };
 

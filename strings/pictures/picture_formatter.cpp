@@ -309,12 +309,7 @@ std::string PictureFormatter::FormatDateTime(const PictureSpec& picture, long, d
 
 std::string PictureFormatter::FormatBytes(std::string_view value, const PictureSpec& picture) {
   const long base = picture.BASE;
-  const long width = base == 2                 ? 8
-                     : base == 3               ? 6
-                     : base >= 4 && base <= 6  ? 4
-                     : base >= 7 && base <= 15 ? 3
-                     : base == 16              ? 2
-                                               : 0;
+  const long width = BytesDigitWidth(base);
   const bool lower = picture.UPPER == "x";
   const bool lines = Filled(picture.N);
   const long per_line = FieldNumber(picture.N);

@@ -112,12 +112,7 @@ std::string PictureParser::DeformatBytes(std::string_view text, std::string_view
   const auto parsed = CachedPicture(picture);
   const PictureSpec& spec = SpecOfKind(*parsed, 'X');
   const long base = spec.BASE;
-  const long width = base == 2                 ? 8
-                     : base == 3               ? 6
-                     : base >= 4 && base <= 6  ? 4
-                     : base >= 7 && base <= 15 ? 3
-                     : base == 16              ? 2
-                                               : 0;
+  const long width = BytesDigitWidth(base);
   if (width == 0) return {};
   StringValue work;
   work.SetValue(RTrim(text));

@@ -48,6 +48,17 @@ inline bool HasDigit(std::string_view s) {
 // the first other character. Blank, no digits, or a number that does not fit a LONG read as 0.
 long FieldNumber(std::string_view text);
 
+// The digits one byte takes in a bytes picture of the given base ("@X...B2": 8); 0 for a base the
+// pictures do not write.
+inline long BytesDigitWidth(long base) {
+  return base == 2                 ? 8
+         : base == 3               ? 6
+         : base >= 4 && base <= 6  ? 4
+         : base >= 7 && base <= 15 ? 3
+         : base == 16              ? 2
+                                   : 0;
+}
+
 // A run of decimal digits as a number; -1 when it is empty, holds another character or does not
 // fit a LONG.
 long DigitsNumber(std::string_view digits);
