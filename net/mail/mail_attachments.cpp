@@ -21,13 +21,6 @@ std::atomic<long> g_made_up_names{0};
 
 constexpr std::size_t kMaxFileName = 255;  // bytes of a file name on disk
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The bytes one uuencoded line stands for: its first character gives the count, then each group
 // of four characters gives three bytes. False when the line promises more than it carries.
 bool UudecodeLine(std::string_view line, std::string& out) {
@@ -147,7 +140,7 @@ long NetEmail::_ProcessStoreAttachment(const ReceivedPart& part) {
   Log("start pContentTransfer=[" + part.transfer_encoding + "] pFileName=[" + part.filename +
           "] pContentId=[" + part.content_id + "]",
       label, 0);
-  const std::string encoding = Lower(ClipText(part.transfer_encoding));
+  const std::string encoding = LowerAscii(ClipText(part.transfer_encoding));
   if (encoding == "x-uuencode") return _ProcessUUDecode(part.body);
 
   std::string name = !part.filename.empty()     ? part.filename
@@ -158,11 +151,11 @@ long NetEmail::_ProcessStoreAttachment(const ReceivedPart& part) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%09ld", ++g_made_up_names);
     name = "EmailFile" + std::string(digits);
-    if (Lower(ClipText(part.content_type)) == "message/rfc822") name += ".eml";
+    if (LowerAscii(ClipText(part.content_type)) == "message/rfc822") name += ".eml";
   }
   name = _Clip(_SafeFileName(name));
 
-  if (!part.content_id.empty() && Lower(part.disposition) != "attachment") {
+  if (!part.content_id.empty() && LowerAscii(part.disposition) != "attachment") {
     _AddToEmbedList(name, part.content_type, part.transfer_encoding, part.content_id);
     if (OPTIONSDONTSAVEEMBEDS) {
       Log("Not Saving: OptionsDontSaveEmbeds=" + std::to_string(OPTIONSDONTSAVEEMBEDS), label, 0);

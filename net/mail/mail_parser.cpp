@@ -20,20 +20,6 @@ namespace {
 // stays bounded whatever a message claims.
 constexpr int kMaxNesting = 40;
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -76,7 +62,7 @@ std::vector<Parameter> Parameters(std::string_view v) {
     ++i;  // past ";"
     std::size_t j = i;
     while (j < v.size() && v[j] != '=' && v[j] != ';') ++j;
-    Parameter p{Lower(TrimBlanks(v.substr(i, j - i))), {}};
+    Parameter p{LowerAscii(TrimBlanks(v.substr(i, j - i))), {}};
     i = j;
     if (i < v.size() && v[i] == '=') {
       ++i;
@@ -274,7 +260,7 @@ void NetEmail::_ProcessHeader(long header_end) {
   MIMEMIXEDBOUNDARY.Clear();
   MIMEALTBOUNDARY.Clear();
   MIMERELBOUNDARY.Clear();
-  const std::string kind = Lower(CONTENTTYPE.Text());
+  const std::string kind = LowerAscii(CONTENTTYPE.Text());
   if (kind == "multipart/mixed" || kind == "multipart/report")
     MIMEMIXEDBOUNDARY = MIMEBOUNDARY.Text();
   else if (kind == "multipart/alternative")
@@ -290,8 +276,8 @@ std::string NetEmail::_ReadHeaderField(const strings::StringValue& block, long d
   name = ClipText(name);
   if (name.empty()) return {};
   const std::string_view text = block.GetValuePtr();
-  const std::string upper = Upper(text);
-  std::string key = "\r\n" + Upper(name) + ":";
+  const std::string upper = UpperAscii(text);
+  std::string key = "\r\n" + UpperAscii(name) + ":";
   std::size_t at = upper.find(key);
   if (at == std::string::npos) {
     key.erase(0, 2);  // a field on the first line
@@ -412,7 +398,7 @@ std::string NetEmail::_ExtractHeaderPart(std::string_view value, std::string_vie
     result = Unquote(std::string_view(flat).substr(0, flat.find(';')));
   } else {
     const std::vector<Parameter> parameters = Parameters(flat);
-    if (const Parameter* p = Find(parameters, Lower(parameter))) result = p->value;
+    if (const Parameter* p = Find(parameters, LowerAscii(parameter))) result = p->value;
   }
   if (LOGGINGON) Log(" result: " + result, label, 0);
   return result;
@@ -495,7 +481,7 @@ long NetEmail::_ProcessPart(const strings::StringValue& part) {
   if (multipart && !boundary.empty()) {
     return _ProcessParts(part, static_cast<long>(body_start) + 1, boundary);
   }
-  const std::string disposition = Lower(p.disposition);
+  const std::string disposition = LowerAscii(p.disposition);
   if (disposition == "inline" || disposition.empty()) {
     if (p.content_type == "text/html")
       return _ProcessHtmlPart(charset, p.transfer_encoding, p.body);
@@ -510,7 +496,7 @@ long NetEmail::_ProcessTextPart(std::string_view charset, std::string_view trans
                                 std::string_view body) {
   TEXTCHARSET = charset;
   MESSAGETEXTST->SetValue(ClipText(body));
-  const std::string encoding = Lower(ClipText(transfer_encoding));
+  const std::string encoding = LowerAscii(ClipText(transfer_encoding));
   if (encoding == "quoted-printable")
     MESSAGETEXTST->QuotedPrintableDecode();
   else if (encoding == "base64")
@@ -523,7 +509,7 @@ long NetEmail::_ProcessHtmlPart(std::string_view charset, std::string_view trans
   if (MESSAGEHTMLST->Length() > 0) return 0;  // the first HTML part is the message's
   HTMLCHARSET = charset;
   MESSAGEHTMLST->SetValue(ClipText(body));
-  const std::string encoding = Lower(ClipText(transfer_encoding));
+  const std::string encoding = LowerAscii(ClipText(transfer_encoding));
   if (encoding == "quoted-printable") {
     MESSAGEHTMLST->QuotedPrintableDecode();
     if (OPTIONSCONVERTHTMLTOWEB) _ConvertCidToFile(*MESSAGEHTMLST);
@@ -557,7 +543,7 @@ long NetEmail::_ProcessDeliveryStatus(long start, long end) {
     return std::string();
   };
   const auto recipient = [](std::string value) {
-    if (Lower(value.substr(0, 7)) == "rfc822;")
+    if (LowerAscii(value.substr(0, 7)) == "rfc822;")
       value = TrimBlanks(std::string_view(value).substr(7));
     return value;
   };

@@ -161,7 +161,7 @@ class NetEmail : public NetSimple {
   // Server bytes held back until a reply is complete; _SERVERREPLYBUFFERLEN of them count.
   std::string _SERVERREPLYBUFFER;
   long _SERVERREPLYBUFFERLEN = 0;
-  std::string _LAST5BYTES;
+  FieldText<5> _LAST5BYTES;
   long _LAST5BYTESLEN = 0;
 
   // ---- life cycle ----
