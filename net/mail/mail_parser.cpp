@@ -36,7 +36,7 @@ std::string Cut(std::string_view text) {
   return FieldText<N>(text).Text();
 }
 
-// The spec's quote rule: a leading double quote and everything before it go, then a closing one
+// A quoted main value: a leading double quote and everything before it go, then a closing one
 // and the blanks after it.
 std::string Unquote(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
