@@ -52,26 +52,6 @@ std::string ShortenName(std::string name) {
   return stem.substr(0, keep) + extension;
 }
 
-// TEMPORARY-SHIM: stand-ins until the string library's file operations reach main.
-std::string ShimFileNamePart(std::string_view path) {
-  if (ClipText(path).empty() || path.back() == '\\' || path.back() == '/') return {};
-  std::size_t cut = path.rfind('\\');
-  if (cut == std::string_view::npos) cut = path.rfind('/');
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-std::string ShimClean(std::string text) {
-  strings::StringValue::KeepCharsIn(text, ".,=+-_!@ #$%(){}[]^~;'", "_", true);
-  return std::string(ClipText(text));
-}
-bool ShimSave(std::string_view name, std::string_view data) {
-  const rt::ResolvedPath r = rt::ResolvePath(core::Cp1252ToUtf8(name));
-  if (!r) return false;
-  FILE* f = std::fopen(r.path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 std::string NetEmail::_Clip(std::string_view text) {
@@ -83,11 +63,12 @@ std::string NetEmail::_Clip(std::string_view text) {
 std::string NetEmail::_SafeFileName(std::string_view name) {
   std::string text = DecodeToUtf8(ClipText(name));
   // Only the last part of a path counts.
-  text = ShimFileNamePart(text);
+  strings::StringValue work;
+  text = work.FileNamePart(text, true);
   std::erase(text, '<');
   std::erase(text, '>');
   // Cleaned in the object's code page, so that "año" stays "año".
-  std::string cleaned = ShimClean(core::Utf8ToCp1252(text, '_'));
+  std::string cleaned = work.CleanFileName(core::Utf8ToCp1252(text, '_'), "_", false);
   if (cleaned.find_first_not_of('.') == std::string::npos) cleaned = "file";  // "", ".", ".."
   return FromUtf8(ShortenName(core::Cp1252ToUtf8(cleaned)));
 }
@@ -207,7 +188,8 @@ long NetEmail::_SaveFile(std::string_view name, std::string_view data, long leng
   }
   strings::StringValue writer;
   const std::string program_name = core::Utf8ToCp1252(ToUtf8(folder) + "\\" + ToUtf8(file));
-  if (!ShimSave(program_name, data.substr(0, count))) {
+  if (!writer.SaveFile(program_name, static_cast<long>(count), data.data(), false,
+                       static_cast<long>(count))) {
     Log("Not saved: " + writer.LASTERROR(), label, 1);
     return 0;
   }

@@ -183,8 +183,9 @@ bool NextDelimiter(std::string_view text, std::string_view dash_boundary, std::s
 long NetEmail::ProcessMessageFile(std::string_view name) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   strings::StringValue message;
-  // LoadFile arrives with the string library's file operations.
-  (void)name;
+  if (!message.LoadFile(name, 0, 0, false))
+    Log("Could not load " + std::string(name) + ": " + message.LASTERROR(),
+        Label("ProcessMessageFile", false), 1);
   return ProcessMessageString(message);
 }
 

@@ -274,6 +274,20 @@ TEST_F(MailReaderTest, AMessageWithoutABlankLineIsAllHeader) {
   EXPECT_EQ(mail.HTMLCHARSET.Text(), "utf-8");
 }
 
+TEST_F(MailReaderTest, AMessageFileIsReadFromTheDataFolder) {
+  merix::testing::WriteFile(folders.Data() / "mensaje.eml",
+                            Crlf("Subject: desde archivo\n\ncuerpo\n"));
+  mail.ProcessMessageFile("   mensaje.eml");
+  EXPECT_EQ(mail.SUBJECT.Text(), "desde archivo");
+  EXPECT_EQ(mail.MESSAGETEXTST->GetValue(), "cuerpo\r\n");
+
+  // A file that cannot be read is an empty message: nothing to read, nothing kept of it.
+  mail._ClearMessageFields();
+  EXPECT_EQ(mail.ProcessMessageFile("no-existe.eml"), 0);
+  EXPECT_TRUE(mail.SUBJECT.Empty());
+  EXPECT_EQ(mail.WHOLEMESSAGEST->Length(), 0);
+}
+
 TEST_F(MailReaderTest, CidSourcesBecomeFileSourcesWhenAsked) {
   mail.OPTIONSCONVERTHTMLTOWEB = 1;
   mail.Parse(Multipart("multipart/related",
