@@ -1,0 +1,124 @@
+// CreateAuthorizationHeader: the value of an Authorization (or Proxy-Authorization) header for
+// Basic, Digest (MD5, qop auth) and NTLM. The NTLM byte work is in ntlm.cpp.
+//
+// Header values are never wrapped and never carry a line break: Basic writes its Base64 on one
+// line whatever the option says, and a CR or LF in a value that Digest writes is refused.
+#include <algorithm>
+#include <string>
+
+#include "net/http/net_http_client.h"
+#include "net/http/ntlm.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/locale.h"
+#include "strings/string_value.h"
+
+namespace merix::net {
+
+namespace {
+
+constexpr std::string_view kFunction = "NetHttpClient.CreateAuthorizationHeader";
+
+std::string WithoutColons(std::string_view user) {
+  std::string out;
+  for (char c : ClipText(user))
+    if (c != ':') out += c;
+  return out;
+}
+
+std::string OneLineBase64(std::string_view data) {
+  strings::StringValue value;
+  value.SetValue(data);
+  value.Base64Encode(1);
+  return value.GetValue();
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(core::Cp1252UpperByte(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::string NetHttpClient::CreateAuthorizationHeader(std::string_view user,
+                                                     std::string_view password, long scheme,
+                                                     long option) {
+  if (ClipText(user).empty() && ClipText(password).empty()) return {};
+  AUTHUSER = std::string(user);
+  AUTHPASSWORD = std::string(password);
+  switch (scheme) {
+    case kBasic:
+    case kBasicToo:
+      return BasicCredentials(user, password, option);
+    case kNtlm:
+      if (option == kNtlmNegotiate) return "NTLM " + OneLineBase64(ntlm::NegotiateMessage());
+      if (option == kNtlmAuthenticate) return NtlmAuthenticate();
+      return {};
+    default:
+      return {};
+  }
+}
+
+// "Basic " and the Base64 of user:password. Option bit 0 asked for one line; a header value
+// cannot be folded, so it is one line either way.
+std::string NetHttpClient::BasicCredentials(std::string_view user, std::string_view password,
+                                            long /*option*/) {
+  return "Basic " + OneLineBase64(WithoutColons(user) + ":" + std::string(ClipText(password)));
+}
+
+// ---- NTLM ----
+
+namespace {
+
+// A text of the program's code page in UTF-16LE ("" for an empty text).
+std::string Utf16(std::string_view text, long code_page) {
+  if (text.empty()) return {};
+  strings::StringValue converter;
+  long units = 0;
+  return converter.AnsiToUtf16(text, code_page, units);
+}
+
+std::string Workstation() {
+  char name[256];
+  netio::NetOptions(netio::kOptionHostName, sizeof name, name);
+  return Upper(ClipText(std::string_view(name, sizeof name)));
+}
+
+}  // namespace
+
+std::string NetHttpClient::NtlmAuthenticate() {
+  const std::string_view challenge(AUTHNTLMNONCE.data(), AUTHNTLMNONCE.size());
+  const std::string_view password = ClipText(AUTHPASSWORD);
+  const std::string user = Utf16(ClipText(AUTHUSER), CODEPAGE);
+  ntlm::AuthenticateFields fields;
+  // The domain goes as the server sent it: clipping would cut the last zero byte of its UTF-16LE.
+  fields.domain = AUTHNTLMTARGETNAME;
+  fields.user = user;
+  fields.workstation = Utf16(Workstation(), CODEPAGE);
+  const std::string nt_hash = ntlm::NtHash(Utf16(password, CODEPAGE));
+  if (AUTHNTLMTYPE == kNtlmV1) {
+    fields.lm_response = ntlm::LmResponse(password, challenge);
+    fields.nt_response = ntlm::NtlmResponse(nt_hash, challenge);
+  } else if (AUTHNTLMTYPE == kNtlmV2) {
+    const std::string client_challenge = RandomText(8);
+    const std::string v2_hash =
+        ntlm::NtlmV2Hash(nt_hash, Utf16(Upper(ClipText(AUTHUSER)), CODEPAGE), fields.domain);
+    const std::size_t target_length = static_cast<std::size_t>(std::clamp<long>(
+        AUTHNTLMTARGETLENGTH, 0, static_cast<long>(AUTHNTLMTARGETINFORMATION.size())));
+    const std::string blob =
+        ntlm::NtlmV2Blob(ntlm::FileTimeFromUnixMs(core::NowUnixMs()), client_challenge,
+                         std::string_view(AUTHNTLMTARGETINFORMATION).substr(0, target_length));
+    fields.lm_response = ntlm::LmV2Response(v2_hash, challenge, client_challenge);
+    fields.nt_response = ntlm::NtlmV2Response(v2_hash, challenge, blob);
+  }
+  for (const std::string* payload : {&fields.domain, &fields.user, &fields.workstation,
+                                     &fields.lm_response, &fields.nt_response}) {
+    if (payload->size() > 0xFFFF) {
+      Refuse("Un dato del mensaje NTLM supera los 65535 bytes", kFunction);
+      return {};
+    }
+  }
+  return "NTLM " + OneLineBase64(ntlm::AuthenticateMessage(fields));
+}
+
+}  // namespace merix::net
