@@ -25,13 +25,6 @@ std::string WithoutColons(std::string_view user) {
   return out;
 }
 
-std::string OneLineBase64(std::string_view data) {
-  strings::StringValue value;
-  value.SetValue(data);
-  value.Base64Encode(1);
-  return value.GetValue();
-}
-
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(core::Cp1252UpperByte(static_cast<unsigned char>(c)));
@@ -51,7 +44,7 @@ std::string NetHttpClient::CreateAuthorizationHeader(std::string_view user,
     case kBasicToo:
       return BasicCredentials(user, password, option);
     case kNtlm:
-      if (option == kNtlmNegotiate) return "NTLM " + OneLineBase64(ntlm::NegotiateMessage());
+      if (option == kNtlmNegotiate) return "NTLM " + NetBase64Encode(ntlm::NegotiateMessage(), 0);
       if (option == kNtlmAuthenticate) return NtlmAuthenticate();
       return {};
     default:
@@ -63,7 +56,7 @@ std::string NetHttpClient::CreateAuthorizationHeader(std::string_view user,
 // cannot be folded, so it is one line either way.
 std::string NetHttpClient::BasicCredentials(std::string_view user, std::string_view password,
                                             long /*option*/) {
-  return "Basic " + OneLineBase64(WithoutColons(user) + ":" + std::string(ClipText(password)));
+  return "Basic " + NetBase64Encode(WithoutColons(user) + ":" + std::string(ClipText(password)), 0);
 }
 
 // ---- NTLM ----
@@ -118,7 +111,7 @@ std::string NetHttpClient::NtlmAuthenticate() {
       return {};
     }
   }
-  return "NTLM " + OneLineBase64(ntlm::AuthenticateMessage(fields));
+  return "NTLM " + NetBase64Encode(ntlm::AuthenticateMessage(fields), 0);
 }
 
 }  // namespace merix::net

@@ -103,13 +103,6 @@ std::string ParameterString(const Parameters& parameters) {
   return out;
 }
 
-std::string Base64OneLine(std::string_view data) {
-  strings::StringValue value;
-  value.SetValue(data);
-  value.Base64Encode(1);
-  return value.GetValue();
-}
-
 }  // namespace
 
 std::string NetHttpClient::CreateAuthorization(std::string_view url, std::string_view method,
@@ -149,7 +142,7 @@ std::string NetHttpClient::CreateAuthorization(std::string_view url, std::string
     Refuse("No se pudo calcular la firma HMAC-SHA1", "NetOAuth.CreateAuthorization");
     return {};
   }
-  const std::string signature = Base64OneLine(digest);
+  const std::string signature = NetBase64Encode(digest, 0);
 
   std::string header = "OAuth ";
   bool first = true;

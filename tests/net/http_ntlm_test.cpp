@@ -13,26 +13,13 @@
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
 #include "strings/string_value.h"
+#include "tests/strings/python_peer.h"
 
 namespace merix::net {
 namespace {
 
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (char c : bytes) {
-    out += kDigits[static_cast<unsigned char>(c) >> 4];
-    out += kDigits[static_cast<unsigned char>(c) & 15];
-  }
-  return out;
-}
-
-std::string Unhex(std::string_view hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-  return out;
-}
+using strings::testing::FromHexText;
+using strings::testing::ToHexText;
 
 std::string Utf16(std::string_view ascii) {
   std::string out;
@@ -43,26 +30,26 @@ std::string Utf16(std::string_view ascii) {
   return out;
 }
 
-const std::string kServerChallenge = Unhex("0123456789abcdef");
-const std::string kClientChallenge = Unhex("aaaaaaaaaaaaaaaa");
+const std::string kServerChallenge = FromHexText("0123456789abcdef");
+const std::string kClientChallenge = FromHexText("aaaaaaaaaaaaaaaa");
 
 TEST(Ntlm, PublishedVectors) {
   const std::string nt_hash = ntlm::NtHash(Utf16("Password"));
-  EXPECT_EQ(Hex(nt_hash), "a4f49c406510bdcab6824ee7c30fd852");
-  EXPECT_EQ(Hex(ntlm::LmResponse("Password", kServerChallenge)),
+  EXPECT_EQ(ToHexText(nt_hash), "a4f49c406510bdcab6824ee7c30fd852");
+  EXPECT_EQ(ToHexText(ntlm::LmResponse("Password", kServerChallenge)),
             "98def7b87f88aa5dafe2df779688a172def11c7d5ccdef13");
-  EXPECT_EQ(Hex(ntlm::NtlmResponse(nt_hash, kServerChallenge)),
+  EXPECT_EQ(ToHexText(ntlm::NtlmResponse(nt_hash, kServerChallenge)),
             "67c43011f30298a2ad35ece64f16331c44bdbed927841f94");
   const std::string v2_hash = ntlm::NtlmV2Hash(nt_hash, Utf16("USER"), Utf16("Domain"));
-  EXPECT_EQ(Hex(v2_hash), "0c868a403bfd7a93a3001ef22ef02e3f");
-  EXPECT_EQ(Hex(ntlm::LmV2Response(v2_hash, kServerChallenge, kClientChallenge)),
+  EXPECT_EQ(ToHexText(v2_hash), "0c868a403bfd7a93a3001ef22ef02e3f");
+  EXPECT_EQ(ToHexText(ntlm::LmV2Response(v2_hash, kServerChallenge, kClientChallenge)),
             "86c35097ac9cec102554764a57cccc19aaaaaaaaaaaaaaaa");
   // The NTLMv2 proof over the published blob (time zero, the target's domain and server names).
-  const std::string target = Unhex(
+  const std::string target = FromHexText(
       "02000c0044006f006d00610069006e0001000c005300650072007600650072000000"
       "0000");
   const std::string blob = ntlm::NtlmV2Blob(0, kClientChallenge, target);
-  EXPECT_EQ(Hex(ntlm::NtlmV2Response(v2_hash, kServerChallenge, blob).substr(0, 16)),
+  EXPECT_EQ(ToHexText(ntlm::NtlmV2Response(v2_hash, kServerChallenge, blob).substr(0, 16)),
             "68cd0ab851e51c96aabc927bebef6a1c");
 }
 
@@ -128,8 +115,8 @@ class FixedNtlmClient : public NetHttpClient {
 TEST(Ntlm, NegotiateIsAlwaysTheSameSixteenBytes) {
   NetHttpClient http;
   const std::string expected =
-      "NTLM " + http.Base64EncodeText(Unhex("4e544c4d5353500001000000038200"
-                                            "00"));
+      "NTLM " + http.Base64EncodeText(FromHexText("4e544c4d5353500001000000038200"
+                                                  "00"));
   EXPECT_EQ(http.CreateAuthorizationHeader("User", "Password", kNtlm, kNtlmNegotiate), expected);
   EXPECT_EQ(http.CreateAuthorizationHeader("Otro", "", kNtlm, kNtlmNegotiate), expected);
   EXPECT_EQ(http.CreateAuthorizationHeader("", "", kNtlm, kNtlmNegotiate), "");
@@ -149,7 +136,7 @@ TEST(Ntlm, AuthenticateMessageLayout) {
     std::string lm;
     std::size_t nt_length;
   };
-  const std::string target = Unhex("02000c0044006f006d00610069006e000000000000");
+  const std::string target = FromHexText("02000c0044006f006d00610069006e000000000000");
   const Case cases[] = {
       {kNtlmV1, "98def7b87f88aa5dafe2df779688a172def11c7d5ccdef13", 24},
       {kNtlmV2, "86c35097ac9cec102554764a57cccc19aaaaaaaaaaaaaaaa", 16 + 32 + target.size()},
@@ -183,7 +170,7 @@ TEST(Ntlm, AuthenticateMessageLayout) {
       EXPECT_EQ(a.buffers[i].offset, expected_offsets[i]) << i;
       EXPECT_EQ(a.buffers[i].length, a.buffers[i].maximum) << i;
     }
-    EXPECT_EQ(Hex(a.buffers[0].data), c.lm);
+    EXPECT_EQ(ToHexText(a.buffers[0].data), c.lm);
     EXPECT_EQ(a.buffers[1].length, c.nt_length);
     EXPECT_EQ(a.buffers[2].data, Utf16("Domain"));
     EXPECT_EQ(a.buffers[3].data, Utf16("User"));
@@ -210,8 +197,8 @@ TEST(Ntlm, AUserOutsideAsciiIsSentAsUtf16) {
   // The NTLMv2 hash is over "MUÑOZ".
   const std::string v2 = ntlm::NtlmV2Hash(ntlm::NtHash(Utf16("Clave")),
                                           std::string("M\0U\0\xd1\0O\0Z\0", 10), Utf16("Domain"));
-  EXPECT_EQ(Hex(a.buffers[0].data),
-            Hex(ntlm::LmV2Response(v2, kServerChallenge, kClientChallenge)));
+  EXPECT_EQ(ToHexText(a.buffers[0].data),
+            ToHexText(ntlm::LmV2Response(v2, kServerChallenge, kClientChallenge)));
 }
 
 }  // namespace
