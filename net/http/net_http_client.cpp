@@ -174,7 +174,7 @@ void NetHttpClient::Refuse(std::string_view text, std::string_view function) {
 bool NetHttpClient::HeaderValueAllowed(std::string_view value, std::string_view what,
                                        std::string_view function) {
   if (value.find_first_of("\r\n") == std::string_view::npos) return true;
-  Refuse(std::string("El valor de ") + std::string(what) +
+  Refuse("El " + std::string(what) +
              " contiene CR o LF y no puede ir en un encabezado HTTP",
          function);
   return false;

@@ -163,7 +163,7 @@ class NetHttpClient : public NetSimple {
   std::string BasicCredentials(std::string_view user, std::string_view password, long option);
   std::string DigestCredentials(std::string_view user, std::string_view password, long option);
   std::string NtlmAuthenticate();
-  // False (and ErrorTrap called) when `value` holds a CR or LF.
+  // False (and ErrorTrap called) when `value` holds a CR or LF; `what` names it ("usuario").
   bool HeaderValueAllowed(std::string_view value, std::string_view what, std::string_view function);
   void Refuse(std::string_view text, std::string_view function);
 };

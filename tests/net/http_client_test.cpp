@@ -77,6 +77,7 @@ TEST(HttpClient, NormalizeUrl) {
       {"http://a.com\\dir\\x.htm", "http://a.com/dir/x.htm"},
       {"http://a.com/x&b=1", "http://a.com/x?b=1"},
       {"http://a.com/x", "http://a.com/x"},
+      {"a.com\\x?b=1?c=2", "a.com/x?b=1&c=2"},
       {"", ""},
   };
   NetHttpClient http;
