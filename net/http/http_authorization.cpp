@@ -5,6 +5,7 @@
 // line whatever the option says, and a CR or LF in a value that Digest writes is refused.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "net/http/net_http_client.h"
 #include "net/http/ntlm.h"
@@ -43,6 +44,8 @@ std::string NetHttpClient::CreateAuthorizationHeader(std::string_view user,
     case kBasic:
     case kBasicToo:
       return BasicCredentials(user, password, option);
+    case kDigest:
+      return DigestCredentials(user, password, option);
     case kNtlm:
       if (option == kNtlmNegotiate) return "NTLM " + NetBase64Encode(ntlm::NegotiateMessage(), 0);
       if (option == kNtlmAuthenticate) return NtlmAuthenticate();
@@ -57,6 +60,62 @@ std::string NetHttpClient::CreateAuthorizationHeader(std::string_view user,
 std::string NetHttpClient::BasicCredentials(std::string_view user, std::string_view password,
                                             long /*option*/) {
   return "Basic " + NetBase64Encode(WithoutColons(user) + ":" + std::string(ClipText(password)), 0);
+}
+
+// ---- Digest ----
+
+namespace {
+
+// The digest as 32 lower-case hexadecimal digits, by the string library's MD5 (all bytes given,
+// trailing blanks included).
+std::string Md5Hex(std::string_view text) {
+  const strings::StringValue digester;
+  return digester.MD5(1, text, static_cast<long>(text.size()));
+}
+
+// A quoted-string of RFC 2616: '"' and '\' escaped.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+// RFC 2617 with qop auth: HA1 over user:realm:password, HA2 over method:uri, the response over
+// HA1:nonce:nc:cnonce:auth:HA2. The server's texts are used whole, however long.
+std::string NetHttpClient::DigestCredentials(std::string_view user, std::string_view password,
+                                             long option) {
+  const bool proxy = option == kProxy;
+  std::string& cnonce_field = proxy ? AUTHPROXYMD5CNONCE : AUTHMD5CNONCE;
+  if (ClipText(cnonce_field).empty()) cnonce_field = RandomText(16);
+  std::string uri(ClipText(proxy ? AUTHPROXYMD5URI : AUTHMD5URI));
+  // A path gets its leading "/"; an absolute URI (a proxy's request target) and "*" stay whole.
+  if (uri != "*" && uri.find("://") == std::string::npos && (uri.empty() || uri.front() != '/'))
+    uri.insert(0, "/");
+  const std::string user_name = WithoutColons(user);
+  const std::string realm(ClipText(proxy ? AUTHPROXYMD5REALM : AUTHMD5REALM));
+  const std::string nonce(ClipText(proxy ? AUTHPROXYMD5NONCE : AUTHMD5NONCE));
+  const std::string opaque(ClipText(proxy ? AUTHPROXYMD5OPAQUE : AUTHMD5OPAQUE));
+  const std::string cnonce(ClipText(cnonce_field));
+  std::string verb = Upper(ClipText(VERB));
+  if (verb.empty()) verb = "GET";
+  const std::pair<std::string_view, std::string_view> values[] = {
+      {"usuario", user_name}, {"dominio (realm)", realm}, {"nonce", nonce}, {"URI", uri},
+      {"opaque", opaque},     {"cnonce", cnonce},         {"verbo", verb}};
+  for (const auto& [what, value] : values)
+    if (!HeaderValueAllowed(value, what, kFunction)) return {};
+
+  const std::string ha1 = Md5Hex(user_name + ":" + realm + ":" + std::string(ClipText(password)));
+  const std::string ha2 = Md5Hex(verb + ":" + uri);
+  const std::string response = Md5Hex(ha1 + ":" + nonce + ":00000001:" + cnonce + ":auth:" + ha2);
+  return "Digest username=" + Quoted(user_name) + ", realm=" + Quoted(realm) +
+         ", qop=auth, algorithm=MD5, uri=" + Quoted(uri) + ", nonce=" + Quoted(nonce) +
+         ", nc=00000001, cnonce=" + Quoted(cnonce) + ", opaque=" + Quoted(opaque) +
+         ", response=" + Quoted(response);
 }
 
 // ---- NTLM ----

@@ -162,6 +162,14 @@ long NetHttpClient::UrlEncodeLength(std::string_view text, long flags) {
   return static_cast<long>(UrlEncodeText(text, flags).size());
 }
 
+// ---- random texts ----
+
+// Letters and digits from the string library's cryptographic source.
+std::string NetHttpClient::RandomText(long length) {
+  strings::StringValue value;
+  return value.Random(length, 1 | 2 | 4);
+}
+
 // ---- refusals ----
 
 void NetHttpClient::Refuse(std::string_view text, std::string_view function) {
@@ -174,8 +182,7 @@ void NetHttpClient::Refuse(std::string_view text, std::string_view function) {
 bool NetHttpClient::HeaderValueAllowed(std::string_view value, std::string_view what,
                                        std::string_view function) {
   if (value.find_first_of("\r\n") == std::string_view::npos) return true;
-  Refuse("El " + std::string(what) +
-             " contiene CR o LF y no puede ir en un encabezado HTTP",
+  Refuse("El " + std::string(what) + " contiene CR o LF y no puede ir en un encabezado HTTP",
          function);
   return false;
 }

@@ -64,5 +64,94 @@ TEST(HttpAuthorization, Basic) {
   EXPECT_EQ(http.AUTHUSER, "anterior");  // nothing is stored for empty credentials
 }
 
+// RFC 2617 section 3.5's example, with the variations that must give the same response.
+TEST(HttpAuthorization, DigestOfTheRfcExample) {
+  struct Case {
+    const char* name;
+    const char* verb;
+    const char* uri;
+    long option;
+  };
+  const Case cases[] = {
+      {"as published", "GET", "/dir/index.html", 0},
+      {"no verb: GET", "", "/dir/index.html", 0},
+      {"a verb in lower case", "get", "/dir/index.html", 0},
+      {"a path without its leading slash", "GET", "dir/index.html", 0},
+      {"the proxy fields", "GET", "/dir/index.html", kProxy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetHttpClient http;
+    http.VERB = c.verb;
+    const bool proxy = c.option == kProxy;
+    (proxy ? http.AUTHPROXYMD5URI : http.AUTHMD5URI) = c.uri;
+    (proxy ? http.AUTHPROXYMD5REALM : http.AUTHMD5REALM) = "testrealm@host.com";
+    (proxy ? http.AUTHPROXYMD5NONCE : http.AUTHMD5NONCE) = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
+    (proxy ? http.AUTHPROXYMD5OPAQUE : http.AUTHMD5OPAQUE) = "5ccc069c403ebaf9f0171e9517f40e41";
+    (proxy ? http.AUTHPROXYMD5CNONCE : http.AUTHMD5CNONCE) = "0a4f113b";
+    http.AUTHMD5QOP = "auth,auth-int";  // what the server offered does not change qop
+    EXPECT_EQ(http.CreateAuthorizationHeader("Mufasa", "Circle Of Life", kDigest, c.option),
+              "Digest username=\"Mufasa\", realm=\"testrealm@host.com\", qop=auth, "
+              "algorithm=MD5, uri=\"/dir/index.html\", "
+              "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", nc=00000001, cnonce=\"0a4f113b\", "
+              "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\", "
+              "response=\"6629fae49393a05397450978507c4ef1\"");
+  }
+}
+
+TEST(HttpAuthorization, DigestRefusesLineBreaksAndEscapesQuotes) {
+  class Recorder : public NetHttpClient {
+   public:
+    int errors = 0;
+    void ErrorTrap(std::string_view text, std::string_view function) override {
+      NetHttpClient::ErrorTrap(text, function);
+      ++errors;
+    }
+  };
+  const auto prepared = [](Recorder& http) {
+    http.SUPPRESSERRORMSG = 1;
+    http.AUTHMD5URI = "/a";
+    http.AUTHMD5REALM = "sala";
+    http.AUTHMD5NONCE = "n";
+    http.AUTHMD5OPAQUE = "o";
+    http.AUTHMD5CNONCE = "c";
+  };
+  const std::pair<const char*, std::string NetHttpClient::*> fields[] = {
+      {"realm", &NetHttpClient::AUTHMD5REALM},   {"nonce", &NetHttpClient::AUTHMD5NONCE},
+      {"uri", &NetHttpClient::AUTHMD5URI},       {"opaque", &NetHttpClient::AUTHMD5OPAQUE},
+      {"cnonce", &NetHttpClient::AUTHMD5CNONCE}, {"verb", &NetHttpClient::VERB},
+  };
+  for (const auto& [name, field] : fields) {
+    for (const char* injected : {"x\r\nX-Otro: 1", "x\ny", "x\r"}) {
+      SCOPED_TRACE(std::string(name) + " " + injected);
+      Recorder http;
+      prepared(http);
+      http.*field = injected;
+      EXPECT_EQ(http.CreateAuthorizationHeader("usuario", "clave", kDigest, 0), "");
+      EXPECT_EQ(http.errors, 1);
+      EXPECT_EQ(http.ERROR, -22);
+    }
+  }
+  Recorder http;
+  prepared(http);
+  EXPECT_EQ(http.CreateAuthorizationHeader("usuario\r\nX: 1", "clave", kDigest, 0), "");
+  EXPECT_EQ(http.errors, 1);
+
+  Recorder quoted;
+  prepared(quoted);
+  quoted.AUTHMD5REALM = "sala \"A\" \\ norte";
+  const std::string header = quoted.CreateAuthorizationHeader("usuario", "clave", kDigest, 0);
+  EXPECT_NE(header.find("realm=\"sala \\\"A\\\" \\\\ norte\", "), std::string::npos) << header;
+  EXPECT_EQ(quoted.errors, 0);
+}
+
+TEST(HttpAuthorization, DigestDrawsAClientNonceWhenNoneIsSet) {
+  NetHttpClient http;
+  http.AUTHMD5URI = "/a";
+  const std::string header = http.CreateAuthorizationHeader("usuario", "clave", kDigest, 0);
+  EXPECT_GE(http.AUTHMD5CNONCE.size(), 16u);
+  EXPECT_NE(header.find("cnonce=\"" + http.AUTHMD5CNONCE + "\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace merix::net

@@ -77,7 +77,7 @@ std::string Body(std::string_view response) {
 }
 
 // The value of a quoted parameter of a challenge, its escapes undone.
-[[maybe_unused]] std::string ChallengeParameter(std::string_view response, std::string_view name) {
+std::string ChallengeParameter(std::string_view response, std::string_view name) {
   const std::string key = std::string(name) + "=\"";
   std::size_t at = response.find(key);
   if (at == std::string_view::npos) return {};
@@ -144,6 +144,31 @@ TEST_F(HttpServerTest, TheServerReadsTheCookiesAsSet) {
   });
   ASSERT_EQ(StatusLine(response), "HTTP/1.1 200 OK");
   EXPECT_EQ(Body(response), "SID=31d4d96e407aad42\nlang=en-US\n");
+}
+
+TEST_F(HttpServerTest, DigestCredentialsCheckOutByTheServersComputation) {
+  ASSERT_NE(server.Port(), 0);
+  const std::string challenge = Send(server.Port(), [](Exchange&) { return Request("/digest/x"); });
+  ASSERT_EQ(StatusLine(challenge), "HTTP/1.1 401 Unauthorized");
+  const std::string realm = ChallengeParameter(challenge, "realm");
+  const std::string nonce = ChallengeParameter(challenge, "nonce");
+  EXPECT_EQ(realm, "merix \"pruebas\"");
+  EXPECT_EQ(nonce.size(), 34u);  // longer than the old 32-byte field: used whole
+  for (const char* password : {"otra clave", "clave secreta"}) {
+    SCOPED_TRACE(password);
+    const std::string response = Send(server.Port(), [&](Exchange& http) {
+      http.VERB = "get";
+      http.AUTHMD5URI = "digest/x";
+      http.AUTHMD5REALM = realm;
+      http.AUTHMD5NONCE = nonce;
+      http.AUTHMD5OPAQUE = ChallengeParameter(challenge, "opaque");
+      return Request("/digest/x", "Authorization: " + http.CreateAuthorizationHeader(
+                                                          "usuario", password, kDigest, 0));
+    });
+    EXPECT_EQ(StatusLine(response), std::string(password) == "clave secreta"
+                                        ? "HTTP/1.1 200 OK"
+                                        : "HTTP/1.1 401 Unauthorized");
+  }
 }
 
 }  // namespace
