@@ -153,5 +153,15 @@ TEST(HttpAuthorization, DigestDrawsAClientNonceWhenNoneIsSet) {
   EXPECT_NE(header.find("cnonce=\"" + http.AUTHMD5CNONCE + "\""), std::string::npos);
 }
 
+// A proxy's request target is an absolute URI, and "*" stands for the server: both stay whole.
+TEST(HttpAuthorization, DigestKeepsAnAbsoluteUriWhole) {
+  for (const char* uri : {"http://ejemplo.com/a", "*"}) {
+    NetHttpClient http;
+    http.AUTHPROXYMD5URI = uri;
+    const std::string header = http.CreateAuthorizationHeader("usuario", "clave", kDigest, kProxy);
+    EXPECT_NE(header.find("uri=\"" + std::string(uri) + "\""), std::string::npos) << header;
+  }
+}
+
 }  // namespace
 }  // namespace merix::net

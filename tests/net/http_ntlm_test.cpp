@@ -184,6 +184,19 @@ TEST(Ntlm, AuthenticateMessageLayout) {
   }
 }
 
+// Security buffers count 16 bits: a payload that does not fit is refused, not sent cut.
+TEST(Ntlm, APayloadPast65535BytesIsRefused) {
+  FixedNtlmClient http;
+  http.SUPPRESSERRORMSG = 1;
+  http.AUTHNTLMTYPE = kNtlmV2;
+  http.AUTHNTLMTARGETINFORMATION = std::string(70000, 'x');
+  http.AUTHNTLMTARGETLENGTH = 70000;
+  EXPECT_EQ(http.CreateAuthorizationHeader("User", "Password", kNtlm, kNtlmAuthenticate), "");
+  EXPECT_EQ(http.ERROR, -22);
+  http.AUTHNTLMTARGETLENGTH = 100;  // only the first 100 bytes go
+  EXPECT_NE(http.CreateAuthorizationHeader("User", "Password", kNtlm, kNtlmAuthenticate), "");
+}
+
 // "Muñoz" signs in: the user goes as UTF-16LE of the program's code page, not as ASCII.
 TEST(Ntlm, AUserOutsideAsciiIsSentAsUtf16) {
   FixedNtlmClient http;
