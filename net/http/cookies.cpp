@@ -7,10 +7,10 @@
 //   BuildCookieHeader();   // COOKIE == "SID=31d4d96e407aad42; lang=en-US"
 #include <string>
 
+#include "net/http/http_text.h"
 #include "net/http/net_http_client.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
-#include "runtime/core/locale.h"
 #include "runtime/netio/netio.h"
 
 namespace merix::net {
@@ -39,9 +39,7 @@ std::string CleanedPath(std::string_view path) {
 }
 
 std::string Key(std::string_view name) {
-  std::string out(ClipText(name));
-  for (char& c : out) c = static_cast<char>(core::Cp1252UpperByte(static_cast<unsigned char>(c)));
-  return out;
+  return http::UpperBytes(ClipText(name));
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "net/http/http_text.h"
 #include "net/http/net_http_client.h"
 #include "net/http/ntlm.h"
 #include "runtime/core/clock.h"
-#include "runtime/core/locale.h"
 #include "strings/string_value.h"
 
 namespace merix::net {
@@ -23,12 +23,6 @@ std::string WithoutColons(std::string_view user) {
   std::string out;
   for (char c : ClipText(user))
     if (c != ':') out += c;
-  return out;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(core::Cp1252UpperByte(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -101,7 +95,7 @@ std::string NetHttpClient::DigestCredentials(std::string_view user, std::string_
   const std::string nonce(ClipText(proxy ? AUTHPROXYMD5NONCE : AUTHMD5NONCE));
   const std::string opaque(ClipText(proxy ? AUTHPROXYMD5OPAQUE : AUTHMD5OPAQUE));
   const std::string cnonce(ClipText(cnonce_field));
-  std::string verb = Upper(ClipText(VERB));
+  std::string verb = http::UpperBytes(ClipText(VERB));
   if (verb.empty()) verb = "GET";
   const std::pair<std::string_view, std::string_view> values[] = {
       {"usuario", user_name}, {"dominio (realm)", realm}, {"nonce", nonce}, {"URI", uri},
@@ -133,7 +127,7 @@ std::string Utf16(std::string_view text, long code_page) {
 std::string Workstation() {
   char name[256];
   netio::NetOptions(netio::kOptionHostName, sizeof name, name);
-  return Upper(ClipText(std::string_view(name, sizeof name)));
+  return http::UpperBytes(ClipText(std::string_view(name, sizeof name)));
 }
 
 }  // namespace
@@ -153,8 +147,8 @@ std::string NetHttpClient::NtlmAuthenticate() {
     fields.nt_response = ntlm::NtlmResponse(nt_hash, challenge);
   } else if (AUTHNTLMTYPE == kNtlmV2) {
     const std::string client_challenge = RandomText(8);
-    const std::string v2_hash =
-        ntlm::NtlmV2Hash(nt_hash, Utf16(Upper(ClipText(AUTHUSER)), CODEPAGE), fields.domain);
+    const std::string v2_hash = ntlm::NtlmV2Hash(
+        nt_hash, Utf16(http::UpperBytes(ClipText(AUTHUSER)), CODEPAGE), fields.domain);
     const std::size_t target_length = static_cast<std::size_t>(std::clamp<long>(
         AUTHNTLMTARGETLENGTH, 0, static_cast<long>(AUTHNTLMTARGETINFORMATION.size())));
     const std::string blob =

@@ -2,7 +2,7 @@
 // seam; everything else is byte layout, little-endian throughout.
 #include "net/http/ntlm.h"
 
-#include "runtime/core/locale.h"
+#include "net/http/http_text.h"
 #include "runtime/netio/crypto.h"
 
 namespace merix::net::ntlm {
@@ -43,8 +43,7 @@ std::string NtHash(std::string_view password_utf16) {
 }
 
 std::string LmResponse(std::string_view password, std::string_view server_challenge) {
-  std::string key(password.substr(0, 14));
-  for (char& c : key) c = static_cast<char>(core::Cp1252UpperByte(static_cast<unsigned char>(c)));
+  std::string key = http::UpperBytes(password.substr(0, 14));
   key.resize(14, '\0');
   const std::string hash = netio::NetOSDesEncrypt(std::string_view(key).substr(0, 7), "KGS!@#$%") +
                            netio::NetOSDesEncrypt(std::string_view(key).substr(7, 7), "KGS!@#$%");

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "net/http/http_text.h"
 #include "net/http/net_http_client.h"
-#include "runtime/core/locale.h"
 #include "runtime/netio/crypto.h"
 #include "strings/string_value.h"
 
@@ -35,12 +35,6 @@ std::string Decoded(std::string_view text) {
   value.SetValue(text);
   value.UrlDecode();
   return value.GetValue();
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(core::Cp1252LowerByte(static_cast<unsigned char>(c)));
-  return out;
 }
 
 using Parameters = std::vector<std::pair<std::string, std::string>>;
@@ -75,10 +69,10 @@ SplitUrl Split(std::string_view url) {
     out.base_uri = std::string(url);
     return out;
   }
-  const std::string scheme = Lower(url.substr(0, scheme_end));
+  const std::string scheme = http::LowerBytes(url.substr(0, scheme_end));
   std::string_view rest = url.substr(scheme_end + 3);
   const std::size_t path_at = std::min(rest.find('/'), rest.size());
-  std::string authority = Lower(rest.substr(0, path_at));
+  std::string authority = http::LowerBytes(rest.substr(0, path_at));
   const std::string_view path = rest.substr(path_at);
   const std::size_t colon = authority.rfind(':');
   if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
@@ -108,8 +102,7 @@ std::string ParameterString(const Parameters& parameters) {
 std::string NetHttpClient::CreateAuthorization(std::string_view url, std::string_view method,
                                                const OAuthParameters& parameters) {
   _Trace("NetOAuth.CreateAuthorization " + std::string(url));
-  std::string verb(ClipText(method));
-  for (char& c : verb) c = static_cast<char>(core::Cp1252UpperByte(static_cast<unsigned char>(c)));
+  const std::string verb = http::UpperBytes(ClipText(method));
   const std::string nonce = RandomText(32);
   const long timestamp = static_cast<long>(MillisecondsSinceDay(kUnixEpochDay) / 1000);
 
