@@ -2,6 +2,7 @@
 
 #include "runtime/threads/procedures.h"
 #include "shell/lanzador.h"
+#include "shell/login.h"
 #include "shell/principal.h"
 #include "shell/services/calendario.h"
 #include "shell/whats_new.h"
@@ -16,6 +17,14 @@ void RegistrarProcedimientosShell() {
   });
   rt::RegisterProcedure("WhatsNew", [](const rt::ProcedureArgs&) {
     WhatsNew();
+    return std::string();
+  });
+  rt::RegisterProcedure("VentanaPresentacionLogin", [](const rt::ProcedureArgs&) {
+    VentanaPresentacionLogin();
+    return std::string();
+  });
+  rt::RegisterProcedure("Relogin", [](const rt::ProcedureArgs&) {
+    Relogin();
     return std::string();
   });
   services::RegistrarCalendario();
