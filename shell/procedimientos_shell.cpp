@@ -3,6 +3,7 @@
 #include "runtime/threads/procedures.h"
 #include "shell/lanzador.h"
 #include "shell/login.h"
+#include "shell/parametros_sistema.h"
 #include "shell/principal.h"
 #include "shell/services/calendario.h"
 #include "shell/whats_new.h"
@@ -25,6 +26,10 @@ void RegistrarProcedimientosShell() {
   });
   rt::RegisterProcedure("Relogin", [](const rt::ProcedureArgs&) {
     Relogin();
+    return std::string();
+  });
+  rt::RegisterProcedure("VentanaParametrosSistema", [](const rt::ProcedureArgs&) {
+    VentanaParametrosSistema();
     return std::string();
   });
   services::RegistrarCalendario();
