@@ -407,9 +407,18 @@ void BrowseWindow::PopupMenu() {
 
 // ?SELECT: the record and its joined records stay in the thread's buffers for the caller.
 void BrowseWindow::Choose() {
-  if (!Selecting() || !list_->FetchCurrent()) return;
+  if (!Selecting() || !FetchCurrent()) return;
   SetResponse(rt::ResponseCompleted);
   Post(rt::ev::CloseWindow);
+}
+
+// The highlighted row's record, whole, as the file's current record (the form and the delete
+// write over it), with its joined records beside it.
+bool BrowseWindow::FetchCurrent() {
+  if (!list_->FetchCurrent()) return false;
+  rt::FilePosition place;
+  place.position = list_->Current()->record;
+  return Access().File().Reget(place);
 }
 
 }  // namespace merix::services

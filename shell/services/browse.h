@@ -169,6 +169,7 @@ class BrowseWindow : public CommonWindow {
   void AfterLoad();
   bool PositionAfterCurrent();
   void MoveForNavigation(int button);
+  bool FetchCurrent();
 
   const BrowseDecl& decl_;
   dictionary::TableRelations& relations_;

@@ -38,7 +38,7 @@ void BrowseWindow::Ask(int request) {
           dictionary::ErroresGlobales().ShowPending();
       }
     } else {
-      if (!list_->FetchCurrent()) {
+      if (!FetchCurrent()) {
         list_->Reload();
         AfterLoad();
         break;

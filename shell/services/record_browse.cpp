@@ -124,7 +124,15 @@ void RecordBrowse::ReloadAtRecord(std::int64_t record) {
 void RecordBrowse::Reload() {
   const BrowseRow* current = Current();
   if (!current) return First();
-  ReloadAt(std::string(current->position));
+  // The page as it was, from its first row, the same record highlighted (or the same line when
+  // it has gone).
+  std::int64_t record = current->record;
+  int line = Selected();
+  std::string top = rows_.front().position;
+  ReloadAt(top);
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].record == record) return Select(static_cast<int>(i) + 1);
+  Select(std::min(line, static_cast<int>(rows_.size())));
 }
 
 void RecordBrowse::LoadAll() {

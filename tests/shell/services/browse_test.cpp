@@ -336,5 +336,93 @@ TEST_F(BrowseTest, CtrlBOnAnEmptyListSearchesFromTheTop) {
   Cerrar(w);
 }
 
+// ---- the form ----------------------------------------------------------------------------
+
+TEST_F(BrowseTest, ACancelledInsertLeavesNoRecordAndACompletedOneIsHighlighted) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.Press(w, "?INSERT");
+  int f = Ventana(kTituloProvincia);
+  ASSERT_NE(f, 0);
+  EXPECT_EQ(ui_.Value(f, "?PRV:Cod_Provincia"), " 9");  // numbered and held
+  EXPECT_EQ(Provincias().size(), 9u);
+  ui_.Press(f, "?CANCEL");
+  ASSERT_TRUE(ui_.WaitClosed(f));
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Provincias().size(), 8u);
+  // 3001 from the toolbar, posted from another thread, inserts too.
+  rt::PostToWindow(w, rt::FieldEvent(rt::ev::Accepted, barra::Insertar, w));
+  f = Ventana(kTituloProvincia);
+  ASSERT_NE(f, 0);
+  ui_.Type(f, "?PRV:Provincia", "Jujuy");
+  ui_.Press(f, "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(f));
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Provincias().size(), 9u);
+  EXPECT_EQ(Resaltada(w, 1), "Jujuy");
+  EXPECT_EQ(Resaltada(w, 0), "9");
+  Cerrar(w);
+  EXPECT_EQ(LlamadasFormulario(), 2);
+}
+
+TEST_F(BrowseTest, AFailedPrimingOpensNoForm) {
+  AgregarProvincia(32767, "Tope");  // the next number does not fit
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.Press(w, "?INSERT");
+  ASSERT_TRUE(ui_.Settle(w));
+  Cerrar(w);
+  EXPECT_EQ(LlamadasFormulario(), 0);
+  EXPECT_EQ(Provincias().size(), 1u);
+  ASSERT_EQ(Mostrados().size(), 1u);  // the file's own message says why
+}
+
+TEST_F(BrowseTest, DeleteByTheFrameworksQuestion) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.PickRow(w, "?List", 3);  // Chaco
+  Responder({rt::button::No, rt::button::Yes});
+  ui_.Press(w, "?DELETE");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Provincias().size(), 8u);
+  ui_.Press(w, "?DELETE");
+  ASSERT_TRUE(ui_.Settle(w));
+  ASSERT_EQ(Mostrados().size(), 2u);  // the question, twice; no failure
+  EXPECT_EQ(Mostrados()[1].caption, "Confirmar Borrado");
+  EXPECT_EQ(Provincias().size(), 7u);
+  EXPECT_EQ(Columna(w, 1),
+            (Textos{"Buenos Aires", "Catamarca", "Chubut", "Corrientes", "Córdoba"}));
+  Cerrar(w);
+}
+
+TEST_F(BrowseTest, TheNavigationLoopReopensTheFormOnTheNextRecord) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.PickRow(w, "?List", 1);
+  ui_.Press(w, "?CHANGE");
+  struct Paso {
+    int boton;  // the toolbar button pressed on the form; 0 cancels it
+    const char* muestra;
+  };
+  const Paso pasos[] = {{barra::Siguiente, "Buenos Aires"},
+                        {barra::Ultima, "Catamarca"},
+                        {barra::Anterior, "Formosa"},
+                        {0, "Entre Ríos"}};
+  for (const Paso& p : pasos) {
+    SCOPED_TRACE(p.muestra);
+    int f = Ventana(kTituloProvincia);
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(ui_.Value(f, "?PRV:Provincia"), p.muestra);
+    if (p.boton)
+      rt::PostToWindow(f, rt::FieldEvent(rt::ev::Accepted, p.boton, f));
+    else
+      ui_.Press(f, "?CANCEL");
+    ASSERT_TRUE(ui_.WaitClosed(f));
+  }
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Resaltada(w, 1), "Entre Ríos");
+  Cerrar(w);
+  EXPECT_EQ(LlamadasFormulario(), 4);
+}
+
 }  // namespace
 }  // namespace merix::services
