@@ -172,8 +172,10 @@ class VentanaBusqueda : public CommonWindow {
       criteria_.clear();
       return;
     }
+    // The chosen column's picture says whether the value is wrapped in stars.
     std::string field(core::TrimBlanks(columns_.fields[static_cast<std::size_t>(row) - 1]));
-    criteria_ = FindCriterion(field, PatternValue(stored_, picture_));
+    criteria_ = FindCriterion(
+        field, PatternValue(stored_, columns_.pictures[static_cast<std::size_t>(row) - 1]));
   }
 
   FindColumns columns_;
