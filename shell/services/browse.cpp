@@ -95,6 +95,11 @@ void BrowseWindow::Build() {
     c.message = *b.message ? b.message : b.tip;
     return id;
   };
+  if (!decl_.list_report.empty()) {
+    int bar = w.Add(rt::ControlType::Menubar, "?Menu");
+    int menu = w.Add(rt::ControlType::Menu, "?Listados", "Listados...", bar);
+    report_item_ = w.Add(rt::ControlType::Item, "?Listado", decl_.list_report_item, menu);
+  }
   export_ = button(kExport);
   query_ = button(kQuery);
   insert_ = button(kInsert);
@@ -314,6 +319,10 @@ int BrowseWindow::OnAccepted(int control) {
   if (rv == rt::kLevelNotify) return rv;
   if (control == select_) {
     Choose();
+  } else if (control == export_) {
+    if (!list_->Empty()) ExportarLista();
+  } else if (control == report_item_ && report_item_ != 0) {
+    IniciarListado();
   } else if (control == insert_) {
     if (edit_linked_) Ask(rt::RequestInsert);
   } else if (control == change_) {

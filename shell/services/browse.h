@@ -100,6 +100,7 @@ struct BrowseDecl {
   std::string form;                      // the update form procedure, called by name
   std::string list_report;               // the list report procedure; "" for none
   std::string list_report_item;          // its menu item
+  bool list_report_takes_order = false;  // the view's order passed once more as its argument
   BrowseOptions options;
 };
 
@@ -138,6 +139,10 @@ class BrowseWindow : public CommonWindow {
   void BuscarSiguiente();
   void MostrarEncontrado();
   void AvisoSinOcurrencias();
+  void ExportarLista();
+  // The list report on this thread, with the view's filter and order in FiltroListado and
+  // OrdenListado.
+  void IniciarListado();
   // Insert, change or delete through the form, with the toolbar's navigation loop after it.
   void Ask(int request);
   const std::string& CriterioBusqueda() const { return criterio_; }
@@ -188,6 +193,7 @@ class BrowseWindow : public CommonWindow {
   std::string filtro_busqueda_;
   // Controls.
   int hint_ = 0, sheet_ = 0, prompt_ = 0, locator_control_ = 0, list_control_ = 0;
+  int report_item_ = 0;
   int export_ = 0, query_ = 0, insert_ = 0, change_ = 0, delete_ = 0, select_ = 0, close_ = 0;
   std::vector<int> tabs_;
   std::vector<int> checks_;

@@ -84,6 +84,9 @@ const BrowseDecl& BrowseSocios() {
         {"Código", "@n6"}, {"Nombre", "@s30"}, {"Provincia", "@s30"}, {"Estado", "@s10"}};
     d.export_number = 12;
     d.form = "FormularioSociosPrueba";
+    d.list_report = "ListadoSociosPrueba";
+    d.list_report_item = "Listado Filtrado de Socios";
+    d.list_report_takes_order = true;
     d.options.page_rows = 4;
     return d;
   }();
