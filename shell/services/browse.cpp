@@ -11,6 +11,7 @@
 #include "runtime/ui/message.h"
 #include "runtime/ui/metrics.h"
 #include "shell/services/form_fields.h"
+#include "shell/services/record_query.h"
 
 namespace merix::services {
 namespace {
@@ -162,6 +163,24 @@ void BrowseWindow::BuildView() {
   list_ = std::make_unique<RecordBrowse>(GetWindow(), list_control_, *view_, std::move(cells),
                                          std::move(hidden), [this](BrowseRow& r) { FillRow(r); });
   if (decl_.options.page_rows > 0) list_->SetPageRows(decl_.options.page_rows);
+
+  // The query offers the fields its Part gives, or the list's columns that show a field.
+  std::vector<QueryField> fields = decl_.query_fields;
+  if (fields.empty()) {
+    const rt::ListFormat& format = GetWindow().Format(list_control_);
+    for (std::size_t i = 0; i < decl_.columns.size() && i < format.columns.size(); ++i)
+      if (!decl_.columns[i].empty())
+        fields.push_back({format.columns[i].header, decl_.columns[i], format.columns[i].picture});
+  }
+  consulta_ = std::make_unique<RecordQuery>(
+      decl_.query_name.empty() ? decl_.procedure : decl_.query_name, std::move(fields));
+}
+
+void BrowseWindow::Consultar() {
+  if (!consulta_->Ask()) return;
+  view_->SetFilter(kFiltroConsulta, consulta_->Filter());
+  ApplyAndReload();
+  GetWindow().Select(list_control_);
 }
 
 int BrowseWindow::Run() {
@@ -319,6 +338,8 @@ int BrowseWindow::OnAccepted(int control) {
   if (rv == rt::kLevelNotify) return rv;
   if (control == select_) {
     Choose();
+  } else if (control == query_) {
+    Consultar();
   } else if (control == export_) {
     if (!list_->Empty()) ExportarLista();
   } else if (control == report_item_ && report_item_ != 0) {

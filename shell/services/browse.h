@@ -106,7 +106,10 @@ struct BrowseDecl {
 
 // The messages of the find.
 inline constexpr const char* kSinCriterio = "No se ha definido el criterio de busqueda.";
+inline constexpr const char* kFiltroConsulta = "9 Consulta";  // the query's named filter
 inline constexpr const char* kHintBusqueda = "Ctrl-B: Buscar - F3: Próximo...";
+
+class RecordQuery;
 
 class BrowseWindow : public CommonWindow {
  public:
@@ -140,6 +143,9 @@ class BrowseWindow : public CommonWindow {
   void MostrarEncontrado();
   void AvisoSinOcurrencias();
   void ExportarLista();
+  // The query by form: its conditions become the view's query filter, in every sort order.
+  void Consultar();
+  RecordQuery& Query() { return *consulta_; }
   // The list report on this thread, with the view's filter and order in FiltroListado and
   // OrdenListado.
   void IniciarListado();
@@ -198,6 +204,7 @@ class BrowseWindow : public CommonWindow {
   std::vector<int> tabs_;
   std::vector<int> checks_;
   std::unique_ptr<rt::Layout> layout_;
+  std::unique_ptr<RecordQuery> consulta_;
 };
 
 }  // namespace merix::services
