@@ -4,6 +4,7 @@
 #include "shell/services/record_browse.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "shell/services/form_fields.h"
 
@@ -74,7 +75,8 @@ void RecordBrowse::Scroll(int event) {
       std::vector<BrowseRow> more = ReadRows(step + 1, false);
       if (!more.empty() && more.front().record == rows_.back().record) more.erase(more.begin());
       if (more.empty()) return Select(static_cast<int>(rows_.size()));
-      rows_.insert(rows_.end(), more.begin(), more.end());
+      rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
       if (static_cast<int>(rows_.size()) > page) rows_.erase(rows_.begin(), rows_.end() - page);
       Show();
       return Select(static_cast<int>(rows_.size()));
@@ -88,7 +90,8 @@ void RecordBrowse::Scroll(int event) {
       std::vector<BrowseRow> more = ReadRows(step + 1, true);
       if (!more.empty() && more.back().record == rows_.front().record) more.pop_back();
       if (more.empty()) return Select(1);
-      rows_.insert(rows_.begin(), more.begin(), more.end());
+      rows_.insert(rows_.begin(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
       if (static_cast<int>(rows_.size()) > page) rows_.resize(static_cast<std::size_t>(page));
       Show();
       return Select(1);
@@ -108,7 +111,8 @@ void RecordBrowse::ReloadAt(std::string_view position) {
     std::vector<BrowseRow> before = ReadRows(page_rows_ - static_cast<int>(rows.size()) + 1, true);
     if (!before.empty() && before.back().record == rows.front().record) before.pop_back();
     found += static_cast<int>(before.size());
-    rows.insert(rows.begin(), before.begin(), before.end());
+    rows.insert(rows.begin(), std::make_move_iterator(before.begin()),
+                std::make_move_iterator(before.end()));
   }
   rows_ = std::move(rows);
   Show();

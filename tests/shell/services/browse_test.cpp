@@ -424,5 +424,38 @@ TEST_F(BrowseTest, TheNavigationLoopReopensTheFormOnTheNextRecord) {
   EXPECT_EQ(LlamadasFormulario(), 4);
 }
 
+// A criterion the evaluator refuses (a column of the spec that is no field) is said to be so,
+// never taken for "no more matches"; and an insert whose form is missing leaves no held record.
+TEST_F(BrowseTest, ARefusedCriterionAndAMissingFormAreReportedAsSuch) {
+  static const BrowseDecl mala = [] {
+    BrowseDecl d = BrowseProvincias();
+    d.procedure = "ExaminarProvinciaMala";
+    d.find_spec = "Región|@s20|PRV:Region|";
+    d.form = "FormularioQueNoEsta";
+    return d;
+  }();
+  rt::RegisterProcedure("ExaminarProvinciaMala", [](const rt::ProcedureArgs&) {
+    BrowseWindow browse(mala);
+    browse.Run();
+    return std::string();
+  });
+  Provincias8();
+  int w = Abrir("ExaminarProvinciaMala", kTituloExaminarProvincias);
+  ui_.Key(w, rt::key::CtrlB);
+  Buscar(1, "sur", "?FIND");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Press(w, "?INSERT");
+  ASSERT_TRUE(ui_.Settle(w));
+  Cerrar(w);
+  rt::UnregisterProcedure("ExaminarProvinciaMala");
+  auto m = Mostrados();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].caption, "Error");
+  EXPECT_NE(m[0].text.find("El criterio de búsqueda no es válido"), std::string::npos) << m[0].text;
+  EXPECT_NE(m[0].text.find("MATCH(PRV:Region,'*sur*',17)"), std::string::npos);
+  EXPECT_EQ(m[1].text, "El formulario FormularioQueNoEsta no está disponible en esta versión.");
+  EXPECT_EQ(Provincias().size(), 8u);  // the primed record went again
+}
+
 }  // namespace
 }  // namespace merix::services
