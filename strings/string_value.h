@@ -628,6 +628,8 @@ class StringValue final {
   long stream_size_ = 0;
   void StreamAppend(const char* source, long n);
   void StreamAssign(std::string_view bytes);
+  void StreamPrepend(std::string_view bytes);
+  void KeepUnwritten(std::string_view bytes);
   bool AllocateUninitialized(long n);
 };
 
