@@ -584,9 +584,9 @@ class StringValue final {
   static bool IsTime(std::string_view text);
   // A dump of `bytes` (empty: the value; length 0 or past them: all) in lines of 16 bytes, each
   // led by its offset. Format 32 writes hexadecimal bytes, other formats decimal.
-  void PeekRam(StringValue& target, std::string_view bytes, long length, long format) const;
-  void TracePeekRam(std::string_view bytes, long length, long format) const;
-  void PeekValue(long format) const;
+  void PeekRam(StringValue& target, std::string_view bytes, long length, long format);
+  void TracePeekRam(std::string_view bytes, long length, long format);
+  void PeekValue(long format);
   // Letters, digits and ".,=+-_!@ #$%(){}[]^~;'" (and "\" with allow_path) stay; every other
   // byte becomes the replacement ("_" when empty). Without a name the value is cleaned.
   std::string CleanFileName(std::string_view name, std::string_view replacement, bool allow_path);
