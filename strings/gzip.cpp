@@ -125,7 +125,7 @@ long StringValue::GZip(long level) {
       break;
     }
     out.Aim(zs);
-    rc = deflate(&zs, in.Remaining(zs) == 0 ? Z_FINISH : Z_NO_FLUSH);
+    rc = deflate(&zs, in.left == 0 ? Z_FINISH : Z_NO_FLUSH);  // the last piece is fed
     out.Collect(zs);
   } while (rc == Z_OK || rc == Z_BUF_ERROR);
   deflateEnd(&zs);
