@@ -488,6 +488,20 @@ class StringValue final {
                                std::string_view space, std::string_view keep, long flags);
   // An empty space text decodes no character as a blank.
   void UrlDecode(std::string_view delimiter = "%", std::string_view space = "+");
+
+  // ---- URL and file-name parts (url_parts.cpp) ------------------------------------------------
+  // Each reads the given text, or the value when the text is empty; a missing part gives "".
+  //   UrlHost("s://h:8080/a") == "h", UrlPort("s://h:8080/a") == 8080,
+  //   UrlPath("s://h/a/b/f.htm?x") == "a/b", FileNamePart("c:\\dir\\f.tar.gz") == "f.tar".
+  std::string UrlParameter(std::string_view name, std::string_view url = {}) const;
+  std::string UrlParameters(std::string_view url = {}) const;
+  std::string UrlProtocol(std::string_view url = {}) const;
+  std::string UrlHost(std::string_view url = {}, bool keep_port = false) const;
+  long UrlPort(std::string_view url = {}) const;
+  std::string UrlPath(std::string_view url = {}, bool with_file_name = false) const;
+  std::string UrlFileName(std::string_view url = {}) const;
+  std::string PathPart(std::string_view path = {}) const;
+  std::string FileNamePart(std::string_view path = {}, bool with_extension = false) const;
   void QuotedPrintableEncode();
   void QuotedPrintableDecode();
   // Form 1 is B (Base64), any other Q; the charset is "iso-8859-1" with `default_charset` set or
