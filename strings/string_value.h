@@ -544,7 +544,7 @@ class StringValue final {
   bool EqualsConverted(const StringValue& other) const;
 
   // ---- Files, streaming, gzip, MD5, random texts, GUIDs, small tests (files.cpp, stream.cpp,
-  // gzip.cpp, digest.cpp, random.cpp, guid.cpp, probes.cpp) ----------------------------------
+  // gzip.cpp, digest.cpp, random.cpp, guid.cpp, probes.cpp, file_names.cpp) -------------------
   // A file name is Windows-1252 text in the program's form (".\name" is the data folder's file);
   // it is converted and resolved at the system call. Failures leave LASTERROR and WINERRORCODE
   // (0 for a refusal, errno for a failed system call, whose text then ends the message).
