@@ -491,6 +491,17 @@ class StringValue final {
   // An empty space text decodes no character as a blank.
   void UrlDecode(std::string_view delimiter = "%", std::string_view space = "+");
 
+  // ---- Colours (colours.cpp) -------------------------------------------------------------------
+  // Colour numbers are 0x00BBGGRR; -1 is no colour (and what a text that names none gives), other
+  // negative numbers name system colours. Colour texts are rrggbb in lower case.
+  //   ColourFromText("red") == ColourFromText("#ff0000") == ColourFromText("rgb(255,0,0)") == 255
+  static std::int32_t ColourFromText(std::string_view text);
+  static std::int32_t ColourFromHex(std::string_view text);
+  static std::int32_t ColourFromRgb(std::string_view text);
+  // The value, a colour number in decimal, becomes its colour text ("" for -1).
+  void ColourToHex(bool with_hash);
+  static std::string ColourToHtml(std::string_view text, bool with_hash);
+
   // ---- Typed bytes (typed_bytes.cpp) ---------------------------------------------------------
   // Numbers are little-endian. The value forms of Read... read within the value's length; the
   // buffer forms within the buffer. Bytes missing at the end read as blanks (0x20). Offsets are
