@@ -563,6 +563,17 @@ class StringValue final {
   // else the text's length (clipped with `clip`), the size it would have needed.
   static long CopyTo(std::string_view text, std::span<char> destination, bool clip);
 
+  // ---- ASN.1 elements (asn1.cpp) --------------------------------------------------------------
+  // The value becomes tag + length + content (the content being the value itself with
+  // `use_value`); content of 4 GiB or more is refused, leaving the value as it was.
+  void AsnEncode(std::string_view tag, std::string_view content, bool use_value);
+  // One element whose content is the number: its low byte below 256, else its four bytes, least
+  // significant first.
+  void AsnEncodeNumber(std::string_view tag, std::int32_t number);
+  // Reads the element at `position` (0 counts as 1) into `target`, and its tag byte into `tag`
+  // (blank-padded) when given; 0 with `position` after the element, or 1 when it cannot be read.
+  long AsnDecode(long& position, StringValue& target, std::span<char> tag = {}) const;
+
   // ---- URL and file-name parts (url_parts.cpp) ------------------------------------------------
   // Each reads the given text, or the value when the text is empty; a missing part gives "".
   //   UrlHost("s://h:8080/a") == "h", UrlPort("s://h:8080/a") == 8080,
