@@ -574,6 +574,25 @@ class StringValue final {
   // (blank-padded) when given; 0 with `position` after the element, or 1 when it cannot be read.
   long AsnDecode(long& position, StringValue& target, std::span<char> tag = {}) const;
 
+  // ---- Pictures (picture_bridges.cpp) ----------------------------------------------------------
+  // The value (or the text) formatted or read by a picture through the picture classes; the Set
+  // forms store the result as the value, the others return it.
+  //   s.FormatPicture("80358", "@D6") == "01/01/2021"
+  std::string FormatPicture(std::string_view text, std::string_view picture) const;
+  std::string FormatPicture(std::string_view picture) const;
+  void SetFormatPicture(std::string_view text, std::string_view picture);
+  void SetFormatPicture(std::string_view picture);
+  void FormatInPlace(std::string_view picture);  // nothing when the value is empty
+  std::string DeformatPicture(std::string_view text, std::string_view picture) const;
+  std::string DeformatPicture(std::string_view picture) const;
+  void SetDeformatPicture(std::string_view text, std::string_view picture);
+  void SetDeformatPicture(std::string_view picture);
+  // A time value (a number text) by a time picture.
+  std::string FormatTimeValue(std::string_view time, std::string_view picture) const;
+  // The time value a text gives without a picture, as a number text.
+  std::string DeformatTimeText(std::string_view text) const;
+  void SetDeformatTime();  // nothing when the value is empty
+
   // ---- URL and file-name parts (url_parts.cpp) ------------------------------------------------
   // Each reads the given text, or the value when the text is empty; a missing part gives "".
   //   UrlHost("s://h:8080/a") == "h", UrlPort("s://h:8080/a") == 8080,
