@@ -147,36 +147,27 @@ std::string TextOf(const StringValue::AnyValue& variable) {
 
 bool StringValue::GetBytes(AnyValue& variable, std::string_view type) const {
   const std::string_view value = GetValuePtr();
-  const auto need = [&](std::size_t n) { return value.size() >= n; };
+  // The first bytes read as T, when there are enough, stored as the variable's type V.
+  const auto get = [&]<class T, class V>(T, V) {
+    if (value.size() < sizeof(T)) return false;
+    variable = static_cast<V>(ReadNumber<T>(value, 1));
+    return true;
+  };
   switch (TypeNamed(type)) {
     case Type::kByte:
-      if (!need(1)) return false;
-      variable = std::int64_t{ReadNumber<std::uint8_t>(value, 1)};
-      return true;
+      return get(std::uint8_t{}, std::int64_t{});
     case Type::kShort:
-      if (!need(2)) return false;
-      variable = std::int64_t{ReadNumber<std::int16_t>(value, 1)};
-      return true;
+      return get(std::int16_t{}, std::int64_t{});
     case Type::kUShort:
-      if (!need(2)) return false;
-      variable = std::int64_t{ReadNumber<std::uint16_t>(value, 1)};
-      return true;
+      return get(std::uint16_t{}, std::int64_t{});
     case Type::kLong:
-      if (!need(4)) return false;
-      variable = std::int64_t{ReadNumber<std::int32_t>(value, 1)};
-      return true;
+      return get(std::int32_t{}, std::int64_t{});
     case Type::kULong:
-      if (!need(4)) return false;
-      variable = std::int64_t{ReadNumber<std::uint32_t>(value, 1)};
-      return true;
+      return get(std::uint32_t{}, std::int64_t{});
     case Type::kSReal:
-      if (!need(4)) return false;
-      variable = double{ReadNumber<float>(value, 1)};
-      return true;
+      return get(float{}, double{});
     case Type::kReal:
-      if (!need(8)) return false;
-      variable = ReadNumber<double>(value, 1);
-      return true;
+      return get(double{}, double{});
     case Type::kText:
       variable = std::string(value);
       return true;
