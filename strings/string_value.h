@@ -522,7 +522,8 @@ class StringValue final {
   void SetFromULong(std::uint32_t v);
   void SetFromSReal(float v);
   void SetFromReal(double v);
-  void SetFromPString(std::string_view pstring);  // the length byte and at least that many bytes
+  void SetFromPString(
+      std::string_view pstring);  // the bytes its length byte counts, of those given
   void SetFromCString(const char* text);
   void SetFromMemory(std::string_view bytes);
   void SetFromAddress(std::string_view bytes);  // all of the bytes
