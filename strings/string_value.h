@@ -522,6 +522,26 @@ class StringValue final {
   void AnsiToOem();
   void OemToAnsi();
 
+  // ---- XML and JSON escaping (xml_json.cpp) ---------------------------------------------------
+  // XmlEncode options: 1 keep the five named entities and numeric references already present,
+  // 2 keep numeric references only, 4 also escape "%", 8 also write every character beyond ASCII
+  // as a numeric reference (by characters in a UTF-8 value, by the code page in a single-byte one).
+  void XmlEncode(long options);
+  // The five named entities back to their characters, each read once ("&amp;lt;" gives "&lt;").
+  void XmlDecode();
+  // Option 4 also escapes "<".
+  void JsonEncode(long options);
+  // 0, or the position of the backslash of the first bad escape; then the value is unchanged.
+  long JsonDecode();
+
+  // ---- Character entities and markup clean-up (entities.cpp) ----------------------------------
+  void EncodeCharsAsEntities(long from, long to);
+  void NamedToNumericEntities();
+  // Numeric references to characters by ENCODING; returns how many were replaced.
+  long DecEntityToChar();
+  void RemoveXmlPrefixes();
+  void RemoveAttributes(std::string_view tag, long count);
+
   // ---- Equality (equals.cpp) ------------------------------------------------------------------
   // Options: 1 the text's trailing blanks do not count, 4 across encodings, 8 ignoring case.
   bool Equals(std::string_view text, long options) const;
