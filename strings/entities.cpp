@@ -200,16 +200,8 @@ void StringValue::EncodeCharsAsEntities(long from, long to) {
 void StringValue::NamedToNumericEntities() {
   if (length_ == 0 || FindChar('&') == 0) return;
   const std::string_view text = GetValuePtr();
-  detail::CountingSink counter;
-  WriteNumericEntities(text, counter);
-  StringValue work;
-  if (!detail::NewOutput(*this, work, counter.size)) {
-    ReportError("_Malloc", detail::AllocationMessage(counter.size), true);
-    return;
-  }
-  detail::WritingSink writer{work.ValueAddress()};
-  WriteNumericEntities(text, writer);
-  detail::TakeOutput(*this, work, counter.size);
+  detail::RewriteValue(
+      *this, [&](auto& sink) { WriteNumericEntities(text, sink); }, false);
 }
 
 long StringValue::DecEntityToChar() {

@@ -7,6 +7,10 @@
 #include <span>
 #include <string_view>
 
+#include "strings/bytes.h"
+#include "strings/codec_detail.h"
+#include "strings/string_value.h"
+
 namespace merix::strings::detail {
 
 // Measures what an encoder writes.
@@ -25,6 +29,24 @@ struct WritingSink {
   }
   char* at;
 };
+
+// The value becomes what `steps` (a callable taking either sink) writes: measured first, then
+// written into a buffer of exactly that size. With `unchanged_when_same_size`, a result as long
+// as the value is known to be the value itself and nothing is written.
+template <class Steps>
+void RewriteValue(StringValue& s, const Steps& steps, bool unchanged_when_same_size) {
+  CountingSink counter;
+  steps(counter);
+  if (unchanged_when_same_size && counter.size == s.Length()) return;
+  StringValue work;
+  if (!NewOutput(s, work, counter.size)) {
+    s.ReportError("_Malloc", AllocationMessage(counter.size), true);
+    return;
+  }
+  WritingSink writer{work.ValueAddress()};
+  steps(writer);
+  TakeOutput(s, work, counter.size);
+}
 
 // "&#" + the code in decimal + ";".
 template <class Sink>

@@ -569,6 +569,15 @@ class StringValue final {
   // word_wrap.cpp.
   void WordWrap(long width, bool keep_breaks, bool trim);
 
+  // ---- HTML (html.cpp) ------------------------------------------------------------------------
+  // Line-break types: 0 none, 1 CR LF, 2 CR, 3 LF, 4 "<br/>". With source 4, "<br>", "<br/>",
+  // "<hr>", "<hr/>", "</p>" and "<p/>" count as line breaks too.
+  void ConvertLineBreaks(long target, long source);
+  void HtmlToText();
+  void IndentHtml();
+  // The text (without trailing blanks) after the first ">" (where 1) or before the last "<" (-1).
+  void InsertIntoTag(std::string_view text, long where);
+
   // ---- Equality (equals.cpp) ------------------------------------------------------------------
   // Options: 1 the text's trailing blanks do not count, 4 across encodings, 8 ignoring case.
   bool Equals(std::string_view text, long options) const;

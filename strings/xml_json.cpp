@@ -20,9 +20,7 @@
 namespace merix::strings {
 namespace {
 
-using detail::CountingSink;
 using detail::PutDecimalReference;
-using detail::WritingSink;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -279,17 +277,8 @@ void StringValue::XmlEncode(long options) {
   if (o.high && ENCODING == 0) o.code_points = CodePoints(CODEPAGE);
   const std::array<bool, 256> special = XmlSpecials(o);
   const std::string_view text = GetValuePtr();
-  CountingSink counter;
-  EncodeXml(text, o, special, counter);
-  if (counter.size == length_) return;  // nothing to escape
-  StringValue work;
-  if (!detail::NewOutput(*this, work, counter.size)) {
-    ReportError("_Malloc", detail::AllocationMessage(counter.size), true);
-    return;
-  }
-  WritingSink writer{work.ValueAddress()};
-  EncodeXml(text, o, special, writer);
-  detail::TakeOutput(*this, work, counter.size);
+  detail::RewriteValue(
+      *this, [&](auto& sink) { EncodeXml(text, o, special, sink); }, true);
 }
 
 void StringValue::XmlDecode() {
@@ -333,17 +322,8 @@ void StringValue::JsonEncode(long options) {
   if (length_ == 0) return;
   const bool less_than = (options & 4) != 0;
   const std::string_view text = GetValuePtr();
-  CountingSink counter;
-  EncodeJson(text, less_than, counter);
-  if (counter.size == length_) return;
-  StringValue work;
-  if (!detail::NewOutput(*this, work, counter.size)) {
-    ReportError("_Malloc", detail::AllocationMessage(counter.size), true);
-    return;
-  }
-  WritingSink writer{work.ValueAddress()};
-  EncodeJson(text, less_than, writer);
-  detail::TakeOutput(*this, work, counter.size);
+  detail::RewriteValue(
+      *this, [&](auto& sink) { EncodeJson(text, less_than, sink); }, true);
 }
 
 long StringValue::JsonDecode() {
