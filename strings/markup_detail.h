@@ -24,6 +24,7 @@ struct CountingSink {
 struct WritingSink {
   void Put(char c) { *at++ = c; }
   void Put(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty result has no buffer to write to
     std::memcpy(at, bytes.data(), bytes.size());
     at += bytes.size();
   }

@@ -1,0 +1,90 @@
+// The runs of the benchmark programs that compare a conversion of a string value with a
+// reference doing the same work: every operation works through 100 MB in all, as values of 1 MB
+// and as one value of 100 MB, both sides starting each conversion from a fresh copy of the input,
+// five times each. RunConversions registers them, runs them and prints the "ratio" lines: one per
+// operation and size, and one per operation for the growth of the cost per byte.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/best_times.h"
+#include "strings/string_value.h"
+
+namespace merix::bench {
+
+struct Conversion {
+  std::string name;
+  std::function<std::string(long)> input;  // the input of one conversion, of a given size
+  std::function<void(strings::StringValue&)> ours;
+  std::function<std::string(const std::string&)> reference;
+  std::uint8_t encoding = 0;
+};
+
+inline constexpr long kConversionTotal = 100'000'000;
+
+inline void RunOurs(benchmark::State& state, const Conversion& op, long size) {
+  const std::string text = op.input(size);
+  strings::StringValue s;
+  for (auto _ : state) {
+    for (long done = 0; done < kConversionTotal; done += size) {
+      s.SetValue(text);
+      s.ENCODING = op.encoding;
+      op.ours(s);
+      benchmark::DoNotOptimize(s.ValueAddress());
+    }
+  }
+}
+
+inline void RunReference(benchmark::State& state, const Conversion& op, long size) {
+  const std::string text = op.input(size);
+  for (auto _ : state) {
+    for (long done = 0; done < kConversionTotal; done += size) {
+      const std::string value = text;
+      std::string out = op.reference(value);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+}
+
+inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& operations) {
+  std::vector<std::string> names;
+  for (const Conversion& op : operations) {
+    for (const auto& [label, size] :
+         {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {
+      const std::string name = op.name + label;
+      names.push_back(name);
+      const long n = size;
+      benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                   [&op, n](benchmark::State& s) { RunOurs(s, op, n); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5);
+      benchmark::RegisterBenchmark((name + "/reference").c_str(),
+                                   [&op, n](benchmark::State& s) { RunReference(s, op, n); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  BestTimes reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const std::string& name : names)
+    std::printf("ratio %s %.3f\n", name.c_str(), reporter.Ratio(name));
+  // How much dearer a byte is in one value of 100 MB than in a hundred values of 1 MB, ours
+  // against the reference's: 1 or less means our cost per byte grows no more than theirs.
+  for (const Conversion& op : operations) {
+    const double small = reporter.Ratio(op.name + "_1MB");
+    std::printf("ratio %s_per_byte_growth_1MB_to_100MB %.3f\n", op.name.c_str(),
+                small > 0 ? reporter.Ratio(op.name + "_100MB") / small : 0.0);
+  }
+  return 0;
+}
+
+}  // namespace merix::bench
