@@ -145,21 +145,7 @@ bool PutCharacter(char*& out, unsigned long code, std::uint8_t encoding) {
     }
     return true;
   }
-  if (code < 0x80) {
-    *out++ = static_cast<char>(code);
-  } else if (code < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (code >> 6));
-    *out++ = static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (code >> 12));
-    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (code >> 18));
-    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (code & 0x3F));
-  }
+  out = detail::PutUtf8(out, code);
   return true;
 }
 
@@ -201,7 +187,7 @@ void StringValue::NamedToNumericEntities() {
   if (length_ == 0 || FindChar('&') == 0) return;
   const std::string_view text = GetValuePtr();
   detail::RewriteValue(
-      *this, [&](auto& sink) { WriteNumericEntities(text, sink); }, false);
+      *this, [&](auto& sink) { WriteNumericEntities(text, sink); }, length_ + length_ / 8);
 }
 
 long StringValue::DecEntityToChar() {

@@ -178,7 +178,7 @@ void StringValue::ConvertLineBreaks(long target, long source) {
   if (!rule.breaks && !rule.html) return;
   const std::string_view text = GetValuePtr();
   detail::RewriteValue(
-      *this, [&](auto& sink) { WriteBreaks(text, rule, sink); }, false);
+      *this, [&](auto& sink) { WriteBreaks(text, rule, sink); }, length_ + length_ / 16);
 }
 
 void StringValue::HtmlToText() {

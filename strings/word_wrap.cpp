@@ -140,6 +140,12 @@ void StringValue::WordWrap(long width, bool keep_breaks, bool trim) {
       rest.remove_prefix(cut);
     }
   }
+  // The joined value's size, taken at once: grown line by line, a value of many megabytes
+  // would be copied again for every megabyte added.
+  long total = 0;
+  for (const Line& line : wrapped)
+    total += line.empty ? 2 : static_cast<long>(line.text.size()) + 2;
+  Reserve(total);
   FreeLines();
   *lines_ = std::move(wrapped);
   Join("\r\n", "", "", true, false, 0);

@@ -6,6 +6,7 @@
 // that starts no valid sequence as its Windows-1252 character), a single-byte value by its code
 // page. The decoders rewrite the value in place in one pass; JsonDecode first checks every escape,
 // so that a bad one leaves the value exactly as it was.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -215,35 +216,7 @@ long UnitAt(std::string_view text, std::size_t at) {
   return unit;
 }
 
-// 0-based offset of the backslash of the first bad escape, or -1 when every escape is good.
-long FirstBadEscape(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const void* hit = std::memchr(text.data() + i, '\\', text.size() - i);
-    if (hit == nullptr) return -1;
-    i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    if (i + 1 == text.size()) return -1;  // a backslash at the end stays as it is
-    switch (text[i + 1]) {
-      case '"':
-      case '/':
-      case '\\':
-      case 'b':
-      case 'f':
-      case 'n':
-      case 'r':
-      case 't':
-        i += 2;
-        break;
-      case 'u':
-        if (UnitAt(text, i) < 0) return static_cast<long>(i);
-        i += 6;
-        break;
-      default:
-        return static_cast<long>(i);
-    }
-  }
-  return -1;
-}
-
+// The byte of a one-letter escape, 0 for a byte that makes no escape.
 char SimpleEscape(char c) {
   switch (c) {
     case 'b':
@@ -256,8 +229,12 @@ char SimpleEscape(char c) {
       return 13;
     case 't':
       return 9;
+    case '"':
+    case '/':
+    case '\\':
+      return c;
     default:
-      return c;  // '"', '/', '\\'
+      return 0;
   }
 }
 
@@ -268,6 +245,47 @@ bool IsLowSurrogate(long unit) {
   return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Writes the character of a "\\u" escape (with the low half of a surrogate pair, or -1) by the
+// value's encoding: UTF-8 by its bytes, a lone surrogate as U+FFFD; a single-byte value by its
+// code page, through the tables where they know the character, else through the conversion
+// (its first byte), a surrogate as "?".
+class JsonUnitWriter {
+ public:
+  explicit JsonUnitWriter(StringValue& value)
+      : value_(value),
+        utf8_(value.ENCODING == 1),
+        tables_(utf8_ ? nullptr : detail::SingleByteTables(value.CODEPAGE)) {}
+
+  char* Put(char* w, long unit, long low) const {
+    const bool surrogate = IsHighSurrogate(unit) || IsLowSurrogate(unit);
+    if (utf8_) {
+      const unsigned long c = low >= 0    ? 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)
+                              : surrogate ? 0xFFFD
+                                          : static_cast<unsigned long>(unit);
+      return detail::PutUtf8(w, c);
+    }
+    if (surrogate) {
+      *w++ = '?';
+    } else if (unit < 256) {
+      *w++ = static_cast<char>(unit);
+    } else if (tables_ != nullptr && tables_->byte_of[static_cast<std::size_t>(unit)] >= 0) {
+      *w++ = static_cast<char>(tables_->byte_of[static_cast<std::size_t>(unit)]);
+    } else {
+      const char bytes[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+      long produced = 0;
+      const std::string ansi =
+          value_.Utf16ToAnsi(std::string_view(bytes, 2), value_.CODEPAGE, 1, produced);
+      *w++ = ansi.empty() ? '?' : ansi[0];
+    }
+    return w;
+  }
+
+ private:
+  StringValue& value_;
+  bool utf8_;
+  const detail::SingleByte* tables_;
+};
+
 }  // namespace
 
 void StringValue::XmlEncode(long options) {
@@ -277,8 +295,11 @@ void StringValue::XmlEncode(long options) {
   if (o.high && ENCODING == 0) o.code_points = CodePoints(CODEPAGE);
   const std::array<bool, 256> special = XmlSpecials(o);
   const std::string_view text = GetValuePtr();
+  if (std::none_of(text.begin(), text.end(),
+                   [&](char c) { return special[static_cast<unsigned char>(c)]; }))
+    return;
   detail::RewriteValue(
-      *this, [&](auto& sink) { EncodeXml(text, o, special, sink); }, true);
+      *this, [&](auto& sink) { EncodeXml(text, o, special, sink); }, length_ + length_ / 4);
 }
 
 void StringValue::XmlDecode() {
@@ -322,70 +343,59 @@ void StringValue::JsonEncode(long options) {
   if (length_ == 0) return;
   const bool less_than = (options & 4) != 0;
   const std::string_view text = GetValuePtr();
+  if (std::none_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || c == '\\' || c == '"' || c == '<';
+      }))
+    return;
   detail::RewriteValue(
-      *this, [&](auto& sink) { EncodeJson(text, less_than, sink); }, true);
+      *this, [&](auto& sink) { EncodeJson(text, less_than, sink); }, length_ + length_ / 8);
 }
 
 long StringValue::JsonDecode() {
   if (length_ == 0) return 0;
   if (CODEPAGE == 0 || CODEPAGE == -1) CODEPAGE = detail::CurrentCodePage();
   const std::string_view text(buffer_, static_cast<std::size_t>(length_));
-  const long bad = FirstBadEscape(text);
-  if (bad >= 0) return bad + 1;
   const void* first = std::memchr(buffer_, '\\', text.size());
   if (first == nullptr) return 0;
-  const bool utf8 = ENCODING == 1;
-  const detail::SingleByte* tables = utf8 ? nullptr : detail::SingleByteTables(CODEPAGE);
-  // A character of the value's code page: through the tables where they know it, else through
-  // the conversion, whose first byte counts.
-  const auto to_ansi = [&](char16_t unit) -> char {
-    if (tables != nullptr && tables->byte_of[unit] >= 0)
-      return static_cast<char>(tables->byte_of[unit]);
-    const char bytes[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-    long produced = 0;
-    const std::string ansi = Utf16ToAnsi(std::string_view(bytes, 2), CODEPAGE, 1, produced);
-    return ansi.empty() ? '?' : ansi[0];
-  };
-  auto w = static_cast<std::size_t>(static_cast<const char*>(first) - buffer_);
-  std::size_t r = w;
-  while (r < text.size()) {
-    if (text[r] != '\\' || r + 1 == text.size()) {
-      buffer_[w++] = text[r++];
-      continue;
-    }
-    if (text[r + 1] != 'u') {
-      buffer_[w++] = SimpleEscape(text[r + 1]);
-      r += 2;
-      continue;
-    }
-    const long unit = UnitAt(text, r);
-    r += 6;
-    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      const long low = IsHighSurrogate(unit) ? UnitAt(text, r) : -1;
-      const bool pair = IsLowSurrogate(low);
-      if (pair) r += 6;
-      if (!utf8) {
-        buffer_[w++] = '?';
-        continue;
-      }
-      std::string bytes;
-      core::AppendUtf8(bytes, pair ? 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00) : 0xFFFD);
-      std::memcpy(buffer_ + w, bytes.data(), bytes.size());
-      w += bytes.size();
-      continue;
-    }
-    if (utf8) {
-      std::string bytes;
-      core::AppendUtf8(bytes, static_cast<char32_t>(unit));
-      std::memcpy(buffer_ + w, bytes.data(), bytes.size());
-      w += bytes.size();
-    } else if (unit < 256) {
-      buffer_[w++] = static_cast<char>(unit);
-    } else {
-      buffer_[w++] = to_ansi(static_cast<char16_t>(unit));
-    }
+  // The result is never longer than the value; it replaces the value only when every escape
+  // was good.
+  StringValue work;
+  if (!detail::NewOutput(*this, work, length_)) {
+    ReportError("_Malloc", detail::AllocationMessage(length_), true);
+    return 0;
   }
-  ShrinkTo(static_cast<long>(w));
+  const JsonUnitWriter unit_writer(*this);
+  char* const out = work.ValueAddress();
+  char* w = out;
+  std::size_t r = 0;
+  for (const char* hit = static_cast<const char*>(first); hit != nullptr;) {
+    const auto at = static_cast<std::size_t>(hit - buffer_);
+    std::memcpy(w, buffer_ + r, at - r);
+    w += at - r;
+    r = at;
+    if (r + 1 == text.size()) break;  // a backslash at the end stays as it is
+    const char e = text[r + 1];
+    if (e == 'u') {
+      const long unit = UnitAt(text, r);
+      if (unit < 0) return static_cast<long>(r) + 1;
+      r += 6;
+      long low = IsHighSurrogate(unit) ? UnitAt(text, r) : -1;
+      if (IsLowSurrogate(low))
+        r += 6;
+      else
+        low = -1;
+      w = unit_writer.Put(w, unit, low);
+    } else {
+      const char simple = SimpleEscape(e);
+      if (simple == 0) return static_cast<long>(r) + 1;
+      *w++ = simple;
+      r += 2;
+    }
+    hit = static_cast<const char*>(std::memchr(buffer_ + r, '\\', text.size() - r));
+  }
+  std::memcpy(w, buffer_ + r, text.size() - r);
+  w += text.size() - r;
+  detail::TakeOutput(*this, work, w - out);
   return 0;
 }
 
