@@ -3,9 +3,9 @@
 // table of named entities. Internal to strings/.
 #pragma once
 
-#include <algorithm>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "strings/bytes.h"
@@ -14,60 +14,26 @@
 
 namespace merix::strings::detail {
 
-// Writes an encoder's result into a buffer that grows as needed (doubling), so that the result
-// is written once, in one pass over the input.
+// Collects an encoder's result. A std::string grows without blanking the memory it reserves,
+// which the value's own buffer would do on every growth.
 class GrowingSink {
  public:
-  GrowingSink(StringValue& out, long estimate) : out_(out) { Grow(estimate < 16 ? 16 : estimate); }
-  void Put(char c) {
-    if (at_ == end_ && !Grow(1)) return;
-    *at_++ = c;
-  }
-  void Put(std::string_view bytes) {
-    const auto n = static_cast<long>(bytes.size());
-    if (n == 0 || (end_ - at_ < n && !Grow(n))) return;
-    std::memcpy(at_, bytes.data(), bytes.size());
-    at_ += n;
-  }
-  long Written() const { return at_ == nullptr ? 0 : at_ - out_.ValueAddress(); }
-  bool Failed() const { return failed_; }
+  explicit GrowingSink(long estimate) { out_.reserve(static_cast<std::size_t>(estimate)); }
+  void Put(char c) { out_ += c; }
+  void Put(std::string_view bytes) { out_ += bytes; }
+  const std::string& Result() const { return out_; }
 
  private:
-  bool Grow(long need) {
-    if (failed_) return false;
-    const long written = Written();
-    const long size =
-        std::max(written + need, 2 * (end_ == nullptr ? 0 : end_ - out_.ValueAddress()));
-    out_.SetLength(size, true);
-    if (out_.Length() != size) {
-      failed_ = true;
-      at_ = end_ = nullptr;
-      return false;
-    }
-    at_ = out_.ValueAddress() + written;
-    end_ = out_.ValueAddress() + size;
-    return true;
-  }
-
-  StringValue& out_;
-  char* at_ = nullptr;
-  char* end_ = nullptr;
-  bool failed_ = false;
+  std::string out_;
 };
 
-// The value becomes what `steps` (a callable taking the sink) writes, in one pass over the value
-// into a buffer first sized by `estimate`. When memory runs out the value stays as it was.
+// The value becomes what `steps` (a callable taking the sink) writes in one pass over the value;
+// `estimate` is the size first reserved for it.
 template <class Steps>
 void RewriteValue(StringValue& s, const Steps& steps, long estimate) {
-  StringValue work;
-  work.CLEANBUFFER = s.CLEANBUFFER;
-  GrowingSink sink(work, estimate);
+  GrowingSink sink(estimate);
   steps(sink);
-  if (sink.Failed()) {
-    s.ReportError("_Malloc", AllocationMessage(estimate), true);
-    return;
-  }
-  TakeOutput(s, work, sink.Written());
+  ReplaceValue(s, sink.Result());
 }
 
 // "&#" + the code in decimal + ";".
