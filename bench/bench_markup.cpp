@@ -1,5 +1,6 @@
-// The string value's markup methods against straightforward std::string versions of the same
-// steps, in the same run:
+// The string value's markup and URL texts against straightforward std::string versions of the
+// same steps, in the same run:
+//   - UrlEncode and UrlDecode of query text in Windows-1252;
 //   - XmlEncode (option 8, Windows-1252 text) and JsonEncode of Spanish text with markup;
 //   - JsonDecode of escaped UTF-8 text and DecEntityToChar of text with numeric references;
 //   - HtmlToText of an HTML document (entities, head, style and script blocks, breaks, tags);
@@ -42,6 +43,22 @@ std::string Words(long size, const std::vector<std::string>& words) {
     } else {
       text += ' ';
     }
+  }
+  text.resize(static_cast<std::size_t>(size));
+  return text;
+}
+
+// Text of a query string: words, blanks, marks and accented letters in Windows-1252.
+std::string QueryText(long size) {
+  static const char* const kWords[] = {"factura", "a\xF1o",  "IVA 21%", "n\xBA 0001-",
+                                       "caf\xE9", "x=1&y=2", "ruta/a",  "p\xE1gina?"};
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size) + 16);
+  unsigned x = 17;
+  while (static_cast<long>(text.size()) < size) {
+    x = x * 1103515245u + 12345u;
+    text += kWords[(x >> 16) % std::size(kWords)];
+    text += ' ';
   }
   text.resize(static_cast<std::size_t>(size));
   return text;
@@ -107,6 +124,25 @@ void PutUtf8(std::string& out, unsigned long c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+std::string ReferenceUrlEncode(const std::string& value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size() * 3);
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
+      out += c;
+    } else if (b == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kDigits[b >> 4];
+      out += kDigits[b & 15];
+    }
+  }
+  return out;
 }
 
 std::string ReferenceXmlEncode(const std::string& value) {
@@ -181,6 +217,24 @@ int Hex(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+std::string ReferenceUrlDecode(const std::string& value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i] == '+' ? ' ' : value[i];
+    if (c == '%' && i + 2 < value.size()) {
+      const int high = Hex(value[i + 1]), low = Hex(value[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
 }
 
 long Unit(const std::string& v, std::size_t i) {
@@ -402,6 +456,9 @@ bool SameResult(const Conversion& op) {
 
 int main(int argc, char** argv) {
   const std::vector<Conversion> operations = {
+      {"url_encode", QueryText, [](StringValue& s) { s.UrlEncode(0); }, ReferenceUrlEncode},
+      {"url_decode", [](long n) { return ReferenceUrlEncode(QueryText(n / 2)); },
+       [](StringValue& s) { s.UrlDecode(); }, ReferenceUrlDecode},
       {"xml_encode", MarkupText, [](StringValue& s) { s.XmlEncode(8); }, ReferenceXmlEncode},
       {"json_encode", MarkupText, [](StringValue& s) { s.JsonEncode(0); }, ReferenceJsonEncode},
       {"json_decode", JsonText, [](StringValue& s) { s.JsonDecode(); }, ReferenceJsonDecode, 1},
