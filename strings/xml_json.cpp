@@ -238,6 +238,25 @@ char SimpleEscape(char c) {
   }
 }
 
+// 0-based offset of the backslash of the first bad escape, or -1 when every escape is good.
+long FirstBadEscape(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const void* hit = std::memchr(text.data() + i, '\\', text.size() - i);
+    if (hit == nullptr) return -1;
+    i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (i + 1 == text.size()) return -1;  // a backslash at the end stays as it is
+    if (text[i + 1] == 'u') {
+      if (UnitAt(text, i) < 0) return static_cast<long>(i);
+      i += 6;
+    } else if (SimpleEscape(text[i + 1]) == 0) {
+      return static_cast<long>(i);
+    } else {
+      i += 2;
+    }
+  }
+  return -1;
+}
+
 bool IsHighSurrogate(long unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -355,29 +374,25 @@ long StringValue::JsonDecode() {
   if (length_ == 0) return 0;
   if (CODEPAGE == 0 || CODEPAGE == -1) CODEPAGE = detail::CurrentCodePage();
   const std::string_view text(buffer_, static_cast<std::size_t>(length_));
+  // Every escape is checked before the first is rewritten, so that a bad one leaves the value
+  // as it was; the characters are never longer than their escapes, so the value is rewritten
+  // in place.
+  const long bad = FirstBadEscape(text);
+  if (bad >= 0) return bad + 1;
   const void* first = std::memchr(buffer_, '\\', text.size());
   if (first == nullptr) return 0;
-  // The result is never longer than the value; it replaces the value only when every escape
-  // was good.
-  StringValue work;
-  if (!detail::NewOutput(*this, work, length_)) {
-    ReportError("_Malloc", detail::AllocationMessage(length_), true);
-    return 0;
-  }
   const JsonUnitWriter unit_writer(*this);
-  char* const out = work.ValueAddress();
-  char* w = out;
-  std::size_t r = 0;
-  for (const char* hit = static_cast<const char*>(first); hit != nullptr;) {
+  char* w = static_cast<char*>(const_cast<void*>(first));
+  auto r = static_cast<std::size_t>(w - buffer_);
+  for (const char* hit = w; hit != nullptr;) {
     const auto at = static_cast<std::size_t>(hit - buffer_);
-    std::memcpy(w, buffer_ + r, at - r);
+    std::memmove(w, buffer_ + r, at - r);
     w += at - r;
     r = at;
     if (r + 1 == text.size()) break;  // a backslash at the end stays as it is
     const char e = text[r + 1];
     if (e == 'u') {
       const long unit = UnitAt(text, r);
-      if (unit < 0) return static_cast<long>(r) + 1;
       r += 6;
       long low = IsHighSurrogate(unit) ? UnitAt(text, r) : -1;
       if (IsLowSurrogate(low))
@@ -386,16 +401,14 @@ long StringValue::JsonDecode() {
         low = -1;
       w = unit_writer.Put(w, unit, low);
     } else {
-      const char simple = SimpleEscape(e);
-      if (simple == 0) return static_cast<long>(r) + 1;
-      *w++ = simple;
+      *w++ = SimpleEscape(e);
       r += 2;
     }
     hit = static_cast<const char*>(std::memchr(buffer_ + r, '\\', text.size() - r));
   }
-  std::memcpy(w, buffer_ + r, text.size() - r);
+  std::memmove(w, buffer_ + r, text.size() - r);
   w += text.size() - r;
-  detail::TakeOutput(*this, work, w - out);
+  ShrinkTo(w - buffer_);
   return 0;
 }
 
