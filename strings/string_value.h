@@ -641,6 +641,62 @@ class StringValue final {
   void AnsiToOem();
   void OemToAnsi();
 
+  // ---- XML and JSON escaping (xml_json.cpp) ---------------------------------------------------
+  // XmlEncode options: 1 keep the five named entities and numeric references already present,
+  // 2 keep numeric references only, 4 also escape "%", 8 also write every character beyond ASCII
+  // as a numeric reference (by characters in a UTF-8 value, by the code page in a single-byte one).
+  void XmlEncode(long options);
+  // The five named entities back to their characters, each read once ("&amp;lt;" gives "&lt;").
+  void XmlDecode();
+  // Option 4 also escapes "<".
+  void JsonEncode(long options);
+  // 0, or the position of the backslash of the first bad escape; then the value is unchanged.
+  long JsonDecode();
+
+  // ---- Character entities and markup clean-up (entities.cpp) ----------------------------------
+  void EncodeCharsAsEntities(long from, long to);
+  void NamedToNumericEntities();
+  // Numeric references to characters by ENCODING; returns how many were replaced.
+  long DecEntityToChar();
+  void RemoveXmlPrefixes();
+  void RemoveAttributes(std::string_view tag, long count);
+
+  // ---- Polyline (polyline.cpp) ----------------------------------------------------------------
+  // A flexible polyline becomes its listing: '{(precision, third precision, third type);
+  // [(lat,lng),
+  // ...]}', each point followed by ", ".
+  void DecodePolyline();
+
+  // ---- Words (words.cpp, word_wrap.cpp) -------------------------------------------------------
+  // Word types: 1 markup (entities are no words), 2 only the blank separates, 8 printable
+  // delimiters and every control character, others the standard delimiters. A delimiter list,
+  // when given, replaces the set (not for type 2). With `numbers`, "," "." "/" ":" between two
+  // digits stay inside the word. Direction 1 (or 0) forward, -1 backward.
+  long WordStart(long start, long type, long direction, std::string_view delimiters = {});
+  long WordEnd(long start, long type, std::string_view delimiters = {}, bool numbers = false);
+  // The n-th word from start (n below 0: counted backward); "" when there are fewer.
+  std::string GetWord(long n, long start = 1, long type = 0, std::string_view delimiters = {},
+                      bool numbers = false);
+  // The same, with the word's first and last positions (0 and 0 when there is none).
+  std::string GetWord(long n, long start, long type, std::string_view delimiters, bool numbers,
+                      long& first, long& last);
+  long CountWords(long start = 1, long type = 0, std::string_view delimiters = {},
+                  bool numbers = false);
+  // The value becomes its words separated by single blanks.
+  void NormalizeWords(long type = 0, std::string_view delimiters = {}, bool numbers = false);
+  // Lines of at most `width` bytes, broken at blanks and tabs, CR LF between them; see
+  // word_wrap.cpp.
+  void WordWrap(long width, bool keep_breaks, bool trim);
+
+  // ---- HTML (html.cpp) ------------------------------------------------------------------------
+  // Line-break types: 0 none, 1 CR LF, 2 CR, 3 LF, 4 "<br/>". With source 4, "<br>", "<br/>",
+  // "<hr>", "<hr/>", "</p>" and "<p/>" count as line breaks too.
+  void ConvertLineBreaks(long target, long source);
+  void HtmlToText();
+  void IndentHtml();
+  // The text (without trailing blanks) after the first ">" (where 1) or before the last "<" (-1).
+  void InsertIntoTag(std::string_view text, long where);
+
   // ---- Equality (equals.cpp) ------------------------------------------------------------------
   // Options: 1 the text's trailing blanks do not count, 4 across encodings, 8 ignoring case.
   bool Equals(std::string_view text, long options) const;
