@@ -1,6 +1,7 @@
 #include "shell/procedimientos_shell.h"
 
 #include "runtime/threads/procedures.h"
+#include "shell/config_aspecto.h"
 #include "shell/lanzador.h"
 #include "shell/login.h"
 #include "shell/parametros_sistema.h"
@@ -30,6 +31,10 @@ void RegistrarProcedimientosShell() {
   });
   rt::RegisterProcedure("VentanaParametrosSistema", [](const rt::ProcedureArgs&) {
     VentanaParametrosSistema();
+    return std::string();
+  });
+  rt::RegisterProcedure("VentanaConfigAspecto", [](const rt::ProcedureArgs&) {
+    VentanaConfigAspecto();
     return std::string();
   });
   services::RegistrarCalendario();

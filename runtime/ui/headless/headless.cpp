@@ -86,6 +86,14 @@ class HeadlessBackend : public Backend {
   UiReply Ask(const UiRequest& request) override {
     std::lock_guard lock(mutex_);
     switch (request.kind) {
+      case RequestKind::StandardDialog: {
+        UiReply r;  // cancelled, unless a test gave the answer
+        if (!dialog_answers_.empty()) {
+          r = dialog_answers_.front();
+          dialog_answers_.pop_front();
+        }
+        return r;
+      }
       case RequestKind::Popup: {
         UiReply r;
         if (!popup_answers_.empty()) {
@@ -117,6 +125,7 @@ class HeadlessBackend : public Backend {
   std::condition_variable cv_;
   std::map<int, Mirror> mirrors_;
   std::vector<Sound> sounds_;
+  std::deque<UiReply> dialog_answers_;
   std::deque<int> popup_answers_;
   std::string clipboard_;
 
@@ -589,6 +598,15 @@ void HeadlessDriver::Click(int window, std::string_view name, int x, int y) {
 void HeadlessDriver::AdvanceClock(std::chrono::milliseconds by) {
   clock_->Advance(by);
   PollTimers();
+}
+
+void HeadlessDriver::AnswerDialog(Font font, Color color) {
+  UiReply r;
+  r.number = 1;
+  r.font = std::move(font);
+  r.x = color;
+  std::lock_guard lock(backend_->mutex_);
+  backend_->dialog_answers_.push_back(std::move(r));
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {

@@ -99,6 +99,9 @@ class HeadlessDriver {
   void AdvanceClock(std::chrono::milliseconds by);
   core::ManualTimeSource& Clock() { return *clock_; }
   void AnswerPopup(int choice);
+  // The answer of the next font or colour dialog (without one it is cancelled): the font it
+  // chooses, or the colour.
+  void AnswerDialog(Font font, Color color = kNoColor);
   void SetClipboard(std::string text);
 
   static constexpr std::chrono::milliseconds kWait{5000};
