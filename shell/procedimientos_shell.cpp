@@ -7,6 +7,7 @@
 #include "shell/parametros_sistema.h"
 #include "shell/principal.h"
 #include "shell/services/calendario.h"
+#include "shell/usuarios.h"
 #include "shell/whats_new.h"
 
 namespace merix::shell {
@@ -35,6 +36,10 @@ void RegistrarProcedimientosShell() {
   });
   rt::RegisterProcedure("VentanaConfigAspecto", [](const rt::ProcedureArgs&) {
     VentanaConfigAspecto();
+    return std::string();
+  });
+  rt::RegisterProcedure("FormularioUsuario", [](const rt::ProcedureArgs&) {
+    FormularioUsuario();
     return std::string();
   });
   services::RegistrarCalendario();
