@@ -1,0 +1,352 @@
+// The report frame over a list of provinces (page header with page-of-pages, one line per
+// province, a closing count), started on a procedure thread of its own with the browse's filter
+// in FiltroListado(): modes and destinations, mail by name, PDF names, display strings, and the
+// real output read back with pdfinfo and pdftotext.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/globales.h"
+#include "dictionary/por_hilo.h"
+#include "dictionary/table_access.h"
+#include "runtime/report/preview.h"
+#include "runtime/settings/ini.h"
+#include "runtime/threads/context.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/headless/headless.h"
+#include "runtime/ui/message.h"
+#include "runtime/ui/procedure_window.h"
+#include "shell/services/report_frame.h"
+#include "shell/services/textos_listado.h"
+#include "shell/services/ventana_parametros_listado.h"
+#include "tests/dictionary/carpeta_temporal.h"
+
+namespace merix::services {
+namespace {
+
+namespace dic = dictionary;
+namespace rep = rt::report;
+using dic::ProvinciasRecord;
+
+const ReportDecl& ListadoProvincias() {
+  static const ReportDecl d = [] {
+    ReportDecl r;
+    r.procedure = "Listado_Provincias";
+    r.title = "Listado de Provincias";
+    r.file = &dic::ProvinciasDecl();
+    r.layout = [](ReportRun& run) {
+      auto& prv = run.Primary().Buffer<ProvinciasRecord>();
+      rep::Layout l;
+      l.header = {
+          400,
+          {rep::Label({0, 0, 4000, 200}, "Listado de Provincias"),
+           rep::Label({5000, 0, 500, 200}, "Pag.:"), rep::PageNumber({5500, 0, 400, 200}, "@n-7"),
+           rep::Label({5900, 0, 300, 200}, "de"), rep::PageTotal({6200, 0, 400, 200})}};
+      l.details = {{300,
+                    {rep::Field(
+                         {0, 0, 600, 200}, [&prv] { return prv.Cod_Provincia; }, "@n02"),
+                     rep::Field(
+                         {800, 0, 4000, 200}, [&prv] { return prv.Provincia.Text(); }, "@s30")}}};
+      l.closing = {300,
+                   {rep::Label({0, 0, 2000, 200}, "Provincias:"),
+                    rep::Count({2000, 0, 800, 200}, "@n5", rep::Align::kLeft)}};
+      return l;
+    };
+    return r;
+  }();
+  return d;
+}
+
+class ListadoTest : public testing::CarpetaTemporal {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test_shell_services";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  }
+  void SetUp() override {
+    CarpetaTemporal::SetUp();
+    dic::InstallThreadSetup();
+    std::filesystem::create_directories(Datos() / "PDF");
+    dic::ArchivoINISistema.Set((Datos() / "plovix.ini").string());
+    rt::SetMessageHook([this](const rt::MessageArgs& a) {
+      std::lock_guard lock(mutex_);
+      mensajes_.push_back(a.text);
+      unsigned r = 1;
+      if (!respuestas_.empty()) r = respuestas_.front(), respuestas_.pop_front();
+      return r;
+    });
+  }
+  void TearDown() override {
+    EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(20)));
+    rt::SetMessageHook(nullptr);
+    rt::UnregisterProcedure("ListadoPrueba");
+    rt::UnregisterProcedure(kProcedimientoMail);
+    CarpetaTemporal::TearDown();
+  }
+
+  void Provincias(int n) {
+    std::thread([&] {
+      dic::TableAccess& t = dic::Access(dic::ProvinciasDecl());
+      EXPECT_TRUE(t.Open());
+      for (int i = 1; i <= n; ++i) {
+        t.Buffer<ProvinciasRecord>().Cod_Provincia = static_cast<std::int16_t>(i);
+        t.Buffer<ProvinciasRecord>().Provincia = "Provincia " + std::to_string(i);
+        EXPECT_TRUE(t.File().Add());
+      }
+      t.Close();
+      rt::EndThreadContext();
+      rt::CloseThreadConnection();
+    }).join();
+  }
+
+  // Starts the report on its own thread with `filtro`, as the browse does.
+  void Iniciar(std::string filtro = {}) {
+    respuesta_ = -1;
+    rt::RegisterProcedure("ListadoPrueba", [this, filtro](const rt::ProcedureArgs&) {
+      dic::FiltroListado() = filtro;
+      respuesta_ = EjecutarListado(ListadoProvincias(), "+PRV:Provincia");
+      return std::string();
+    });
+    rt::StartProcedure("ListadoPrueba");
+  }
+  int Esperar() {
+    EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(20)));
+    return respuesta_;
+  }
+  void Responder(std::vector<unsigned> r) {
+    std::lock_guard lock(mutex_);
+    respuestas_.assign(r.begin(), r.end());
+  }
+  std::vector<std::string> Mensajes() {
+    std::lock_guard lock(mutex_);
+    return mensajes_;
+  }
+  std::filesystem::path Pdf() const { return Datos() / "PDF" / "Listado de Provincias.PDF"; }
+
+  static std::string Ejecutar(const std::string& comando) {
+    std::string out;
+    if (FILE* f = ::popen(comando.c_str(), "r")) {
+      char buf[4096];
+      while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+      ::pclose(f);
+    }
+    return out;
+  }
+  static int Paginas(const std::filesystem::path& pdf) {
+    std::string info = Ejecutar("pdfinfo '" + pdf.string() + "'");
+    auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+  }
+
+  rt::HeadlessDriver ui_;
+  std::atomic<int> respuesta_{-1};
+  std::mutex mutex_;
+  std::deque<unsigned> respuestas_;
+  std::vector<std::string> mensajes_;
+};
+
+TEST_F(ListadoTest, EachModeReachesItsDestinationAndResetsTheMode) {
+  Provincias(5);
+  rt::IniFile(dic::ArchivoINISistema.Get()).Update("General", "MailContador", "a@b.com.ar");
+  struct Caso {
+    const char* modo;
+    bool preview, pdf;
+  };
+  for (Caso c : {Caso{"A", true, false}, Caso{"N", true, false}, Caso{"P", false, true},
+                 Caso{"M", false, true}}) {
+    SCOPED_TRACE(c.modo);
+    std::filesystem::remove(Pdf());
+    dic::ModoListado.Set(c.modo);
+    Iniciar();
+    if (c.preview) {
+      int w = ui_.WaitWindow(std::string(rep::kPreviewTitle) + " - Listado de Provincias");
+      ASSERT_NE(w, 0);
+      ASSERT_TRUE(ui_.Settle(w));
+      EXPECT_EQ(ui_.Control(w, "?Pagina").page, 1);
+      EXPECT_EQ(ui_.Control(w, "?Pagina").zoom, 100);
+      ui_.Press(w, "?Cerrar");
+    }
+    EXPECT_EQ(Esperar(), rt::ResponseCompleted);
+    EXPECT_EQ(std::filesystem::exists(Pdf()), c.pdf);
+    EXPECT_EQ(dic::ModoListado.Get(), "A");
+  }
+  // Without the mail window, "M" says where the PDF is.
+  auto m = Mensajes();
+  ASSERT_FALSE(m.empty());
+  EXPECT_NE(m.back().find("Listado de Provincias.PDF"), std::string::npos) << m.back();
+}
+
+TEST_F(ListadoTest, TheMailWindowReceivesItsSixArgumentsByName) {
+  Provincias(3);
+  rt::IniFile(dic::ArchivoINISistema.Get())
+      .Update("General", "MailContador", "contador@estudio.com.ar");
+  std::vector<rt::ProcedureArgs> llamadas;
+  rt::RegisterProcedure(kProcedimientoMail, [&](const rt::ProcedureArgs& a) {
+    llamadas.push_back(a);
+    return std::string();
+  });
+  dic::ModoListado.Set("M");
+  Iniciar();
+  EXPECT_EQ(Esperar(), 1);
+  ASSERT_EQ(llamadas.size(), 1u);
+  EXPECT_EQ(llamadas[0], (rt::ProcedureArgs{"contador@estudio.com.ar", "", "Listado de Provincias",
+                                            Pdf().string(), kMensajeMailListado, "1"}));
+  EXPECT_TRUE(std::filesystem::exists(Pdf()));
+
+  // An empty address: the PDF, no mail.
+  rt::IniFile(dic::ArchivoINISistema.Get()).Update("General", "MailContador", "");
+  dic::ModoListado.Set("M");
+  Iniciar();
+  EXPECT_EQ(Esperar(), 1);
+  EXPECT_EQ(llamadas.size(), 1u);
+}
+
+TEST_F(ListadoTest, AnEmptyViewOrABadFilterChangesNothing) {
+  Provincias(3);
+  testing::WriteFile(Pdf(), "el del mes pasado");
+  for (const char* filtro : {"PRV:Cod_Provincia > 50", "PRV:NoExiste = 1"}) {
+    SCOPED_TRACE(filtro);
+    dic::ModoListado.Set("P");
+    Iniciar(filtro);
+    EXPECT_EQ(Esperar(), rt::ResponseCancelled);
+    EXPECT_EQ(dic::ModoListado.Get(), "P");
+    EXPECT_EQ(testing::ReadFile(Pdf()), "el del mes pasado");
+  }
+  auto m = Mensajes();
+  ASSERT_EQ(m.size(), 1u) << "the empty view says nothing";
+  EXPECT_NE(m[0].find("PRV:NoExiste = 1"), std::string::npos) << m[0];
+}
+
+TEST_F(ListadoTest, NinetyNineProvincesToPdf) {
+  Provincias(99);
+  dic::ModoListado.Set("P");
+  Iniciar();
+  EXPECT_EQ(Esperar(), 1);
+  int paginas = Paginas(Pdf());
+  EXPECT_GE(paginas, 3);
+  std::string meta = Ejecutar("pdfinfo -meta '" + Pdf().string() + "'");
+  EXPECT_NE(meta.find("<xmp:CreatorTool>MERIX</xmp:CreatorTool>"), std::string::npos) << meta;
+  EXPECT_NE(meta.find("<pdf:Producer>Listado_Provincias</pdf:Producer>"), std::string::npos);
+  EXPECT_NE(meta.find("Listado_Provincias</rdf:li>"), std::string::npos) << "the subject";
+  std::string info = Ejecutar("pdfinfo '" + Pdf().string() + "'");
+  EXPECT_NE(info.find("MERIX", info.find("Creator:")), std::string::npos) << info;
+  std::string texto = Ejecutar("pdftotext -layout '" + Pdf().string() + "' -");
+  // One blank between words, whatever room the layout left.
+  for (std::size_t at; (at = texto.find("  ")) != std::string::npos;) texto.erase(at, 1);
+  EXPECT_EQ(texto.find("?PP?"), std::string::npos);
+  EXPECT_NE(texto.find("de " + std::to_string(paginas)), std::string::npos);
+  int lineas = 0;
+  for (int i = 1; i <= 99; ++i)
+    if (texto.find("Provincia " + std::to_string(i) + "\n") != std::string::npos ||
+        texto.find("Provincia " + std::to_string(i) + " ") != std::string::npos)
+      ++lineas;
+  EXPECT_EQ(lineas, 99);
+  EXPECT_NE(texto.find("Provincias: 99"), std::string::npos) << "the count equals the lines";
+}
+
+TEST_F(ListadoTest, PreviewPrintsTheChosenPagesWithTheirCopies) {
+  Provincias(99);
+  dic::ModoListado.Set("A");
+  auto salida = Carpeta() / "impreso.pdf";
+  ui_.AnswerPrintDialog(2, 3, 2, salida.string());
+  Iniciar();
+  int w = ui_.WaitWindow(std::string(rep::kPreviewTitle) + " - Listado de Provincias");
+  ASSERT_NE(w, 0);
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Press(w, "?Siguiente");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Control(w, "?Pagina").page, 2);
+  ui_.Press(w, "?Imprimir");
+  EXPECT_EQ(Esperar(), 1);
+  EXPECT_EQ(Paginas(salida), 4);
+  EXPECT_EQ(dic::ModoListado.Get(), "A");
+}
+
+TEST_F(ListadoTest, CancelBeforeTheFirstPageAsksOnceAndChangesNothing) {
+  Provincias(99);
+  testing::WriteFile(Pdf(), "el del mes pasado");
+  dic::ModoListado.Set("P");
+  Responder({1});
+  Iniciar();
+  int w = ui_.WaitWindow("Generating Report");
+  ASSERT_NE(w, 0);
+  ui_.Key(w, rt::key::Esc);
+  int r = Esperar();
+  if (r == rt::ResponseCancelled) {  // the Esc came before the first batch
+    EXPECT_EQ(Mensajes().size(), 1u);
+    EXPECT_EQ(dic::ModoListado.Get(), "P");
+    EXPECT_EQ(testing::ReadFile(Pdf()), "el del mes pasado");
+  }
+}
+
+TEST_F(ListadoTest, PdfNames) {
+  dic::CarpetaDatosLocales.Set((Carpeta() / "local").string());
+  std::filesystem::create_directories(Carpeta() / "local");
+  EXPECT_EQ(NombrePDF("  Libro de IVA, Ventas "),
+            rt::DataFolderText() + "/PDF/Libro de IVA Ventas.PDF");
+  rt::DefaultIni().Update("Espera", "PDFLocal", "1");
+  EXPECT_EQ(NombrePDF("Listado"), (Carpeta() / "local" / "PDF" / "Listado.PDF").string());
+  EXPECT_TRUE(std::filesystem::is_directory(Carpeta() / "local" / "PDF"));
+  rt::DefaultIni().Update("Espera", "PDFLocal", "0");
+}
+
+TEST_F(ListadoTest, AnUnwritableFolderIsRefusedWithoutMailOrReset) {
+  Provincias(3);
+  std::filesystem::remove_all(Datos() / "PDF");
+  dic::ModoListado.Set("P");
+  Iniciar();
+  EXPECT_EQ(Esperar(), rt::ResponseCancelled);
+  EXPECT_EQ(dic::ModoListado.Get(), "P");
+  auto m = Mensajes();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_NE(m[0].find("Listado de Provincias.PDF"), std::string::npos) << m[0];
+}
+
+TEST_F(ListadoTest, DisplayStrings) {
+  LoadReportDisplayStrings("Pregunta", "Titulo", "Usuario", "RPTPREV.INI");
+  TextosListado t = TextosListadoActuales();
+  EXPECT_EQ(t.ProgWinTitlePrvw, "Generating Report");
+  EXPECT_EQ(t.AskPrvwDialogText, "Pregunta");
+  EXPECT_EQ(t.ProgWinUsrText, "Usuario");
+  EXPECT_EQ(t.ButtonYesNoIgnore, "&Yes|&No|&Ignore");
+  rt::IniFile("RPTPREV.INI")
+      .Update("DISPLAY STRINGS 2.0", "ProgWinTitlePrvw", "Generando " + std::string(80, 'x'));
+  rt::DefaultIni().Update("DISPLAY STRINGS 2.0", "ButtonYesNo", "&Sí|&No");
+  LoadReportDisplayStrings("", "", "", "RPTPREV.INI");
+  t = TextosListadoActuales();
+  EXPECT_EQ(t.ProgWinTitlePrvw, "Generando " + std::string(53, 'x')) << "cut to 63 characters";
+  EXPECT_EQ(t.ButtonYesNo, "&Yes|&No");
+  LoadReportDisplayStrings("", "", "", "  ");
+  EXPECT_EQ(TextosListadoActuales().ButtonYesNo, "&Sí|&No") << "a blank name reads the default INI";
+}
+
+TEST_F(ListadoTest, ParametersWindowDestinations) {
+  for (auto [modo, destino] : {std::pair{"A", "N"}, {"N", "N"}, {"P", "P"}, {"M", "M"}, {"X", ""}})
+    EXPECT_EQ(DestinoSinVentana(modo, "N"), destino) << modo;
+}
+
+TEST_F(ListadoTest, ModeXShowsTheWindowAndOkWithoutAChoicePrintsAsNormal) {
+  Provincias(2);
+  dic::ModoListado.Set("X");
+  Iniciar();
+  int w = ui_.WaitWindow(kTituloParametrosListado);
+  ASSERT_NE(w, 0);
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Press(w, "?OK");
+  int p = ui_.WaitWindow(std::string(rep::kPreviewTitle) + " - Listado de Provincias");
+  ASSERT_NE(p, 0);
+  ASSERT_TRUE(ui_.Settle(p));
+  ui_.Press(p, "?Cancelar");
+  EXPECT_EQ(Esperar(), rt::ResponseCancelled) << "cancel in the preview is no completed run";
+  EXPECT_EQ(dic::ModoListado.Get(), "X");
+}
+
+}  // namespace
+}  // namespace merix::services
