@@ -108,6 +108,7 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
  private:
   int Lote() {
     for (int i = 0; i < lote_; ++i) {
+      if (decl_.hold && decl_.hold(leidos_ + 1)) break;
       if (decl_.each_record)
         decl_.each_record(*this);
       else

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "dictionary/archivos_maestros.h"
@@ -62,6 +65,43 @@ const ReportDecl& ListadoProvincias() {
   return d;
 }
 
+// Holds the report before the work of each chosen record until the test lets it go, and then
+// makes it look at its window's queue before that record: what the test did meanwhile (an Esc,
+// records added) is seen at that very record, however loaded the machine.
+class Retencion {
+ public:
+  explicit Retencion(std::vector<std::int64_t> en) : en_(std::move(en)) {}
+  std::function<bool(std::int64_t)> Gancho() {
+    return [this](std::int64_t registro) {
+      std::unique_lock lock(mutex_);
+      if (std::find(en_.begin(), en_.end(), registro) == en_.end() || vistos_.count(registro))
+        return false;
+      vistos_.insert(registro);
+      retenido_ = registro;
+      cv_.notify_all();
+      cv_.wait_for(lock, std::chrono::seconds(60), [&] { return retenido_ == 0; });
+      return true;
+    };
+  }
+  // Waits until the run is held at `registro`.
+  bool Llego(std::int64_t registro) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return retenido_ == registro; });
+  }
+  void Soltar() {
+    std::lock_guard lock(mutex_);
+    retenido_ = 0;
+    cv_.notify_all();
+  }
+
+ private:
+  std::vector<std::int64_t> en_;
+  std::set<std::int64_t> vistos_;
+  std::int64_t retenido_ = 0;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+};
+
 class ListadoTest : public testing::CarpetaTemporal {
  protected:
   static void SetUpTestSuite() {
@@ -106,15 +146,22 @@ class ListadoTest : public testing::CarpetaTemporal {
     }).join();
   }
 
-  // Starts the report on its own thread with `filtro`, as the browse does.
-  void Iniciar(std::string filtro = {}) {
-    respuesta_ = -1;
-    rt::RegisterProcedure("ListadoPrueba", [this, filtro](const rt::ProcedureArgs&) {
+  // Starts the report on its own thread with `filtro`, as the browse does; `retencion` holds it
+  // at the records the test chose.
+  void Iniciar(std::string filtro = {}, Retencion* retencion = nullptr) {
+    Iniciar("ListadoPrueba", respuesta_, filtro, retencion);
+  }
+  void Iniciar(const std::string& nombre, std::atomic<int>& respuesta, std::string filtro,
+               Retencion* retencion) {
+    respuesta = -1;
+    ReportDecl decl = ListadoProvincias();
+    if (retencion) decl.hold = retencion->Gancho();
+    rt::RegisterProcedure(nombre, [&respuesta, filtro, decl](const rt::ProcedureArgs&) {
       dic::FiltroListado() = filtro;
-      respuesta_ = EjecutarListado(ListadoProvincias(), "+PRV:Provincia");
+      respuesta = EjecutarListado(decl, "+PRV:Provincia");
       return std::string();
     });
-    rt::StartProcedure("ListadoPrueba");
+    rt::StartProcedure(nombre);
   }
   int Esperar() {
     EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(20)));
@@ -274,15 +321,77 @@ TEST_F(ListadoTest, CancelBeforeTheFirstPageAsksOnceAndChangesNothing) {
   testing::WriteFile(Pdf(), "el del mes pasado");
   dic::ModoListado.Set("P");
   Responder({1});
-  Iniciar();
+  Retencion r({1});
+  Iniciar({}, &r);
+  ASSERT_TRUE(r.Llego(1));
   int w = ui_.WaitWindow("Generating Report");
   ASSERT_NE(w, 0);
   ui_.Key(w, rt::key::Esc);
-  int r = Esperar();
-  if (r == rt::ResponseCancelled) {  // the Esc came before the first batch
-    EXPECT_EQ(Mensajes().size(), 1u);
-    EXPECT_EQ(dic::ModoListado.Get(), "P");
-    EXPECT_EQ(testing::ReadFile(Pdf()), "el del mes pasado");
+  r.Soltar();
+  EXPECT_EQ(Esperar(), rt::ResponseCancelled);
+  auto m = Mensajes();
+  ASSERT_EQ(m.size(), 1u) << "no pages yet: no question about them";
+  EXPECT_EQ(m[0], TextosListadoActuales().CancelAreYouSureText);
+  EXPECT_EQ(dic::ModoListado.Get(), "P");
+  EXPECT_EQ(testing::ReadFile(Pdf()), "el del mes pasado") << "last month's file is kept";
+}
+
+// Esc (or the cancel button) before record 60 of 99, with page 1 done and page 2 under way.
+TEST_F(ListadoTest, CancelAfterAPageAsksTwiceAndDeliversThePagesSoFarOnYes) {
+  Provincias(99);
+  struct Caso {
+    const char* nombre;
+    std::vector<unsigned> respuestas;  // 1 yes, 2 no, 3 ignore
+    bool boton;                        // the cancel button instead of Esc
+    int preguntas, respuesta, lineas;  // the lines in the PDF; 0: no PDF written
+  };
+  for (const Caso& c : {
+           Caso{"yes, yes: the pages so far", {1, 1}, false, 2, 1, 59},
+           Caso{"yes, ignore: goes on", {1, 3}, true, 2, 1, 99},
+           Caso{"yes, no: nothing", {1, 2}, false, 2, 2, 0},
+           // The run completes although the last key pressed was Esc: it still delivers.
+           Caso{"no: goes on", {2}, false, 1, 1, 99},
+       }) {
+    SCOPED_TRACE(c.nombre);
+    testing::WriteFile(Pdf(), "el del mes pasado");
+    {
+      std::lock_guard lock(mutex_);
+      mensajes_.clear();
+    }
+    dic::ModoListado.Set("P");
+    Responder(c.respuestas);
+    Retencion r({60});
+    Iniciar({}, &r);
+    ASSERT_TRUE(r.Llego(60));
+    int w = ui_.WaitWindow("Generating Report");
+    ASSERT_NE(w, 0);
+    if (c.boton)
+      ui_.Press(w, "?PROGRESS:CANCEL");
+    else
+      ui_.Key(w, rt::key::Esc);
+    r.Soltar();
+    EXPECT_EQ(Esperar(), c.respuesta);
+    auto m = Mensajes();
+    ASSERT_EQ(m.size(), static_cast<std::size_t>(c.preguntas));
+    if (c.preguntas == 2) {
+      EXPECT_EQ(m[1], TextosListadoActuales().CancelPrvwPartialText);
+    }
+    EXPECT_EQ(dic::ModoListado.Get(), c.respuesta == 1 ? "A" : "P");
+    if (c.lineas == 0) {
+      EXPECT_EQ(testing::ReadFile(Pdf()), "el del mes pasado");
+      continue;
+    }
+    std::string texto = Ejecutar("pdftotext -layout '" + Pdf().string() + "' -");
+    for (std::size_t at; (at = texto.find("  ")) != std::string::npos;) texto.erase(at, 1);
+    // Read in order of name, so the lines are counted rather than looked up by number.
+    int lineas = 0;
+    for (int i = 1; i <= 99; ++i)
+      if (texto.find("Provincia " + std::to_string(i) + "\n") != std::string::npos ||
+          texto.find("Provincia " + std::to_string(i) + " ") != std::string::npos)
+        ++lineas;
+    EXPECT_EQ(lineas, c.lineas);
+    EXPECT_NE(texto.find("Provincias: " + std::to_string(c.lineas)), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("?PP?"), std::string::npos);
   }
 }
 
