@@ -75,6 +75,7 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
   }
 
   int OnOpenWindow() override {
+    if (decl_.hold) decl_.hold(0);
     view_.Restart();
     if (!view_.Next()) {
       Termina(2);

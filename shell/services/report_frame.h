@@ -34,9 +34,10 @@ struct ReportDecl {
   std::function<void(ReportRun&)> each_record;           // default: detail band 0
   std::function<void(ReportRun&, int)> after_last_page;  // the last page's number
   std::string read_error_file;                           // "" : the primary file's label
-  // For tests: called before the work of each record (counted from 1) while the run waits on
-  // it; when it answers true the progress window's queue is looked at before that record, so
-  // whatever was done meanwhile (an Esc, a press of cancel) comes first.
+  // For tests: called with 0 before the view is first read, then before the work of each record
+  // (counted from 1), while the run waits on it; when it answers true for a record the progress
+  // window's queue is looked at before that record, so whatever was done meanwhile (an Esc, a
+  // press of cancel) comes first.
   std::function<bool(std::int64_t)> hold;
 };
 

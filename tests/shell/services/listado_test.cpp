@@ -17,6 +17,7 @@
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
+#include "runtime/data/storage.h"
 #include "runtime/report/preview.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
@@ -77,9 +78,10 @@ class Retencion {
       if (std::find(en_.begin(), en_.end(), registro) == en_.end() || vistos_.count(registro))
         return false;
       vistos_.insert(registro);
+      rt::ParkReads();  // as the window's loop does before it waits
       retenido_ = registro;
       cv_.notify_all();
-      cv_.wait_for(lock, std::chrono::seconds(60), [&] { return retenido_ == 0; });
+      cv_.wait_for(lock, std::chrono::seconds(60), [&] { return retenido_ == kNinguno; });
       return true;
     };
   }
@@ -90,14 +92,15 @@ class Retencion {
   }
   void Soltar() {
     std::lock_guard lock(mutex_);
-    retenido_ = 0;
+    retenido_ = kNinguno;
     cv_.notify_all();
   }
 
  private:
   std::vector<std::int64_t> en_;
   std::set<std::int64_t> vistos_;
-  std::int64_t retenido_ = 0;
+  static constexpr std::int64_t kNinguno = -1;
+  std::int64_t retenido_ = kNinguno;
   std::mutex mutex_;
   std::condition_variable cv_;
 };
@@ -126,16 +129,17 @@ class ListadoTest : public testing::CarpetaTemporal {
   void TearDown() override {
     EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(20)));
     rt::SetMessageHook(nullptr);
-    rt::UnregisterProcedure("ListadoPrueba");
+    for (const char* p : {"ListadoPrueba", "ListadoUno", "ListadoDos"}) rt::UnregisterProcedure(p);
     rt::UnregisterProcedure(kProcedimientoMail);
     CarpetaTemporal::TearDown();
   }
 
-  void Provincias(int n) {
+  // Provinces `desde` .. `desde` + n - 1, named "Provincia <code>".
+  void Provincias(int n, int desde = 1) {
     std::thread([&] {
       dic::TableAccess& t = dic::Access(dic::ProvinciasDecl());
       EXPECT_TRUE(t.Open());
-      for (int i = 1; i <= n; ++i) {
+      for (int i = desde; i < desde + n; ++i) {
         t.Buffer<ProvinciasRecord>().Cod_Provincia = static_cast<std::int16_t>(i);
         t.Buffer<ProvinciasRecord>().Provincia = "Provincia " + std::to_string(i);
         EXPECT_TRUE(t.File().Add());
@@ -162,6 +166,11 @@ class ListadoTest : public testing::CarpetaTemporal {
       return std::string();
     });
     rt::StartProcedure(nombre);
+  }
+  static bool EsperarRespuesta(const std::atomic<int>& respuesta) {
+    for (int i = 0; i < 3000 && respuesta == -1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return respuesta != -1;
   }
   int Esperar() {
     EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(20)));
@@ -392,6 +401,62 @@ TEST_F(ListadoTest, CancelAfterAPageAsksTwiceAndDeliversThePagesSoFarOnYes) {
     EXPECT_EQ(lineas, c.lineas);
     EXPECT_NE(texto.find("Provincias: " + std::to_string(c.lineas)), std::string::npos) << texto;
     EXPECT_EQ(texto.find("?PP?"), std::string::npos);
+  }
+}
+
+TEST_F(ListadoTest, TwoReportsOnTwoThreadsKeepTheirOwnDestinations) {
+  Provincias(40);
+  // The first, to a PDF, is held at its first record while the second starts for the preview.
+  dic::ModoListado.Set("P");
+  Retencion r({1});
+  std::atomic<int> uno{-1}, dos{-1};
+  Iniciar("ListadoUno", uno, {}, &r);
+  ASSERT_TRUE(r.Llego(1));
+  dic::ModoListado.Set("A");
+  Iniciar("ListadoDos", dos, {}, nullptr);
+  int p = ui_.WaitWindow(std::string(rep::kPreviewTitle) + " - Listado de Provincias");
+  ASSERT_NE(p, 0);
+  // The first goes on to its PDF and resets the mode while the second's preview is open.
+  r.Soltar();
+  ASSERT_TRUE(EsperarRespuesta(uno));
+  EXPECT_EQ(uno, rt::ResponseCompleted);
+  EXPECT_EQ(Paginas(Pdf()), 2);
+  EXPECT_EQ(dic::ModoListado.Get(), "A");
+  ASSERT_TRUE(ui_.IsOpen(p)) << "the second run is still in its preview";
+  ASSERT_TRUE(ui_.Settle(p));
+  ui_.Press(p, "?Cerrar");
+  Esperar();
+  EXPECT_EQ(dos, rt::ResponseCompleted);
+}
+
+// Provinces added after the count, before the view is read: the percentage stops at 100, and
+// with none counted it does not divide by zero.
+TEST_F(ListadoTest, ThePercentageStopsAt100WhenRecordsAreAddedAfterTheCount) {
+  int hay = 0;
+  // Provinces added before the run (counted) and after the count.
+  for (auto [antes, despues] : {std::pair{0, 3}, {2, 5}}) {
+    SCOPED_TRACE(hay + antes);
+    Provincias(antes, hay + 1);
+    int contadas = hay + antes, total = contadas + despues;
+    hay = total;
+    dic::ModoListado.Set("P");
+    Retencion r({0, total - 1, total});
+    Iniciar({}, &r);
+    ASSERT_TRUE(r.Llego(0));
+    Provincias(despues, contadas + 1);
+    r.Soltar();
+    ASSERT_TRUE(r.Llego(total - 1));
+    r.Soltar();  // the window shows what the records before this one gave
+    ASSERT_TRUE(r.Llego(total));
+    int w = ui_.WaitWindow("Generating Report");
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(ui_.Control(w, "?PROGRESS:THERMOMETER").progress, 100);
+    EXPECT_EQ(ui_.Value(w, "?PROGRESS:PCTTEXT"), "100% Completed");
+    r.Soltar();
+    EXPECT_EQ(Esperar(), rt::ResponseCompleted);
+    std::string texto = Ejecutar("pdftotext -layout '" + Pdf().string() + "' -");
+    for (std::size_t at; (at = texto.find("  ")) != std::string::npos;) texto.erase(at, 1);
+    EXPECT_NE(texto.find("Provincias: " + std::to_string(total)), std::string::npos) << texto;
   }
 }
 
