@@ -43,6 +43,9 @@ namespace {
 
 constexpr int kEventoLote = rt::ev::User + 0x108;
 constexpr int kLote = 25;
+constexpr const char* kComenzar = "Comenzar";
+constexpr const char* kPausa = "Pausa";
+constexpr const char* kContinuar = "Continuar";
 
 class Listado : public rt::ProcedureWindow, public ReportRun {
  public:
@@ -55,11 +58,14 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
         view_(view),
         textos_(textos) {
     rt::Window& w = GetWindow();
+    first_page_ = decl.first_page;
+    if (decl.fields) decl.fields(w);
     termometro_ = w.Add(rt::ControlType::Progress, "?PROGRESS:THERMOMETER");
     usuario_ = w.Add(rt::ControlType::String, "?PROGRESS:USERSTRING", textos.ProgWinUsrText);
     w.Control(usuario_).value = textos.ProgWinUsrText;
     porcentaje_ = w.Add(rt::ControlType::String, "?PROGRESS:PCTTEXT");
     w.Control(porcentaje_).value = textos.ProgWinPctText;
+    if (decl.start_pause) pausa_ = w.Add(rt::ControlType::Button, "?PAUSE", kComenzar);
     cancelar_ = w.Add(rt::ControlType::Button, "?PROGRESS:CANCEL", "Cancel");
     w.Alert(rt::key::Esc);
     registros_ = primary.File().Records();
@@ -68,6 +74,7 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
   rep::ReportEngine& Engine() override { return *engine_; }
   dic::TableAccess& Primary() override { return primary_; }
   dic::ParametrosListado& Parametros() override { return p_; }
+  void SetFirstPage(int first) override { first_page_ = first; }
 
   int Init() override {
     Open();
@@ -75,16 +82,7 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
   }
 
   int OnOpenWindow() override {
-    if (decl_.hold) decl_.hold(0);
-    view_.Restart();
-    if (!view_.Next()) {
-      Termina(2);
-      return rt::kLevelBenign;
-    }
-    layout_ = decl_.layout(*this);
-    spool_ = std::make_unique<rep::PageSpool>();
-    engine_ = std::make_unique<rep::ReportEngine>(layout_, *spool_, decl_.first_page);
-    Post(kEventoLote);
+    if (!decl_.start_pause) Comienza();
     return rt::kLevelBenign;
   }
 
@@ -94,6 +92,7 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
     if ((e.code == rt::ev::AlertKey && e.keycode == rt::key::Esc) ||
         (e.code == rt::ev::Accepted && e.control == cancelar_))
       return Cancelar();
+    if (e.code == rt::ev::Accepted && pausa_ && e.control == pausa_) return Pausa();
     return rt::ProcedureWindow::HandleEvent(e);
   }
 
@@ -107,7 +106,49 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
   std::unique_ptr<rep::ReportEngine> engine_;
 
  private:
+  // The window-opened step: the first record, the layout and the first batch; with the start
+  // button, at its first press.
+  void Comienza() {
+    if (decl_.start) decl_.start(*this);
+    if (decl_.hold) decl_.hold(0);
+    view_.Restart();
+    if (!view_.Next()) {
+      Termina(2);
+      return;
+    }
+    layout_ = decl_.layout(*this);
+    spool_ = std::make_unique<rep::PageSpool>();
+    engine_ = std::make_unique<rep::ReportEngine>(layout_, *spool_, first_page_);
+    Post(kEventoLote);
+  }
+
+  // The start button: starts the run, then pauses and resumes it. A batch that comes while the
+  // run is paused stops the chain of batches; resuming starts it again.
+  int Pausa() {
+    rt::ControlState& boton = GetWindow().Control(pausa_);
+    if (!comenzado_) {
+      comenzado_ = true;
+      boton.text = kPausa;
+      Comienza();
+    } else if (!pausado_) {
+      pausado_ = true;
+      boton.text = kContinuar;
+    } else {
+      pausado_ = false;
+      boton.text = kPausa;
+      if (detenido_) {
+        detenido_ = false;
+        Post(kEventoLote);
+      }
+    }
+    return rt::kLevelNotify;
+  }
+
   int Lote() {
+    if (pausado_) {
+      detenido_ = true;
+      return rt::kLevelNotify;
+    }
     for (int i = 0; i < lote_; ++i) {
       if (decl_.hold && decl_.hold(leidos_ + 1)) break;
       if (decl_.each_record)
@@ -173,7 +214,9 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
   rt::View& view_;
   const TextosListado& textos_;
   rep::Layout layout_;
-  int termometro_ = 0, usuario_ = 0, porcentaje_ = 0, cancelar_ = 0;
+  int termometro_ = 0, usuario_ = 0, porcentaje_ = 0, cancelar_ = 0, pausa_ = 0;
+  int first_page_ = 1;
+  bool comenzado_ = false, pausado_ = false, detenido_ = false;
   int lote_ = kLote;
   std::int64_t registros_ = 0, leidos_ = 0;
   bool terminado_ = false;

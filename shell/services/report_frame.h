@@ -17,6 +17,7 @@
 #include "dictionary/globales.h"
 #include "dictionary/table_access.h"
 #include "runtime/report/layout.h"
+#include "runtime/ui/window.h"
 
 namespace merix::services {
 
@@ -34,6 +35,12 @@ struct ReportDecl {
   std::function<void(ReportRun&)> each_record;           // default: detail band 0
   std::function<void(ReportRun&, int)> after_last_page;  // the last page's number
   std::string read_error_file;                           // "" : the primary file's label
+  // The run window of the VAT books: parameter fields above the progress, and the start and
+  // pause button "?PAUSE"; the run waits for its first press, where `start` takes what the
+  // fields say (the first page through ReportRun::SetFirstPage) before the first record is read.
+  std::function<void(rt::Window&)> fields;
+  bool start_pause = false;
+  std::function<void(ReportRun&)> start;
   // For tests: called with 0 before the view is first read, then before the work of each record
   // (counted from 1), while the run waits on it; when it answers true for a record the progress
   // window's queue is looked at before that record, so whatever was done meanwhile (an Esc, a
@@ -63,6 +70,8 @@ class ReportRun {
   virtual rt::report::ReportEngine& Engine() = 0;
   virtual dictionary::TableAccess& Primary() = 0;
   virtual dictionary::ParametrosListado& Parametros() = 0;
+  // The number of the first page, until the first record is read.
+  virtual void SetFirstPage(int first) = 0;
 };
 
 }  // namespace merix::services

@@ -152,13 +152,13 @@ class ListadoTest : public testing::CarpetaTemporal {
 
   // Starts the report on its own thread with `filtro`, as the browse does; `retencion` holds it
   // at the records the test chose.
-  void Iniciar(std::string filtro = {}, Retencion* retencion = nullptr) {
-    Iniciar("ListadoPrueba", respuesta_, filtro, retencion);
+  void Iniciar(std::string filtro = {}, Retencion* retencion = nullptr,
+               ReportDecl decl = ListadoProvincias()) {
+    Iniciar("ListadoPrueba", respuesta_, filtro, retencion, std::move(decl));
   }
   void Iniciar(const std::string& nombre, std::atomic<int>& respuesta, std::string filtro,
-               Retencion* retencion) {
+               Retencion* retencion, ReportDecl decl = ListadoProvincias()) {
     respuesta = -1;
-    ReportDecl decl = ListadoProvincias();
     if (retencion) decl.hold = retencion->Gancho();
     rt::RegisterProcedure(nombre, [&respuesta, filtro, decl](const rt::ProcedureArgs&) {
       dic::FiltroListado() = filtro;
@@ -458,6 +458,46 @@ TEST_F(ListadoTest, ThePercentageStopsAt100WhenRecordsAreAddedAfterTheCount) {
     for (std::size_t at; (at = texto.find("  ")) != std::string::npos;) texto.erase(at, 1);
     EXPECT_NE(texto.find("Provincias: " + std::to_string(total)), std::string::npos) << texto;
   }
+}
+
+// The VAT books' run window: a parameter field, and the start button that starts, pauses and
+// resumes the run.
+TEST_F(ListadoTest, TheStartButtonStartsPausesAndResumesTheRun) {
+  Provincias(99);
+  dic::ModoListado.Set("P");
+  long primera = 1;
+  ReportDecl d = ListadoProvincias();
+  d.start_pause = true;
+  d.fields = [&primera](rt::Window& w) {
+    w.Add(rt::ControlType::Prompt, "?Prompt:NumeroInicial", "Nro. de la 1º página:");
+    w.Bind(w.Add(rt::ControlType::Entry, "?NUMEROINICIAL"), primera, "@n6");
+  };
+  d.start = [&primera](ReportRun& run) { run.SetFirstPage(static_cast<int>(primera)); };
+  Retencion r({0, 30});
+  Iniciar({}, &r, d);
+  int w = ui_.WaitWindow("Generating Report");
+  ASSERT_NE(w, 0);
+  // Idle with nothing read: a started run would be held before its first read.
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Text(w, "?PAUSE"), "Comenzar");
+  ui_.Type(w, "?NUMEROINICIAL", "7");
+  ui_.Press(w, "?PAUSE");
+  ASSERT_TRUE(r.Llego(0));
+  r.Soltar();
+  ASSERT_TRUE(r.Llego(30));
+  ui_.Press(w, "?PAUSE");
+  r.Soltar();
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Text(w, "?PAUSE"), "Continuar");
+  EXPECT_EQ(ui_.Control(w, "?PROGRESS:THERMOMETER").progress, 29) << "paused after 29 of 99";
+  ui_.Press(w, "?PAUSE");
+  EXPECT_EQ(Esperar(), rt::ResponseCompleted);
+  std::string texto = Ejecutar("pdftotext -layout '" + Pdf().string() + "' -");
+  for (std::size_t at; (at = texto.find("  ")) != std::string::npos;) texto.erase(at, 1);
+  EXPECT_NE(texto.find("Pag.: 7 "), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Pag.: 9 "), std::string::npos);
+  EXPECT_EQ(texto.find("Pag.: 1 "), std::string::npos);
+  EXPECT_NE(texto.find("Provincias: 99"), std::string::npos) << "the pause lost no record";
 }
 
 TEST_F(ListadoTest, PdfNames) {
