@@ -64,7 +64,8 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
     usuario_ = w.Add(rt::ControlType::String, "?PROGRESS:USERSTRING", textos.ProgWinUsrText);
     w.Control(usuario_).value = textos.ProgWinUsrText;
     porcentaje_ = w.Add(rt::ControlType::String, "?PROGRESS:PCTTEXT");
-    w.Control(porcentaje_).value = textos.ProgWinPctText;
+    // In its full width from the start: the window is laid out for what it shows when it opens.
+    w.Control(porcentaje_).value = core::FormatPicture(0, "@n3") + textos.ProgWinPctText;
     if (decl.start_pause) pausa_ = w.Add(rt::ControlType::Button, "?PAUSE", kComenzar);
     cancelar_ = w.Add(rt::ControlType::Button, "?PROGRESS:CANCEL", "Cancel");
     w.Alert(rt::key::Esc);

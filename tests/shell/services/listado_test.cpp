@@ -29,6 +29,7 @@
 #include "shell/services/textos_listado.h"
 #include "shell/services/ventana_parametros_listado.h"
 #include "tests/dictionary/carpeta_temporal.h"
+#include "tests/shell/services/listado_provincias.h"
 
 namespace merix::services {
 namespace {
@@ -36,35 +37,6 @@ namespace {
 namespace dic = dictionary;
 namespace rep = rt::report;
 using dic::ProvinciasRecord;
-
-const ReportDecl& ListadoProvincias() {
-  static const ReportDecl d = [] {
-    ReportDecl r;
-    r.procedure = "Listado_Provincias";
-    r.title = "Listado de Provincias";
-    r.file = &dic::ProvinciasDecl();
-    r.layout = [](ReportRun& run) {
-      auto& prv = run.Primary().Buffer<ProvinciasRecord>();
-      rep::Layout l;
-      l.header = {
-          400,
-          {rep::Label({0, 0, 4000, 200}, "Listado de Provincias"),
-           rep::Label({5000, 0, 500, 200}, "Pag.:"), rep::PageNumber({5500, 0, 400, 200}, "@n-7"),
-           rep::Label({5900, 0, 300, 200}, "de"), rep::PageTotal({6200, 0, 400, 200})}};
-      l.details = {{300,
-                    {rep::Field(
-                         {0, 0, 600, 200}, [&prv] { return prv.Cod_Provincia; }, "@n02"),
-                     rep::Field(
-                         {800, 0, 4000, 200}, [&prv] { return prv.Provincia.Text(); }, "@s30")}}};
-      l.closing = {300,
-                   {rep::Label({0, 0, 2000, 200}, "Provincias:"),
-                    rep::Count({2000, 0, 800, 200}, "@n5", rep::Align::kLeft)}};
-      return l;
-    };
-    return r;
-  }();
-  return d;
-}
 
 // Holds the report before the work of each chosen record until the test lets it go, and then
 // makes it look at its window's queue before that record: what the test did meanwhile (an Esc,
@@ -480,6 +452,7 @@ TEST_F(ListadoTest, TheStartButtonStartsPausesAndResumesTheRun) {
   // Idle with nothing read: a started run would be held before its first read.
   ASSERT_TRUE(ui_.Settle(w));
   EXPECT_EQ(ui_.Text(w, "?PAUSE"), "Comenzar");
+  EXPECT_EQ(ui_.Value(w, "?PROGRESS:PCTTEXT"), "  0% Completed");
   ui_.Type(w, "?NUMEROINICIAL", "7");
   ui_.Press(w, "?PAUSE");
   ASSERT_TRUE(r.Llego(0));
