@@ -59,7 +59,7 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
         textos_(textos) {
     rt::Window& w = GetWindow();
     first_page_ = decl.first_page;
-    if (decl.fields) decl.fields(w);
+    const int arriba = decl.fields ? decl.fields(w) : 0;
     termometro_ = w.Add(rt::ControlType::Progress, "?PROGRESS:THERMOMETER");
     usuario_ = w.Add(rt::ControlType::String, "?PROGRESS:USERSTRING", textos.ProgWinUsrText);
     w.Control(usuario_).value = textos.ProgWinUsrText;
@@ -69,6 +69,23 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
     if (decl.start_pause) pausa_ = w.Add(rt::ControlType::Button, "?PAUSE", kComenzar);
     cancelar_ = w.Add(rt::ControlType::Button, "?PROGRESS:CANCEL", "Cancel");
     w.Alert(rt::key::Esc);
+    // In dialog units, below the fields: the user text, the thermometer, the percentage and the
+    // buttons centred in a row.
+    auto lugar = [&](int id, int x, int y, int ancho, int alto) {
+      rt::ControlState& c = w.Control(id);
+      c.x = x, c.y = arriba + y, c.width = ancho, c.height = alto;
+    };
+    lugar(usuario_, 6, 4, 130, 10);
+    lugar(termometro_, 15, 16, 112, 12);
+    lugar(porcentaje_, 6, 31, 130, 10);
+    if (pausa_) {
+      lugar(pausa_, 18, 44, 50, 15);
+      lugar(cancelar_, 74, 44, 50, 15);
+    } else {
+      lugar(cancelar_, 46, 44, 50, 15);
+    }
+    w.State().width = 142;
+    w.State().height = arriba + 64;
     registros_ = primary.File().Records();
   }
 

@@ -35,10 +35,12 @@ struct ReportDecl {
   std::function<void(ReportRun&)> each_record;           // default: detail band 0
   std::function<void(ReportRun&, int)> after_last_page;  // the last page's number
   std::string read_error_file;                           // "" : the primary file's label
-  // The run window of the VAT books: parameter fields above the progress, and the start and
-  // pause button "?PAUSE"; the run waits for its first press, where `start` takes what the
-  // fields say (the first page through ReportRun::SetFirstPage) before the first record is read.
-  std::function<void(rt::Window&)> fields;
+  // The run window of the VAT books: parameter fields above the progress (`fields` adds and
+  // places them, in dialog units from the window's top, and answers the height they take), and
+  // the start and pause button "?PAUSE"; the run waits for its first press, where `start` takes
+  // what the fields say (the first page through ReportRun::SetFirstPage) before the first record
+  // is read. Without the button, `start` is called when the window opens.
+  std::function<int(rt::Window&)> fields;
   bool start_pause = false;
   std::function<void(ReportRun&)> start;
   // For tests: called with 0 before the view is first read, then before the work of each record

@@ -93,8 +93,15 @@ int main(int argc, char** argv) {
       dic::ModoListado.Set("P");
       d.start_pause = true;
       d.fields = [&primera](rt::Window& w) {
-        w.Add(rt::ControlType::Prompt, "?Prompt:NumeroInicial", "Nro. de la 1º página:");
-        w.Bind(w.Add(rt::ControlType::Entry, "?NUMEROINICIAL"), primera, "@n6");
+        int prompt =
+            w.Add(rt::ControlType::Prompt, "?Prompt:NumeroInicial", "Nro. de la 1º página:");
+        int entrada = w.Add(rt::ControlType::Entry, "?NUMEROINICIAL");
+        w.Bind(entrada, primera, "@n6");
+        w.Control(prompt).x = 6, w.Control(prompt).y = 6, w.Control(prompt).width = 70;
+        w.Control(prompt).height = 10;
+        w.Control(entrada).x = 80, w.Control(entrada).y = 4, w.Control(entrada).width = 40;
+        w.Control(entrada).height = 12;
+        return 18;
       };
       d.start = [&primera](services::ReportRun& run) {
         run.SetFirstPage(static_cast<int>(primera));
