@@ -488,6 +488,20 @@ class StringValue final {
                                std::string_view space, std::string_view keep, long flags);
   // An empty space text decodes no character as a blank.
   void UrlDecode(std::string_view delimiter = "%", std::string_view space = "+");
+
+  // ---- URL and file-name parts (url_parts.cpp) ------------------------------------------------
+  // Each reads the given text, or the value when the text is empty; a missing part gives "".
+  //   UrlHost("s://h:8080/a") == "h", UrlPort("s://h:8080/a") == 8080,
+  //   UrlPath("s://h/a/b/f.htm?x") == "a/b", FileNamePart("c:\\dir\\f.tar.gz") == "f.tar".
+  std::string UrlParameter(std::string_view name, std::string_view url = {}) const;
+  std::string UrlParameters(std::string_view url = {}) const;
+  std::string UrlProtocol(std::string_view url = {}) const;
+  std::string UrlHost(std::string_view url = {}, bool keep_port = false) const;
+  long UrlPort(std::string_view url = {}) const;
+  std::string UrlPath(std::string_view url = {}, bool with_file_name = false) const;
+  std::string UrlFileName(std::string_view url = {}) const;
+  std::string PathPart(std::string_view path = {}) const;
+  std::string FileNamePart(std::string_view path = {}, bool with_extension = false) const;
   void QuotedPrintableEncode();
   void QuotedPrintableDecode();
   // Form 1 is B (Base64), any other Q; the charset is "iso-8859-1" with `default_charset` set or
@@ -529,6 +543,68 @@ class StringValue final {
   bool Equals(const StringValue& other, long options) const;
   bool EqualsConverted(const StringValue& other) const;
 
+  // ---- Files, streaming, gzip, MD5, random texts, GUIDs, small tests (files.cpp, stream.cpp,
+  // gzip.cpp, digest.cpp, random.cpp, guid.cpp, probes.cpp) ----------------------------------
+  // A file name is Windows-1252 text in the program's form (".\name" is the data folder's file);
+  // it is converted and resolved at the system call. Failures leave LASTERROR and WINERRORCODE
+  // (0 for a refusal, errno for a failed system call, whose text then ends the message).
+  std::uint8_t EOF_ = 0;  // the range the last LoadFile read reached the end of the file
+  // Offset: bytes from the start, or when negative from the end; length 0 or less: all there is.
+  bool LoadFile(std::string_view name, double offset, long length, bool remove_bom);
+  bool SaveFile(std::string_view name, bool append);
+  bool SaveFile(std::string_view text, std::string_view name, bool append);
+  // Count: 0 the length, negative nothing (the file is still created or emptied).
+  bool SaveFile(std::string_view name, long length, const void* address, bool append, long count);
+  // The size in bytes; a name with "*" or "?" gives the first match in name order; -1 for none.
+  static double FileSize(std::string_view name);
+
+  // Streaming: the buffer (size MiB, 1..500, else 10) sits in front of the file's end.
+  long Stream(std::string_view name, long size_mib, bool append);
+  long Flush();
+  long FlushAndKeep();
+  void EndStream();
+  long StreamWrite(std::string_view bytes);
+  long StreamWrite(long length, const void* address);
+  long StreamWrite(const StringValue& other);
+  std::string StreamFileName() const { return stream_name_ ? *stream_name_ : std::string(); }
+
+  // Gzip: 0 done or nothing to do, else zlib's code (-98 / -4 no memory, or output past the
+  // limit). Gunzip keeps `offset` leading bytes as they are.
+  long GZip(long level);
+  long Gunzip(long offset);
+  static long LoadLibs() { return 0; }
+  // The most bytes one Gunzip may produce (1 GiB unless set); process-wide.
+  static void SetGunzipLimit(std::int64_t bytes);
+
+  // Format 1 lower-case hex, 2 Base64, other values the 16 raw bytes. The text's first `count`
+  // bytes (0: the text without trailing blanks), or the value when no text is given.
+  std::string MD5(long format, std::string_view text = {}, long count = 0) const;
+
+  // Random texts (option bits: 1 upper, 2 lower, 4 digits, 8 a capital first, 16 symbols, 32 hex,
+  // 64 nucleotides, 128 any byte, 256 any byte but zero, 512 a blank) from a cryptographic source.
+  long Random(long length, long options, bool ignore_extra, std::string_view extra);
+  std::string Random(std::string_view extra, long length, long options);
+  std::string Random(long length, long options);
+  static void SeedRandom();
+  // A version 4 GUID: 16 bytes, or with option 1 its text by FormatGuid (flags 8, 256).
+  std::string MakeGuid(long options);
+  // Flags 8: no dashes; 256: in braces. Only a 16-byte value changes.
+  void FormatGuid(long flags);
+  void GuidFromHex();
+
+  bool StartsWith(std::string_view text, bool case_sensitive, bool clip) const;
+  bool EndsWith(std::string_view text, bool case_sensitive, bool clip) const;
+  bool IsTime() const;
+  static bool IsTime(std::string_view text);
+  // A dump of `bytes` (empty: the value; length 0 or past them: all) in lines of 16 bytes, each
+  // led by its offset. Format 32 writes hexadecimal bytes, other formats decimal.
+  void PeekRam(StringValue& target, std::string_view bytes, long length, long format) const;
+  void TracePeekRam(std::string_view bytes, long length, long format) const;
+  void PeekValue(long format) const;
+  // Letters, digits and ".,=+-_!@ #$%(){}[]^~;'" (and "\" with allow_path) stay; every other
+  // byte becomes the replacement ("_" when empty). Without a name the value is cleaned.
+  std::string CleanFileName(std::string_view name, std::string_view replacement, bool allow_path);
+
  private:
   // Replaces `count` bytes at 0-based `offset` by `bytes`, growing or shrinking the value.
   void Splice(long offset, long count, std::string_view bytes);
@@ -561,6 +637,12 @@ class StringValue final {
   int win_error_code_ = 0;
   bool win_error_pending_ = false;
   std::unique_ptr<std::vector<Line>> lines_;
+  // Streaming (stream.cpp): the file's name, null when not streaming, and the buffer's size.
+  std::unique_ptr<std::string> stream_name_;
+  long stream_size_ = 0;
+  void StreamAppend(const char* source, long n);
+  void StreamAssign(std::string_view bytes);
+  bool AllocateUninitialized(long n);
 };
 
 }  // namespace merix::strings

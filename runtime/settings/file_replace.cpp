@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "runtime/core/locale.h"
 
@@ -72,7 +72,7 @@ std::optional<std::string> ReadDescriptor(int fd) {
   }
 }
 
-bool WriteAll(int fd, const std::string& content) {
+bool WriteAll(int fd, std::string_view content) {
   std::size_t done = 0;
   while (done < content.size()) {
     ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -130,24 +130,41 @@ Outcome ReplaceFileLocked(const fs::path& named_path,
   std::string changed = edit(*content);
   if (changed == *content) return {};
 
-  std::string pattern =
-      PathText(path.parent_path() / ("." + PathText(path.filename()) + ".XXXXXX"));
-  std::vector<char> temp_name(pattern.begin(), pattern.end());
-  temp_name.push_back('\0');
-  Descriptor temp(::mkostemp(temp_name.data(), O_CLOEXEC));
-  if (temp.Get() < 0)
-    return Outcome::Fail(FailText("No se pudo escribir en la carpeta de", path, errno));
-  bool written = ::fchmod(temp.Get(), info.st_mode & 07777) == 0 && WriteAll(temp.Get(), changed) &&
+  const ReplaceResult replaced = ReplaceFileContent(path, changed, info.st_mode & 07777);
+  if (replaced) return {};
+  if (replaced.failed == ReplaceResult::Step::kCreate)
+    return Outcome::Fail(FailText("No se pudo escribir en la carpeta de", path, replaced.error));
+  return Outcome::Fail(FailText("No se pudo guardar el archivo", path, replaced.error));
+}
+
+ReplaceResult ReplaceFileContent(const fs::path& path, std::string_view bytes,
+                                 std::optional<unsigned> mode) {
+  using Step = ReplaceResult::Step;
+  // The temporary name is made here rather than by mkstemp, so that a new file is created with
+  // the mode the umask gives and not 0600.
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = PathText(path.parent_path() / ("." + PathText(path.filename()) + "."));
+  std::string temp_name;
+  int raw_fd = -1;
+  for (int attempt = 0; raw_fd < 0 && attempt < 100; ++attempt) {
+    temp_name = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    raw_fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw_fd < 0 && errno != EEXIST) return {Step::kCreate, errno};
+  }
+  if (raw_fd < 0) return {Step::kCreate, EEXIST};
+  Descriptor temp(raw_fd);
+  bool written = (!mode || ::fchmod(temp.Get(), *mode) == 0) && WriteAll(temp.Get(), bytes) &&
                  ::fsync(temp.Get()) == 0;
   int error = errno;
   if (::close(temp.Release()) != 0 && written) {
     written = false;
     error = errno;
   }
-  if (written && ::rename(temp_name.data(), path.c_str()) == 0) return {};
+  if (written && ::rename(temp_name.c_str(), path.c_str()) == 0) return {};
+  const Step step = written ? Step::kRename : Step::kWrite;
   if (written) error = errno;
-  ::unlink(temp_name.data());
-  return Outcome::Fail(FailText("No se pudo guardar el archivo", path, error));
+  ::unlink(temp_name.c_str());
+  return {step, error};
 }
 
 }  // namespace merix::rt

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/settings/paths.h"
 
@@ -15,6 +16,19 @@ namespace merix::rt {
 
 // The bytes of a file; nullopt when it is missing or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// Replaces the file at `path` (a regular file or none; a link is the caller's to follow) by
+// `bytes`: they go to a new file in the same folder, which is flushed to disk and renamed over
+// the old one, so the old file stays whole until the new one is complete. The new file gets the
+// permission bits `mode`, or without it those of a newly created file (0666 less the umask).
+struct ReplaceResult {
+  enum class Step { kNone, kCreate, kWrite, kRename };
+  Step failed = Step::kNone;  // kCreate: no file could be made in the folder
+  int error = 0;              // errno of the failing call
+  explicit operator bool() const { return failed == Step::kNone; }
+};
+ReplaceResult ReplaceFileContent(const std::filesystem::path& path, std::string_view bytes,
+                                 std::optional<unsigned> mode);
 
 // Locks `path` (creating it empty when missing), reads it, and when `edit` gives a different
 // content, replaces the file with it. The file keeps its permission bits.
