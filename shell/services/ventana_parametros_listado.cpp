@@ -82,7 +82,14 @@ class Ventana : public CommonWindow {
   }
 
  private:
-  void Grupo() { GetWindow().Control(grupo_).enabled = p_.DestinoListado == "M"; }
+  // The group and each of its controls, so that no back end has to know what a group holds.
+  void Grupo() {
+    rt::Window& w = GetWindow();
+    bool mail = p_.DestinoListado == "M";
+    w.Control(grupo_).enabled = mail;
+    for (int id = 1; id <= w.ControlCount(); ++id)
+      if (w.Control(id).parent == grupo_) w.Control(id).enabled = mail;
+  }
 
   dictionary::ParametrosListado& p_;
   int destino_ = 0, grupo_ = 0, ok_ = 0;

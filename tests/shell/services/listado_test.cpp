@@ -532,6 +532,13 @@ TEST_F(ListadoTest, ModeXShowsTheWindowAndOkWithoutAChoicePrintsAsNormal) {
   int w = ui_.WaitWindow(kTituloParametrosListado);
   ASSERT_NE(w, 0);
   ASSERT_TRUE(ui_.Settle(w));
+  // The mail group's fields take input only while "Mail" is chosen.
+  for (auto [radio, mail] : {std::pair{"?Mail", true}, {"?Normal", false}}) {
+    ui_.Press(w, radio);
+    ASSERT_TRUE(ui_.Settle(w));
+    for (const char* campo : {"?GLO:MAILLISTADO", "?GLO:NOMBREPDF", "?GLO:TEXTOMAIL"})
+      EXPECT_EQ(ui_.Enabled(w, campo), mail) << radio << " " << campo;
+  }
   ui_.Press(w, "?OK");
   int p = ui_.WaitWindow(std::string(rep::kPreviewTitle) + " - Listado de Provincias");
   ASSERT_NE(p, 0);
