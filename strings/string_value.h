@@ -544,7 +544,7 @@ class StringValue final {
   bool EqualsConverted(const StringValue& other) const;
 
   // ---- Files, streaming, gzip, MD5, random texts, GUIDs, small tests (files.cpp, stream.cpp,
-  // gzip.cpp, digest.cpp, random.cpp, guid.cpp, probes.cpp) ----------------------------------
+  // gzip.cpp, digest.cpp, random.cpp, guid.cpp, probes.cpp, file_names.cpp) -------------------
   // A file name is Windows-1252 text in the program's form (".\name" is the data folder's file);
   // it is converted and resolved at the system call. Failures leave LASTERROR and WINERRORCODE
   // (0 for a refusal, errno for a failed system call, whose text then ends the message).
@@ -598,9 +598,9 @@ class StringValue final {
   static bool IsTime(std::string_view text);
   // A dump of `bytes` (empty: the value; length 0 or past them: all) in lines of 16 bytes, each
   // led by its offset. Format 32 writes hexadecimal bytes, other formats decimal.
-  void PeekRam(StringValue& target, std::string_view bytes, long length, long format) const;
-  void TracePeekRam(std::string_view bytes, long length, long format) const;
-  void PeekValue(long format) const;
+  void PeekRam(StringValue& target, std::string_view bytes, long length, long format);
+  void TracePeekRam(std::string_view bytes, long length, long format);
+  void PeekValue(long format);
   // Letters, digits and ".,=+-_!@ #$%(){}[]^~;'" (and "\" with allow_path) stay; every other
   // byte becomes the replacement ("_" when empty). Without a name the value is cleaned.
   std::string CleanFileName(std::string_view name, std::string_view replacement, bool allow_path);
@@ -642,6 +642,8 @@ class StringValue final {
   long stream_size_ = 0;
   void StreamAppend(const char* source, long n);
   void StreamAssign(std::string_view bytes);
+  void StreamPrepend(std::string_view bytes);
+  void KeepUnwritten(std::string_view bytes);
   bool AllocateUninitialized(long n);
 };
 
