@@ -32,6 +32,10 @@
 
 namespace merix::strings {
 
+namespace detail {
+struct OutputBuffer;  // codec_detail.h
+}
+
 class StringValue final {
  public:
   // Option bits of Append and Prepend.
@@ -643,6 +647,7 @@ class StringValue final {
   void StreamAppend(const char* source, long n);
   void StreamAssign(std::string_view bytes);
   bool AllocateUninitialized(long n);
+  friend struct detail::OutputBuffer;
 };
 
 }  // namespace merix::strings
