@@ -8,10 +8,19 @@
 // Every operation works through 100 MB in all, as values of 1 MB and as one value of 100 MB, and
 // both sides start each conversion from a fresh copy of the input. Each runs five times; every
 // ratio compares the fastest runs.
+//
+// The process keeps the memory it once had (no block goes back to the system, none is mapped
+// apart), so that after the first run both sides write to pages already touched. Otherwise the
+// figures show when the allocator hands a block back and takes it again, not the conversions:
+// where the first touch of a page is dear (a virtual machine can take tens of microseconds a
+// page, 2 s for 100 MB against 20 ms to write them again), one side that happens to outgrow the
+// allocator's limit for blocks it keeps pays that at every call of 1 MB, the other not.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <malloc.h>
 #include <openssl/evp.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -208,6 +217,8 @@ void RunReference(benchmark::State& state, const Operation& op, long size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   const std::vector<Operation> operations = {
       {"base64_encode", RandomBytes, [](StringValue& s) { s.Base64Encode(1); },
        ReferenceBase64Encode},
