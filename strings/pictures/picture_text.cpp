@@ -56,11 +56,45 @@ long DigitsNumber(std::string_view digits) {
   return n;
 }
 
+namespace {
+
+// A plain decimal ("-1234.56", "80358") of at most 15 digits, read exactly: the digits as a whole
+// number and one division by a power of ten, both exact in a double, round once, as the general
+// reading does. False for any other text.
+bool ReadShortDecimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = text.front() == '-';
+  if (negative) ++i;
+  std::int64_t digits = 0;
+  int count = 0, places = -1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      if (++count > 15) return false;
+      digits = digits * 10 + (c - '0');
+      if (places >= 0) ++places;
+    } else if (c == '.' && places < 0) {
+      places = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  const double magnitude = static_cast<double>(digits) / kPowers[places < 0 ? 0 : places];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
 double ReadReal(std::string_view text) {
   text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+') return 0;
   double value = 0;
+  if (ReadShortDecimal(text, value)) return value;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0;
@@ -83,7 +117,10 @@ std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture) {
     std::shared_ptr<const ParsedPicture> parsed;
   };
   thread_local std::array<Slot, 64> slots;
+  thread_local Slot* last = nullptr;  // the slot found last, tried before hashing
+  if (last != nullptr && last->text == picture && last->parsed != nullptr) return last->parsed;
   Slot& slot = slots[std::hash<std::string_view>()(picture) % slots.size()];
+  last = &slot;
   if (slot.parsed == nullptr || slot.text != picture) {
     auto parsed = std::make_shared<ParsedPicture>();
     parsed->result = parsed->spec.ParsePicture(picture, false);
