@@ -66,8 +66,14 @@ std::string PictureFormatter::FormatByPicture(std::string_view value, std::strin
   const PictureSpec& spec = parsed->spec;
   const char kind = parsed->result == 0 ? spec.PICTYPE[0] : ' ';
   switch (kind) {
-    case 'D':
-      return FormatDateBy(spec, parsed->date_picture, ReadReal(value));
+    case 'D': {
+      const double x = ReadReal(value);
+      if (!parsed->engine_date || x == 0) return FormatDateBy(spec, parsed->date_picture, x);
+      std::string text = EngineFormatReal(x, parsed->date_picture);
+      text.resize(RTrim(text).size());
+      if (parsed->drops_slash) std::erase(text, '/');
+      return text;
+    }
     case 'T': {
       double x = ReadReal(value);
       if (Filled(spec.MILLI)) {

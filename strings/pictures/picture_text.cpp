@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/core/cp1252.h"
 
@@ -14,8 +15,14 @@ namespace merix::strings::picture_detail {
 namespace {
 
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word & 0x8080808080808080u) != 0) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
 
@@ -23,8 +30,8 @@ bool IsAscii(std::string_view s) {
 std::string ToEngine(std::string_view cp1252) {
   return IsAscii(cp1252) ? std::string(cp1252) : core::Cp1252ToUtf8(cp1252);
 }
-std::string FromEngine(std::string utf8) {
-  return IsAscii(utf8) ? utf8 : core::Utf8ToCp1252(utf8);
+void FromEngine(std::string& text) {
+  if (!IsAscii(text)) text = core::Utf8ToCp1252(text);
 }
 
 constexpr std::int64_t kEpochDay = 61730;  // 1 January 1970
@@ -90,6 +97,12 @@ bool ReadShortDecimal(std::string_view text, double& value) {
 }  // namespace
 
 double ReadReal(std::string_view text) {
+  if (!text.empty() && text.size() <= 15) {  // the usual value: a run of digits alone
+    std::int64_t n = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) n = n * 10 + (text[i] - '0');
+    if (i == text.size()) return static_cast<double>(n);
+  }
   text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+') return 0;
@@ -124,8 +137,13 @@ std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture) {
   if (slot.parsed == nullptr || slot.text != picture) {
     auto parsed = std::make_shared<ParsedPicture>();
     parsed->result = parsed->spec.ParsePicture(picture, false);
-    if (parsed->result == 0 && parsed->spec.PICTYPE == "D")
-      parsed->date_picture = DatePictureText(parsed->spec, false);
+    if (parsed->result == 0 && parsed->spec.PICTYPE == "D") {
+      const PictureSpec& spec = parsed->spec;
+      parsed->date_picture = DatePictureText(spec, false);
+      const long number = FieldNumber(spec.N);
+      parsed->engine_date = number >= 1 && number <= 18 && IsBlank(spec.U) && IsBlank(spec.MILLI);
+      parsed->drops_slash = spec.S == "!";
+    }
     slot.text = std::string(picture);
     slot.parsed = std::move(parsed);
   }
@@ -156,8 +174,10 @@ std::int64_t YearOf(std::int64_t day_number) {
 }
 
 std::string EngineFormat(const core::PictureValue& value, std::string_view picture) {
-  if (IsAscii(picture)) return FromEngine(core::FormatPicture(value, picture));
-  return FromEngine(core::FormatPicture(value, core::Cp1252ToUtf8(picture)));
+  std::string text = IsAscii(picture) ? core::FormatPicture(value, picture)
+                                      : core::FormatPicture(value, core::Cp1252ToUtf8(picture));
+  FromEngine(text);
+  return text;
 }
 
 std::string EngineFormatReal(double value, std::string_view picture) {
