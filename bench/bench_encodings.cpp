@@ -234,11 +234,9 @@ int main(int argc, char** argv) {
        [](StringValue& s) { s.ToAnsi(1, 1252); },
        [](const std::string& v) { return Iconv(v, "CP1252", "UTF-8"); }, 1},
   };
-  std::vector<std::string> names;
   for (const Operation& op : operations) {
     for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
       const std::string name = op.name + label;
-      names.push_back(name);
       const long n = size;
       benchmark::RegisterBenchmark((name + "/ours").c_str(),
                                    [&op, n](benchmark::State& s) { RunOurs(s, op, n); })
@@ -257,14 +255,8 @@ int main(int argc, char** argv) {
   BestTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  for (const std::string& name : names)
-    std::printf("ratio %s %.3f\n", name.c_str(), reporter.Ratio(name));
-  // How much dearer a byte is in one value of 100 MB than in a hundred values of 1 MB, ours
-  // against the reference's: 1 or less means our cost per byte grows no more than theirs.
-  for (const Operation& op : operations) {
-    const double small = reporter.Ratio(op.name + "_1MB");
-    std::printf("ratio %s_per_byte_growth_1MB_to_100MB %.3f\n", op.name.c_str(),
-                small > 0 ? reporter.Ratio(op.name + "_100MB") / small : 0.0);
-  }
+  std::vector<std::string> measured;
+  for (const Operation& op : operations) measured.push_back(op.name);
+  reporter.PrintSizeRatios(measured);
   return 0;
 }

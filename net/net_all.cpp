@@ -27,13 +27,21 @@ std::atomic<bool> g_banner_written{false};
 
 constexpr long kUnixEpochDay = 61730;  // 1 January 1970
 
-std::string LowerAscii(std::string s) {
+}  // namespace
+
+std::string LowerAscii(std::string_view text) {
+  std::string s(text);
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 
-}  // namespace
+std::string UpperAscii(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
 
 std::string_view ClipText(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);

@@ -57,6 +57,9 @@ class _NetAll {
 
 // Text without its trailing blanks.
 std::string_view ClipText(std::string_view text);
+// Only the letters A to Z change case: header and parameter names, protocol words.
+std::string LowerAscii(std::string_view text);
+std::string UpperAscii(std::string_view text);
 
 // Standard Base64 of the first `length` bytes of `text` on one line, padded (AUTH LOGIN's
 // encoding); a length below 1 or past the text takes the whole text.

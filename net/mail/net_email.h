@@ -28,6 +28,17 @@
 
 namespace merix::net {
 
+// What the parser read of one MIME part that it hands to the storing step.
+struct ReceivedPart {
+  std::string disposition;   // main value: "attachment", "inline", ...
+  std::string content_type;  // main value: "application/pdf", ...
+  std::string name;          // the Content-Type's name parameter
+  std::string content_id;
+  std::string filename;           // the Content-Disposition's filename parameter
+  std::string transfer_encoding;  // "base64", "quoted-printable", "7bit", ...
+  std::string_view body;          // the part's bytes after its header
+};
+
 // One attachment or embedded file of a message.
 struct AttachmentRecord {
   FieldText<256> NAME;  // the file name as saved
@@ -150,7 +161,7 @@ class NetEmail : public NetSimple {
   // Server bytes held back until a reply is complete; _SERVERREPLYBUFFERLEN of them count.
   std::string _SERVERREPLYBUFFER;
   long _SERVERREPLYBUFFERLEN = 0;
-  std::string _LAST5BYTES;
+  FieldText<5> _LAST5BYTES;
   long _LAST5BYTESLEN = 0;
 
   // ---- life cycle ----
@@ -187,11 +198,71 @@ class NetEmail : public NetSimple {
   // A server answered with an error: reported through ErrorTrap, the connection closed; 1.
   virtual long _ProcessRaiseError(std::string_view error);
 
+  // ---- received mail (mail_parser.cpp) ----
+  // A whole message (header, blank line, body; MIME parts nested) spread over the fields above.
+  // Nothing is reported: a missing field is empty, a malformed part is skipped or read as text.
+  virtual long ProcessMessageFile(std::string_view name);
+  virtual long ProcessMessageString(const strings::StringValue& message);
+  virtual long _ProcessSplitWholeMessage();
+  virtual void _ProcessHeader(long header_end);
+  // The value of a header field of `block` (CR LF separated lines), its folded lines joined;
+  // with `decode` set, encoded words decoded to the object's encoding and the folds taken out.
+  virtual std::string _ReadHeaderField(const strings::StringValue& block, long decode,
+                                       std::string_view name);
+  // Encoded words decoded; other text read as UTF-8 when it is valid UTF-8, else Windows-1252;
+  // the result in ENCODING (and CODEPAGE when ENCODING is 0).
+  virtual std::string _DecodeHeaderText(std::string_view text, long unfold);
+  // `value` becomes its main part, decoded; each receiver given gets its parameter. The name
+  // and the filename are also read in their RFC 2231 forms.
+  virtual void _ExtractHeaderParameters(std::string& value, std::string* boundary,
+                                        std::string* filename, std::string* charset,
+                                        std::string* name);
+  // One parameter of a header value by its whole name, unquoted; an empty name gives the main
+  // value: ("text/plain; charset=utf-8", "charset") gives "utf-8".
+  virtual std::string _ExtractHeaderPart(std::string_view value, std::string_view parameter);
+  virtual long _ProcessBody(long header_end);
+  virtual long _ProcessParts(const strings::StringValue& text, long start,
+                             std::string_view boundary);
+  virtual long _ProcessPart(const strings::StringValue& part);
+  virtual long _ProcessTextPart(std::string_view charset, std::string_view transfer_encoding,
+                                std::string_view body);
+  virtual long _ProcessHtmlPart(std::string_view charset, std::string_view transfer_encoding,
+                                std::string_view body);
+  virtual void _ConvertCidToFile(strings::StringValue& text);
+  virtual long _ProcessDeliveryStatus(long start, long end);
+  virtual void _ClearMessageFields();
+
+  // ---- received attachments (mail_attachments.cpp) ----
+  virtual long _ProcessStoreAttachment(const ReceivedPart& part);
+  // A name that can only be a file inside ATTACHMENTPATH: decoded, its folders dropped, the
+  // characters a file name may not hold made "_", at most 255 bytes, "file" when nothing is left.
+  virtual std::string _SafeFileName(std::string_view name);
+  virtual std::string _Clip(std::string_view text);
+  virtual void _AddToAttachmentList(std::string& name);
+  virtual void _AddToEmbedList(std::string& name, std::string_view content_type,
+                               std::string_view transfer_encoding, std::string_view content_id);
+  // 1 when the file was written, 0 when not (the reason is logged).
+  virtual long _SaveFile(std::string_view name, std::string_view data, long length);
+  virtual long _ProcessUUDecode(std::string_view text);
+  virtual long _ProcessBodyNoContentType(long header_end);
+
  protected:
   NetEmail();
 
   // "NetEmail." + the operation, and " (" + _SERVERDESC + ")" when `with_server` is set.
   std::string Label(std::string_view operation, bool with_server) const;
+
+ private:
+  // A unique name among the attachments and embedded files listed so far (case-free); `own` is
+  // the list the name goes to.
+  std::string UniqueName(std::string_view name, const AttachmentQueue* own) const;
+  // Header text as UTF-8: encoded words decoded, other bytes as UTF-8 or else Windows-1252.
+  std::string DecodeToUtf8(std::string_view text) const;
+  // Bytes in the object's encoding as UTF-8, and back.
+  std::string ToUtf8(std::string_view text) const;
+  std::string FromUtf8(std::string_view text) const;
+  // Multiparts inside multiparts being read; deeper ones are skipped.
+  int nesting_ = 0;
 };
 
 }  // namespace merix::net

@@ -149,6 +149,7 @@ struct WindowState {
   std::vector<int> alerts;  // keys alerted on the whole window
   int focus = 0;            // the control with the focus
   int timer = 0;            // hundredths of a second; 0 for none
+  bool busy = false;        // the wait cursor over the window
   bool operator==(const WindowState&) const = default;
 };
 

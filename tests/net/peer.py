@@ -58,6 +58,10 @@ def handshake(context, conn):
 
 def main():
     mode = sys.argv[1]
+    if mode == "http":  # an HTTP server, see http_peer.py
+        import http_peer
+        http_peer.serve()
+        return
     context = None
     if len(sys.argv) > 3:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
