@@ -38,6 +38,8 @@ enum class RequestKind {
   Popup,             // text ("Item|Item|-|Item") -> number: the chosen item, 0 for none
   ClipboardGet,      // -> text
   ClipboardSet,      // text
+  PrintDialog,       // text (the job), width (pages) -> number 1 to print: x..y pages, height
+                     // copies, text the printer ("" default), file a PDF file to print to instead
 };
 
 struct UiRequest {
@@ -53,6 +55,7 @@ struct UiReply {
   Font font;
   int x = 0, y = 0, width = 0, height = 0;
   std::string text;
+  std::string file;
 };
 
 class Backend {

@@ -86,11 +86,14 @@ class HeadlessBackend : public Backend {
   UiReply Ask(const UiRequest& request) override {
     std::lock_guard lock(mutex_);
     switch (request.kind) {
-      case RequestKind::StandardDialog: {
-        UiReply r;  // cancelled, unless a test gave the answer
-        if (!dialog_answers_.empty()) {
-          r = dialog_answers_.front();
-          dialog_answers_.pop_front();
+      case RequestKind::StandardDialog:
+      case RequestKind::PrintDialog: {
+        // Cancelled, unless the test gave this kind of dialog its answer.
+        UiReply r;
+        std::deque<UiReply>& answers = dialog_answers_[request.kind];
+        if (!answers.empty()) {
+          r = answers.front();
+          answers.pop_front();
         }
         return r;
       }
@@ -125,7 +128,7 @@ class HeadlessBackend : public Backend {
   std::condition_variable cv_;
   std::map<int, Mirror> mirrors_;
   std::vector<Sound> sounds_;
-  std::deque<UiReply> dialog_answers_;
+  std::map<RequestKind, std::deque<UiReply>> dialog_answers_;  // the next answers, by dialog
   std::deque<int> popup_answers_;
   std::string clipboard_;
 
@@ -606,7 +609,18 @@ void HeadlessDriver::AnswerDialog(Font font, Color color) {
   r.font = std::move(font);
   r.x = color;
   std::lock_guard lock(backend_->mutex_);
-  backend_->dialog_answers_.push_back(std::move(r));
+  backend_->dialog_answers_[RequestKind::StandardDialog].push_back(std::move(r));
+}
+
+void HeadlessDriver::AnswerPrintDialog(int from, int to, int copies, std::string file) {
+  UiReply r;
+  r.number = 1;
+  r.x = from;
+  r.y = to;
+  r.height = copies;
+  r.file = std::move(file);
+  std::lock_guard lock(backend_->mutex_);
+  backend_->dialog_answers_[RequestKind::PrintDialog].push_back(std::move(r));
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {
