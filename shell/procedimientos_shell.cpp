@@ -38,6 +38,10 @@ void RegistrarProcedimientosShell() {
     VentanaConfigAspecto();
     return std::string();
   });
+  rt::RegisterProcedure("ExaminarUsuarios", [](const rt::ProcedureArgs&) {
+    ExaminarUsuarios();
+    return std::string();
+  });
   rt::RegisterProcedure("FormularioUsuario", [](const rt::ProcedureArgs&) {
     FormularioUsuario();
     return std::string();

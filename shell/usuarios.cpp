@@ -1,5 +1,6 @@
-// The users form: its declaration on the update-form frame, then what it adds to the frame (the
-// password entry on a text of its own, the access rule at opening, the hash written on OK).
+// The users browse and form: their declarations on the browse and update-form frames, then what
+// each adds to its frame (the browse: insert and delete for level 9 only; the form: the password
+// entry on a text of its own, the access rule at opening, the hash written on OK).
 #include "shell/usuarios.h"
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "dictionary/globales.h"
 #include "runtime/data/password.h"
 #include "runtime/ui/binding.h"
+#include "shell/services/browse.h"
 #include "shell/services/update_form.h"
 
 namespace merix::shell {
@@ -16,6 +18,64 @@ namespace {
 namespace dic = merix::dictionary;
 using services::FieldKind;
 using services::FormField;
+
+const services::BrowseDecl& Examinar() {
+  static const services::BrowseDecl b = [] {
+    services::BrowseDecl d;
+    d.procedure = "ExaminarUsuarios";
+    d.title = kTituloExaminarUsuarios;
+    d.file = &dic::UsuariosDecl();
+    // The password is never read into the list.
+    d.projection = {"USU:Cod_Usuario", "USU:Nombre_Usuario", "USU:Login_Usuario", "USU:Inactivo"};
+    d.orders = {{"Por Nombre", "USU:USU02", "", "Nombre:", "@s20", "USU:Nombre_Usuario"}};
+    d.format = "24R(2)~Cod~C(0)@n6@|M127L(2)~Nombre~C(0)@s60@|M80L(2)~Login~C(0)@s20@|M";
+    d.columns = {"USU:Cod_Usuario", "USU:Nombre_Usuario", "USU:Login_Usuario"};
+    d.filters = {{"?SoloActivos", "Solo Usuarios Activos",
+                  "Se muestran solamente los Usuarios Activos?", "Filtro_1", "USU:Inactivo = 0"}};
+    d.find_spec =
+        "Cod|@n6|USU:Cod_Usuario|Nombre|@s60|USU:Nombre_Usuario|Login|@s20|"
+        "USU:Login_Usuario|";
+    d.end_of_find = "No hay más ocurrencias";
+    d.export_fields = "1,2,3,";
+    d.export_columns = {{"Cod", "@n6"}, {"Nombre", "@s60"}, {"Login", "@s20"}};
+    d.export_number = 7;
+    d.query_fields = {{"Cod", "USU:Cod_Usuario", "@n6"},
+                      {"Nombre", "UPPER(USU:Nombre_Usuario)", "@s60"},
+                      {"Login", "UPPER(USU:Login_Usuario)", "@s20"}};
+    d.form = "FormularioUsuario";
+    d.options.close_icon = "WACLOSE.ICO";
+    return d;
+  }();
+  return b;
+}
+
+// Below level 9 the browse has no insert and no delete: the buttons are hidden and never act.
+class BrowseUsuarios : public services::BrowseWindow {
+ public:
+  BrowseUsuarios() : services::BrowseWindow(Examinar()) {}
+
+  void Refresh() override {
+    services::BrowseWindow::Refresh();
+    if (administrador_) return;
+    for (const char* b : {"?INSERT", "?DELETE"}) {
+      rt::ControlState& c = GetWindow().Control(b);
+      c.enabled = false;
+      c.hidden = true;
+    }
+  }
+
+ protected:
+  bool MayAct(int request) override {
+    return administrador_ || (request != rt::RequestInsert && request != rt::RequestDelete);
+  }
+  void OwnSteps() override {
+    administrador_ = dic::UsuarioActual.Get().nivel == 9;
+    Refresh();
+  }
+
+ private:
+  bool administrador_ = false;
+};
 
 const services::FormDecl& Formulario() {
   static const services::FormDecl f = [] {
@@ -94,6 +154,11 @@ class FormUsuario : public services::UpdateForm {
 };
 
 }  // namespace
+
+void ExaminarUsuarios() {
+  BrowseUsuarios browse;
+  browse.Run();
+}
 
 void FormularioUsuario() {
   FormUsuario form;
