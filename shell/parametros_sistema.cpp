@@ -48,7 +48,7 @@ std::uint8_t Byte(const std::string& texto, std::uint8_t defecto) {
 }
 
 // Layout in dialog units.
-constexpr int kAncho = 330, kPromptX = 10, kCampoX = 130, kFila = 14;
+constexpr int kAncho = 380, kPromptX = 10, kCampoX = 182, kFila = 14;
 
 class VentanaParametros : public services::CommonWindow {
  public:
