@@ -52,7 +52,7 @@ class VentanaLogin : public services::CommonWindow {
   int Init() override {
     dic::SolicitudGlobal() = 0;
     dic::RespuestaGlobal() = 0;
-    if (!log_.OpenAll()) return rt::kLevelFatal;
+    if (!log_.OpenAll()) return Ilegible();
     log_abierto_ = true;
     if (!usuarios_.Open()) return Ilegible();
     usuarios_abierto_ = true;
@@ -252,7 +252,8 @@ class VentanaLogin : public services::CommonWindow {
     (void)log_.Update();
   }
 
-  // The users file cannot be read: that is not "no users", and nobody gets in.
+  // The users file (or the login records beside it) cannot be read: that is not "no users", and
+  // nobody gets in.
   int Ilegible() {
     ilegible_ = true;
     rt::Beep(rt::Sound::Hand);

@@ -22,8 +22,9 @@ inline constexpr const char* kTextoPasswordInvalido =
     " El password que ha ingresado no|corresponde al usuario indicado.||Por favor, reintente con "
     "los datos correctos, o|consulte con el Admistrador del sistema.";
 inline constexpr const char* kTextoUsuariosIlegibles =
-    "No se pudo leer el archivo de Usuarios, por lo que no es posible|validar el ingreso al "
-    "sistema.||El programa se cerrará. Consulte con el Administrador del sistema.";
+    "No se pudieron leer los archivos de Usuarios y de ingresos, por lo que|no es posible "
+    "validar el ingreso al sistema.||El programa se cerrará. Consulte con el Administrador del "
+    "sistema.";
 inline constexpr const char* kSinRestriccion = "Sin Restricción";
 
 }  // namespace merix::shell

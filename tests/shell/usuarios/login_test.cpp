@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/text.h"
@@ -60,6 +63,29 @@ TEST_F(UsuariosTest, WithoutUsersTheWindowClosesByItselfUnrestricted) {
   EXPECT_TRUE(titulo.ends_with("USUARIO: Sin Restricción <9>")) << titulo;
   EXPECT_TRUE(Logins().empty());
   EXPECT_TRUE(Mensajes().empty());
+}
+
+// A data file that cannot be read is not an empty users file: nobody gets in unrestricted.
+TEST_F(UsuariosTest, AnUnreadableUsersFileEndsTheProgramInsteadOfRunningUnrestricted) {
+  // A users "file" that is no table of records: a view of another shape.
+  const std::string orden =
+      "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+      "c.execute('CREATE VIEW Usuario AS SELECT 1 AS x'); c.commit()";
+  ASSERT_EQ(std::system(
+                ("/usr/bin/python3 -c \"" + orden + "\" '" + (Datos() / "prueba.db").string() + "'")
+                    .c_str()),
+            0);
+  // The program's own end of a fatal data-file error is the test's to stand in for.
+  dic::ErroresGlobales().SetFatalHandler([](dic::MessageId) {});
+  Correr([] { VentanaPresentacionLogin(); });
+  Esperar();
+  dic::ErroresGlobales().SetFatalHandler(nullptr);
+  EXPECT_TRUE(rt::ProgramEnding());
+  EXPECT_NE(dic::UsuarioActual.Get().nivel, 9);
+  EXPECT_NE(dic::UsuarioActual.Get().nombre, kSinRestriccion);
+  bool dicho = false;
+  for (const Mensaje& m : Mensajes()) dicho = dicho || m.text == kTextoUsuariosIlegibles;
+  EXPECT_TRUE(dicho);
 }
 
 TEST_F(LoginTest, RememberedLoginIsFilledWithFocusOnThePassword) {
