@@ -424,6 +424,7 @@ int BrowseWindow::OnWindowEvent(const rt::Event& e) {
   if (e.code == rt::ev::Sized) {
     Lay(e.x, e.y);
     list_->Reload();
+    AfterLoad();
   }
   return rv;
 }
