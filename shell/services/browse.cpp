@@ -430,6 +430,8 @@ int BrowseWindow::OnWindowEvent(const rt::Event& e) {
 }
 
 void BrowseWindow::Refresh() {
+  // While every control is accepted in one pass nothing is refreshed; the pass ends in one.
+  if (AcceptingAll()) return;
   rt::Window& w = GetWindow();
   bool rows = list_ && !list_->Empty();
   w.Control(export_).enabled = rows;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "runtime/threads/procedures.h"
 #include "tests/shell/services/examinar_fixture.h"
 
@@ -89,6 +91,62 @@ TEST_F(DropComboTest, ChoosingNarrowsTheListAndTheAllBoxLiftsTheFilter) {
   ASSERT_TRUE(ui_.WaitClosed(w));
   EsperarFin();
   EXPECT_TRUE(Mostrados().empty());
+}
+
+// Accepting every control in one pass runs the boxes' handlers (the "all" box refreshes the
+// window from its handler) but refreshes nothing until the pass is over.
+class SociosAceptandoTodo : public BrowseWindow {
+ public:
+  SociosAceptandoTodo() : BrowseWindow(SociosPorProvincia()) {
+    todo_ = GetWindow().Add(rt::ControlType::Button, "?AceptarTodo", "Todo");
+  }
+  static inline std::atomic<int> durante{-1}, despues{-1};
+
+ protected:
+  void OwnSteps() override { AddComponent(contador_); }
+  int OnAccepted(int control) override {
+    if (control != todo_) return BrowseWindow::OnAccepted(control);
+    contador_.resets = 0;
+    AcceptAll();
+    durante = contador_.resets;
+    Refresh();
+    despues = contador_.resets;
+    return rt::kLevelNotify;
+  }
+
+ private:
+  struct Contador : rt::WindowComponent {
+    int resets = 0;
+    void Reset() override { ++resets; }
+  } contador_;
+  int todo_ = 0;
+};
+
+TEST_F(DropComboTest, AcceptingEveryControlRefreshesOnlyAtTheEnd) {
+  rt::RegisterProcedure("SociosAceptandoTodo", [](const rt::ProcedureArgs&) {
+    SociosAceptandoTodo browse;
+    browse.Run();
+    return std::string();
+  });
+  AgregarProvincia(1, "Chaco");
+  AgregarSocio(1, "Pérez", 1);
+  AgregarSocio(2, "Gómez", 0);
+  int w = Abrir("SociosAceptandoTodo", kTituloExaminarSocios);
+  ASSERT_NE(w, 0);
+  ui_.Press(w, "?TodasLasProvincias");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Choose(w, "?PRV:Provincia", "Chaco");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Press(w, "?AceptarTodo");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(SociosAceptandoTodo::durante, 0);
+  EXPECT_EQ(SociosAceptandoTodo::despues, 1);
+  EXPECT_TRUE(ui_.Enabled(w, "?PRV:Provincia"));
+  EXPECT_EQ(Columna(w, 1), (Textos{"Pérez"}));
+  ui_.Press(w, "?CLOSE");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  rt::UnregisterProcedure("SociosAceptandoTodo");
 }
 
 }  // namespace
