@@ -102,6 +102,14 @@ class HeadlessBackend : public Backend {
       case RequestKind::ClipboardSet:
         clipboard_ = request.text;
         return {};
+      case RequestKind::PrintDialog: {
+        UiReply r;
+        if (!print_answers_.empty()) {
+          r = print_answers_.front();
+          print_answers_.pop_front();
+        }
+        return r;
+      }
       default:
         return FixedMetricsReply(request);
     }
@@ -118,6 +126,7 @@ class HeadlessBackend : public Backend {
   std::map<int, Mirror> mirrors_;
   std::vector<Sound> sounds_;
   std::deque<int> popup_answers_;
+  std::deque<UiReply> print_answers_;
   std::string clipboard_;
 
   Mirror& Open(int window) {
@@ -589,6 +598,17 @@ void HeadlessDriver::Click(int window, std::string_view name, int x, int y) {
 void HeadlessDriver::AdvanceClock(std::chrono::milliseconds by) {
   clock_->Advance(by);
   PollTimers();
+}
+
+void HeadlessDriver::AnswerPrintDialog(int from, int to, int copies, std::string file) {
+  UiReply r;
+  r.number = 1;
+  r.x = from;
+  r.y = to;
+  r.height = copies;
+  r.file = std::move(file);
+  std::lock_guard lock(backend_->mutex_);
+  backend_->print_answers_.push_back(std::move(r));
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {
