@@ -84,6 +84,11 @@ void NetEmailSend::Abort() {
 void NetEmailSend::Process() {
   switch (PACKET.PACKETTYPE) {
     case netio::packet::kIdle: {
+      if (_STATE == smtp::kNotConnected && (!DATAQUEUE || DATAQUEUE->empty())) {
+        // Every mail has gone and QUIT was sent: a server that does not answer it is left.
+        Abort();
+        return;
+      }
       Log("Received Idle Warning. Will abort connection.", SendLabel("Process"), 1);
       ERROR = -57;
       WINSOCKERROR = 0;
@@ -207,7 +212,8 @@ void NetEmailSend::Transition(long code, const std::string& text) {
       SendLabel("Process"), 0);
   switch (_STATE) {
     case smtp::kNotConnected:
-      if (code != 221) FatalServerError(code, text);
+      if (code != 221) return FatalServerError(code, text);
+      if (OPENFLAG) Close();
       return;
     case smtp::kWaitWelcome:
       if (code != 220) return FatalServerError(code, text);
@@ -400,9 +406,10 @@ void NetEmailSend::NextMessage() {
               : "This object has been configured to close when there are no more messages to be "
                 "sent.",
         SendLabel("Process"), 0);
-    SendCommand("QUIT\r\n");
-    Close();
+    // The server's 221 closes the connection (state 0 below), so that QUIT is read before the
+    // connection ends, also over TLS.
     _STATE = smtp::kNotConnected;
+    SendCommand("QUIT\r\n");
   } else {
     _STATE = smtp::kHeloSent;
     SendCommand("RSET\r\n");

@@ -21,6 +21,7 @@ import os
 import signal
 import ssl
 import sys
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -85,7 +86,9 @@ class LoggingSMTP(SMTP):
         super().__init__(*args, **kwargs)
 
     def connection_made(self, transport):
-        self.recorder.note("CONNECT")
+        # Called again on the same connection when STARTTLS has switched it.
+        self.recorder.note("TLS-START" if getattr(self, "_made", False) else "CONNECT")
+        self._made = True
         super().connection_made(transport)
 
     def connection_lost(self, error):
@@ -141,6 +144,7 @@ async def serve(mode, folder, cert, key):
 
 
 def main(arguments):
+    warnings.simplefilter("ignore")
     mode, folder = arguments[0], arguments[1]
     cert = arguments[2] if len(arguments) > 3 else None
     key = arguments[3] if len(arguments) > 3 else None
