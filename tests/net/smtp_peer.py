@@ -76,8 +76,8 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     if isinstance(auth_data, LoginPassword):
         server.recorder.note("CREDENTIALS %s %s" % (auth_data.login.decode(), auth_data.password.decode()))
         ok = auth_data.login == USER and auth_data.password == PASSWORD
-        return AuthResult(success=ok)
-    return AuthResult(success=False)
+        return AuthResult(success=ok, handled=False)
+    return AuthResult(success=False, handled=False)
 
 
 class LoggingSMTP(SMTP):

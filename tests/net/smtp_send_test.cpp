@@ -138,7 +138,9 @@ class SmtpSendTest : public ::testing::Test {
   }
   std::string Errors() {
     std::lock_guard lock(reports.mutex);
-    return ::testing::PrintToString(reports.errors);
+    std::string log;
+    for (const std::string& l : reports.log) log += l.substr(0, 200) + "\n";
+    return ::testing::PrintToString(reports.errors) + "\n" + log;
   }
 
   merix::testing::TemporaryFolders folders;
@@ -299,6 +301,163 @@ TEST_F(SmtpSendTest, LinesBeginningWithADotArriveWholeAcrossChunks) {
   EXPECT_EQ(
       server.Envelope(messages[0]),
       (std::vector<std::string>{"ana@ejemplo.com", "luis@ejemplo.com", "oculto@ejemplo.com"}));
+}
+
+// ---- failures ----
+
+TEST_F(SmtpSendTest, ARefusedRecipientCostsOnlyItsOwnMail) {
+  Server server(folders.Root() / "servidor", Mode::kPlain);
+  StartSender(server, Mode::kPlain);
+  std::vector<std::string> ids;
+  for (const char* to : {"luis1@ejemplo.com", "rechazado@ejemplo.com", "luis3@ejemplo.com"})
+    ids.push_back(Queue([&](Remitente& m) { m.TOLIST = to; }));
+  ASSERT_TRUE(WaitSent(2)) << Errors();
+  ASSERT_TRUE(server.WaitForLine("DISCONNECT", 2));
+  sender_.reset();
+  ASSERT_EQ(reports.errors.size(), 1u) << Errors();
+  const std::string& report = reports.errors[0];
+  EXPECT_NE(report.find("Error in this Message. The remote Email (SMTP) server sent error = 550 "
+                        "5.1.1 Mailbox unavailable State = 75. Will try and send next email"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(ids[1]), std::string::npos) << report;
+  EXPECT_EQ(report.find(ids[0]), std::string::npos) << report;
+  EXPECT_EQ(report.find(ids[2]), std::string::npos) << report;
+  const auto messages = server.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(server.Envelope(messages[1]),
+            (std::vector<std::string>{"ana@ejemplo.com", "luis3@ejemplo.com"}));
+  const auto transcript = server.Transcript();
+  EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "CONNECT"), 2);
+}
+
+// Failures after which nothing more can go on the connection: one report that names every
+// queued mail, each also logged, and nothing delivered.
+TEST_F(SmtpSendTest, AFailedConnectionReportsEveryMailItDropsOnce) {
+  struct Case {
+    const char* name;
+    Mode mode;
+    bool other_name;
+    std::function<void(Remitente&)> set;
+    long error;            // ERROR of the report; 0: not checked
+    const char* text;      // in the report
+    const char* not_seen;  // a transcript line that must not appear
+  };
+  const Case cases[] = {
+      {"contraseña rechazada", Mode::kStartTls, false,
+       [](Remitente& m) { m.AUTHPASSWORD = "mala"; }, 0,
+       "Fatal Error. The remote Email (SMTP) server sent error = 535",
+       "MAIL FROM: <ana@ejemplo.com>"},
+      {"certificado de otro nombre, TLS",
+       Mode::kTls,
+       true,
+       {},
+       -71,
+       "does not match the Server name",
+       "AUTH LOGIN"},
+      {"certificado de otro nombre, STARTTLS",
+       Mode::kStartTls,
+       true,
+       {},
+       -71,
+       "does not match the Server name",
+       "AUTH LOGIN"},
+      {"contraseña sin TLS", Mode::kPlain, false,
+       [](Remitente& m) {
+         m.AUTHUSER = "usuario";
+         m.AUTHPASSWORD = "secreto";
+       },
+       0, "no usa TLS", "AUTH LOGIN"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server(folders.Root() / ("servidor" + std::to_string(++run)), c.mode, c.other_name);
+    reports.errors.clear();
+    reports.error_codes.clear();
+    reports.log.clear();
+    reports.sent = 0;
+    StartSender(server, c.mode, c.set);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 2; ++i) ids.push_back(Queue([](Remitente&) {}));
+    ASSERT_TRUE(WaitErrors(1)) << Errors() << ::testing::PrintToString(server.Transcript());
+    ASSERT_TRUE(server.WaitForLine("DISCONNECT"));
+    std::this_thread::sleep_for(300ms);
+    sender_.reset();
+    EXPECT_EQ(reports.sent, 0);
+    ASSERT_EQ(reports.errors.size(), 1u) << Errors();
+    if (c.error != 0) {
+      EXPECT_EQ(reports.error_codes[0], c.error);
+    }
+    EXPECT_NE(reports.errors[0].find(c.text), std::string::npos) << reports.errors[0];
+    for (const std::string& id : ids) {
+      EXPECT_NE(reports.errors[0].find(id), std::string::npos) << reports.errors[0];
+      EXPECT_EQ(std::count(reports.log.begin(), reports.log.end(),
+                           "Correo no enviado: " + id + " para luis@ejemplo.com"),
+                1);
+    }
+    const auto transcript = server.Transcript();
+    EXPECT_EQ(std::count(transcript.begin(), transcript.end(), c.not_seen), 0);
+    EXPECT_EQ(std::count_if(transcript.begin(), transcript.end(),
+                            [](const std::string& l) { return l.starts_with("CREDENTIALS"); }),
+              c.mode == Mode::kStartTls && !c.other_name ? 1 : 0);
+    EXPECT_TRUE(server.Messages().empty());
+  }
+}
+
+TEST_F(SmtpSendTest, APasswordGoesOverPlainTextOnlyWhenAllowed) {
+  Server server(folders.Root() / "servidor", Mode::kPlain);
+  StartSender(server, Mode::kPlain, [](Remitente& m) {
+    m.AUTHUSER = "usuario";
+    m.AUTHPASSWORD = "secreto";
+    m.ALLOWPLAINTEXTAUTH = 1;
+  });
+  Queue([](Remitente&) {});
+  ASSERT_TRUE(WaitSent(1)) << Errors();
+  EXPECT_TRUE(server.WaitForLine("CREDENTIALS usuario secreto"));
+}
+
+TEST_F(SmtpSendTest, AMailWhoseConnectionDropsDuringTheDataIsNeverReportedSent) {
+  Server server(folders.Root() / "servidor", Mode::kPlain);
+  StartSender(server, Mode::kPlain);
+  const std::string id = Queue([](Remitente& m) { m.TOLIST = "cortar@ejemplo.com"; });
+  ASSERT_TRUE(WaitErrors(1));
+  ASSERT_TRUE(server.WaitForLine("DISCONNECT"));
+  std::this_thread::sleep_for(300ms);
+  sender_.reset();
+  EXPECT_EQ(reports.sent, 0);
+  ASSERT_EQ(reports.errors.size(), 1u) << Errors();
+  EXPECT_NE(reports.errors[0].find(id), std::string::npos) << reports.errors[0];
+  EXPECT_TRUE(server.WaitForLine("DROPPED"));
+  EXPECT_TRUE(server.Messages().empty());
+}
+
+TEST_F(SmtpSendTest, AServerThatStopsAnsweringCostsOneMailAndTheNextGoesOn) {
+  Server server(folders.Root() / "servidor", Mode::kPlain);
+  StartSender(server, Mode::kPlain, [](Remitente& m) { m.INACTIVETIMEOUT = 150; });
+  const std::string silent = Queue([](Remitente& m) { m.TOLIST = "mudo@ejemplo.com"; });
+  const std::string next = Queue([](Remitente&) {});
+  ASSERT_TRUE(server.WaitForLine("SILENT"));
+  std::this_thread::sleep_for(100ms);
+  ui.AdvanceClock(2s);  // the idle time-out, 1.5 s here, passes on the program's clock
+  ASSERT_TRUE(WaitSent(1)) << Errors();
+  sender_.reset();
+  ASSERT_EQ(reports.errors.size(), 1u) << Errors();
+  EXPECT_NE(reports.errors[0].find("Idle Timeout"), std::string::npos) << reports.errors[0];
+  EXPECT_NE(reports.errors[0].find(silent), std::string::npos) << reports.errors[0];
+  EXPECT_EQ(reports.errors[0].find(next), std::string::npos) << reports.errors[0];
+  ASSERT_EQ(server.Messages().size(), 1u);
+}
+
+TEST_F(SmtpSendTest, ALineBreakInAnAddressRefusesTheMailBeforeAnyConnection) {
+  Server server(folders.Root() / "servidor", Mode::kPlain);
+  StartSender(server, Mode::kPlain);
+  Queue([](Remitente& m) { m.TOLIST = "luis@ejemplo.com\r\nBcc: espia@ejemplo.com"; });
+  EXPECT_EQ(queued_results_, std::vector<long>{0});
+  ASSERT_EQ(reports.error_codes, std::vector<long>{-22});
+  EXPECT_NE(reports.errors[0].find("TOLIST"), std::string::npos) << reports.errors[0];
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(server.Transcript().empty());
 }
 
 }  // namespace
