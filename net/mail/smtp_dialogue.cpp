@@ -114,6 +114,9 @@ void NetEmailSend::_ProcessOpen() {
   if (_STATE == smtp::kSwitchingToSsl && SSL == 1) {
     Log("The connection successfully switched to SSL mode (" + where + ")",
         SendLabel("_ProcessOpen"), 0);
+    // Nothing kept from the plain-text part of the connection joins a reply over TLS.
+    _SERVERREPLYBUFFER.clear();
+    _SERVERREPLYBUFFERLEN = 0;
     if (_VerifyCommonName() != 0) return;
     if (HasCredentials()) {
       _STATE = smtp::kEhloSentForAuth;

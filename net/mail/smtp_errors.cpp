@@ -33,8 +33,10 @@ void NetEmailSend::ErrorTrap(std::string_view text, std::string_view function) {
       ERROR == netio::err::kWsaRefused
           ? "Could not open a connection to the remote " + _SERVERDESC.Text() + " Server"
           : std::string(ClipText(text));
+  if (message.size() > 512) message.resize(512);
+  // The list of dropped mails follows the text whole: NetEmail's trap would replace or cut it.
   message += DroppedMails(action);
-  NetEmail::ErrorTrap(message, function);
+  NetSimple::ErrorTrap(message, function);
   const std::string label = "NetEmailSend.ErrorTrap (" + _SERVERDESC.Text() + ")";
   switch (action) {
     case 0:
