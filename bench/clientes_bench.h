@@ -17,6 +17,7 @@
 #include "runtime/core/locale.h"
 #include "runtime/data/declaration.h"
 #include "runtime/data/file.h"
+#include "runtime/settings/identity.h"
 
 namespace merix::bench {
 
@@ -79,8 +80,8 @@ inline int Collate(void*, int n1, const void* s1, int n2, const void* s2) {
 // A raw connection to the database of `folder` with the driver's settings and collation.
 inline sqlite3* OpenRawConnection(const std::string& folder) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2((folder + "/MERIX.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                  nullptr);
+  sqlite3_open_v2((folder + "/" + rt::Identity().database).c_str(), &db,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_busy_timeout(db, 5000);
   sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, nullptr, Collate, nullptr);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);

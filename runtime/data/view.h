@@ -121,6 +121,13 @@ class View {
   // was, when the text is not a position (ErrorCode() 35 when its record is gone and the text
   // held too little to find its place).
   [[nodiscard]] bool Reset(std::string_view position);
+  // Seek by key values: the next Next() reads the first row whose key components are at or after
+  // `values` in the key's order and collation (texts case-free unless the key is exact), the
+  // components not given taken from their first end. Values are stored values, one per leading
+  // component. False (error 35) when the view has no key order, there are more values than
+  // components or a value is not of its component's kind.
+  //   v.SetOrder(1);  v.Seek({std::string("GA")});  v.Next();   // the first name from "ga" on
+  [[nodiscard]] bool Seek(const std::vector<Value>& values);
   // RESET on a record of the primary file by its stored place (DataFile::Position().position),
   // as after the update form wrote it. False (ErrorCode() 35) when there is no such record.
   [[nodiscard]] bool ResetTo(std::int64_t record_position);

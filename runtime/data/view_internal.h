@@ -64,10 +64,10 @@ struct ViewSlot {
 
 // One ordered reading: the view's own, or a count's.
 struct ViewRead {
-  enum class From { kEdge, kAt, kAfter };
-  From from = From::kEdge;  // where the next seek starts
-  bool seek = true;         // the next step seeks (no live reading to go on with)
-  ViewPlace place;          // the row the reading stands at (kAt, kAfter)
+  enum class From { kEdge, kAt, kAfter, kValues };  // kValues: key values, no stored place
+  From from = From::kEdge;                          // where the next seek starts
+  bool seek = true;  // the next step seeks (no live reading to go on with)
+  ViewPlace place;   // the row the reading stands at (kAt, kAfter)
   std::unique_ptr<Cursor> cursor;
   bool backward = false;
   // Reading with extra components: the rows of the current key value in the order they are

@@ -141,6 +141,34 @@ bool View::Reset(std::string_view text) {
   return true;
 }
 
+bool View::Seek(const std::vector<Value>& values) {
+  auto& v = *impl_;
+  ClearErrorStatus();
+  const FileDecl& d = v.Decl();
+  if (v.key < 0 || values.size() > d.keys[static_cast<std::size_t>(v.key)].parts.size()) {
+    SetErrorStatus(Status::Error(kRecordNotAvailable));
+    return false;
+  }
+  ViewPlace place;
+  for (const auto& p : d.keys[static_cast<std::size_t>(v.key)].parts) {
+    const FieldDecl& f = d.fields[static_cast<std::size_t>(p.field)];
+    std::size_t n = place.key.size();
+    if (n < values.size()) {
+      if (values[n].index() != LowestValue(f).index()) {
+        SetErrorStatus(Status::Error(kRecordNotAvailable));
+        return false;
+      }
+      place.key.push_back(values[n]);
+    } else {
+      place.key.push_back(p.descending ? HighestValue(f) : LowestValue(f));
+    }
+  }
+  v.reading.Drop();
+  v.reading.from = ViewRead::From::kValues;
+  v.reading.place = std::move(place);
+  return true;
+}
+
 bool View::ResetTo(std::int64_t record_position) {
   auto& v = *impl_;
   ClearErrorStatus();

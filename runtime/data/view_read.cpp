@@ -300,16 +300,18 @@ const StoredRow* View::Impl::Step(ViewRead& r, bool backward, Status& status) {
   };
   if (extras.empty() || key < 0) {
     if (r.seek || !r.cursor || !r.cursor->Live() || r.backward != backward) {
-      if (r.from != ViewRead::From::kEdge && r.place.position == 0) {
+      bool by_values = r.from == ViewRead::From::kValues;
+      if (r.from != ViewRead::From::kEdge && !by_values && r.place.position == 0) {
         status = Status::Error(kRecordNotAvailable);
         return nullptr;
       }
       // From a place: seek to its key value and pass over the rows of that value up to the
-      // place here, rather than have storage compare every row with the place.
+      // place here, rather than have storage compare every row with the place. Key values
+      // alone start at the first row of that value.
       bool from_place = r.from != ViewRead::From::kEdge && key >= 0;
       bool inclusive = r.from == ViewRead::From::kAt;
       if (!start(place_bound(inclusive, from_place))) return nullptr;
-      r.skip = from_place;
+      r.skip = from_place && !by_values;
       r.skip_inclusive = inclusive;
     }
     return next_from_storage();
@@ -349,14 +351,15 @@ const StoredRow* View::Impl::Step(ViewRead& r, bool backward, Status& status) {
 
   if (r.seek || r.backward != backward ||
       (r.next >= r.group.size() && !r.exhausted && (!r.cursor || !r.cursor->Live()))) {
-    bool from_place = r.from != ViewRead::From::kEdge;
+    bool by_values = r.from == ViewRead::From::kValues;
+    bool from_place = r.from != ViewRead::From::kEdge && !by_values;
     bool inclusive = r.from == ViewRead::From::kAt;
     if (from_place && r.place.position == 0) {
       status = Status::Error(kRecordNotAvailable);
       return nullptr;
     }
     ViewPlace place = r.place;
-    if (!start(place_bound(inclusive, true))) return nullptr;
+    if (!start(place_bound(inclusive || by_values, true))) return nullptr;
     if (!load_group()) return nullptr;
     if (from_place && !r.group.empty() && !place.key.empty()) {
       // Skip the rows of the place's key value up to the place itself.

@@ -27,6 +27,9 @@ inline constexpr int MouseOut = 13;
 inline constexpr int MouseMove = 14;
 inline constexpr int AlertKey = 16;
 inline constexpr int TabChanging = 22;
+// Characters typed into a list (Event::value), or Backspace (Event::keycode 8) on it: what a
+// list's locator takes.
+inline constexpr int Typed = 24;
 inline constexpr int Selected = 257;  // a control took the focus
 // Events of the window.
 inline constexpr int CloseWindow = 513;

@@ -36,6 +36,8 @@ enum class RequestKind {
   Popup,             // text ("Item|Item|-|Item") -> number: the chosen item, 0 for none
   ClipboardGet,      // -> text
   ClipboardSet,      // text
+  PrintDialog,       // text (the job), width (pages) -> number 1 to print: x..y pages, height
+                     // copies, text the printer ("" default), file a PDF file to print to instead
 };
 
 struct UiRequest {
@@ -50,6 +52,7 @@ struct UiReply {
   int number = 0;
   int x = 0, y = 0, width = 0, height = 0;
   std::string text;
+  std::string file;
 };
 
 class Backend {

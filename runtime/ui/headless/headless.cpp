@@ -40,6 +40,7 @@ struct Mirror {
   std::deque<Input> held;
   std::optional<std::string> edit;  // what the user typed into the focused control
   int flushes = 0;
+  int busy_flushes = 0;  // flushes that showed the wait cursor
 };
 
 }  // namespace
@@ -66,6 +67,7 @@ class HeadlessBackend : public Backend {
       Mirror& m = it->second;
       Apply(m, u);
       ++m.flushes;
+      if (u.window.busy) ++m.busy_flushes;
       for (int k : u.pressed_keys) ProcessKey(m, k);
       Release(m);
     }
@@ -100,6 +102,14 @@ class HeadlessBackend : public Backend {
       case RequestKind::ClipboardSet:
         clipboard_ = request.text;
         return {};
+      case RequestKind::PrintDialog: {
+        UiReply r;
+        if (!print_answers_.empty()) {
+          r = print_answers_.front();
+          print_answers_.pop_front();
+        }
+        return r;
+      }
       default:
         return FixedMetricsReply(request);
     }
@@ -116,6 +126,7 @@ class HeadlessBackend : public Backend {
   std::map<int, Mirror> mirrors_;
   std::vector<Sound> sounds_;
   std::deque<int> popup_answers_;
+  std::deque<UiReply> print_answers_;
   std::string clipboard_;
 
   Mirror& Open(int window) {
@@ -221,6 +232,10 @@ class HeadlessBackend : public Backend {
         if (focused && focused->type == ControlType::Text) m.edit = m.edit.value_or("") + "\n";
         return;
       case key::Backspace:
+        if (focused && focused->type == ControlType::List) {
+          PostField(m, ev::Typed, focused->id, std::nullopt, key::Backspace);
+          return;
+        }
         if (m.edit && !m.edit->empty()) {
           std::u32string t = core::ToU32(*m.edit);
           t.pop_back();
@@ -247,9 +262,25 @@ class HeadlessBackend : public Backend {
         }
         return;
       }
+      case key::Esc:
+        // Unalerted, Esc closes any window but the frame, as the close box does.
+        if (m.state.kind != WindowKind::MdiFrame && m.state.close_enabled)
+          PostToThread(m.state.thread, WindowEvent(ev::CloseWindow, m.state.id));
+        return;
       default:
         return;
     }
+  }
+
+  // Characters typed into the focused control: a list hands each to its owner.
+  void TypeText(Mirror& m, const std::string& text) {
+    auto it = m.controls.find(m.state.focus);
+    if (it == m.controls.end() || it->second.type != ControlType::List) {
+      m.edit = m.edit.value_or("") + text;
+      return;
+    }
+    for (char32_t ch : core::ToU32(text))
+      PostField(m, ev::Typed, it->first, core::ToUtf8(std::u32string(1, ch)));
   }
 
   void Feed(Mirror& m, const Input& in) {
@@ -261,7 +292,7 @@ class HeadlessBackend : public Backend {
     if (in.keycode)
       ProcessKey(m, in.keycode);
     else
-      m.edit = m.edit.value_or("") + in.text;
+      TypeText(m, in.text);
   }
 
  private:
@@ -385,6 +416,12 @@ int HeadlessDriver::Flushes(int window) const {
   return backend_->Open(window).flushes;
 }
 
+int HeadlessDriver::BusyFlushes(int window) const {
+  std::lock_guard lock(backend_->mutex_);
+  auto it = backend_->mirrors_.find(window);
+  return it == backend_->mirrors_.end() ? 0 : it->second.busy_flushes;
+}
+
 void HeadlessDriver::Type(int window, std::string_view name, std::string_view text) {
   std::lock_guard lock(backend_->mutex_);
   Mirror& m = backend_->Open(window);
@@ -429,6 +466,24 @@ void HeadlessDriver::PickRow(int window, std::string_view name, int row) {
   backend_->FocusOn(m, c.id);
   c.selected = row;
   backend_->PostField(m, ev::NewSelection, c.id, std::nullopt, 0, row);
+}
+
+void HeadlessDriver::ClickRow(int window, std::string_view name, int row, bool right, bool twice) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  if (row < 1 || row > static_cast<int>(c.rows.size()))
+    throw std::logic_error("La lista " + c.name + " no tiene la fila " + std::to_string(row));
+  backend_->FocusOn(m, c.id);
+  if (c.selected != row) {
+    c.selected = row;
+    backend_->PostField(m, ev::NewSelection, c.id, std::nullopt, 0, row);
+  }
+  int button = right ? 2 : 1;
+  backend_->PostField(m, ev::MouseDown, c.id, std::nullopt, button, row);
+  backend_->PostField(m, ev::MouseUp, c.id, std::nullopt, button, row);
+  if (twice && !right) backend_->PostField(m, ev::Accepted, c.id, std::nullopt, button, row);
+  backend_->HoldFrom(m);
 }
 
 void HeadlessDriver::Choose(int window, std::string_view name, std::string_view choice) {
@@ -543,6 +598,17 @@ void HeadlessDriver::Click(int window, std::string_view name, int x, int y) {
 void HeadlessDriver::AdvanceClock(std::chrono::milliseconds by) {
   clock_->Advance(by);
   PollTimers();
+}
+
+void HeadlessDriver::AnswerPrintDialog(int from, int to, int copies, std::string file) {
+  UiReply r;
+  r.number = 1;
+  r.x = from;
+  r.y = to;
+  r.height = copies;
+  r.file = std::move(file);
+  std::lock_guard lock(backend_->mutex_);
+  backend_->print_answers_.push_back(std::move(r));
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {

@@ -53,6 +53,8 @@ class HeadlessDriver {
   std::string FocusName(int window) const;
   std::vector<Sound> Sounds() const;
   int Flushes(int window) const;
+  // How many flushes showed the wait cursor over the window (WindowState::busy).
+  int BusyFlushes(int window) const;
 
   // ---- input ----
   // Gives the control the focus, leaves `text` in it and accepts it (the loop stores the text in
@@ -61,6 +63,14 @@ class HeadlessDriver {
   // Presses a button or menu item, toggles a check box, chooses a radio.
   void Press(int window, std::string_view name);
   void PickRow(int window, std::string_view name, int row);
+  // A click on a row of a list with the right button (the list's owner opens its popup), or a
+  // double click with the left (accepted, as the Qt list reports it).
+  void RightClickRow(int window, std::string_view name, int row) {
+    ClickRow(window, name, row, true, false);
+  }
+  void DoubleClickRow(int window, std::string_view name, int row) {
+    ClickRow(window, name, row, false, true);
+  }
   // Chooses an entry of a drop list or combo by its text; the control takes the entry's value.
   void Choose(int window, std::string_view name, std::string_view choice);
   // Presses a spin box's arrows `steps` times (negative: down): each step changes its value by one
@@ -73,7 +83,8 @@ class HeadlessDriver {
   // One key, as the keyboard gives it to the focused control: an alerted key becomes an alert
   // event; Tab and Shift+Tab move the focus; Enter presses a focused or default button.
   void Key(int window, int keycode);
-  // Characters typed into the focused control.
+  // Characters typed into the focused control; into a list, one Typed event per character
+  // (Key(Backspace) on a list is one too). Esc that nothing alerted closes the window.
   void Keys(int window, std::string_view text);
   // The close box of the title bar.
   void CloseBox(int window);
@@ -88,11 +99,15 @@ class HeadlessDriver {
   void AdvanceClock(std::chrono::milliseconds by);
   core::ManualTimeSource& Clock() { return *clock_; }
   void AnswerPopup(int choice);
+  // The next print dialog's answer (without one it is cancelled): pages `from`..`to` (0: the
+  // last), `copies`, printed to the PDF file `file`.
+  void AnswerPrintDialog(int from, int to, int copies, std::string file);
   void SetClipboard(std::string text);
 
   static constexpr std::chrono::milliseconds kWait{5000};
 
  private:
+  void ClickRow(int window, std::string_view name, int row, bool right, bool twice);
   std::shared_ptr<HeadlessBackend> backend_;
   core::ManualTimeSource* clock_;
   std::unique_ptr<core::ScopedTimeSource> clock_scope_;

@@ -69,8 +69,16 @@ class ListTree : public QTreeWidget {
       case Qt::Key_End:
         if (ctrl) return owner_.Scroll(ev::ScrollBottom);
         break;
-      default:
+      case Qt::Key_Backspace:
+        return owner_.Typed({}, key::Backspace);
+      default: {
+        // Printable characters go to the owner's locator, not to the tree's own search.
+        QString text = e->text();
+        bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && !text.isEmpty() && text.at(0).isPrint())
+          return owner_.Typed(text.toStdString(), 0);
         break;
+      }
     }
     QTreeWidget::keyPressEvent(e);
   }
@@ -240,6 +248,13 @@ void ListControl::Mouse(int code, QPoint p, Qt::MouseButton button) {
   QPoint in_list = tree_->viewport()->mapTo(this, p);
   mirror_.PostField(code, control_, {}, button == Qt::RightButton ? 2 : 1, RowAt(p),
                     u.ToUnitsX(in_list.x()), u.ToUnitsY(in_list.y()));
+}
+
+void ListControl::Typed(const std::string& text, int keycode) {
+  mirror_.UserFocus(control_);
+  std::optional<std::string> value;
+  if (!text.empty()) value = text;
+  mirror_.PostField(ev::Typed, control_, value, keycode);
 }
 
 void ListControl::RowChosen(int row) {

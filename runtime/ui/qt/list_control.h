@@ -36,6 +36,8 @@ class ListControl : public QWidget {
   void Scroll(int event_code);
   void Mouse(int event_code, QPoint viewport_point, Qt::MouseButton button);
   void RowChosen(int row);
+  // Characters typed into the list, or Backspace: the owner's locator takes them.
+  void Typed(const std::string& text, int keycode);
 
  private:
   void ApplyFormat(const ControlState& c);

@@ -393,6 +393,12 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       top->setEnabled(state_.enabled);
     }
   }
+  if (first || before.busy != state_.busy) {
+    if (state_.busy)
+      top->setCursor(Qt::WaitCursor);
+    else
+      top->unsetCursor();
+  }
   if (!first && before.close_enabled != state_.close_enabled && top->isWindow()) {
     top->setWindowFlag(Qt::WindowCloseButtonHint, state_.close_enabled);
     if (shown_) top->show();

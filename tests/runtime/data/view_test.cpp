@@ -278,6 +278,51 @@ TEST_F(ViewTest, OrderByKeyAndExtraComponentsAndItsText) {
   EXPECT_FALSE(v.SetOrder("+CLI:Cod_Cliente"));  // a field of another file
 }
 
+// A locator's seek: the first row at or after the typed text in the key's order, case-free,
+// accents in the Spanish order, under the filters; past the last row there is none.
+TEST_F(ViewTest, SeekFindsTheFirstRowAtOrAfterKeyValues) {
+  View v(cli);
+  ASSERT_TRUE(v.SetOrder(1));  // by name: Garbarino, GARCIA S.A., Juan Garcia, O'Hara, ortiz, Pérez
+  struct Case {
+    const char* typed;
+    bool active_only;
+    std::uint32_t first;  // 0: no row
+  };
+  const Case cases[] = {
+      {"gar", false, 5}, {"GARC", false, 1}, {"garcia t", false, 2}, {"o", false, 12},
+      {"or", false, 4},  {"pe", false, 3},   {"pérez", false, 3},    {"", false, 5},
+      {"gar", true, 1},  {"zz", false, 0},   {"j", true, 12},
+  };
+  for (const Case& c : cases) {
+    v.SetFilter("Filtro_1", c.active_only ? "CLI:Inactivo = 0" : "");
+    ASSERT_TRUE(v.ApplyFilter());
+    ASSERT_TRUE(v.Seek({std::string(c.typed)})) << c.typed;
+    if (c.first == 0) {
+      EXPECT_FALSE(v.Next()) << c.typed;
+      continue;
+    }
+    ASSERT_TRUE(v.Next()) << c.typed;
+    EXPECT_EQ(cli.rec.Cod_Cliente, c.first) << c.typed;
+  }
+  // On from the row found, as a page read after the seek goes.
+  v.SetFilter("Filtro_1", "");
+  ASSERT_TRUE(v.ApplyFilter());
+  ASSERT_TRUE(v.Seek({std::string("o")}));
+  std::vector<std::uint32_t> page;
+  v.ReadPage(3, false, [&] { page.push_back(cli.rec.Cod_Cliente); });
+  EXPECT_EQ(page, (std::vector<std::uint32_t>{12, 4, 3}));
+  // A two-component key takes the first value and starts the second at its lowest.
+  ASSERT_TRUE(v.SetOrder(2));
+  ASSERT_TRUE(v.Seek({std::int64_t{5000}}));
+  ASSERT_TRUE(v.Next());
+  EXPECT_EQ(cli.rec.Cod_Cliente, 5u);  // Garbarino, the first name at 5000
+  // Refused: a value of the wrong kind, more values than components, no key.
+  EXPECT_FALSE(v.Seek({std::string("5000")}));
+  EXPECT_FALSE(v.Seek({std::int64_t{1}, std::string("a"), std::string("b")}));
+  ASSERT_TRUE(v.SetOrder(-1));
+  EXPECT_FALSE(v.Seek({std::int64_t{1}}));
+}
+
 TEST_F(ViewTest, PagesReadForwardsThenBackwardsReturnToTheSameRows) {
   for (std::uint32_t code = 100; code < 160; ++code)
     AddCli(code, "Cliente " + std::to_string(code), 5000, code % 3 == 0, 0);

@@ -493,12 +493,10 @@ TEST_F(UpdateFormTest, FrameOptionsForTheFormsThatDepart) {
   ASSERT_NE(w, 0);
   EXPECT_TRUE(ui_.Window(w).close_enabled);
   ui_.Type(w, "?PRV:Provincia", "Chaco Austral");
-  ui_.Key(w, rt::key::Esc);
+  Responder({rt::button::No});
+  ui_.Key(w, rt::key::Esc);  // not alerted: it closes as the close box does, asking first
   ASSERT_TRUE(ui_.Settle(w));
   EXPECT_EQ(ui_.FocusName(w), "?PRV:Provincia");
-  Responder({rt::button::No});
-  ui_.CloseBox(w);
-  ASSERT_TRUE(ui_.Settle(w));
   EXPECT_TRUE(ui_.IsOpen(w));
   ASSERT_EQ(Mostrados().size(), 1u);
   EXPECT_EQ(Mostrados()[0].caption, "Cambios no seran Realizados!");

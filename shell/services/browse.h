@@ -1,0 +1,210 @@
+// The browse frame: a window that lists the records of one data file a page at a time, declared
+// as data. A procedure describes its browse in a BrowseDecl (title, file, joins, projection, sort
+// orders with their locators, list format and the field of each column, hidden fields, check-box
+// filters, find spec, export columns, query fields, update form, list report) and runs it; the
+// frame does the rest the same way for every browse: takes the request from SolicitudGlobal
+// (menu, select or view mode), opens the file with its related files, pages through the view,
+// moves with the locator, filters with its check boxes, finds (Ctrl-B, F3, F4), queries by form,
+// calls the form to insert, change and delete (with the toolbar's navigation loop), exports and
+// starts its list report, and answers in RespuestaGlobal. A browse whose Part departs from the
+// pattern derives from BrowseWindow and overrides the hooks only.
+//
+//   const BrowseDecl& Provincias() { static const BrowseDecl b = {...}; return b; }
+//   void ExaminarProvincia() { BrowseWindow browse(Provincias()); browse.Run(); }
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dictionary/table_relations.h"
+#include "runtime/data/view.h"
+#include "runtime/ui/layout.h"
+#include "shell/services/common_window.h"
+#include "shell/services/record_browse.h"
+#include "shell/services/vs_find.h"
+
+namespace merix::services {
+
+// One tab of the sheet: a sort order with its locator.
+struct BrowseOrder {
+  std::string tab;             // "Por Nombre"
+  std::string key;             // "PRV:PRV02"
+  std::string extra;           // further components, "+VEN:Hora"; "" for none
+  std::string locator_prompt;  // "Provincia:"
+  std::string locator_picture;
+  std::string locator_field;  // the key's first field; "" for no locator
+};
+
+// A file joined into each row: read by its key from fields of files already in the view.
+struct BrowseJoin {
+  const rt::FileDecl* file = nullptr;
+  std::string key;                 // "PRV:PRV01"
+  std::vector<std::string> links;  // "SOC:Cod_Provincia"
+};
+
+// A check box that sets a named filter of the view while it is ticked.
+struct CheckFilter {
+  std::string control;  // "?SoloActivos"
+  std::string text;     // "Solo Activos"
+  std::string tip;
+  std::string id;         // "Filtro_1"
+  std::string condition;  // "SOC:Inactivo = 0"
+  bool ticked_at_open = true;
+};
+
+struct ExportColumn {
+  std::string header, picture;
+  bool total = false;
+};
+
+// A field the query by form offers: its title and the expression it compares
+// ("UPPER(IVA:Descripcion)"), with the picture its value is typed in.
+struct QueryField {
+  std::string title, expression, picture;
+};
+
+// Where a browse's edit buttons are while it is opened to view only.
+enum class EditButtonsInView { kIdle, kAbsent };
+
+struct BrowseOptions {
+  EditButtonsInView edit_buttons_in_view = EditButtonsInView::kIdle;
+  FindStart find_start = FindStart::kEmpty;  // the voucher browses reopen it with their last text
+  bool find = true;
+  bool narrow = true;  // F4
+  bool exports = true;
+  std::string close_icon = "WAcancel.ICO";
+  int page_rows = 0;  // 0: as many as the list shows
+};
+
+struct BrowseDecl {
+  std::string procedure;  // "ExaminarProvincia"
+  std::string title;
+  const rt::FileDecl* file = nullptr;
+  std::vector<BrowseJoin> joins;
+  std::vector<std::string> projection;  // empty: every field
+  std::vector<BrowseOrder> orders;
+  std::string format;                // the list's format
+  std::vector<std::string> columns;  // per list column its field; "" for the row hook's
+  std::vector<std::string> hidden;   // hidden fields of each row
+  std::vector<CheckFilter> filters;
+  std::string find_spec;
+  std::string end_of_find = "No hay más ocurrencias";
+  std::string export_fields;  // "1,2,"
+  std::vector<ExportColumn> export_columns;
+  int export_number = 0;
+  std::vector<QueryField> query_fields;  // empty: the list's columns
+  std::string query_name;                // "": the procedure's name
+  std::string form;                      // the update form procedure, called by name
+  std::string list_report;               // the list report procedure; "" for none
+  std::string list_report_item;          // its menu item
+  bool list_report_takes_order = false;  // the view's order passed once more as its argument
+  BrowseOptions options;
+};
+
+// The messages of the find.
+inline constexpr const char* kSinCriterio = "No se ha definido el criterio de busqueda.";
+inline constexpr const char* kFiltroConsulta = "9 Consulta";  // the query's named filter
+inline constexpr const char* kHintBusqueda = "Ctrl-B: Buscar - F3: Próximo...";
+
+class RecordQuery;
+
+class BrowseWindow : public CommonWindow {
+ public:
+  explicit BrowseWindow(const BrowseDecl& decl);
+  ~BrowseWindow() override;
+
+  // Runs the browse and leaves its answer in RespuestaGlobal.
+  int Run() override;
+
+  int Init() override;
+  int Kill() override;
+  int OnAccepted(int control) override;
+  int OnNewSelection(int control) override;
+  int OnFieldEvent(const rt::Event& e) override;
+  int OnWindowEvent(const rt::Event& e) override;
+  void Refresh() override;
+  int RunUpdate(int number, int request) override;
+
+  const BrowseDecl& Decl() const { return decl_; }
+  dictionary::TableRelations& Relations() { return relations_; }
+  dictionary::TableAccess& Access() { return relations_.Access(); }
+  rt::View& View() { return *view_; }
+  RecordBrowse& List() { return *list_; }
+  bool Selecting() const { return Request() == rt::RequestSelect; }
+
+  // ---- the routines of the pattern ----
+  void AplicarFiltros();
+  void TeclaBusqueda(int keycode);
+  void PedirCriterio();
+  void BuscarSiguiente();
+  void MostrarEncontrado();
+  void AvisoSinOcurrencias();
+  void ExportarLista();
+  // The query by form: its conditions become the view's query filter, in every sort order.
+  void Consultar();
+  RecordQuery& Query() { return *consulta_; }
+  // The list report on this thread, with the view's filter and order in FiltroListado and
+  // OrdenListado.
+  void IniciarListado();
+  // Insert, change or delete through the form, with the toolbar's navigation loop after it.
+  void Ask(int request);
+  const std::string& CriterioBusqueda() const { return criterio_; }
+
+ protected:
+  // ---- hooks where a browse departs from the pattern ----
+  // Completes a row from the record buffers: computed columns, colours, icons, tips.
+  virtual void FillRow(BrowseRow&) {}
+  // After each load of the list (a counter beside it).
+  virtual void Reloaded() {}
+  // Whether a button may act now (a browse that guards its buttons says why not itself).
+  virtual bool MayAct(int /*request*/) { return true; }
+  // The browse's own controls and steps at the end of Init.
+  virtual void OwnSteps() {}
+
+  int ToolbarButton(int button) override;
+  void OwnInitSteps() override;
+
+ private:
+  void Build();
+  void Lay(int width = 0, int height = 0);
+  void BuildView();
+  void ChangeOrder(int order);
+  void ApplyAndReload();
+  void Locate(const rt::Event& e);
+  void ClearLocator();
+  void PopupMenu();
+  void Choose();
+  void AfterLoad();
+  bool PositionAfterCurrent();
+  void MoveForNavigation(int button);
+  bool FetchCurrent();
+
+  const BrowseDecl& decl_;
+  dictionary::TableRelations& relations_;
+  std::unique_ptr<rt::View> view_;
+  std::unique_ptr<RecordBrowse> list_;
+  std::vector<dictionary::TableAccess*> joined_;
+  bool files_opened_ = false;
+  bool edit_linked_ = false;
+  int order_ = 0;
+  std::string locator_;
+  // The find state, kept while the window lives.
+  std::string criterio_;
+  std::string campo_;
+  std::string texto_;
+  std::uint8_t confirmada_ = 0;
+  std::string filtro_busqueda_;
+  // Controls.
+  int hint_ = 0, sheet_ = 0, prompt_ = 0, locator_control_ = 0, list_control_ = 0;
+  int report_item_ = 0;
+  int export_ = 0, query_ = 0, insert_ = 0, change_ = 0, delete_ = 0, select_ = 0, close_ = 0;
+  std::vector<int> tabs_;
+  std::vector<int> checks_;
+  std::unique_ptr<rt::Layout> layout_;
+  std::unique_ptr<RecordQuery> consulta_;
+};
+
+}  // namespace merix::services

@@ -1,0 +1,94 @@
+// RecordBrowse: the list of a browse over its view, a page at a time. Each row keeps the shown
+// cells, its hidden values and its place in the view (VIEWPOSITION), so that scrolling reads on
+// from the first or last row shown and never the whole file; the locator seeks the view by the
+// sort key; after a form the list reloads on the written record by its stored place.
+//
+//   RecordBrowse list(window, list_control, view, columns, fill);
+//   list.First();              // the first page, its first row highlighted
+//   list.Scroll(rt::ev::PageDown);
+//   list.ReloadAtRecord(access.File().Position().position);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/data/view.h"
+#include "runtime/ui/window.h"
+
+namespace merix::services {
+
+// One row of the list.
+struct BrowseRow {
+  rt::ListRow cells;
+  std::vector<std::string> hidden;  // the hidden fields' plain values
+  std::string position;             // its place in the view
+  std::int64_t record = 0;          // the primary record's stored place
+};
+
+// Where a cell's value comes from: a field of a file of the view, read through the column's
+// picture; a null field leaves the cell to the browse's row hook.
+struct BrowseCell {
+  const rt::FieldDecl* field = nullptr;
+  const void* record = nullptr;
+};
+
+class RecordBrowse {
+ public:
+  // `fill` completes a row from the record buffers after the cells were read (computed columns,
+  // colours, icons, tips); it may be empty.
+  RecordBrowse(rt::Window& window, int list, rt::View& view, std::vector<BrowseCell> cells,
+               std::vector<BrowseCell> hidden, std::function<void(BrowseRow&)> fill);
+
+  void SetPageRows(int rows) { page_rows_ = rows < 1 ? 1 : rows; }
+  int PageRows() const { return page_rows_; }
+
+  // ---- loading ----
+  void First();
+  void Last();
+  // The list's scroll events: a row or a page on, back, the first or the last page.
+  void Scroll(int event);
+  // Reloads with the row at `position` highlighted (the nearest after it when it no longer
+  // passes; the last page when none is after it); the page is filled up backwards near the end.
+  void ReloadAt(std::string_view position);
+  // The same for a stored record of the primary file (after the form wrote it).
+  void ReloadAtRecord(std::int64_t record);
+  // Reloads at the highlighted row, or from the top when there is none.
+  void Reload();
+  // Every row of the view into the list (for whom that must have them all); Reload returns to
+  // pages.
+  void LoadAll();
+
+  // ---- the rows ----
+  const std::vector<BrowseRow>& Rows() const { return rows_; }
+  bool Empty() const { return rows_.empty(); }
+  int Selected() const;  // 1-based, 0 for none
+  const BrowseRow* Current() const;
+  void Select(int row);
+  // Reads the highlighted row's record, and its joined records, into the buffers. False when it
+  // is gone.
+  [[nodiscard]] bool FetchCurrent();
+  // The row as the buffers hold it now, as the list would show it.
+  BrowseRow MakeRow() const;
+
+  // ---- the locator ----
+  // Seeks to the first row whose key is at or after `value` and loads the page from it.
+  void SeekTo(const rt::Value& value);
+
+ private:
+  void Show();
+  std::vector<BrowseRow> ReadRows(int count, bool backward);
+
+  rt::Window& window_;
+  int list_;
+  rt::View& view_;
+  std::vector<BrowseCell> cells_;
+  std::vector<BrowseCell> hidden_;
+  std::function<void(BrowseRow&)> fill_;
+  std::vector<rt::ListColumn> columns_;
+  std::vector<BrowseRow> rows_;
+  int page_rows_ = 20;
+};
+
+}  // namespace merix::services

@@ -1,0 +1,461 @@
+// The browse frame over the provinces browse and a members browse of the tests' own, driven as a
+// user drives them through the headless back end: modes, buttons, pages, the locator, the
+// check-box filter, find and narrowing, and the form calls with the toolbar's navigation loop.
+#include "shell/services/browse.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dictionary/por_hilo.h"
+#include "runtime/threads/context.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/window.h"
+#include "shell/services/toolbar_relay.h"
+#include "tests/shell/services/examinar_fixture.h"
+
+namespace merix::services {
+namespace {
+
+using Textos = std::vector<std::string>;
+
+class BrowseTest : public ExaminarTest {
+ protected:
+  // Eight provinces; the browse shows five a page.
+  void Provincias8() {
+    const char* nombres[] = {"Buenos Aires", "Catamarca",  "Chaco",      "Chubut",
+                             "Córdoba",      "Corrientes", "Entre Ríos", "Formosa"};
+    std::int16_t codigo = 1;
+    for (const char* n : nombres) AgregarProvincia(codigo++, n);
+  }
+  void Cerrar(int w) {
+    ui_.Press(w, "?CLOSE");
+    ASSERT_TRUE(ui_.WaitClosed(w));
+    EsperarFin();
+  }
+};
+
+// ---- modes and buttons --------------------------------------------------------------------
+
+TEST_F(BrowseTest, TheThreeModesAnswerAsTheirCallersExpect) {
+  Provincias8();
+  struct Caso {
+    int request;
+    bool select_shown;
+    const char* boton;  // how the browse is left
+    int respuesta;
+    int elegido;  // the province in the caller's buffer afterwards; -1 not checked
+  };
+  const Caso casos[] = {
+      {0, false, "?CLOSE", rt::ResponseCompleted, -1},
+      {rt::RequestSelect, true, "?CLOSE", rt::ResponseCancelled, -1},
+      {rt::RequestSelect, true, "?SELECT", rt::ResponseCompleted, 2},  // Catamarca, row 2
+      {rt::RequestView, false, "?CLOSE", rt::ResponseCompleted, -1},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.request) + c.boton);
+    int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias, c.request);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(!ui_.Control(w, "?SELECT").hidden, c.select_shown);
+    EXPECT_EQ(ui_.Control(w, "?SELECT").is_default, c.select_shown);
+    ui_.PickRow(w, "?List", 2);
+    ui_.Press(w, c.boton);
+    ASSERT_TRUE(ui_.WaitClosed(w));
+    EsperarFin();
+    EXPECT_EQ(respuesta_, c.respuesta);
+    if (c.elegido >= 0) {
+      EXPECT_EQ(elegido_, c.elegido);
+    }
+  }
+  EXPECT_EQ(LlamadasFormulario(), 0);
+}
+
+TEST_F(BrowseTest, InSelectModeEnterOnTheListChoosesTheRow) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias, rt::RequestSelect);
+  ui_.PickRow(w, "?List", 3);  // Chaco
+  ui_.Key(w, rt::key::Enter);
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  EXPECT_EQ(respuesta_, rt::ResponseCompleted);
+  EXPECT_EQ(elegido_, 3);
+}
+
+TEST_F(BrowseTest, ViewModeLeavesTheEditButtonsIdleAndNeverCallsTheForm) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias, rt::RequestView);
+  for (const char* b : {"?INSERT", "?CHANGE", "?DELETE"}) {
+    EXPECT_FALSE(ui_.Control(w, b).hidden) << b;
+    ui_.Press(w, b);
+  }
+  ui_.RightClickRow(w, "?List", 1);  // the popup offers only "Exportar" then
+  ASSERT_TRUE(ui_.Settle(w));
+  Cerrar(w);
+  EXPECT_EQ(LlamadasFormulario(), 0);
+  EXPECT_EQ(Provincias().size(), 8u);
+}
+
+TEST_F(BrowseTest, ButtonsFollowWhetherTheListHasRows) {
+  struct Caso {
+    bool filas;
+    int request;
+  };
+  for (Caso c : {Caso{false, 0}, Caso{false, rt::RequestSelect}, Caso{true, 0},
+                 Caso{true, rt::RequestSelect}}) {
+    SCOPED_TRACE(std::to_string(c.filas) + "/" + std::to_string(c.request));
+    if (c.filas && Provincias().empty()) AgregarProvincia(1, "Chaco");
+    int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias, c.request);
+    for (const char* b : {"?EXPEXPORTAR", "?CHANGE", "?DELETE"})
+      EXPECT_EQ(ui_.Enabled(w, b), c.filas) << b;
+    EXPECT_TRUE(ui_.Enabled(w, "?INSERT"));
+    if (c.request == rt::RequestSelect) {
+      EXPECT_EQ(ui_.Enabled(w, "?SELECT"), c.filas);
+      EXPECT_EQ(ui_.Control(w, "?SELECT").is_default, c.filas);
+    }
+    EXPECT_EQ(ui_.Control(w, "?List").grid, rt::Color{0xD3D3D3});
+    Cerrar(w);
+  }
+}
+
+// ---- pages and the locator ----------------------------------------------------------------
+
+TEST_F(BrowseTest, PagesLoadAsTheListScrolls) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  struct Paso {
+    int evento;
+    Textos filas;
+    const char* resaltada;
+  };
+  const Paso pasos[] = {
+      {0, {"Buenos Aires", "Catamarca", "Chaco", "Chubut", "Corrientes"}, "Buenos Aires"},
+      {rt::ev::PageDown, {"Chubut", "Corrientes", "Córdoba", "Entre Ríos", "Formosa"}, "Formosa"},
+      {rt::ev::PageDown, {"Chubut", "Corrientes", "Córdoba", "Entre Ríos", "Formosa"}, "Formosa"},
+      {rt::ev::ScrollTop,
+       {"Buenos Aires", "Catamarca", "Chaco", "Chubut", "Corrientes"},
+       "Buenos Aires"},
+      {rt::ev::ScrollBottom,
+       {"Chubut", "Corrientes", "Córdoba", "Entre Ríos", "Formosa"},
+       "Formosa"},
+      {rt::ev::PageUp,
+       {"Buenos Aires", "Catamarca", "Chaco", "Chubut", "Corrientes"},
+       "Buenos Aires"},
+  };
+  for (const Paso& p : pasos) {
+    if (p.evento) ui_.Send(w, "?List", p.evento);
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(Columna(w, 1), p.filas) << p.evento;
+    EXPECT_EQ(Resaltada(w, 1), p.resaltada) << p.evento;
+  }
+  // A row on from the last one shown: the page moves by one row.
+  ui_.PickRow(w, "?List", 5);
+  ui_.Send(w, "?List", rt::ev::ScrollDown);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Columna(w, 1), (Textos{"Catamarca", "Chaco", "Chubut", "Corrientes", "Córdoba"}));
+  EXPECT_EQ(Resaltada(w, 1), "Córdoba");
+  Cerrar(w);
+}
+
+TEST_F(BrowseTest, TheLocatorTakesTypedCharactersAndBackspace) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  EXPECT_EQ(ui_.Text(w, "?LocatorPrompt"), "Provincia:");
+  struct Paso {
+    const char* teclas;  // "\b" for Backspace
+    const char* localizador;
+    const char* resaltada;
+  };
+  const Paso pasos[] = {
+      {"c", "c", "Catamarca"},     {"h", "ch", "Chaco"},
+      {"u", "chu", "Chubut"},      {"\b", "ch", "Chaco"},
+      {"\b", "c", "Catamarca"},    {"o", "co", "Corrientes"},
+      {"rrz", "corrz", "Córdoba"}, {"\b\b\b\b\bf", "f", "Formosa"},
+  };
+  ui_.PickRow(w, "?List", 1);
+  for (const Paso& p : pasos) {
+    for (char k : std::string(p.teclas)) {
+      if (k == '\b')
+        ui_.Key(w, rt::key::Backspace);
+      else
+        ui_.Keys(w, std::string(1, k));
+    }
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(ui_.Value(w, "?Locator"), p.localizador);
+    EXPECT_EQ(Resaltada(w, 1), p.resaltada) << p.localizador;
+  }
+  // Scrolling empties the locator.
+  ui_.Send(w, "?List", rt::ev::ScrollTop);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Value(w, "?Locator"), "");
+  Cerrar(w);
+}
+
+// ---- the check-box filter and the tabs ----------------------------------------------------
+
+TEST_F(BrowseTest, TheInactiveBoxAndTheTabs) {
+  AgregarProvincia(1, "Chaco");
+  AgregarProvincia(2, "Salta");
+  AgregarSocio(1, "Pérez", 1);
+  AgregarSocio(2, "Álvarez", 2, 1);
+  AgregarSocio(3, "Gómez", 9);  // a province that does not exist: the row stays
+  AgregarSocio(4, "Benítez", 2);
+  int w = Abrir("ExaminarSociosPrueba", kTituloExaminarSocios);
+  EXPECT_TRUE(ui_.Control(w, "?SoloActivos").checked);
+  struct Paso {
+    const char* accion;
+    Textos nombres;
+    Textos provincias;
+    Textos estados;
+  };
+  const Paso pasos[] = {
+      {"",
+       {"Benítez", "Gómez", "Pérez"},
+       {"Salta", "", "Chaco"},
+       {"Vigente", "Vigente", "Vigente"}},
+      {"casilla",
+       {"Álvarez", "Benítez", "Gómez", "Pérez"},
+       {"Salta", "Salta", "", "Chaco"},
+       {"Baja", "Vigente", "Vigente", "Vigente"}},
+      {"pestaña 2",
+       {"Pérez", "Álvarez", "Gómez", "Benítez"},
+       {"Chaco", "Salta", "", "Salta"},
+       {"Vigente", "Baja", "Vigente", "Vigente"}},
+      {"casilla",
+       {"Pérez", "Gómez", "Benítez"},
+       {"Chaco", "", "Salta"},
+       {"Vigente", "Vigente", "Vigente"}},
+      {"pestaña 1",
+       {"Benítez", "Gómez", "Pérez"},
+       {"Salta", "", "Chaco"},
+       {"Vigente", "Vigente", "Vigente"}},
+  };
+  for (const Paso& p : pasos) {
+    std::string a = p.accion;
+    if (a == "casilla") ui_.Press(w, "?SoloActivos");
+    if (a == "pestaña 1") ui_.PickTab(w, "?CurrentTab", 1);
+    if (a == "pestaña 2") ui_.PickTab(w, "?CurrentTab", 2);
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(Columna(w, 1), p.nombres) << a;
+    EXPECT_EQ(Columna(w, 2), p.provincias) << a;
+    EXPECT_EQ(Columna(w, 3), p.estados) << a;
+  }
+  Cerrar(w);
+}
+
+// ---- find ---------------------------------------------------------------------------------
+
+TEST_F(BrowseTest, FindWindowCases) {
+  Provincias8();
+  AgregarProvincia(12, "La Rioja");
+  struct Caso {
+    int fila;  // the column's row in the find window
+    const char* valor;
+    const char* boton;
+    const char* criterio;  // what the browse keeps
+    const char* resaltada;
+  };
+  const Caso casos[] = {
+      {2, "ch", "?FIND", "MATCH(PRV:Provincia,'*ch*',17)", "Chaco"},
+      {2, "c*", "?FIND", "MATCH(PRV:Provincia,'c*',17)", "Catamarca"},
+      {2, "ch", "?FINDNEXT", "MATCH(PRV:Provincia,'*ch*',17)", "Chubut"},  // after Chaco
+      {1, "12", "?FIND", "MATCH(PRV:Cod_Provincia,'12',17)", "La Rioja"},
+      {2, "río", "?FIND", "MATCH(PRV:Provincia,'*río*',17)", "Entre Ríos"},
+  };
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.criterio);
+    if (std::string(c.boton) == "?FINDNEXT") {
+      Textos filas = Columna(w, 1);
+      auto chaco = std::find(filas.begin(), filas.end(), "Chaco");
+      ASSERT_NE(chaco, filas.end());
+      ui_.PickRow(w, "?List", static_cast<int>(chaco - filas.begin()) + 1);
+      ASSERT_TRUE(ui_.Settle(w));
+    }
+    ui_.Key(w, rt::key::CtrlB);
+    Buscar(c.fila, c.valor, c.boton);
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(Resaltada(w, 1), c.resaltada);
+  }
+  for (const Mostrado& m : Mostrados()) ADD_FAILURE() << m.caption << ": " << m.text;
+  Cerrar(w);
+}
+
+TEST_F(BrowseTest, F3GoesOnAndStopsAtTheLastMatch) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.Key(w, rt::key::F3);  // no criterion yet
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Key(w, rt::key::CtrlB);
+  Buscar(2, "es", "?FIND");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Resaltada(w, 1), "Buenos Aires");
+  ui_.Key(w, rt::key::F3);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Resaltada(w, 1), "Corrientes");
+  ui_.Key(w, rt::key::F3);  // none after: the row stays
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Resaltada(w, 1), "Corrientes");
+  auto m = Mostrados();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].caption, "Error");
+  EXPECT_EQ(m[0].text, kSinCriterio);
+  EXPECT_EQ(m[1].caption, "Buscar");
+  EXPECT_EQ(m[1].text, "No hay más ocurrencias");
+  Cerrar(w);
+}
+
+TEST_F(BrowseTest, F4NarrowsTheListAtOnceAndLeavingOtherwiseRemovesIt) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.Key(w, rt::key::F4);
+  Buscar(2, "ch", "?FINDNEXT");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Columna(w, 1), (Textos{"Chaco", "Chubut"}));
+  ui_.Key(w, rt::key::F4);
+  Buscar(0, "", "?CANCEL");
+  ASSERT_TRUE(ui_.Settle(w));
+  // Every row again, the highlighted one kept.
+  EXPECT_EQ(Columna(w, 1), (Textos{"Chaco", "Chubut", "Corrientes", "Córdoba", "Entre Ríos"}));
+  EXPECT_EQ(Resaltada(w, 1), "Chaco");
+  Cerrar(w);
+}
+
+TEST_F(BrowseTest, CtrlBOnAnEmptyListSearchesFromTheTop) {
+  AgregarSocio(1, "Pérez", 1, 1);
+  AgregarSocio(2, "Gómez", 1, 1);
+  int w = Abrir("ExaminarSociosPrueba", kTituloExaminarSocios);
+  ASSERT_TRUE(ui_.Control(w, "?List").rows.empty());
+  ui_.Key(w, rt::key::CtrlB);
+  Buscar(2, "gó", "?FINDNEXT");
+  ASSERT_TRUE(ui_.Settle(w));
+  // Nothing after no row: the search ran from the top, under the active filter, and found none.
+  auto m = Mostrados();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].text, "No hay mas ocurrencias.");
+  EXPECT_GE(ui_.BusyFlushes(w), 1);
+  Cerrar(w);
+}
+
+// ---- the form ----------------------------------------------------------------------------
+
+TEST_F(BrowseTest, ACancelledInsertLeavesNoRecordAndACompletedOneIsHighlighted) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.Press(w, "?INSERT");
+  int f = Ventana(kTituloProvincia);
+  ASSERT_NE(f, 0);
+  EXPECT_EQ(ui_.Value(f, "?PRV:Cod_Provincia"), " 9");  // numbered and held
+  EXPECT_EQ(Provincias().size(), 9u);
+  ui_.Press(f, "?CANCEL");
+  ASSERT_TRUE(ui_.WaitClosed(f));
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Provincias().size(), 8u);
+  // 3001 from the toolbar, posted from another thread, inserts too.
+  rt::PostToWindow(w, rt::FieldEvent(rt::ev::Accepted, barra::Insertar, w));
+  f = Ventana(kTituloProvincia);
+  ASSERT_NE(f, 0);
+  ui_.Type(f, "?PRV:Provincia", "Jujuy");
+  ui_.Press(f, "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(f));
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Provincias().size(), 9u);
+  EXPECT_EQ(Resaltada(w, 1), "Jujuy");
+  EXPECT_EQ(Resaltada(w, 0), "9");
+  Cerrar(w);
+  EXPECT_EQ(LlamadasFormulario(), 2);
+}
+
+TEST_F(BrowseTest, AFailedPrimingOpensNoForm) {
+  AgregarProvincia(32767, "Tope");  // the next number does not fit
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.Press(w, "?INSERT");
+  ASSERT_TRUE(ui_.Settle(w));
+  Cerrar(w);
+  EXPECT_EQ(LlamadasFormulario(), 0);
+  EXPECT_EQ(Provincias().size(), 1u);
+  ASSERT_EQ(Mostrados().size(), 1u);  // the file's own message says why
+}
+
+TEST_F(BrowseTest, DeleteByTheFrameworksQuestion) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.PickRow(w, "?List", 3);  // Chaco
+  Responder({rt::button::No, rt::button::Yes});
+  ui_.Press(w, "?DELETE");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Provincias().size(), 8u);
+  ui_.Press(w, "?DELETE");
+  ASSERT_TRUE(ui_.Settle(w));
+  ASSERT_EQ(Mostrados().size(), 2u);  // the question, twice; no failure
+  EXPECT_EQ(Mostrados()[1].caption, "Confirmar Borrado");
+  EXPECT_EQ(Provincias().size(), 7u);
+  EXPECT_EQ(Columna(w, 1),
+            (Textos{"Buenos Aires", "Catamarca", "Chubut", "Corrientes", "Córdoba"}));
+  Cerrar(w);
+}
+
+TEST_F(BrowseTest, TheNavigationLoopReopensTheFormOnTheNextRecord) {
+  Provincias8();
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ui_.PickRow(w, "?List", 1);
+  ui_.Press(w, "?CHANGE");
+  struct Paso {
+    int boton;  // the toolbar button pressed on the form; 0 cancels it
+    const char* muestra;
+  };
+  const Paso pasos[] = {{barra::Siguiente, "Buenos Aires"},
+                        {barra::Ultima, "Catamarca"},
+                        {barra::Anterior, "Formosa"},
+                        {0, "Entre Ríos"}};
+  for (const Paso& p : pasos) {
+    SCOPED_TRACE(p.muestra);
+    int f = Ventana(kTituloProvincia);
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(ui_.Value(f, "?PRV:Provincia"), p.muestra);
+    if (p.boton)
+      rt::PostToWindow(f, rt::FieldEvent(rt::ev::Accepted, p.boton, f));
+    else
+      ui_.Press(f, "?CANCEL");
+    ASSERT_TRUE(ui_.WaitClosed(f));
+  }
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Resaltada(w, 1), "Entre Ríos");
+  Cerrar(w);
+  EXPECT_EQ(LlamadasFormulario(), 4);
+}
+
+// A criterion the evaluator refuses (a column of the spec that is no field) is said to be so,
+// never taken for "no more matches"; and an insert whose form is missing leaves no held record.
+TEST_F(BrowseTest, ARefusedCriterionAndAMissingFormAreReportedAsSuch) {
+  static const BrowseDecl mala = [] {
+    BrowseDecl d = BrowseProvincias();
+    d.procedure = "ExaminarProvinciaMala";
+    d.find_spec = "Región|@s20|PRV:Region|";
+    d.form = "FormularioQueNoEsta";
+    return d;
+  }();
+  rt::RegisterProcedure("ExaminarProvinciaMala", [](const rt::ProcedureArgs&) {
+    BrowseWindow browse(mala);
+    browse.Run();
+    return std::string();
+  });
+  Provincias8();
+  int w = Abrir("ExaminarProvinciaMala", kTituloExaminarProvincias);
+  ui_.Key(w, rt::key::CtrlB);
+  Buscar(1, "sur", "?FIND");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Press(w, "?INSERT");
+  ASSERT_TRUE(ui_.Settle(w));
+  Cerrar(w);
+  rt::UnregisterProcedure("ExaminarProvinciaMala");
+  auto m = Mostrados();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].caption, "Error");
+  EXPECT_NE(m[0].text.find("El criterio de búsqueda no es válido"), std::string::npos) << m[0].text;
+  EXPECT_NE(m[0].text.find("MATCH(PRV:Region,'*sur*',17)"), std::string::npos);
+  EXPECT_EQ(m[1].text, "El formulario FormularioQueNoEsta no está disponible en esta versión.");
+  EXPECT_EQ(Provincias().size(), 8u);  // the primed record went again
+}
+
+}  // namespace
+}  // namespace merix::services
