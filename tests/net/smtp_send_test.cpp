@@ -107,23 +107,29 @@ class SmtpSendTest : public ::testing::Test {
       if (more) more(m);
     });
   }
-  // Queues one mail on the sender's thread; its Message-ID.
-  std::string Queue(std::function<void(Remitente&)> fill) {
-    std::string id;
+  // Queues mails in one step of the sender's thread, so that all of them are queued before the
+  // connection can move on; their Message-IDs.
+  std::vector<std::string> QueueAll(const std::vector<std::function<void(Remitente&)>>& fills) {
+    std::vector<std::string> ids;
     sender_->Do([&](Remitente& m) {
-      m.FROM = Cp("\"Ana Pérez\" <ana@ejemplo.com>");
-      m.TOLIST = "luis@ejemplo.com";
-      m.CCLIST.Clear();
-      m.BCCLIST.Clear();
-      m.ATTACHMENTLIST.Clear();
-      m.MESSAGEID.Clear();
-      m.SUBJECT = "Libro IVA";
-      m.MESSAGETEXTST->SetValue("Hola.\r\n");
-      fill(m);
-      queued_results_.push_back(m.SendMail(2));
-      id = m.MESSAGEID.Text();
+      for (const auto& fill : fills) {
+        m.FROM = Cp("\"Ana Pérez\" <ana@ejemplo.com>");
+        m.TOLIST = "luis@ejemplo.com";
+        m.CCLIST.Clear();
+        m.BCCLIST.Clear();
+        m.ATTACHMENTLIST.Clear();
+        m.MESSAGEID.Clear();
+        m.SUBJECT = "Libro IVA";
+        m.MESSAGETEXTST->SetValue("Hola.\r\n");
+        fill(m);
+        queued_results_.push_back(m.SendMail(2));
+        ids.push_back(m.MESSAGEID.Text());
+      }
     });
-    return id;
+    return ids;
+  }
+  std::string Queue(const std::function<void(Remitente&)>& fill) {
+    return QueueAll({fill}).front();
   }
   fs::path File(const std::string& name, const std::string& bytes) {
     const fs::path path = folders.Data() / name;
@@ -188,15 +194,16 @@ TEST_F(SmtpSendTest, ThreeMailsOnOneConnectionInEachMode) {
     reports.log.clear();
     StartSender(server, c.mode);
     const std::string subject = "Libro IVA de año ¿junio?";
-    std::vector<std::string> ids;
+    std::vector<std::function<void(Remitente&)>> fills;
     for (int i = 1; i <= 3; ++i)
-      ids.push_back(Queue([&](Remitente& m) {
+      fills.push_back([&, i](Remitente& m) {
         m.TOLIST = "luis" + std::to_string(i) + "@ejemplo.com";
         m.CCLIST = Cp("\"Núñez, Eva\" <eva@ejemplo.com>");
         m.BCCLIST = "oculto@ejemplo.com";
         m.SUBJECT = Cp(subject);
         m.ATTACHMENTLIST = i == 2 ? Cp("datos.bin,\"Libro ventas á.pdf\"") : "";
-      }));
+      });
+    const std::vector<std::string> ids = QueueAll(fills);
     ASSERT_TRUE(WaitSent(3)) << Errors();
     ASSERT_TRUE(server.WaitForLine("DISCONNECT"));
     sender_.reset();
@@ -252,7 +259,7 @@ TEST_F(SmtpSendTest, ThreeMailsOnOneConnectionInEachMode) {
 TEST_F(SmtpSendTest, AfterTwentyMailsTheConnectionIsOpenedAgain) {
   Server server(folders.Root() / "servidor", Mode::kPlain);
   StartSender(server, Mode::kPlain);
-  for (int i = 0; i < 25; ++i) Queue([](Remitente&) {});
+  QueueAll(std::vector<std::function<void(Remitente&)>>(25, [](Remitente&) {}));
   ASSERT_TRUE(WaitSent(25)) << Errors();
   ASSERT_TRUE(server.WaitForLine("DISCONNECT", 2));
   std::vector<int> per_connection;
@@ -308,9 +315,10 @@ TEST_F(SmtpSendTest, LinesBeginningWithADotArriveWholeAcrossChunks) {
 TEST_F(SmtpSendTest, ARefusedRecipientCostsOnlyItsOwnMail) {
   Server server(folders.Root() / "servidor", Mode::kPlain);
   StartSender(server, Mode::kPlain);
-  std::vector<std::string> ids;
+  std::vector<std::function<void(Remitente&)>> fills;
   for (const char* to : {"luis1@ejemplo.com", "rechazado@ejemplo.com", "luis3@ejemplo.com"})
-    ids.push_back(Queue([&](Remitente& m) { m.TOLIST = to; }));
+    fills.push_back([to](Remitente& m) { m.TOLIST = to; });
+  const std::vector<std::string> ids = QueueAll(fills);
   ASSERT_TRUE(WaitSent(2)) << Errors();
   ASSERT_TRUE(server.WaitForLine("DISCONNECT", 2));
   sender_.reset();
@@ -378,8 +386,8 @@ TEST_F(SmtpSendTest, AFailedConnectionReportsEveryMailItDropsOnce) {
     reports.log.clear();
     reports.sent = 0;
     StartSender(server, c.mode, c.set);
-    std::vector<std::string> ids;
-    for (int i = 0; i < 2; ++i) ids.push_back(Queue([](Remitente&) {}));
+    const std::vector<std::string> ids =
+        QueueAll(std::vector<std::function<void(Remitente&)>>(2, [](Remitente&) {}));
     ASSERT_TRUE(WaitErrors(1)) << Errors() << ::testing::PrintToString(server.Transcript());
     ASSERT_TRUE(server.WaitForLine("DISCONNECT"));
     std::this_thread::sleep_for(300ms);
@@ -435,8 +443,10 @@ TEST_F(SmtpSendTest, AMailWhoseConnectionDropsDuringTheDataIsNeverReportedSent) 
 TEST_F(SmtpSendTest, AServerThatStopsAnsweringCostsOneMailAndTheNextGoesOn) {
   Server server(folders.Root() / "servidor", Mode::kPlain);
   StartSender(server, Mode::kPlain, [](Remitente& m) { m.INACTIVETIMEOUT = 150; });
-  const std::string silent = Queue([](Remitente& m) { m.TOLIST = "mudo@ejemplo.com"; });
-  const std::string next = Queue([](Remitente&) {});
+  const std::vector<std::string> ids =
+      QueueAll({[](Remitente& m) { m.TOLIST = "mudo@ejemplo.com"; }, [](Remitente&) {}});
+  const std::string& silent = ids[0];
+  const std::string& next = ids[1];
   ASSERT_TRUE(server.WaitForLine("SILENT"));
   std::this_thread::sleep_for(100ms);
   ui.AdvanceClock(2s);  // the idle time-out, 1.5 s here, passes on the program's clock
