@@ -7,6 +7,7 @@
 #include "mail_send_support.h"
 #include "runtime/netio/netio.h"
 #include "runtime/ui/headless/headless.h"
+#include "runtime/ui/window.h"
 #include "tests/support/temporary_folders.h"
 
 namespace merix::net::testing {
@@ -238,6 +239,28 @@ TEST_F(SmtpDialogueTest, ErrorsAreReportedOnceWithTheMailsTheyDrop) {
     m.OPENFLAG = 0;
     m.Kill();
   }
+}
+
+TEST_F(SmtpDialogueTest, TheWindowsProgressBarFollowsTheQueue) {
+  rt::Window window(rt::WindowKind::Dialog, "Envío");
+  const int bar = window.Add(rt::ControlType::Progress, "?Progreso");
+  window.Open();
+  mail.SetOwnerWindow(&window);
+  mail.PROGRESSCONTROL = bar;
+  window.Control(bar).hidden = true;
+  Queue("luis@ejemplo.com");
+  EXPECT_FALSE(window.Control(bar).hidden);
+  EXPECT_EQ(window.Control(bar).range_high, 1000);
+  mail.UpdateProgress();
+  EXPECT_EQ(window.Control(bar).progress, 0);
+  // The mail is accepted and the queue runs empty: the bar is hidden again.
+  mail._STATE = smtp::kMessageSent;
+  mail.Reply("250 ok\r\n");
+  EXPECT_TRUE(window.Control(bar).hidden);
+  mail.UpdateProgress();
+  EXPECT_EQ(mail.PROGRESS1000, 1000);
+  mail.SetOwnerWindow(nullptr);
+  window.Close();
 }
 
 }  // namespace
