@@ -66,6 +66,8 @@ long NetEmailSend::Kill() {
 long NetEmailSend::SendMail(long mode) {
   if (BuildMail(mode) == 0) return 0;
   ResetProgress();
+  // A connection that has sent QUIT and waits for its 221 is ended now; the mail takes a new one.
+  if (OPENFLAG != 0 && _STATE == smtp::kNotConnected && quit_sent_) Close();
   if (OPENFLAG == 0) {
     _TryOpen();
     return 1;

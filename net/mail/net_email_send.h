@@ -267,6 +267,8 @@ class NetEmailSend : public NetEmail {
   std::string text_body_, html_body_;
   std::string text_charset_, html_charset_;
   long embed_counter_ = 0;
+  // QUIT went out after the last mail; the server's 221 will close the connection.
+  bool quit_sent_ = false;
 };
 
 }  // namespace merix::net

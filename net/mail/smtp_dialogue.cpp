@@ -61,6 +61,7 @@ void NetEmailSend::Open(std::string_view server, std::uint16_t port) {
   _MESSAGESSENTONCURRENTCONNECTION = 0;
   _SERVERREPLYBUFFERLEN = 0;
   _SERVERREPLYBUFFER.clear();
+  quit_sent_ = false;
   NetEmail::Open(server, port);
 }
 
@@ -412,6 +413,7 @@ void NetEmailSend::NextMessage() {
     // The server's 221 closes the connection (state 0 below), so that QUIT is read before the
     // connection ends, also over TLS.
     _STATE = smtp::kNotConnected;
+    quit_sent_ = true;
     SendCommand("QUIT\r\n");
   } else {
     _STATE = smtp::kHeloSent;

@@ -27,6 +27,10 @@ class Guion : public Remitente {
     OPENFLAG = 0;  // there is no connection in the engine to end
     NetEmailSend::Abort();
   }
+  void Close() override {
+    OPENFLAG = 0;
+    NetEmailSend::Close();
+  }
   // One packet from the server.
   void Reply(std::string_view data) {
     PACKET.PACKETTYPE = netio::packet::kData;
@@ -259,6 +263,14 @@ TEST_F(SmtpDialogueTest, TheWindowsProgressBarFollowsTheQueue) {
   EXPECT_TRUE(window.Control(bar).hidden);
   mail.UpdateProgress();
   EXPECT_EQ(mail.PROGRESS1000, 1000);
+  EXPECT_EQ(mail.Last(), "QUIT\r\n");
+  // A mail queued while the 221 to QUIT is awaited goes on a new connection, unharmed.
+  mail.OPENFLAG = 1;
+  Queue("eva@ejemplo.com");
+  mail.FROM = "ana@ejemplo.com";
+  EXPECT_EQ(mail.SendMail(2), 1);
+  EXPECT_EQ(mail.opens, 1);
+  EXPECT_TRUE(reports.errors.empty()) << ::testing::PrintToString(reports.errors);
   mail.SetOwnerWindow(nullptr);
   window.Close();
 }
