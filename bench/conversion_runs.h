@@ -3,10 +3,19 @@
 // and as one value of 100 MB, both sides starting each conversion from a fresh copy of the input,
 // five times each. RunConversions registers them, runs them and prints the "ratio" lines: one per
 // operation and size, and one per operation for the growth of the cost per byte.
+//
+// The process keeps the memory it once had (no block goes back to the system, none is mapped
+// apart), so that after the first run both sides write to pages already touched. Otherwise the
+// figures show when the allocator hands a block back and takes it again, not the conversions:
+// where the first touch of a page is dear (a virtual machine can take tens of microseconds a
+// page, 2 s for 100 MB against 20 ms to write them again), one side that happens to outgrow the
+// allocator's limit for blocks it keeps pays that at every call of 1 MB, the other not.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -52,6 +61,8 @@ inline void RunReference(benchmark::State& state, const Conversion& op, long siz
 }
 
 inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& operations) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   for (const Conversion& op : operations) {
     for (const auto& [label, size] :
          {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {

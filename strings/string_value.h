@@ -34,6 +34,10 @@
 
 namespace merix::strings {
 
+namespace detail {
+struct OutputBuffer;  // codec_detail.h
+}
+
 class StringValue final {
  public:
   // Option bits of Append and Prepend.
@@ -806,6 +810,7 @@ class StringValue final {
   void StreamPrepend(std::string_view bytes);
   void KeepUnwritten(std::string_view bytes);
   bool AllocateUninitialized(long n);
+  friend struct detail::OutputBuffer;
 };
 
 }  // namespace merix::strings
