@@ -86,6 +86,9 @@ QFont UiServer::FontOfWindow(int window) const {
 void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> reply) {
   UiReply r;
   switch (request.kind) {
+    case RequestKind::StandardDialog:
+      AnswerStandardDialog(*this, request, std::move(reply));
+      return;
     case RequestKind::TextExtent: {
       QFont window_font = FontOfWindow(request.window);
       QSize s = TextExtentUnits(request.text, QtFont(request.font, window_font), window_font);
