@@ -29,7 +29,9 @@
 namespace merix::rt::qt {
 namespace {
 
-constexpr int kHoldLimitMs = 2000;
+// How long keys typed after an alerted key wait for the owner's next flush before they go to the
+// control that has the focus: long enough for a handler on a busy machine.
+constexpr int kHoldLimitMs = 5000;
 
 // The height of a window's title bar: what the window manager drew on a window already shown,
 // else the style's measure.
@@ -230,6 +232,9 @@ QWidget* WindowMirror::Top() const {
 }
 
 void WindowMirror::Update(const WindowUpdate& u) {
+  // The user may have closed the window while the program's update of it was on its way: its
+  // widgets are gone and the close is on its way back to the program.
+  if (!top_ || !body_) return;
   ++applying_;
   WindowState before = state_;
   int keep_focus = focus_;
