@@ -29,9 +29,7 @@
 namespace merix::rt::qt {
 namespace {
 
-// How long keys typed after an alerted key wait for the owner's next flush before they go to the
-// control that has the focus: long enough for a handler on a busy machine.
-constexpr int kHoldLimitMs = 5000;
+constexpr int kHoldLimitMs = 2000;
 
 // The height of a window's title bar: what the window manager drew on a window already shown,
 // else the style's measure.
