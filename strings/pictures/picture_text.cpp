@@ -79,7 +79,7 @@ inline bool ReadShortDecimal(std::string_view text, double& value) {
   const bool negative = *at == '-';
   at += negative ? 1 : 0;
   const char* const first = at;
-  std::uint64_t digits = 0;
+  std::int64_t digits = 0;  // signed: one instruction to a double
   unsigned digit = 0;
   for (; at != end && (digit = static_cast<unsigned char>(*at) - '0') < 10; ++at)
     digits = digits * 10 + digit;
@@ -102,8 +102,14 @@ inline bool ReadShortDecimal(std::string_view text, double& value) {
 }  // namespace
 
 double ReadReal(std::string_view text) {
+  if (!text.empty() && text.size() <= 15) {  // the usual value: a run of digits alone
+    std::int64_t n = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) n = n * 10 + (text[i] - '0');
+    if (i == text.size()) return static_cast<double>(n);
+  }
   double value = 0;
-  if (ReadShortDecimal(text, value)) return value;  // the usual value, without blanks or "+"
+  if (ReadShortDecimal(text, value)) return value;  // a plain decimal, without blanks or "+"
   text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+') return 0;
