@@ -1,0 +1,26 @@
+// The registration of the reference tables' procedures.
+#include "masters/alta_categorias_iva.h"
+#include "masters/maestros.h"
+#include "runtime/threads/procedures.h"
+
+namespace merix::masters {
+
+namespace {
+
+template <void (*Procedure)()>
+void Registrar(const char* name) {
+  rt::RegisterProcedure(name, [](const rt::ProcedureArgs&) {
+    Procedure();
+    return std::string();
+  });
+}
+
+}  // namespace
+
+void RegistrarProcedimientosMaestros() {
+  Registrar<AltaCategoriasIVA>("AltaCategoriasIVA");
+  Registrar<ExaminarProvincia>("ExaminarProvincia");
+  Registrar<FormularioProvincia>("FormularioProvincia");
+}
+
+}  // namespace merix::masters
