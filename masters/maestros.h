@@ -7,7 +7,9 @@
 //   rt::StartProcedure("ExaminarProvincia");    // from the frame's menu
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "dictionary/archivos_maestros.h"
 #include "shell/services/browse.h"
@@ -23,5 +25,15 @@ const services::BrowseDecl& DeclExaminarProvincia();
 const services::FormDecl& DeclFormularioProvincia();
 void ExaminarProvincia();
 void FormularioProvincia();
+
+// ---- localities ----
+const services::BrowseDecl& DeclExaminarLocalidades();
+const services::FormDecl& DeclFormularioLocalidades();
+void ExaminarLocalidades();
+void FormularioLocalidades();
+// A locality's province number as it is kept: the digits of `typed` without leading zeros or
+// blanks ("02" and " 2" give "2"), "" for a blank; nothing for a text that is not a number of
+// two digits at most.
+std::optional<std::string> CodigoProvinciaComoTexto(std::string_view typed);
 
 }  // namespace merix::masters

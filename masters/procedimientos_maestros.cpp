@@ -21,6 +21,8 @@ void RegistrarProcedimientosMaestros() {
   Registrar<AltaCategoriasIVA>("AltaCategoriasIVA");
   Registrar<ExaminarProvincia>("ExaminarProvincia");
   Registrar<FormularioProvincia>("FormularioProvincia");
+  Registrar<ExaminarLocalidades>("ExaminarLocalidades");
+  Registrar<FormularioLocalidades>("FormularioLocalidades");
 }
 
 }  // namespace merix::masters

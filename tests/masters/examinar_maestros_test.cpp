@@ -4,6 +4,8 @@
 // uses the record and allowed when it is free.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
@@ -16,7 +18,7 @@ namespace {
 using Textos = std::vector<std::string>;
 using dictionary::ProvinciasRecord;
 
-enum class Fixture { kProvincias };
+enum class Fixture { kProvincias, kLocalidades };
 
 struct Examinar {
   const char* procedure;
@@ -48,7 +50,9 @@ const Examinar kExaminar[] = {
 
 class ExaminarMaestrosTest : public MaestrosTest {
  protected:
+  // Each fixture once per test; a browse's fixture brings those of the files it names.
   void Llenar(Fixture d) {
+    if (!llenos_.insert(d).second) return;
     switch (d) {
       case Fixture::kProvincias:
         for (auto [codigo, nombre] : {std::pair<int, const char*>{1, "Buenos Aires"},
@@ -56,9 +60,23 @@ class ExaminarMaestrosTest : public MaestrosTest {
                                       {3, "Chubut"},
                                       {12, "Córdoba"}})
           AgregarProvincia(static_cast<std::int16_t>(codigo), nombre);
+        AgregarLocalidad(3500, "Resistencia", "2");  // Chaco is used
         break;
+      case Fixture::kLocalidades: {
+        Llenar(Fixture::kProvincias);
+        AgregarLocalidad(5000, "Córdoba", "12");
+        AgregarLocalidad(2000, "Rosario", "1");
+        AgregarLocalidad(9103, "Rawson", "3");
+        dictionary::ClientesRecord c;  // Resistencia is used
+        c.Cod_Cliente = 1;
+        c.Nombre_Cliente = "Ferretería Norte";
+        c.COD_POSTAL = 3500;
+        Agregar(dictionary::ClientesDecl(), c);
+        break;
+      }
     }
   }
+  std::set<Fixture> llenos_;
 };
 
 TEST_F(ExaminarMaestrosTest, EmptyListsHaveNoExportAndNothingToSelect) {
@@ -166,7 +184,6 @@ TEST_F(ExaminarMaestrosTest, DeletionIsRefusedWhileUsedAndAllowedWhenFree) {
   for (const Borrado& b : kBorrado) {
     SCOPED_TRACE(b.procedure);
     Llenar(b.datos);
-    AgregarLocalidad(3500, "Resistencia", "2");  // in Chaco
     int w = Abrir(b.procedure, b.title, 0, b.args);
     ASSERT_NE(w, 0);
     for (const char* fila : {b.usada, b.libre}) {

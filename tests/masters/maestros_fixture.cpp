@@ -41,6 +41,7 @@ int MaestrosTest::Abrir(const std::string& procedure, const char* title, int req
 }
 
 void MaestrosTest::Cerrar(int w) {
+  ASSERT_TRUE(ui_.Settle(w));  // a form or lookup just closed: the window takes input again
   ui_.Press(w, "?CLOSE");
   ASSERT_TRUE(ui_.WaitClosed(w));
   EsperarFin();
