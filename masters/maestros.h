@@ -36,4 +36,14 @@ void FormularioLocalidades();
 // two digits at most.
 std::optional<std::string> CodigoProvinciaComoTexto(std::string_view typed);
 
+// ---- VAT categories ----
+const services::BrowseDecl& DeclExaminarCategIVA();
+const services::FormDecl& DeclFormularioCategIVA();
+// The browse in a mode, of which only the first character counts: "A" the article rates, "F"
+// the taxpayer categories, "G" and any other every category.
+void ExaminarCategIVA(const std::string& modo);
+void FormularioCategIVA();
+// The mode's "Filtro_1": "" removes it (mode "G"), nothing leaves it unset (any other mode).
+std::optional<std::string> FiltroModoCategIVA(std::string_view modo);
+
 }  // namespace merix::masters

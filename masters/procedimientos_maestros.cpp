@@ -23,6 +23,11 @@ void RegistrarProcedimientosMaestros() {
   Registrar<FormularioProvincia>("FormularioProvincia");
   Registrar<ExaminarLocalidades>("ExaminarLocalidades");
   Registrar<FormularioLocalidades>("FormularioLocalidades");
+  rt::RegisterProcedure("ExaminarCategIVA", [](const rt::ProcedureArgs& args) {
+    ExaminarCategIVA(args.empty() ? std::string() : args.front());
+    return std::string();
+  });
+  Registrar<FormularioCategIVA>("FormularioCategIVA");
 }
 
 }  // namespace merix::masters

@@ -18,7 +18,7 @@ namespace {
 using Textos = std::vector<std::string>;
 using dictionary::ProvinciasRecord;
 
-enum class Fixture { kProvincias, kLocalidades };
+enum class Fixture { kProvincias, kLocalidades, kCategoriasIVA };
 
 struct Examinar {
   const char* procedure;
@@ -46,6 +46,17 @@ const Examinar kExaminar[] = {
      "ch",
      {"Chaco", "Chubut"},
      "No hay más ocurrencias"},
+    {"ExaminarCategIVA",
+     "Examinando el archivo de Cat. de I.V.A.",
+     {" "},
+     Fixture::kCategoriasIVA,
+     1,
+     "res",
+     "Responsable Exento",
+     2,
+     "no",
+     {"Responsable Monotributo", "Responsable No Inscripto"},
+     "No hay más ocurrencias"},
 };
 
 class ExaminarMaestrosTest : public MaestrosTest {
@@ -71,6 +82,15 @@ class ExaminarMaestrosTest : public MaestrosTest {
         c.Cod_Cliente = 1;
         c.Nombre_Cliente = "Ferretería Norte";
         c.COD_POSTAL = 3500;
+        Agregar(dictionary::ClientesDecl(), c);
+        break;
+      }
+      case Fixture::kCategoriasIVA: {
+        PrimerArranque();
+        dictionary::ClientesRecord c;  // "Consumidor Final" is used
+        c.Cod_Cliente = 2;
+        c.Nombre_Cliente = "Mostrador";
+        c.COD_IVA = 1;
         Agregar(dictionary::ClientesDecl(), c);
         break;
       }

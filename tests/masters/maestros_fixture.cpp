@@ -7,6 +7,7 @@
 
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
+#include "masters/alta_categorias_iva.h"
 #include "masters/maestros.h"
 #include "runtime/core/text.h"
 #include "runtime/threads/context.h"
@@ -78,6 +79,14 @@ void MaestrosTest::AgregarLocalidad(std::uint32_t postal, const char* nombre,
   r.NombreLocalidad = nombre;
   r.COD_PROVINCIA = provincia;
   Agregar(dictionary::LocalidadesDecl(), r);
+}
+
+void MaestrosTest::PrimerArranque() {
+  std::thread([] {
+    AltaCategoriasIVA();
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
 }
 
 void MaestrosTest::AgregarRegistro(const rt::FileDecl& decl, const void* record) {

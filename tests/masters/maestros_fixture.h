@@ -41,6 +41,8 @@ class MaestrosTest : public services::FormularioTest {
     LeerTodos(decl, [&](const void* r) { out.push_back(*static_cast<const Rec*>(r)); });
     return out;
   }
+  // The eight VAT categories a first run adds.
+  void PrimerArranque();
   void AgregarLocalidad(std::uint32_t postal, const char* nombre, const char* provincia);
 
  private:
