@@ -46,4 +46,11 @@ void FormularioCategIVA();
 // The mode's "Filtro_1": "" removes it (mode "G"), nothing leaves it unset (any other mode).
 std::optional<std::string> FiltroModoCategIVA(std::string_view modo);
 
+// ---- document types ----
+const services::BrowseDecl& DeclExaminarTiposDocumento();
+void ExaminarTiposDocumento();
+// A validity text as the list shows it: through the short-date picture when it reads as a date,
+// as it stands otherwise.
+std::string VigenciaComoSeMuestra(std::string_view texto);
+
 }  // namespace merix::masters

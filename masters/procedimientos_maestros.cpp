@@ -28,6 +28,7 @@ void RegistrarProcedimientosMaestros() {
     return std::string();
   });
   Registrar<FormularioCategIVA>("FormularioCategIVA");
+  Registrar<ExaminarTiposDocumento>("ExaminarTiposDocumento");
 }
 
 }  // namespace merix::masters

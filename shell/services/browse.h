@@ -152,6 +152,8 @@ class BrowseWindow : public CommonWindow {
   // Insert, change or delete through the form, with the toolbar's navigation loop after it.
   void Ask(int request);
   const std::string& CriterioBusqueda() const { return criterio_; }
+  // The highlighted row's record, whole, as the file's current record, with its joined records.
+  bool FetchCurrent();
 
  protected:
   // ---- hooks where a browse departs from the pattern ----
@@ -180,7 +182,6 @@ class BrowseWindow : public CommonWindow {
   void AfterLoad();
   bool PositionAfterCurrent();
   void MoveForNavigation(int button);
-  bool FetchCurrent();
 
   const BrowseDecl& decl_;
   dictionary::TableRelations& relations_;

@@ -18,7 +18,7 @@ namespace {
 using Textos = std::vector<std::string>;
 using dictionary::ProvinciasRecord;
 
-enum class Fixture { kProvincias, kLocalidades, kCategoriasIVA };
+enum class Fixture { kProvincias, kLocalidades, kCategoriasIVA, kTiposDocumento };
 
 struct Examinar {
   const char* procedure;
@@ -82,6 +82,22 @@ class ExaminarMaestrosTest : public MaestrosTest {
         c.Cod_Cliente = 1;
         c.Nombre_Cliente = "Ferretería Norte";
         c.COD_POSTAL = 3500;
+        Agregar(dictionary::ClientesDecl(), c);
+        break;
+      }
+      case Fixture::kTiposDocumento: {
+        for (auto [codigo, desc] :
+             {std::pair<int, const char*>{80, "CUIT"}, {86, "CUIL"}, {96, "DNI"}}) {
+          dictionary::TiposDocumentoRecord t;
+          t.IdTipoDoc = static_cast<std::int16_t>(codigo);
+          t.Desc = desc;
+          t.FchDesde = "01/01/2000";
+          Agregar(dictionary::TiposDocumentoDecl(), t);
+        }
+        dictionary::ClientesRecord c;  // CUIT is used
+        c.Cod_Cliente = 3;
+        c.Nombre_Cliente = "Distribuidora Sur";
+        c.IDTIPODOC = 80;
         Agregar(dictionary::ClientesDecl(), c);
         break;
       }
