@@ -53,4 +53,10 @@ void ExaminarTiposDocumento();
 // as it stands otherwise.
 std::string VigenciaComoSeMuestra(std::string_view texto);
 
+// ---- commercial categories ----
+const services::BrowseDecl& DeclExaminarRubrosComerciales();
+const services::FormDecl& DeclFormularioRubrosComerciales();
+void ExaminarRubrosComerciales();
+void FormularioRubrosComerciales();
+
 }  // namespace merix::masters

@@ -29,6 +29,8 @@ void RegistrarProcedimientosMaestros() {
   });
   Registrar<FormularioCategIVA>("FormularioCategIVA");
   Registrar<ExaminarTiposDocumento>("ExaminarTiposDocumento");
+  Registrar<ExaminarRubrosComerciales>("ExaminarRubrosComerciales");
+  Registrar<FormularioRubrosComerciales>("FormularioRubrosComerciales");
 }
 
 }  // namespace merix::masters

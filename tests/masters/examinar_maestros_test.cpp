@@ -18,7 +18,7 @@ namespace {
 using Textos = std::vector<std::string>;
 using dictionary::ProvinciasRecord;
 
-enum class Fixture { kProvincias, kLocalidades, kCategoriasIVA, kTiposDocumento };
+enum class Fixture { kProvincias, kLocalidades, kCategoriasIVA, kTiposDocumento, kRubros };
 
 struct Examinar {
   const char* procedure;
@@ -98,6 +98,23 @@ class ExaminarMaestrosTest : public MaestrosTest {
         c.Cod_Cliente = 3;
         c.Nombre_Cliente = "Distribuidora Sur";
         c.IDTIPODOC = 80;
+        Agregar(dictionary::ClientesDecl(), c);
+        break;
+      }
+      case Fixture::kRubros: {
+        const std::pair<int, const char*> rubros[] = {
+            {1, "Almacén"}, {2, "Ferretería"}, {3, "Farmacia"}, {4, "Kiosco"}};
+        for (auto [codigo, desc] : rubros) {
+          dictionary::RubrosComercialesRecord r;
+          r.Cod_RubComercial = static_cast<std::uint16_t>(codigo);
+          r.Descripcion = desc;
+          r.Inactivo = codigo == 4;  // listed only with the box unticked
+          Agregar(dictionary::RubrosComercialesDecl(), r);
+        }
+        dictionary::ClientesRecord c;  // "Ferretería" is used
+        c.Cod_Cliente = 4;
+        c.Nombre_Cliente = "Bulonera";
+        c.COD_RUBCOMERCIAL = 2;
         Agregar(dictionary::ClientesDecl(), c);
         break;
       }
