@@ -44,6 +44,7 @@ const BrowseDecl& DeclExaminarTiposDocumento() {
     d.export_number = 2;
     d.query_name = "TiposDocumento";
     d.options.narrow = false;
+    d.options.edits_in_place = true;
     d.options.close_icon = "WACLOSE.ICO";
     return d;
   }();
@@ -85,11 +86,6 @@ class ExaminarTiposDocumentoWindow : public services::BrowseWindow {
   }
 
  protected:
-  // The frame hides the edit buttons of a browse without a form; these edit in place.
-  void OwnSteps() override {
-    for (const char* b : {"?INSERT", "?CHANGE", "?DELETE"}) GetWindow().Control(b).hidden = false;
-  }
-
   void Refresh() override {
     BrowseWindow::Refresh();
     bool filas = !List().Empty();

@@ -76,7 +76,8 @@ struct BrowseOptions {
   bool narrow = true;  // F4
   bool exports = true;
   std::string close_icon = "WAcancel.ICO";
-  int page_rows = 0;  // 0: as many as the list shows
+  int page_rows = 0;            // 0: as many as the list shows
+  bool edits_in_place = false;  // no form: the edit buttons stay for the browse's own editor
 };
 
 struct BrowseDecl {

@@ -62,7 +62,9 @@ void BrowseInPlaceEdit::Place() {
   const rt::ControlState& list = w.Control(list_);
   const rt::ListFormat& format = w.Format(list_);
   int row = Inserting() ? 0 : std::max(0, browse_.List().Selected() - 1);
-  int y = list.y + rt::kFixedLineHeight * (row + 1);  // below the headers
+  // Below the headers: a second line of them where columns are grouped under one heading.
+  int headers = format.groups.empty() ? 1 : 2;
+  int y = list.y + rt::kFixedLineHeight * (row + headers);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     int x = list.x;
     for (int c = 0; c < fields_[i].column && c < static_cast<int>(format.columns.size()); ++c)
