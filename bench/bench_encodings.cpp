@@ -18,15 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/best_times.h"
+#include "bench/conversion_runs.h"
 #include "strings/string_value.h"
 
-using merix::bench::BestTimes;
+using merix::bench::Conversion;
 using merix::strings::StringValue;
 
 namespace {
-
-constexpr long kTotal = 100'000'000;
 
 std::string RandomBytes(long size) {
   std::string bytes(static_cast<std::size_t>(size), '\0');
@@ -171,44 +169,10 @@ std::string Iconv(const std::string& value, const char* to, const char* from) {
   return out;
 }
 
-// ---- The runs ---------------------------------------------------------------------------------
-
-struct Operation {
-  std::string name;
-  std::function<std::string(long)> input;  // the input of one conversion, of a given size
-  std::function<void(StringValue&)> ours;
-  std::function<std::string(const std::string&)> reference;
-  std::uint8_t encoding = 0;
-};
-
-void RunOurs(benchmark::State& state, const Operation& op, long size) {
-  const std::string text = op.input(size);
-  StringValue s;
-  for (auto _ : state) {
-    for (long done = 0; done < kTotal; done += size) {
-      s.SetValue(text);
-      s.ENCODING = op.encoding;
-      op.ours(s);
-      benchmark::DoNotOptimize(s.ValueAddress());
-    }
-  }
-}
-
-void RunReference(benchmark::State& state, const Operation& op, long size) {
-  const std::string text = op.input(size);
-  for (auto _ : state) {
-    for (long done = 0; done < kTotal; done += size) {
-      const std::string value = text;
-      std::string out = op.reference(value);
-      benchmark::DoNotOptimize(out.data());
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<Operation> operations = {
+  const std::vector<Conversion> operations = {
       {"base64_encode", RandomBytes, [](StringValue& s) { s.Base64Encode(1); },
        ReferenceBase64Encode},
       {"base64_decode", [](long n) { return ReferenceBase64Encode(RandomBytes(n / 4 * 3)); },
@@ -223,37 +187,5 @@ int main(int argc, char** argv) {
        [](StringValue& s) { s.ToAnsi(1, 1252); },
        [](const std::string& v) { return Iconv(v, "CP1252", "UTF-8"); }, 1},
   };
-  std::vector<std::string> names;
-  for (const Operation& op : operations) {
-    for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
-      const std::string name = op.name + label;
-      names.push_back(name);
-      const long n = size;
-      benchmark::RegisterBenchmark((name + "/ours").c_str(),
-                                   [&op, n](benchmark::State& s) { RunOurs(s, op, n); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(5);
-      benchmark::RegisterBenchmark((name + "/reference").c_str(),
-                                   [&op, n](benchmark::State& s) { RunReference(s, op, n); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(5);
-    }
-  }
-
-  benchmark::Initialize(&argc, argv);
-  BestTimes reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  for (const std::string& name : names)
-    std::printf("ratio %s %.3f\n", name.c_str(), reporter.Ratio(name));
-  // How much dearer a byte is in one value of 100 MB than in a hundred values of 1 MB, ours
-  // against the reference's: 1 or less means our cost per byte grows no more than theirs.
-  for (const Operation& op : operations) {
-    const double small = reporter.Ratio(op.name + "_1MB");
-    std::printf("ratio %s_per_byte_growth_1MB_to_100MB %.3f\n", op.name.c_str(),
-                small > 0 ? reporter.Ratio(op.name + "_100MB") / small : 0.0);
-  }
-  return 0;
+  return merix::bench::RunConversions(argc, argv, operations);
 }

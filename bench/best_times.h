@@ -31,6 +31,20 @@ class BestTimes : public benchmark::ConsoleReporter {
     const double reference = best[name + "/reference"];
     return reference > 0 ? best[name + "/ours"] / reference : 0.0;
   }
+  // The "ratio" lines of operations measured as "<op>_1MB" and "<op>_100MB": one per measure,
+  // then how much dearer a byte is in one piece of 100 MB than in a hundred of 1 MB, ours against
+  // the reference's (1 or less: our cost per byte grows no more than theirs).
+  void PrintSizeRatios(const std::vector<std::string>& operations) {
+    for (const std::string& op : operations) {
+      for (const char* size : {"_1MB", "_100MB"})
+        std::printf("ratio %s%s %.3f\n", op.c_str(), size, Ratio(op + size));
+    }
+    for (const std::string& op : operations) {
+      const double small = Ratio(op + "_1MB");
+      std::printf("ratio %s_per_byte_growth_1MB_to_100MB %.3f\n", op.c_str(),
+                  small > 0 ? Ratio(op + "_100MB") / small : 0.0);
+    }
+  }
   std::map<std::string, double> best;
 };
 

@@ -1,9 +1,13 @@
 #include "shell/procedimientos_shell.h"
 
 #include "runtime/threads/procedures.h"
+#include "shell/config_aspecto.h"
 #include "shell/lanzador.h"
+#include "shell/login.h"
+#include "shell/parametros_sistema.h"
 #include "shell/principal.h"
 #include "shell/services/calendario.h"
+#include "shell/usuarios.h"
 #include "shell/whats_new.h"
 
 namespace merix::shell {
@@ -16,6 +20,30 @@ void RegistrarProcedimientosShell() {
   });
   rt::RegisterProcedure("WhatsNew", [](const rt::ProcedureArgs&) {
     WhatsNew();
+    return std::string();
+  });
+  rt::RegisterProcedure("VentanaPresentacionLogin", [](const rt::ProcedureArgs&) {
+    VentanaPresentacionLogin();
+    return std::string();
+  });
+  rt::RegisterProcedure("Relogin", [](const rt::ProcedureArgs&) {
+    Relogin();
+    return std::string();
+  });
+  rt::RegisterProcedure("VentanaParametrosSistema", [](const rt::ProcedureArgs&) {
+    VentanaParametrosSistema();
+    return std::string();
+  });
+  rt::RegisterProcedure("VentanaConfigAspecto", [](const rt::ProcedureArgs&) {
+    VentanaConfigAspecto();
+    return std::string();
+  });
+  rt::RegisterProcedure("ExaminarUsuarios", [](const rt::ProcedureArgs&) {
+    ExaminarUsuarios();
+    return std::string();
+  });
+  rt::RegisterProcedure("FormularioUsuario", [](const rt::ProcedureArgs&) {
+    FormularioUsuario();
     return std::string();
   });
   services::RegistrarCalendario();

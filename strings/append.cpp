@@ -21,6 +21,10 @@ void StringValue::AppendBytes(const char* source, long n) {
     length_ += n;
     return;
   }
+  if (stream_name_) {  // the buffer goes to the stream file instead of growing
+    StreamAppend(source, n);
+    return;
+  }
   if (Owns(source)) {
     const std::string copy(source, static_cast<std::size_t>(n));
     AppendBytes(copy.data(), n);
@@ -115,6 +119,10 @@ void StringValue::AppendChar(char byte) {
 void StringValue::Prepend(std::string_view bytes) {
   const auto n = static_cast<long>(bytes.size());
   if (n == 0 || bytes.data() == nullptr) return;
+  if (stream_name_) {
+    StreamPrepend(bytes);
+    return;
+  }
   if (Owns(bytes.data())) {
     const std::string copy(bytes);
     Prepend(copy);

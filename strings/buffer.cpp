@@ -161,7 +161,7 @@ void StringValue::Shrink() {
 }
 
 void StringValue::Clear() {
-  if (USEBUFFER && !CLEANBUFFER) {
+  if (USEBUFFER && !CLEANBUFFER && !stream_name_) {
     length_ = 0;
   } else {
     FreeValue(false, false);
@@ -169,7 +169,7 @@ void StringValue::Clear() {
 }
 
 void StringValue::ClearWithLines(bool lines) {
-  if (USEBUFFER && !CLEANBUFFER) {
+  if (USEBUFFER && !CLEANBUFFER && !stream_name_) {
     length_ = 0;
     if (lines) FreeLines();
   } else {
@@ -179,6 +179,10 @@ void StringValue::ClearWithLines(bool lines) {
 
 void StringValue::FreeValue(bool lines, bool release) {
   if (lines && lines_) FreeLines();
+  if (stream_name_) {  // the value goes to the stream file; with release streaming ends
+    Flush();
+    if (release) EndStream();
+  }
   if (USEBUFFER && !release) {
     if (CLEANBUFFER) Blank(0, length_);
   } else {

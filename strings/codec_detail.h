@@ -43,12 +43,26 @@ inline void ReplaceValue(StringValue& s, std::string_view bytes) {
   flags.RestoreTo(s);
 }
 
-// A buffer of exactly `size` bytes in `out`, with `owner`'s buffer rules. False when there is no
-// memory for it.
+// A fresh buffer of exactly `size` bytes whose contents are left as the allocator gives them:
+// every caller writes the bytes it keeps and cuts the rest, so blanking them first would be a
+// whole extra pass over the output (and, on a large value, the first touch of every page).
+struct OutputBuffer {
+  static bool Make(StringValue& out, long size) {
+    if (!out.AllocateUninitialized(size)) return false;
+    out.length_ = size;
+    return true;
+  }
+};
+
+// A buffer of exactly `size` bytes in `out`, with `owner`'s buffer rules, for the caller to write
+// before TakeOutput. False when there is no memory for it.
 inline bool NewOutput(const StringValue& owner, StringValue& out, long size) {
   out.CLEANBUFFER = owner.CLEANBUFFER;
-  out.SetLength(size, true);
-  return out.Length() == size;
+  if (size < 1) {
+    out.SetLength(size, true);
+    return out.Length() == size;
+  }
+  return OutputBuffer::Make(out, size);
 }
 
 // The first `written` bytes of `out` become the value without a copy; the flags stay.

@@ -75,8 +75,10 @@ bool WriteAll(int fd, const char* data, std::size_t n) {
   return true;
 }
 
-bool AppendToFile(const fs::path& path, std::string_view bytes, int& error, bool& opened) {
-  FileHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+// Opens the file with `mode_flags` (append, or truncate to write in place) and writes the bytes.
+bool WriteDirect(const fs::path& path, std::string_view bytes, int mode_flags, int& error,
+                 bool& opened) {
+  FileHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode_flags, 0666));
   opened = fd.Get() >= 0;
   if (opened && WriteAll(fd.Get(), bytes.data(), bytes.size()) && fd.Close()) return true;
   error = errno;
@@ -84,11 +86,7 @@ bool AppendToFile(const fs::path& path, std::string_view bytes, int& error, bool
 }
 
 bool WriteInPlace(const fs::path& path, std::string_view bytes, int& error, bool& opened) {
-  FileHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  opened = fd.Get() >= 0;
-  if (opened && WriteAll(fd.Get(), bytes.data(), bytes.size()) && fd.Close()) return true;
-  error = errno;
-  return false;
+  return WriteDirect(path, bytes, O_TRUNC, error, opened);
 }
 
 // Replaces the file through a temporary file beside it when the target is a regular file (or
@@ -245,7 +243,7 @@ bool StringValue::SaveFile(std::string_view name, long length, const void* addre
   const std::string_view bytes(static_cast<const char*>(address), static_cast<std::size_t>(n));
   int error = 0;
   bool opened = false;
-  const bool saved = append ? AppendToFile(resolved.path, bytes, error, opened)
+  const bool saved = append ? WriteDirect(resolved.path, bytes, O_APPEND, error, opened)
                             : ReplaceFile(resolved.path, bytes, error, opened);
   if (saved) return true;
   SetWinErrorCode(error);

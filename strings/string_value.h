@@ -26,11 +26,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "runtime/core/decimal.h"
 #include "strings/record_fields.h"
 
 namespace merix::strings {
+
+namespace detail {
+struct OutputBuffer;  // codec_detail.h
+}
 
 class StringValue final {
  public:
@@ -489,6 +495,109 @@ class StringValue final {
   // An empty space text decodes no character as a blank.
   void UrlDecode(std::string_view delimiter = "%", std::string_view space = "+");
 
+  // ---- Colours (colours.cpp) -------------------------------------------------------------------
+  // Colour numbers are 0x00BBGGRR; -1 is no colour (and what a text that names none gives), other
+  // negative numbers name system colours. Colour texts are rrggbb in lower case.
+  //   ColourFromText("red") == ColourFromText("#ff0000") == ColourFromText("rgb(255,0,0)") == 255
+  static std::int32_t ColourFromText(std::string_view text);
+  static std::int32_t ColourFromHex(std::string_view text);
+  static std::int32_t ColourFromRgb(std::string_view text);
+  // The value, a colour number in decimal, becomes its colour text ("" for -1).
+  void ColourToHex(bool with_hash);
+  static std::string ColourToHtml(std::string_view text, bool with_hash);
+
+  // ---- Typed bytes (typed_bytes.cpp) ---------------------------------------------------------
+  // Numbers are little-endian. The value forms of Read... read within the value's length; the
+  // buffer forms within the buffer. Bytes missing at the end read as blanks (0x20). Offsets are
+  // 1-based, below 1 meaning 1. A fixed-size text variable is a std::span<char>: a STRING is cut
+  // to its size or blank-padded, a CSTRING ends at a zero byte, a PSTRING begins with its length.
+  //
+  // GetBytes and SetBytes take a variable of any type; the type names are "BYTE", "SHORT",
+  // "USHORT", "LONG", "ULONG", "SREAL", "REAL", "DECIMAL", "CSTRING", "STRING" and "PSTRING" in
+  // any case. SetBytes refuses, for a whole-number type, NaN, infinities and numbers beyond 64
+  // bits (others are cut to the type's bits: 300 as a BYTE is 44).
+  using AnyValue = std::variant<std::int64_t, double, core::Decimal, std::string>;
+  bool GetBytes(AnyValue& variable, std::string_view type) const;
+  bool SetBytes(const AnyValue& variable, std::string_view type);
+  void SetFromByte(std::uint8_t v);
+  void SetFromShort(std::int16_t v);
+  void SetFromUShort(std::uint16_t v);
+  void SetFromLong(std::int32_t v);
+  void SetFromULong(std::uint32_t v);
+  void SetFromSReal(float v);
+  void SetFromReal(double v);
+  void SetFromPString(
+      std::string_view pstring);  // the bytes its length byte counts, of those given
+  void SetFromCString(const char* text);
+  void SetFromMemory(std::string_view bytes);
+  void SetFromAddress(std::string_view bytes);  // all of the bytes
+  void ReadByte(std::uint8_t& v, long offset) const;
+  void ReadShort(std::int16_t& v, long offset) const;
+  void ReadUShort(std::uint16_t& v, long offset) const;
+  void ReadLong(std::int32_t& v, long offset) const;
+  void ReadULong(std::uint32_t& v, long offset) const;
+  void ReadSReal(float& v, long offset) const;
+  void ReadReal(double& v, long offset) const;
+  // The packed bytes of a DECIMAL of `type`; 0 when they do not all lie inside or are no number.
+  void ReadDecimal(core::Decimal& v, core::DecimalType type, long offset) const;
+  void ReadString(std::span<char> v, long offset) const;
+  void ReadCString(std::span<char> v, long offset) const;
+  void ReadPString(std::span<char> v, long offset) const;
+  static void ReadByte(std::string_view buffer, std::uint8_t& v, long offset);
+  static void ReadShort(std::string_view buffer, std::int16_t& v, long offset);
+  static void ReadUShort(std::string_view buffer, std::uint16_t& v, long offset);
+  static void ReadLong(std::string_view buffer, std::int32_t& v, long offset);
+  static void ReadULong(std::string_view buffer, std::uint32_t& v, long offset);
+  static void ReadSReal(std::string_view buffer, float& v, long offset);
+  static void ReadReal(std::string_view buffer, double& v, long offset);
+  static void ReadDecimal(std::string_view buffer, core::Decimal& v, core::DecimalType type,
+                          long offset);
+  static void ReadString(std::string_view buffer, std::span<char> v, long offset);
+  static void ReadCString(std::string_view buffer, std::span<char> v, long offset);
+  static void ReadPString(std::string_view buffer, std::span<char> v, long offset);
+  // Nothing is written unless all the bytes fit inside the buffer.
+  static void WriteByte(std::uint8_t v, std::span<char> buffer, long offset);
+  static void WriteShort(std::int16_t v, std::span<char> buffer, long offset);
+  static void WriteUShort(std::uint16_t v, std::span<char> buffer, long offset);
+  static void WriteLong(std::int32_t v, std::span<char> buffer, long offset);
+  static void WriteULong(std::uint32_t v, std::span<char> buffer, long offset);
+  static void WriteSReal(float v, std::span<char> buffer, long offset);
+  static void WriteReal(double v, std::span<char> buffer, long offset);
+  static void PeekByte(char byte, std::span<char> buffer, long offset);
+  // Stores the text into the fixed-size STRING: -1 when it has size 0, 0 when the text fits,
+  // else the text's length (clipped with `clip`), the size it would have needed.
+  static long CopyTo(std::string_view text, std::span<char> destination, bool clip);
+
+  // ---- ASN.1 elements (asn1.cpp) --------------------------------------------------------------
+  // The value becomes tag + length + content (the content being the value itself with
+  // `use_value`); content of 4 GiB or more is refused, leaving the value as it was.
+  void AsnEncode(std::string_view tag, std::string_view content, bool use_value);
+  // One element whose content is the number: its low byte below 256, else its four bytes, least
+  // significant first.
+  void AsnEncodeNumber(std::string_view tag, std::int32_t number);
+  // Reads the element at `position` (0 counts as 1) into `target`, and its tag byte into `tag`
+  // (blank-padded) when given; 0 with `position` after the element, or 1 when it cannot be read.
+  long AsnDecode(long& position, StringValue& target, std::span<char> tag = {}) const;
+
+  // ---- Pictures (picture_bridges.cpp) ----------------------------------------------------------
+  // The value (or the text) formatted or read by a picture through the picture classes; the Set
+  // forms store the result as the value, the others return it.
+  //   s.FormatPicture("80358", "@D6") == "01/01/2021"
+  std::string FormatPicture(std::string_view text, std::string_view picture) const;
+  std::string FormatPicture(std::string_view picture) const;
+  void SetFormatPicture(std::string_view text, std::string_view picture);
+  void SetFormatPicture(std::string_view picture);
+  void FormatInPlace(std::string_view picture);  // nothing when the value is empty
+  std::string DeformatPicture(std::string_view text, std::string_view picture) const;
+  std::string DeformatPicture(std::string_view picture) const;
+  void SetDeformatPicture(std::string_view text, std::string_view picture);
+  void SetDeformatPicture(std::string_view picture);
+  // A time value (a number text) by a time picture.
+  std::string FormatTimeValue(std::string_view time, std::string_view picture) const;
+  // The time value a text gives without a picture, as a number text.
+  std::string DeformatTimeText(std::string_view text) const;
+  void SetDeformatTime();  // nothing when the value is empty
+
   // ---- URL and file-name parts (url_parts.cpp) ------------------------------------------------
   // Each reads the given text, or the value when the text is empty; a missing part gives "".
   //   UrlHost("s://h:8080/a") == "h", UrlPort("s://h:8080/a") == 8080,
@@ -536,6 +645,62 @@ class StringValue final {
   void AnsiToOem();
   void OemToAnsi();
 
+  // ---- XML and JSON escaping (xml_json.cpp) ---------------------------------------------------
+  // XmlEncode options: 1 keep the five named entities and numeric references already present,
+  // 2 keep numeric references only, 4 also escape "%", 8 also write every character beyond ASCII
+  // as a numeric reference (by characters in a UTF-8 value, by the code page in a single-byte one).
+  void XmlEncode(long options);
+  // The five named entities back to their characters, each read once ("&amp;lt;" gives "&lt;").
+  void XmlDecode();
+  // Option 4 also escapes "<".
+  void JsonEncode(long options);
+  // 0, or the position of the backslash of the first bad escape; then the value is unchanged.
+  long JsonDecode();
+
+  // ---- Character entities and markup clean-up (entities.cpp) ----------------------------------
+  void EncodeCharsAsEntities(long from, long to);
+  void NamedToNumericEntities();
+  // Numeric references to characters by ENCODING; returns how many were replaced.
+  long DecEntityToChar();
+  void RemoveXmlPrefixes();
+  void RemoveAttributes(std::string_view tag, long count);
+
+  // ---- Polyline (polyline.cpp) ----------------------------------------------------------------
+  // A flexible polyline becomes its listing: '{(precision, third precision, third type);
+  // [(lat,lng),
+  // ...]}', each point followed by ", ".
+  void DecodePolyline();
+
+  // ---- Words (words.cpp, word_wrap.cpp) -------------------------------------------------------
+  // Word types: 1 markup (entities are no words), 2 only the blank separates, 8 printable
+  // delimiters and every control character, others the standard delimiters. A delimiter list,
+  // when given, replaces the set (not for type 2). With `numbers`, "," "." "/" ":" between two
+  // digits stay inside the word. Direction 1 (or 0) forward, -1 backward.
+  long WordStart(long start, long type, long direction, std::string_view delimiters = {});
+  long WordEnd(long start, long type, std::string_view delimiters = {}, bool numbers = false);
+  // The n-th word from start (n below 0: counted backward); "" when there are fewer.
+  std::string GetWord(long n, long start = 1, long type = 0, std::string_view delimiters = {},
+                      bool numbers = false);
+  // The same, with the word's first and last positions (0 and 0 when there is none).
+  std::string GetWord(long n, long start, long type, std::string_view delimiters, bool numbers,
+                      long& first, long& last);
+  long CountWords(long start = 1, long type = 0, std::string_view delimiters = {},
+                  bool numbers = false);
+  // The value becomes its words separated by single blanks.
+  void NormalizeWords(long type = 0, std::string_view delimiters = {}, bool numbers = false);
+  // Lines of at most `width` bytes, broken at blanks and tabs, CR LF between them; see
+  // word_wrap.cpp.
+  void WordWrap(long width, bool keep_breaks, bool trim);
+
+  // ---- HTML (html.cpp) ------------------------------------------------------------------------
+  // Line-break types: 0 none, 1 CR LF, 2 CR, 3 LF, 4 "<br/>". With source 4, "<br>", "<br/>",
+  // "<hr>", "<hr/>", "</p>" and "<p/>" count as line breaks too.
+  void ConvertLineBreaks(long target, long source);
+  void HtmlToText();
+  void IndentHtml();
+  // The text (without trailing blanks) after the first ">" (where 1) or before the last "<" (-1).
+  void InsertIntoTag(std::string_view text, long where);
+
   // ---- Equality (equals.cpp) ------------------------------------------------------------------
   // Options: 1 the text's trailing blanks do not count, 4 across encodings, 8 ignoring case.
   bool Equals(std::string_view text, long options) const;
@@ -544,7 +709,7 @@ class StringValue final {
   bool EqualsConverted(const StringValue& other) const;
 
   // ---- Files, streaming, gzip, MD5, random texts, GUIDs, small tests (files.cpp, stream.cpp,
-  // gzip.cpp, digest.cpp, random.cpp, guid.cpp, probes.cpp) ----------------------------------
+  // gzip.cpp, digest.cpp, random.cpp, guid.cpp, probes.cpp, file_names.cpp) -------------------
   // A file name is Windows-1252 text in the program's form (".\name" is the data folder's file);
   // it is converted and resolved at the system call. Failures leave LASTERROR and WINERRORCODE
   // (0 for a refusal, errno for a failed system call, whose text then ends the message).
@@ -598,9 +763,9 @@ class StringValue final {
   static bool IsTime(std::string_view text);
   // A dump of `bytes` (empty: the value; length 0 or past them: all) in lines of 16 bytes, each
   // led by its offset. Format 32 writes hexadecimal bytes, other formats decimal.
-  void PeekRam(StringValue& target, std::string_view bytes, long length, long format) const;
-  void TracePeekRam(std::string_view bytes, long length, long format) const;
-  void PeekValue(long format) const;
+  void PeekRam(StringValue& target, std::string_view bytes, long length, long format);
+  void TracePeekRam(std::string_view bytes, long length, long format);
+  void PeekValue(long format);
   // Letters, digits and ".,=+-_!@ #$%(){}[]^~;'" (and "\" with allow_path) stay; every other
   // byte becomes the replacement ("_" when empty). Without a name the value is cleaned.
   std::string CleanFileName(std::string_view name, std::string_view replacement, bool allow_path);
@@ -642,7 +807,10 @@ class StringValue final {
   long stream_size_ = 0;
   void StreamAppend(const char* source, long n);
   void StreamAssign(std::string_view bytes);
+  void StreamPrepend(std::string_view bytes);
+  void KeepUnwritten(std::string_view bytes);
   bool AllocateUninitialized(long n);
+  friend struct detail::OutputBuffer;
 };
 
 }  // namespace merix::strings

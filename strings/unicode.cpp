@@ -61,63 +61,80 @@ std::array<unsigned char, 256> ByteTable(long from, long to) {
 
 namespace {
 
-// Single-byte text to UTF-8 in one pass through the code page's table; false when there is no
-// table or no memory (then the general conversion serves).
+// Single-byte text to UTF-8 in one pass through the code page's table, in the value's own
+// buffer: it grows to the length of the result, and the text is written from its end, where no
+// byte overtakes one still to be read. False when there is no table or no memory (then the
+// general conversion serves).
 bool TableToUtf8(StringValue& s, long code_page) {
   const detail::SingleByte* table = detail::SingleByteTables(code_page);
   if (table == nullptr) return false;
-  const auto* in = reinterpret_cast<const unsigned char*>(s.ValueAddress());
   const long n = s.Length();
   long size = 0;
-  for (long i = 0; i < n; ++i) size += table->utf8_length[in[i]];
-  StringValue out;
-  if (!detail::NewOutput(s, out, size)) return false;
-  char* w = out.ValueAddress();
-  for (long i = 0; i < n; ++i) {
-    const auto& bytes = table->utf8[in[i]];
-    const std::uint8_t k = table->utf8_length[in[i]];
-    w[0] = bytes[0];
-    if (k > 1) {
-      w[1] = bytes[1];
-      if (k > 2) w[2] = bytes[2];
-    }
-    w += k;
+  {
+    const auto* in = reinterpret_cast<const unsigned char*>(s.ValueAddress());
+    for (long i = 0; i < n; ++i) size += table->utf8_length[in[i]];
   }
-  detail::TakeOutput(s, out, size);
+  if (size != n) {
+    s.SetLength(size, false);
+    if (s.Length() != size) return false;
+  }
+  auto* const p = reinterpret_cast<unsigned char*>(s.ValueAddress());
+  long w = size;
+  for (long i = n - 1; i >= 0; --i) {
+    const unsigned char b = p[i];
+    const std::uint8_t k = table->utf8_length[b];
+    w -= k;
+    const auto& bytes = table->utf8[b];
+    p[w] = static_cast<unsigned char>(bytes[0]);
+    if (k > 1) {
+      p[w + 1] = static_cast<unsigned char>(bytes[1]);
+      if (k > 2) p[w + 2] = static_cast<unsigned char>(bytes[2]);
+    }
+  }
   return true;
 }
 
-// UTF-8 text to a single-byte code page in one pass, when every character is one the table
-// holds (so that composing the text would change nothing); false otherwise, value unchanged.
+// UTF-8 text to a single-byte code page in one pass over the value's own buffer (each character
+// gives one byte, never more than it took), when every character is one the table holds (so that
+// composing the text would change nothing); false otherwise, value unchanged.
 bool TableFromUtf8(StringValue& s, long code_page) {
   const detail::SingleByte* table = detail::SingleByteTables(code_page);
-  if (table == nullptr) return false;
-  const auto* in = reinterpret_cast<const unsigned char*>(s.ValueAddress());
   const long n = s.Length();
-  StringValue out;
-  if (n == 0 || !detail::NewOutput(s, out, n)) return false;
-  char* const w = out.ValueAddress();
+  if (table == nullptr || n == 0) return false;
+  auto* const p = reinterpret_cast<unsigned char*>(s.ValueAddress());
   long written = 0;
-  for (long i = 0; i < n;) {
-    unsigned c = in[i];
+  long i = 0;
+  while (i < n) {
+    unsigned c = p[i];
+    long k = 0;
     if (c < 0x80) {
-      ++i;
-    } else if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
-      c = ((c & 0x1F) << 6) | (in[i + 1] & 0x3F);
-      i += 2;
-    } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n && (in[i + 1] & 0xC0) == 0x80 &&
-               (in[i + 2] & 0xC0) == 0x80) {
-      c = ((c & 0x0F) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3F);
-      i += 3;
-      if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) return false;
-    } else {
-      return false;
+      k = 1;
+    } else if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      c = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
+      k = 2;
+    } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+               (p[i + 2] & 0xC0) == 0x80) {
+      c = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3F);
+      k = 3;
+      if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) k = 0;
     }
-    const std::int16_t b = table->byte_of[c];
-    if (b < 0) return false;
-    w[written++] = static_cast<char>(b);
+    const std::int16_t b = k == 0 ? std::int16_t{-1} : table->byte_of[c];
+    if (b < 0) break;
+    p[written++] = static_cast<unsigned char>(b);
+    i += k;
   }
-  detail::TakeOutput(s, out, written);
+  if (i < n) {
+    // The bytes written so far stand for the first `i` bytes read, each the shortest UTF-8 of
+    // its character: write them back from the end, where the text never overtakes itself.
+    long to = i;
+    for (long w = written - 1; w >= 0; --w) {
+      const std::uint8_t k = table->utf8_length[p[w]];
+      to -= k;
+      std::memcpy(p + to, table->utf8[p[w]].data(), k);
+    }
+    return false;
+  }
+  s.SetLength(written, false);
   return true;
 }
 

@@ -18,6 +18,7 @@ StringValue::~StringValue() {
 
 void StringValue::Reset(bool release) {
   FreeValue(true, release);
+  EndStream();
   BASE64 = BASE64NOWRAP = BASE64URLSAFE = 0;
   BYTES = 0;
   CLEANBUFFER = GZIPPED = ENCODING = ENDIAN = LOGERRORS = 0;
@@ -54,6 +55,10 @@ long StringValue::ClipLength(std::string_view bytes) {
 // ---- Setting ----------------------------------------------------------------------------------
 
 void StringValue::AssignBytes(std::string_view bytes) {
+  if (stream_name_) {  // the old value goes to the stream file first
+    StreamAssign(bytes);
+    return;
+  }
   const auto n = static_cast<long>(bytes.size());
   if (n == 0 || bytes.data() == nullptr) {
     Clear();

@@ -19,6 +19,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -86,6 +87,17 @@ class Decimal {
   static Decimal FromStored(std::int64_t units, DecimalType type) {
     return FromUnits(units, type.places);
   }
+
+  // The packed byte form of a DECIMAL field, as it stands in byte data: PackedSize(type) bytes
+  // of two digits each, most significant first, the last half byte the sign (0xC plus, 0xD
+  // minus; 0xF reads as plus). The places are the field's, not part of the bytes:
+  //   12.34 in DECIMAL(5,2) is the three bytes 01 23 4C, -5 in DECIMAL(3,0) the two 00 5D.
+  // FromPacked gives nullopt for a half byte that is neither a digit nor a sign where it stands;
+  // ToPacked false (and `out` untouched) when the value, rounded to the places, does not fit or
+  // `out` has another size.
+  static constexpr int PackedSize(DecimalType type) { return type.digits / 2 + 1; }
+  static std::optional<Decimal> FromPacked(std::span<const std::uint8_t> bytes, int places);
+  bool ToPacked(DecimalType type, std::span<std::uint8_t> out) const;
 
   // The whole part, cut toward zero; DecimalError when it does not fit 64 bits.
   std::int64_t ToInt64() const;

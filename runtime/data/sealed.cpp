@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "runtime/core/locale.h"
+#include "runtime/data/base64.h"
 
 namespace merix::rt {
 namespace {
@@ -19,29 +20,6 @@ constexpr std::size_t kKeyBytes = 32, kIvBytes = 12, kTagBytes = 16, kSaltBytes 
 const std::string kCheckText = "MERIX sellado";
 
 using Bytes = std::string;
-
-std::string ToBase64(const Bytes& in) {
-  std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(in.data()),
-                          static_cast<int>(in.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-bool FromBase64(std::string_view in, Bytes& out) {
-  if (in.size() % 4) return false;
-  out.assign(3 * in.size() / 4 + 1, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(in.data()),
-                          static_cast<int>(in.size()));
-  if (n < 0) return false;
-  std::size_t pad = 0;
-  if (!in.empty() && in.back() == '=') ++pad;
-  if (in.size() > 1 && in[in.size() - 2] == '=') ++pad;
-  out.resize(static_cast<std::size_t>(n) - pad);
-  return true;
-}
 
 // Keys derived once per password and salt in the process (the derivation is slow on purpose).
 Bytes DeriveKey(const std::string& password, const Bytes& salt) {

@@ -33,9 +33,13 @@ struct WindowUpdate {
 enum class RequestKind {
   TextExtent,        // text, font -> width, height of the text in dialog units
   DefaultPlacement,  // width, height -> x, y of a window opened at the default place
+  StandardDialog,    // width the dialog (dialogs.h), text its title, font and height (a colour)
+                     // it starts with -> number 1 when chosen, font, x the colour chosen
   Popup,             // text ("Item|Item|-|Item") -> number: the chosen item, 0 for none
   ClipboardGet,      // -> text
   ClipboardSet,      // text
+  PrintDialog,       // text (the job), width (pages) -> number 1 to print: x..y pages, height
+                     // copies, text the printer ("" default), file a PDF file to print to instead
 };
 
 struct UiRequest {
@@ -48,8 +52,10 @@ struct UiRequest {
 
 struct UiReply {
   int number = 0;
+  Font font;
   int x = 0, y = 0, width = 0, height = 0;
   std::string text;
+  std::string file;
 };
 
 class Backend {

@@ -41,6 +41,7 @@ enum class ControlType {
   Menu,
   Item,  // a menu item
   Toolbar,
+  PageImage,  // a report page: `icon` names its image file; `page` and `zoom` say what it shows
 };
 
 enum class WindowKind { MdiFrame, MdiChild, Dialog, ToolWindow };
@@ -117,6 +118,7 @@ struct ControlState {
   int progress = 0, range_low = 0, range_high = 100;  // progress bars and spin boxes
   std::vector<int> alerts;                            // keys alerted on the control
   int key = 0;  // a button's own key, which presses it from anywhere in the window
+  int page = 0, zoom = 0;  // page images: the page shown (1-based) and its zoom in percent
 
   bool Focusable() const;
   bool operator==(const ControlState&) const = default;

@@ -281,6 +281,9 @@ bool Window::ApplyValue(const Event& e) {
     default:
       c.value = text;
   }
+  // The back end already shows what the user gave: a handler that puts the value shown before
+  // back (a refused login emptied) must have it sent again.
+  if (static_cast<std::size_t>(e.control) <= sent_.size()) sent_[e.control - 1].value = c.value;
   Binding* b = bindings_[e.control - 1].get();
   if (!b) return true;
   std::string error;

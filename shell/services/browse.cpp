@@ -88,6 +88,11 @@ void BrowseWindow::Build() {
     w.Control(id).tip = f.tip;
     checks_.push_back(id);
   }
+  std::vector<int> filter_row = checks_;
+  for (const DropComboDecl& c : decl_.combos) {
+    combos_.push_back(std::make_unique<DropCombo>(w, c));
+    filter_row.insert(filter_row.end(), {combos_.back()->Box(), combos_.back()->Combo()});
+  }
   auto button = [&](const ButtonDecl& b) {
     int id = sized(w.Add(rt::ControlType::Button, b.name, b.text), kButtonWidth, kButtonHeight);
     rt::ControlState& c = w.Control(id);
@@ -116,7 +121,7 @@ void BrowseWindow::Build() {
   int first = layout_->Row({prompt_, locator_control_});
   int last = layout_->Fill(list_control_, 12 * rt::kFixedLineHeight);
   layout_->Enclose(sheet_, first, last);
-  if (!checks_.empty()) layout_->Row(checks_);
+  if (!filter_row.empty()) layout_->Row(filter_row);
   layout_->Buttons({export_, query_, insert_, change_, delete_, select_, close_});
   w.State().width = 400;
   w.State().height = 0;
@@ -207,6 +212,10 @@ int BrowseWindow::Init() {
     if (!ja.Open()) return rt::kLevelProgram;
     joined_.push_back(&ja);
   }
+  for (auto& c : combos_) {
+    if (!c->Open()) return rt::kLevelProgram;
+    AddComponent(*c);
+  }
   BuildView();
 
   rt::Window& w = GetWindow();
@@ -243,6 +252,7 @@ int BrowseWindow::Kill() {
   int rv = CommonWindow::Kill();
   list_.reset();
   view_.reset();
+  for (auto& c : combos_) c->Close();
   for (dictionary::TableAccess* a : joined_) a->Close();
   joined_.clear();
   if (files_opened_) {
@@ -267,9 +277,7 @@ void BrowseWindow::ChangeOrder(int order) {
   w.Control(sheet_).selected = order + 1;
   locator_.clear();
   // Changing the tab applies the filters again, in the new order, on the same record.
-  for (std::size_t i = 0; i < checks_.size(); ++i)
-    view_->SetFilter(decl_.filters[i].id,
-                     w.Control(checks_[i]).checked ? decl_.filters[i].condition : "");
+  SetFilters();
   if (!view_->ApplyFilter())
     rt::Message("El filtro de la vista no es válido: " + view_->FilterError().message, "Error",
                 rt::kIconHand);
@@ -281,11 +289,17 @@ void BrowseWindow::ChangeOrder(int order) {
 }
 
 void BrowseWindow::AplicarFiltros() {
+  SetFilters();
+  ApplyAndReload();
+}
+
+// The named filters of the check boxes and the drop combos, as their controls stand.
+void BrowseWindow::SetFilters() {
   rt::Window& w = GetWindow();
   for (std::size_t i = 0; i < checks_.size(); ++i)
     view_->SetFilter(decl_.filters[i].id,
                      w.Control(checks_[i]).checked ? decl_.filters[i].condition : "");
-  ApplyAndReload();
+  for (auto& c : combos_) view_->SetFilter(c->Decl().id, c->FilterText());
 }
 
 // The filters in force again, the list reloaded keeping the current row where it still passes.
@@ -359,6 +373,11 @@ int BrowseWindow::OnAccepted(int control) {
   } else {
     for (int c : checks_)
       if (c == control) AplicarFiltros();
+    for (auto& c : combos_) {
+      if (!c->Feeds(control)) continue;
+      if (control == c->Box()) Refresh();  // the combo follows its box
+      AplicarFiltros();
+    }
   }
   return rv;
 }
@@ -405,11 +424,14 @@ int BrowseWindow::OnWindowEvent(const rt::Event& e) {
   if (e.code == rt::ev::Sized) {
     Lay(e.x, e.y);
     list_->Reload();
+    AfterLoad();
   }
   return rv;
 }
 
 void BrowseWindow::Refresh() {
+  // While every control is accepted in one pass nothing is refreshed; the pass ends in one.
+  if (AcceptingAll()) return;
   rt::Window& w = GetWindow();
   bool rows = list_ && !list_->Empty();
   w.Control(export_).enabled = rows;

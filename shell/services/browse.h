@@ -23,6 +23,7 @@
 #include "runtime/data/view.h"
 #include "runtime/ui/layout.h"
 #include "shell/services/common_window.h"
+#include "shell/services/drop_combo.h"
 #include "shell/services/record_browse.h"
 #include "shell/services/vs_find.h"
 
@@ -91,6 +92,7 @@ struct BrowseDecl {
   std::vector<std::string> columns;  // per list column its field; "" for the row hook's
   std::vector<std::string> hidden;   // hidden fields of each row
   std::vector<CheckFilter> filters;
+  std::vector<DropComboDecl> combos;  // drop combos fed from a file, each with its "all" box
   std::string find_spec;
   std::string end_of_find = "No hay más ocurrencias";
   std::string export_fields;  // "1,2,"
@@ -134,6 +136,7 @@ class BrowseWindow : public CommonWindow {
   dictionary::TableAccess& Access() { return relations_.Access(); }
   rt::View& View() { return *view_; }
   RecordBrowse& List() { return *list_; }
+  DropCombo& Combo(std::size_t i) { return *combos_[i]; }
   bool Selecting() const { return Request() == rt::RequestSelect; }
 
   // ---- the routines of the pattern ----
@@ -175,6 +178,7 @@ class BrowseWindow : public CommonWindow {
   void Lay(int width = 0, int height = 0);
   void BuildView();
   void ChangeOrder(int order);
+  void SetFilters();
   void ApplyAndReload();
   void Locate(const rt::Event& e);
   void ClearLocator();
@@ -205,6 +209,7 @@ class BrowseWindow : public CommonWindow {
   int export_ = 0, query_ = 0, insert_ = 0, change_ = 0, delete_ = 0, select_ = 0, close_ = 0;
   std::vector<int> tabs_;
   std::vector<int> checks_;
+  std::vector<std::unique_ptr<DropCombo>> combos_;
   std::unique_ptr<rt::Layout> layout_;
   std::unique_ptr<RecordQuery> consulta_;
 };

@@ -24,16 +24,23 @@ constexpr double kMsPerDay = 86400000;
 constexpr std::int64_t kFarDays = 1'000'000'000'000;
 
 // A part of a time (minutes, seconds, hundredths, milliseconds) in `width` digits, as the
-// engine's "@n02" and "@n03" write it.
-std::string Digits(double value, int width) {
+// engine's "@n02" and "@n03" write it, added to `out`.
+void AppendDigits(std::string& out, double value, int width) {
   if (value >= 0 && value < (width == 2 ? 100 : 1000)) {
     auto n = static_cast<int>(value);
-    std::string text(static_cast<std::size_t>(width), '0');
+    char text[3] = {'0', '0', '0'};
     for (int i = width - 1; i >= 0 && n > 0; --i, n /= 10)
       text[i] = static_cast<char>('0' + n % 10);
-    return text;
+    out.append(text, static_cast<std::size_t>(width));
+    return;
   }
-  return EngineFormatReal(value, width == 2 ? "@n02" : "@n03");
+  out += EngineFormatReal(value, width == 2 ? "@n02" : "@n03");
+}
+
+std::string Digits(double value, int width) {
+  std::string text;
+  AppendDigits(text, value, width);
+  return text;
 }
 
 std::string WithoutTrailing(std::string text) {
@@ -41,8 +48,13 @@ std::string WithoutTrailing(std::string text) {
   return text;
 }
 
-std::string Trimmed(const std::string& text) {
-  return std::string(Trim(text));
+// The text without blanks around it, in its own buffer.
+std::string Trimmed(std::string text) {
+  text.resize(RTrim(text).size());
+  std::size_t lead = 0;
+  while (lead < text.size() && text[lead] == ' ') ++lead;
+  text.erase(0, lead);
+  return text;
 }
 
 }  // namespace
@@ -54,8 +66,14 @@ std::string PictureFormatter::FormatByPicture(std::string_view value, std::strin
   const PictureSpec& spec = parsed->spec;
   const char kind = parsed->result == 0 ? spec.PICTYPE[0] : ' ';
   switch (kind) {
-    case 'D':
-      return FormatDateBy(spec, parsed->date_picture, ReadReal(value));
+    case 'D': {
+      const double x = ReadReal(value);
+      if (!parsed->engine_date || x == 0) return FormatDateBy(spec, parsed->date_picture, x);
+      std::string text = EngineFormatReal(x, parsed->date_picture);
+      text.resize(RTrim(text).size());
+      if (parsed->drops_slash) std::erase(text, '/');
+      return text;
+    }
     case 'T': {
       double x = ReadReal(value);
       if (Filled(spec.MILLI)) {
@@ -219,31 +237,52 @@ std::string PictureFormatter::FormatTimeSpec(const PictureSpec& picture, long fl
 
   const std::string& sep = picture.SEPARATOR;
   const std::string_view hours_picture = picture.NUMBERPART;
-  const auto h24 = [&] { return FormatNumber(hours_picture, flags, hours); };
-  const auto h12 = [&] {
-    return EngineFormatReal(hours == 12 ? 12 : RealMod(hours, 12), hours_picture);
-  };
-  const std::string marker = hours < 12 ? " am" : " pm";
-  const std::string mm = Digits(minutes, 2), ss = Digits(seconds, 2), cc = Digits(hundredths, 2);
   std::string text;
+  text.reserve(24);
+  const auto h24 = [&] { text += FormatNumber(hours_picture, flags, hours); };
+  const auto h12 = [&] {
+    text += EngineFormatReal(hours == 12 ? 12 : RealMod(hours, 12), hours_picture);
+  };
+  // ":mm", ":mm:ss", and so on: each part after the separator.
+  const auto parts = [&](int count) {
+    const double values[] = {minutes, seconds, hundredths};
+    for (int i = 0; i < count; ++i) {
+      text += sep;
+      AppendDigits(text, values[i], 2);
+    }
+  };
+  const auto marker = [&] { text += hours < 12 ? " am" : " pm"; };
+  const auto milliseconds = [&] {
+    text += '.';
+    AppendDigits(text, ms, 3);
+  };
   switch (FieldNumber(picture.N)) {
     case 1:
-      text = h24() + sep + mm;
+      h24();
+      parts(1);
       break;
     case 2:
-      text = h24() + mm;
+      h24();
+      AppendDigits(text, minutes, 2);
       break;
     case 3:
-      text = h12() + sep + mm + marker;
+      h12();
+      parts(1);
+      marker();
       break;
     case 4:
-      text = h24() + sep + mm + sep + ss;
+      h24();
+      parts(2);
       break;
     case 5:
-      text = h24() + mm + ss;
+      h24();
+      AppendDigits(text, minutes, 2);
+      AppendDigits(text, seconds, 2);
       break;
     case 6:
-      text = h12() + sep + mm + sep + ss + marker;
+      h12();
+      parts(2);
+      marker();
       break;
     case 7:
     case 8: {
@@ -254,16 +293,24 @@ std::string PictureFormatter::FormatTimeSpec(const PictureSpec& picture, long fl
       break;
     }
     case 91:
-      text = h24() + sep + mm + sep + ss + sep + cc;
+      h24();
+      parts(3);
       break;
     case 92:
-      text = h12() + sep + mm + sep + ss + sep + cc + marker;
+      h12();
+      parts(3);
+      marker();
       break;
     case 93:
-      text = h24() + sep + mm + sep + ss + "." + Digits(ms, 3);
+      h24();
+      parts(2);
+      milliseconds();
       break;
     case 94:
-      text = h12() + sep + mm + sep + ss + "." + Digits(ms, 3) + marker;
+      h12();
+      parts(2);
+      milliseconds();
+      marker();
       break;
     default:
       return {};
@@ -272,7 +319,7 @@ std::string PictureFormatter::FormatTimeSpec(const PictureSpec& picture, long fl
   if (text.find('#') != std::string::npos)
     for (char& c : text)
       if (IsDigit(c)) c = '#';
-  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) text = Trimmed(text);
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) text = Trimmed(std::move(text));
   return text;
 }
 

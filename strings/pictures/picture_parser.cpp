@@ -82,9 +82,23 @@ std::string PictureParser::DeformatByPicture(std::string_view text, std::string_
       return PlainNumber(DeformatDateTime(text, picture));
     case 'X':
       return DeformatBytes(text, picture);
-    default:  // S, and the colour pictures "@L" until colours can be read
+    case 'L':
+      return DeformatColour(text, picture);
+    default:  // S
       return std::string(text);
   }
+}
+
+// "@L1": the colour number of the text; "@L2": its "#rrggbb" form in 20 characters; any other
+// "@L" picture: the text.
+std::string PictureParser::DeformatColour(std::string_view text, std::string_view picture) {
+  const std::string_view p = RTrim(picture);
+  const char kind = p.size() == 3 ? p[2] : '\0';
+  if (kind == '1') return std::to_string(StringValue::ColourFromText(text));
+  if (kind != '2') return std::string(text);
+  std::string html = StringValue::ColourToHtml(text, true);
+  html.resize(20, ' ');
+  return html;
 }
 
 std::string PictureParser::DeformatScientific(std::string_view text, std::string_view picture) {

@@ -43,6 +43,8 @@ class PictureParser : public PictureBase {
   // that is not one, and for string pictures.
   virtual std::string DeformatByPicture(std::string_view text, std::string_view picture, bool raw);
   virtual std::string DeformatScientific(std::string_view text, std::string_view picture);
+  // "@L1": the colour number of the text; "@L2": its "#rrggbb" form cut or padded to 20.
+  virtual std::string DeformatColour(std::string_view text, std::string_view picture);
   // The digits of the text, at most as many as the pattern has digit positions.
   virtual std::string DeformatPattern(std::string_view text, std::string_view picture);
   virtual std::string DeformatBytes(std::string_view text, std::string_view picture);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/core/cp1252.h"
 
@@ -14,8 +15,14 @@ namespace merix::strings::picture_detail {
 namespace {
 
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word & 0x8080808080808080u) != 0) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
 
@@ -23,8 +30,8 @@ bool IsAscii(std::string_view s) {
 std::string ToEngine(std::string_view cp1252) {
   return IsAscii(cp1252) ? std::string(cp1252) : core::Cp1252ToUtf8(cp1252);
 }
-std::string FromEngine(std::string utf8) {
-  return IsAscii(utf8) ? utf8 : core::Utf8ToCp1252(utf8);
+void FromEngine(std::string& text) {
+  if (!IsAscii(text)) text = core::Utf8ToCp1252(text);
 }
 
 constexpr std::int64_t kEpochDay = 61730;  // 1 January 1970
@@ -56,11 +63,51 @@ long DigitsNumber(std::string_view digits) {
   return n;
 }
 
+namespace {
+
+// A plain decimal ("-1234.56", "80358") of at most 15 digits, read exactly: the digits as a whole
+// number and one division by a power of ten, both exact in a double, round once, as the general
+// reading does. False for any other text.
+bool ReadShortDecimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = text.front() == '-';
+  if (negative) ++i;
+  std::int64_t digits = 0;
+  int count = 0, places = -1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      if (++count > 15) return false;
+      digits = digits * 10 + (c - '0');
+      if (places >= 0) ++places;
+    } else if (c == '.' && places < 0) {
+      places = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  const double magnitude = static_cast<double>(digits) / kPowers[places < 0 ? 0 : places];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
 double ReadReal(std::string_view text) {
+  if (!text.empty() && text.size() <= 15) {  // the usual value: a run of digits alone
+    std::int64_t n = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) n = n * 10 + (text[i] - '0');
+    if (i == text.size()) return static_cast<double>(n);
+  }
   text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+') return 0;
   double value = 0;
+  if (ReadShortDecimal(text, value)) return value;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0;
@@ -83,12 +130,20 @@ std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture) {
     std::shared_ptr<const ParsedPicture> parsed;
   };
   thread_local std::array<Slot, 64> slots;
+  thread_local Slot* last = nullptr;  // the slot found last, tried before hashing
+  if (last != nullptr && last->text == picture && last->parsed != nullptr) return last->parsed;
   Slot& slot = slots[std::hash<std::string_view>()(picture) % slots.size()];
+  last = &slot;
   if (slot.parsed == nullptr || slot.text != picture) {
     auto parsed = std::make_shared<ParsedPicture>();
     parsed->result = parsed->spec.ParsePicture(picture, false);
-    if (parsed->result == 0 && parsed->spec.PICTYPE == "D")
-      parsed->date_picture = DatePictureText(parsed->spec, false);
+    if (parsed->result == 0 && parsed->spec.PICTYPE == "D") {
+      const PictureSpec& spec = parsed->spec;
+      parsed->date_picture = DatePictureText(spec, false);
+      const long number = FieldNumber(spec.N);
+      parsed->engine_date = number >= 1 && number <= 18 && IsBlank(spec.U) && IsBlank(spec.MILLI);
+      parsed->drops_slash = spec.S == "!";
+    }
     slot.text = std::string(picture);
     slot.parsed = std::move(parsed);
   }
@@ -119,8 +174,10 @@ std::int64_t YearOf(std::int64_t day_number) {
 }
 
 std::string EngineFormat(const core::PictureValue& value, std::string_view picture) {
-  if (IsAscii(picture)) return FromEngine(core::FormatPicture(value, picture));
-  return FromEngine(core::FormatPicture(value, core::Cp1252ToUtf8(picture)));
+  std::string text = IsAscii(picture) ? core::FormatPicture(value, picture)
+                                      : core::FormatPicture(value, core::Cp1252ToUtf8(picture));
+  FromEngine(text);
+  return text;
 }
 
 std::string EngineFormatReal(double value, std::string_view picture) {

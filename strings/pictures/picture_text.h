@@ -90,6 +90,10 @@ struct ParsedPicture {
   PictureSpec spec;
   long result = 1;
   std::string date_picture;  // for a date picture, DatePictureText in the full form
+  // A date picture of a standard number (1 to 18) without the options that change the value
+  // (U, M), and whether it drops the "/" ("!"): a date other than 0 is the engine's text alone.
+  bool engine_date = false;
+  bool drops_slash = false;
 };
 std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture);
 

@@ -21,7 +21,7 @@
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/procedure_window.h"
 #include "runtime/ui/qt/qt_backend.h"
-#include "shell/lanzador.h"
+#include "shell/parametros_sistema.h"
 #include "shell/principal.h"
 #include "shell/services/ventana_mensaje.h"
 #include "tests/dictionary/carpeta_temporal.h"
@@ -73,15 +73,15 @@ class Arranque : public testing::CarpetaTemporal {
 TEST_F(Arranque, AFirstRunSetsUpTheFolderAndASecondAddsNothing) {
   EXPECT_EQ(UsuarioActual.Get().nivel, 5);
   ArrancaYCierra([](rt::HeadlessDriver& ui, int marco) {
-    // A first run says so and starts the system settings, which this build does not have yet.
+    // A first run says so and starts the system settings on a thread of their own.
     const int primera = ui.WaitWindow("Configuración Inicial del Software");
     ASSERT_NE(primera, 0);
     EXPECT_EQ(ui.Window(primera).thread, ui.Window(marco).thread);
     ui.Press(primera, "?BUTTON1");
-    const int parametros = ui.WaitWindow(shell::kTituloNoDisponible);
+    const int parametros = ui.WaitWindow(shell::kTituloParametros);
     ASSERT_NE(parametros, 0);
     EXPECT_NE(ui.Window(parametros).thread, ui.Window(marco).thread);
-    ui.CloseBox(parametros);
+    ui.Press(parametros, "?Cancelar");
     ASSERT_TRUE(ui.WaitClosed(parametros));
     // A message of another thread passes through the message window and into the log.
     std::future<unsigned> aviso = std::async(
@@ -138,9 +138,9 @@ TEST_F(Arranque, AnErrorNoProcedureCaughtIsShownAndLoggedAndTheProgramGoesOn) {
     const int primera = ui.WaitWindow("Configuración Inicial del Software");
     ASSERT_NE(primera, 0);
     ui.Press(primera, "?BUTTON1");
-    const int parametros = ui.WaitWindow(shell::kTituloNoDisponible);
+    const int parametros = ui.WaitWindow(shell::kTituloParametros);
     ASSERT_NE(parametros, 0);
-    ui.CloseBox(parametros);
+    ui.Press(parametros, "?Cancelar");
     ASSERT_TRUE(ui.WaitClosed(parametros));
 
     const int hilo = rt::StartProcedure("FormularioQueFalla");

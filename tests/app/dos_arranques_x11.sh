@@ -7,15 +7,14 @@
 #
 #   dos_arranques_x11.sh PROGRAM
 set -u
-program=${1:?usage: dos_arranques_x11.sh PROGRAM}
+program=$(realpath "${1:?usage: dos_arranques_x11.sh PROGRAM}")
 for t in Xvfb openbox xdotool xwininfo; do
   command -v "$t" >/dev/null 2>&1 || { echo "SKIP: falta $t (scripts/install-deps lo instala)"; exit 77; }
 done
 
 datos=$(mktemp -d)
-d=120
-while [ -e /tmp/.X11-unix/X$d ] || [ -e /tmp/.X$d-lock ]; do d=$((d + 1)); done
-Xvfb :$d -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number: test runs side by side never meet.
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$datos/pantalla" >/dev/null 2>&1 &
 xpid=$!
 wpid=
 ppid=
@@ -27,7 +26,13 @@ terminar() {
   rm -rf "$datos"
 }
 trap terminar EXIT
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$d ] && break; sleep 0.1; done
+d=
+for _ in $(seq 100); do
+  d=$(cat "$datos/pantalla" 2>/dev/null)
+  [ -n "$d" ] && break
+  sleep 0.1
+done
+[ -n "$d" ] || { echo "FALLA: Xvfb no arrancó"; exit 1; }
 export DISPLAY=:$d
 openbox >/dev/null 2>&1 &
 wpid=$!
@@ -48,18 +53,21 @@ abrir() {
   (cd "$datos" && exec "$program") >"$datos/programa.log" 2>&1 &
   ppid=$!
   marco=
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     marco=$(xdotool search --onlyvisible --pid "$ppid" --name 'KV Libros de IVA' 2>/dev/null | head -1)
     [ -n "$marco" ] && break
     sleep 0.1
   done
-  [ -n "$marco" ] || falla "el marco no apareció"
+  [ -n "$marco" ] || { cat "$datos/programa.log"; falla "el marco no apareció en :$d"; }
+  # Still when four readings in a row agree: the user's font arrives after the frame opens.
   antes=
-  for _ in $(seq 100); do
+  iguales=0
+  for _ in $(seq 150); do
     ahora=$(geometria "$marco")
-    [ "$ahora" = "$antes" ] && break
+    if [ "$ahora" = "$antes" ]; then iguales=$((iguales + 1)); else iguales=0; fi
+    [ $iguales -ge 3 ] && break
     antes=$ahora
-    sleep 0.3
+    sleep 0.4
   done
   hallada=$ahora
 }
@@ -69,10 +77,15 @@ geometria() {
                            /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
+# The window manager's close key; said again while the program stands (a loaded machine may take
+# the first one before the frame has the focus).
 cerrar() {
-  xdotool windowactivate --sync "$marco" >/dev/null 2>&1
-  xdotool key --clearmodifiers alt+F4
-  for _ in $(seq 100); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.1; done
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$marco" >/dev/null 2>&1
+    xdotool key --clearmodifiers alt+F4
+    for _ in $(seq 100); do kill -0 "$ppid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$ppid" 2>/dev/null || break
+  done
   kill -0 "$ppid" 2>/dev/null && falla "el programa no terminó al cerrar el marco"
   wait "$ppid"
   ppid=

@@ -62,6 +62,10 @@ def main():
         import http_peer
         http_peer.serve()
         return
+    if mode == "smtp":  # an SMTP server, see smtp_peer.py
+        import smtp_peer
+        smtp_peer.main(sys.argv[2:])
+        return
     context = None
     if len(sys.argv) > 3:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

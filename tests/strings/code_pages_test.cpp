@@ -36,6 +36,8 @@ TEST(StringCodePages, ToUnicode) {
       {"\xE9", 0, 0, 1, 1252, 1, "\xC3\xA9", 1},
       {"\xE9", 0, 0, 1, 0, 1, "\xC3\xA9", 1},  // 0: the current code page
       {"\xC0", 0, 0, 1, 1251, 1, "\xD0\x90", 1},
+      {"a\xF1o \x80 \x81\xE9!", 0, 0, 1, 1252, 1, "a\xC3\xB1o \xE2\x82\xAC \xC2\x81\xC3\xA9!",
+       1},  // bytes of one, two and three
       {"\xE9", 0, 0, 2, -1, 1, U16(u"é"), 2},
       {"\xE9", 0, 0, 3, 1252, 0, "\xE9", 0},       // not a target
       {"\xE9", 0, 0, 1, 12345, 0, "\xE9", 0},      // unknown code page: refused, value kept
@@ -75,8 +77,13 @@ TEST(StringCodePages, ToAnsiKeepsWhatTheCodePageHas) {
        1252, "caf\xE9"},            // the mark goes
       {"e\xCC\x81", 1252, "\xE9"},  // composed first
       {"N\xC2\xBA \xC2\xBD \xC2\xB5", 1252, "N\xBA \xBD \xB5"},
-      {"\xEF\xBC\xA1", 1252, "A"},    // full-width A
-      {"\xEF\xAC\x81", 1252, "fi"},   // the ligature
+      {"\xEF\xBC\xA1", 1252, "A"},   // full-width A
+      {"\xEF\xAC\x81", 1252, "fi"},  // the ligature
+      // Characters the code page has, then one it lacks: the text read so far is whole again
+      // for the composing conversion.
+      {"a\xC3\xB1o caf\xC3\xA9 \xE2\x82\xAC \xEF\xAC\x81n \xC3\xB1", 1252,
+       "a\xF1o caf\xE9 \x80 fin \xF1"},
+      {"pi\xC3\xB1\xC3\xB3n e\xCC\x81", 1252, "pi\xF1\xF3n \xE9"},
       {"\xE2\x85\x93", 1252, "1?3"},  // "⅓": the fraction slash is not in 1252
       {"\xE6\x97\xA5", 1252, "?"},
       {"\xE2\x82\xAC", 0, "\x80"},

@@ -43,12 +43,17 @@ TEST_F(PictureRead, DeformatByPictureKinds) {
       {"10:30", "@T1", std::to_string(core::TimeValue(10, 30))},
       {"2021-01-04T10:30:00", "@U2", "1609756200"},
       {"01-FF", "@X2-", "\x01\xff"},
-      // The text itself: string pictures, pictures that are none, colours not read yet.
+      // Colours: the number, or the #rrggbb form in 20 characters.
+      {"#ff0000", "@L1", "255"},
+      {"Alice Blue", "@L1", "16775408"},
+      {"nonsense", "@L1", "-1"},
+      {"rgb(1,2,3)", "@L2", "#010203             "},
+      // The text itself: string pictures, pictures that are none, other colour pictures.
       {"as typed ", "@S10", "as typed "},
       {"as typed", "@", "as typed"},
       {"as typed", "N2", "as typed"},
       {"as typed", "@Q", "as typed"},
-      {"#ff0000", "@L1", "#ff0000"},
+      {"red", "@L3", "red"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(p_.DeformatByPicture(c.text, c.picture, false), c.value)

@@ -86,6 +86,17 @@ class HeadlessBackend : public Backend {
   UiReply Ask(const UiRequest& request) override {
     std::lock_guard lock(mutex_);
     switch (request.kind) {
+      case RequestKind::StandardDialog:
+      case RequestKind::PrintDialog: {
+        // Cancelled, unless the test gave this kind of dialog its answer.
+        UiReply r;
+        std::deque<UiReply>& answers = dialog_answers_[request.kind];
+        if (!answers.empty()) {
+          r = answers.front();
+          answers.pop_front();
+        }
+        return r;
+      }
       case RequestKind::Popup: {
         UiReply r;
         if (!popup_answers_.empty()) {
@@ -117,6 +128,7 @@ class HeadlessBackend : public Backend {
   std::condition_variable cv_;
   std::map<int, Mirror> mirrors_;
   std::vector<Sound> sounds_;
+  std::map<RequestKind, std::deque<UiReply>> dialog_answers_;  // the next answers, by dialog
   std::deque<int> popup_answers_;
   std::string clipboard_;
 
@@ -589,6 +601,26 @@ void HeadlessDriver::Click(int window, std::string_view name, int x, int y) {
 void HeadlessDriver::AdvanceClock(std::chrono::milliseconds by) {
   clock_->Advance(by);
   PollTimers();
+}
+
+void HeadlessDriver::AnswerDialog(Font font, Color color) {
+  UiReply r;
+  r.number = 1;
+  r.font = std::move(font);
+  r.x = color;
+  std::lock_guard lock(backend_->mutex_);
+  backend_->dialog_answers_[RequestKind::StandardDialog].push_back(std::move(r));
+}
+
+void HeadlessDriver::AnswerPrintDialog(int from, int to, int copies, std::string file) {
+  UiReply r;
+  r.number = 1;
+  r.x = from;
+  r.y = to;
+  r.height = copies;
+  r.file = std::move(file);
+  std::lock_guard lock(backend_->mutex_);
+  backend_->dialog_answers_[RequestKind::PrintDialog].push_back(std::move(r));
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {

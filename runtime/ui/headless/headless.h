@@ -99,6 +99,12 @@ class HeadlessDriver {
   void AdvanceClock(std::chrono::milliseconds by);
   core::ManualTimeSource& Clock() { return *clock_; }
   void AnswerPopup(int choice);
+  // The answer of the next font or colour dialog (without one it is cancelled): the font it
+  // chooses, or the colour.
+  void AnswerDialog(Font font, Color color = kNoColor);
+  // The next print dialog's answer (without one it is cancelled): pages `from`..`to` (0: the
+  // last), `copies`, printed to the PDF file `file`.
+  void AnswerPrintDialog(int from, int to, int copies, std::string file);
   void SetClipboard(std::string text);
 
   static constexpr std::chrono::milliseconds kWait{5000};

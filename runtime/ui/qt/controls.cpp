@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QToolBar>
@@ -208,6 +209,16 @@ void ControlBuilder::Make(ControlWidgets& cw) {
     case ControlType::Progress:
       w = new QProgressBar(parent);
       break;
+    case ControlType::PageImage: {
+      auto* area = new QScrollArea(parent);
+      auto* label = new QLabel;
+      label->setAlignment(Qt::AlignCenter);
+      area->setWidget(label);
+      area->setWidgetResizable(true);
+      area->setAlignment(Qt::AlignCenter);
+      w = area;
+      break;
+    }
     case ControlType::Menubar:
       if (!m.menubar_) {
         m.menubar_ = new QMenuBar(m.body_);
@@ -541,6 +552,11 @@ void ControlBuilder::Apply(ControlWidgets& cw, const ControlState* before) {
                                                ? NamedIcon(c.icon).pixmap(side, side)
                                                : NamedImage(c.icon, size));
       }
+      break;
+    case ControlType::PageImage:
+      if (changed(&ControlState::icon))
+        static_cast<QLabel*>(static_cast<QScrollArea*>(w)->widget())
+            ->setPixmap(QPixmap(QString::fromStdString(c.icon)));
       break;
     case ControlType::Progress: {
       auto* bar = static_cast<QProgressBar*>(w);

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <mutex>
 
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/qt/controls.h"
 #include "runtime/ui/qt/fonts.h"
 #include "runtime/ui/qt/qt_backend.h"
@@ -159,6 +160,23 @@ std::string QtFileFilter(const std::string& filter) {
                  QStringLiteral(")");
   }
   return types.join(QStringLiteral(";;")).toStdString();
+}
+
+void AnswerStandardDialog(UiServer& server, const UiRequest& request,
+                          std::function<void(UiReply)> reply) {
+  DialogRequest d;
+  d.kind = request.width == kDialogFont ? DialogKind::Font : DialogKind::Color;
+  d.window = request.window;
+  d.title = request.text;
+  d.font = request.font;
+  d.color = request.height;
+  StartDialog(server, d, [reply = std::move(reply)](DialogReply a) {
+    UiReply r;
+    r.number = a.accepted ? 1 : 0;
+    r.font = a.font;
+    r.x = a.color;
+    reply(r);
+  });
 }
 
 DialogReply AskDialog(const DialogRequest& request) {

@@ -1,7 +1,8 @@
 // The fonts the windows name, mapped through one substitution table to the fonts this system has,
 // and the dialog units of a window, computed from its font as the runtime computes them: a
 // horizontal unit is a quarter of the font's average character width, a vertical unit an eighth
-// of its height. Used on the UI server thread only (QFont needs the application).
+// of its height. Usable on any thread once the QGuiApplication exists (the reports measure and
+// paint their pages on their own threads); nothing here keeps state between calls.
 //
 //   SubstituteFamily("MS Sans Serif") == "Liberation Sans"
 //   DialogUnits u(QtFont({"MS Sans Serif", 8}));  u.ToPixelsX(4) is one average character.

@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -84,6 +86,9 @@ QFont UiServer::FontOfWindow(int window) const {
 void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> reply) {
   UiReply r;
   switch (request.kind) {
+    case RequestKind::StandardDialog:
+      AnswerStandardDialog(*this, request, std::move(reply));
+      return;
     case RequestKind::TextExtent: {
       QFont window_font = FontOfWindow(request.window);
       QSize s = TextExtentUnits(request.text, QtFont(request.font, window_font), window_font);
@@ -149,6 +154,30 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
     case RequestKind::ClipboardSet:
       QGuiApplication::clipboard()->setText(QString::fromStdString(request.text));
       break;
+    case RequestKind::PrintDialog: {
+      auto printer = std::make_shared<QPrinter>();
+      printer->setDocName(QString::fromStdString(request.text));
+      auto* d = new QPrintDialog(printer.get(), WindowWidget(request.window));
+      d->setWindowTitle(QStringLiteral("Imprimir"));
+      d->setMinMax(1, std::max(1, request.width));
+      d->setOption(QAbstractPrintDialog::PrintPageRange);
+      d->setAttribute(Qt::WA_DeleteOnClose);
+      QObject::connect(d, &QPrintDialog::finished, [printer, reply](int result) {
+        UiReply a;
+        a.number = result == QDialog::Accepted ? 1 : 0;
+        bool range = printer->printRange() == QPrinter::PageRange;
+        a.x = range ? printer->fromPage() : 1;
+        a.y = range ? printer->toPage() : 0;
+        a.height = printer->copyCount();
+        if (printer->outputFormat() == QPrinter::PdfFormat)
+          a.file = printer->outputFileName().toStdString();
+        else
+          a.text = printer->printerName().toStdString();
+        reply(a);
+      });
+      d->open();
+      return;
+    }
   }
   reply(r);
 }

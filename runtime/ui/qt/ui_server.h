@@ -67,6 +67,11 @@ class UiServer : public QObject {
   bool reverting_ = false;
 };
 
+// The font or colour dialog of a StandardDialog request (runtime/ui/dialogs.h), answered through
+// `reply` when the user closes it.
+void AnswerStandardDialog(UiServer& server, const UiRequest& request,
+                          std::function<void(UiReply)> reply);
+
 // The application object of the UI server. An exception that escapes the handling of an event
 // (a window's update, a key, a request queued by a procedure thread) is reported through the
 // failure hook (runtime/threads/failures.h) and goes no further: Qt's event loop cannot carry

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "dictionary/globales.h"
@@ -126,6 +128,40 @@ TEST_F(BrowseExportTest, WithoutTheExportWindowANoticeSaysSo) {
   ASSERT_TRUE(ui_.WaitClosed(w));
   ASSERT_EQ(Mostrados().size(), 1u);
   EXPECT_EQ(Mostrados()[0].text, "La exportación no está disponible en esta versión.");
+}
+
+// The wait window shows, with the wait cursor, while the request is put together, and is gone
+// before the export window opens over the browse.
+TEST_F(BrowseExportTest, TheWaitWindowShowsWhileTheExportIsPrepared) {
+  AgregarProvincia(1, "Chaco");
+  AgregarProvincia(2, "Salta");
+  bool espera_abierta = true, llamada = false;
+  rt::RegisterProcedure(kVentanaExportar, [&](const rt::ProcedureArgs&) {
+    llamada = true;
+    espera_abierta = ui_.WaitWindow("Exportando", std::chrono::milliseconds(0)) != 0;
+    return std::string();
+  });
+  int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
+  ASSERT_NE(w, 0);
+  ui_.Press(w, "?EXPEXPORTAR");
+  ASSERT_TRUE(ui_.Settle(w));
+  ASSERT_TRUE(llamada);
+  EXPECT_FALSE(espera_abierta);
+  int espera = 0;
+  for (int id = w + 1; id <= w + 10 && !espera; ++id) {
+    try {
+      if (ui_.Window(id).title == "Exportando") espera = id;
+    } catch (const std::logic_error&) {
+    }
+  }
+  ASSERT_NE(espera, 0) << "no wait window was shown";
+  EXPECT_FALSE(ui_.IsOpen(espera));
+  EXPECT_GE(ui_.BusyFlushes(espera), 1);
+  EXPECT_EQ(ui_.Text(espera, "?Preparando"), "Preparando datos para Exportacion");
+  EXPECT_EQ(ui_.Text(espera, "?Aguarde"), "Aguarde un instante por Favor...");
+  ui_.Press(w, "?CLOSE");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EXPECT_TRUE(Mostrados().empty());
 }
 
 TEST_F(BrowseExportTest, TheListReportGetsTheViewsFilterAndOrder) {

@@ -8,8 +8,10 @@
 #include <algorithm>
 
 #include "dictionary/por_hilo.h"
+#include "runtime/core/picture.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/metrics.h"
 #include "runtime/ui/window.h"
 #include "shell/services/toolbar_relay.h"
 #include "tests/shell/services/examinar_fixture.h"
@@ -93,6 +95,170 @@ TEST_F(BrowseTest, ViewModeLeavesTheEditButtonsIdleAndNeverCallsTheForm) {
   Cerrar(w);
   EXPECT_EQ(LlamadasFormulario(), 0);
   EXPECT_EQ(Provincias().size(), 8u);
+}
+
+// The voucher browses drop their edit buttons in view mode; the others keep them, idle.
+TEST_F(BrowseTest, EditButtonsInViewModeAreIdleOrAbsentAsTheBrowseSays) {
+  static const BrowseDecl sin_botones = [] {
+    BrowseDecl d = BrowseProvincias();
+    d.procedure = "ExaminarProvinciaSinBotones";
+    d.options.edit_buttons_in_view = EditButtonsInView::kAbsent;
+    return d;
+  }();
+  rt::RegisterProcedure("ExaminarProvinciaSinBotones", [](const rt::ProcedureArgs&) {
+    BrowseWindow browse(sin_botones);
+    browse.Run();
+    return std::string();
+  });
+  Provincias8();
+  struct Caso {
+    const char* procedure;
+    int request;
+    bool shown;
+  };
+  const Caso casos[] = {
+      {"ExaminarProvincia", rt::RequestView, true},
+      {"ExaminarProvinciaSinBotones", rt::RequestView, false},
+      {"ExaminarProvinciaSinBotones", 0, true},
+      {"ExaminarProvinciaSinBotones", rt::RequestSelect, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.procedure) + "/" + std::to_string(c.request));
+    int w = Abrir(c.procedure, kTituloExaminarProvincias, c.request);
+    ASSERT_NE(w, 0);
+    for (const char* b : {"?INSERT", "?CHANGE", "?DELETE"})
+      EXPECT_EQ(!ui_.Control(w, b).hidden, c.shown) << b;
+    // The buttons left close up against the right edge.
+    rt::ControlState cerrar = ui_.Control(w, "?CLOSE");
+    EXPECT_EQ(cerrar.x + cerrar.width, ui_.Window(w).width - 4);
+    if (!c.shown) {
+      ui_.Key(w, rt::key::Enter);  // on the list: no default button, nothing opens
+      ui_.DoubleClickRow(w, "?List", 1);
+      ASSERT_TRUE(ui_.Settle(w));
+    }
+    Cerrar(w);
+  }
+  rt::UnregisterProcedure("ExaminarProvinciaSinBotones");
+  EXPECT_EQ(LlamadasFormulario(), 0);
+}
+
+// A counter beside the list, kept by the reload hook after every load of the list.
+class ExaminarSociosConContador : public BrowseWindow {
+ public:
+  ExaminarSociosConContador() : BrowseWindow(BrowseSocios()) {
+    contador_ = GetWindow().Add(rt::ControlType::Prompt, "?Cantidad");
+  }
+
+ protected:
+  void Reloaded() override {
+    GetWindow().Control(contador_).text =
+        "Cantidad de Registros: " + core::FormatPicture(View().Count(), "@n13");
+  }
+
+ private:
+  int contador_ = 0;
+};
+
+TEST_F(BrowseTest, TheReloadHookKeepsACounterBesideTheList) {
+  rt::RegisterProcedure("ExaminarSociosConContador", [](const rt::ProcedureArgs&) {
+    ExaminarSociosConContador browse;
+    browse.Run();
+    return std::string();
+  });
+  AgregarProvincia(1, "Chaco");
+  for (std::uint32_t i = 1; i <= 6; ++i)
+    AgregarSocio(i, ("Socio " + std::to_string(i)).c_str(), 1, i % 3 == 0);
+  int w = Abrir("ExaminarSociosConContador", kTituloExaminarSocios);
+  ASSERT_NE(w, 0);
+  struct Paso {
+    const char* accion;
+    int cantidad;
+  };
+  const Paso pasos[] = {{"", 4},       {"casilla", 6}, {"bajar", 6}, {"agregar", 7},
+                        {"borrar", 6}, {"casilla", 4}, {"F4", 1}};
+  for (const Paso& p : pasos) {
+    std::string a = p.accion;
+    SCOPED_TRACE(a);
+    if (a == "casilla") {
+      ui_.Press(w, "?SoloActivos");
+    } else if (a == "bajar") {
+      ui_.Send(w, "?List", rt::ev::PageDown);
+    } else if (a == "agregar") {
+      ui_.Press(w, "?INSERT");
+      int f = Ventana(kTituloSocio);
+      ASSERT_NE(f, 0);
+      ui_.Type(f, "?SOC:Nombre", "Zapata");
+      ui_.Type(f, "?SOC:Cod_Provincia", "1");
+      ui_.Press(f, "?OK");
+      ASSERT_TRUE(ui_.WaitClosed(f));
+    } else if (a == "borrar") {
+      Responder({rt::button::Yes});
+      ui_.Press(w, "?DELETE");
+    } else if (a == "F4") {
+      ui_.PickRow(w, "?List", 1);
+      ui_.Key(w, rt::key::F4);
+      Buscar(2, "socio 1", "?FINDNEXT");
+    }
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(ui_.Text(w, "?Cantidad"),
+              "Cantidad de Registros: " + core::FormatPicture(std::int64_t{p.cantidad}, "@n13"));
+  }
+  Cerrar(w);
+  rt::UnregisterProcedure("ExaminarSociosConContador");
+}
+
+// Resizing the window lays the browse out again: the list takes the size gained or lost, the
+// buttons keep to the right and bottom edges, and a list that fits its page shows more rows.
+TEST_F(BrowseTest, AResizedBrowseIsLaidOutAgainAroundItsList) {
+  static const BrowseDecl ajustable = [] {
+    BrowseDecl d = BrowseProvincias();
+    d.procedure = "ExaminarProvinciaAjustable";
+    d.options.page_rows = 0;  // as many rows as the list shows
+    return d;
+  }();
+  rt::RegisterProcedure("ExaminarProvinciaAjustable", [](const rt::ProcedureArgs&) {
+    BrowseWindow browse(ajustable);
+    browse.Run();
+    return std::string();
+  });
+  for (std::int16_t i = 1; i <= 40; ++i)
+    AgregarProvincia(i, ("Provincia " + std::to_string(100 + i)).c_str());
+  int w = Abrir("ExaminarProvinciaAjustable", kTituloExaminarProvincias);
+  ASSERT_NE(w, 0);
+  rt::WindowState antes = ui_.Window(w);
+  rt::ControlState lista = ui_.Control(w, "?List"), cerrar = ui_.Control(w, "?CLOSE");
+  auto filas = [&] { return static_cast<int>(ui_.Control(w, "?List").rows.size()); };
+  EXPECT_EQ(filas(), lista.height / rt::kFixedLineHeight - 1);
+  ui_.PickRow(w, "?List", 3);
+  struct Caso {
+    int ancho, alto;  // the size asked for, relative to the size at open
+    bool exacto;      // false: below the least size, which the window keeps instead
+  };
+  const Caso casos[] = {{100, 80, true}, {40, 200, true}, {-1000, -1000, false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.ancho) + "x" + std::to_string(c.alto));
+    ui_.Resize(w, antes.width + c.ancho, antes.height + c.alto);
+    ASSERT_TRUE(ui_.Settle(w));
+    rt::WindowState ahora = ui_.Window(w);
+    if (c.exacto) {
+      EXPECT_EQ(ahora.width, antes.width + c.ancho);
+      EXPECT_EQ(ahora.height, antes.height + c.alto);
+    } else {
+      EXPECT_EQ(ahora.height, antes.height);           // it opened at its least height
+      EXPECT_GE(ui_.Control(w, "?EXPEXPORTAR").x, 4);  // every button still inside
+    }
+    int dx = ahora.width - antes.width, dy = ahora.height - antes.height;
+    rt::ControlState l = ui_.Control(w, "?List"), b = ui_.Control(w, "?CLOSE");
+    EXPECT_EQ(l.width, lista.width + dx);
+    EXPECT_EQ(l.height, lista.height + dy);
+    EXPECT_EQ(l.y, lista.y);
+    EXPECT_EQ(b.x + b.width, ahora.width - 4);
+    EXPECT_EQ(b.y, cerrar.y + dy);
+    EXPECT_EQ(filas(), l.height / rt::kFixedLineHeight - 1);
+    EXPECT_EQ(Resaltada(w, 1), "Provincia 103");
+  }
+  Cerrar(w);
+  rt::UnregisterProcedure("ExaminarProvinciaAjustable");
 }
 
 TEST_F(BrowseTest, ButtonsFollowWhetherTheListHasRows) {

@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include "runtime/threads/context.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/qt/requests.h"
 #include "runtime/ui/qt/window_mirror.h"
 #include "runtime/ui/window.h"
@@ -129,6 +132,43 @@ TEST_F(QtTest, StandardDialogsAnswerWhatTheUserChose) {
   EXPECT_EQ(font.font.name, "Liberation Sans");
   EXPECT_EQ(font.font.size, 14);
   EXPECT_EQ(font.font.style & 0xFFF, kFontBold);
+}
+
+// The font and colour dialogs asked through the back end, as windows outside the Qt library ask
+// for them: titles given, a choice answered, a cancel answered as none.
+TEST_F(QtTest, FontAndColourDialogsThroughTheBackEnd) {
+  std::atomic<bool> done{false};
+  std::optional<Color> colour, none;
+  std::optional<Font> font;
+  RunOnThread(
+      [&] {
+        colour = ChooseColor(0, "Seleccione Color", 16443110);
+        none = ChooseColor(0, "Seleccione Color", 16443110);
+        font = ChooseFont(0, "Selección de Fuente", Font{"Arial", 10, 0x123456});
+      },
+      done);
+  auto* colours = OpenDialog<QColorDialog>(*this);
+  ASSERT_NE(colours, nullptr);
+  EXPECT_EQ(colours->windowTitle().toStdString(), "Seleccione Color");
+  EXPECT_EQ(colours->currentColor(), QColor(0xE6, 0xE6, 0xFA));
+  colours->setCurrentColor(QColor(0, 255, 0));
+  colours->accept();
+  ASSERT_TRUE(Until([&] { return colour.has_value(); }));
+  colours = OpenDialog<QColorDialog>(*this);
+  ASSERT_NE(colours, nullptr);
+  colours->reject();
+  auto* fonts = OpenDialog<QFontDialog>(*this);
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_EQ(fonts->windowTitle().toStdString(), "Selección de Fuente");
+  fonts->setCurrentFont(QtFont(Font{"Arial", 14}));
+  fonts->accept();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_EQ(*colour, 0x0000FF00);
+  EXPECT_FALSE(none.has_value());
+  ASSERT_TRUE(font.has_value());
+  EXPECT_EQ(font->name, "Liberation Sans");
+  EXPECT_EQ(font->size, 14);
+  EXPECT_EQ(font->color, 0x123456);  // only the name and size are the dialog's
 }
 
 TEST_F(QtTest, AnImageOfAnOpenWindowIsWritten) {

@@ -1,0 +1,239 @@
+// The string value's files, digest and compression against the libraries and system calls doing
+// the same work, in the same run:
+//   - MD5 against OpenSSL's EVP_Digest;
+//   - GZip (level 6) and Gunzip against zlib's deflate and inflate with the gzip wrapper;
+//   - LoadFile against open + read, SaveFile against write + fsync + rename of a new file;
+//   - streaming in appends of 1 KiB against fwrite to a FILE*.
+// Every operation works through 100 MB in all, as pieces of 1 MB and as one of 100 MB; GZip and
+// Gunzip work in place, so both sides start them from a fresh copy of the input. Each runs
+// five times; every ratio compares the fastest runs.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/best_times.h"
+#include "strings/string_value.h"
+
+using merix::bench::BestTimes;
+using merix::strings::StringValue;
+
+namespace {
+
+constexpr long kTotal = 100'000'000;
+constexpr std::size_t kAppend = 1024;
+
+// Text of invoice lines, which compresses about as the program's exports do.
+std::string InvoiceText(long size) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size) + 128);
+  unsigned x = 17;
+  while (static_cast<long>(text.size()) < size) {
+    x = x * 1103515245u + 12345u;
+    text += "Factura A 0001-" + std::to_string(10000000 + (x >> 8) % 9000000) + ";CUIT 30-" +
+            std::to_string(10000000 + (x >> 4) % 80000000) + "-1;importe " +
+            std::to_string((x >> 12) % 1000000) + "," + std::to_string(x % 100) + "\r\n";
+  }
+  text.resize(static_cast<std::size_t>(size));
+  return text;
+}
+
+std::string ReferenceGzip(const std::string& value) {
+  z_stream zs{};
+  deflateInit2(&zs, 6, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, value.size()), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(value.data()));
+  zs.avail_in = static_cast<uInt>(value.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+std::string ReferenceGunzip(const std::string& value, std::size_t expanded) {
+  z_stream zs{};
+  inflateInit2(&zs, 31);
+  std::string out(expanded, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(value.data()));
+  zs.avail_in = static_cast<uInt>(value.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  inflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  inflateEnd(&zs);
+  return out;
+}
+
+std::string ReferenceRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  ::fstat(fd, &info);
+  std::string out(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return out;
+}
+
+void ReferenceReplace(const std::string& path, const std::string& bytes) {
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::fsync(fd);
+  ::close(fd);
+  ::rename(temp.c_str(), path.c_str());
+}
+
+// The inputs of one size: the text (also as a value), its gzip form and a file holding it.
+struct Inputs {
+  std::string text;
+  StringValue value;
+  std::string gzipped;
+  std::string file;
+};
+
+struct Operation {
+  std::string name;
+  // One piece of work on inputs of the size; the program runs it kTotal / size times.
+  std::function<void(const Inputs&, const std::string& out)> ours;
+  std::function<void(const Inputs&, const std::string& out)> reference;
+};
+
+void Run(benchmark::State& state, const std::function<void(const Inputs&, const std::string&)>& op,
+         const Inputs& inputs, const std::string& out) {
+  const long pieces = kTotal / static_cast<long>(inputs.text.size());
+  for (auto _ : state) {
+    for (long i = 0; i < pieces; ++i) op(inputs, out);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char folder_name[] = "/tmp/merix-bench-files-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_name);
+  std::map<long, Inputs> inputs;
+  for (const long size : {1'000'000L, kTotal}) {
+    Inputs& in = inputs[size];
+    in.text = InvoiceText(size);
+    in.value.SetValue(in.text);
+    in.gzipped = ReferenceGzip(in.text);
+    in.file = folder + "/in-" + std::to_string(size);
+    ReferenceReplace(in.file, in.text);
+  }
+
+  const std::vector<Operation> operations = {
+      {"md5",
+       [](const Inputs& in, const std::string&) {
+         benchmark::DoNotOptimize(StringValue().MD5(0, in.text, static_cast<long>(in.text.size())));
+       },
+       [](const Inputs& in, const std::string&) {
+         unsigned char digest[EVP_MAX_MD_SIZE];
+         unsigned size = 0;
+         EVP_Digest(in.text.data(), in.text.size(), digest, &size, EVP_md5(), nullptr);
+         benchmark::DoNotOptimize(digest);
+       }},
+      {"gzip",
+       [](const Inputs& in, const std::string&) {
+         StringValue s;
+         s.SetValue(in.text);
+         s.GZip(6);
+         benchmark::DoNotOptimize(s.Length());
+       },
+       [](const Inputs& in, const std::string&) {
+         const std::string copy = in.text;  // like ours, from a fresh copy of the input
+         benchmark::DoNotOptimize(ReferenceGzip(copy).size());
+       }},
+      {"gunzip",
+       [](const Inputs& in, const std::string&) {
+         StringValue s;
+         s.SetValue(in.gzipped);
+         s.Gunzip(0);
+         benchmark::DoNotOptimize(s.Length());
+       },
+       [](const Inputs& in, const std::string&) {
+         const std::string copy = in.gzipped;
+         benchmark::DoNotOptimize(ReferenceGunzip(copy, in.text.size()).size());
+       }},
+      {"load_file",
+       [](const Inputs& in, const std::string&) {
+         StringValue s;
+         s.LoadFile(in.file, 0, 0, false);
+         benchmark::DoNotOptimize(s.Length());
+       },
+       [](const Inputs& in, const std::string&) {
+         benchmark::DoNotOptimize(ReferenceRead(in.file).size());
+       }},
+      {"save_file",
+       [](const Inputs& in, const std::string& out) {
+         const_cast<StringValue&>(in.value).SaveFile(out, false);  // the value, not a copy
+       },
+       [](const Inputs& in, const std::string& out) { ReferenceReplace(out, in.text); }},
+      {"stream_1KiB_appends",
+       [](const Inputs& in, const std::string& out) {
+         StringValue s;
+         s.Stream(out, 1, false);
+         for (std::size_t at = 0; at < in.text.size(); at += kAppend)
+           s.Append(std::string_view(in.text).substr(at, kAppend));
+         s.Flush();
+       },
+       [](const Inputs& in, const std::string& out) {
+         FILE* file = std::fopen(out.c_str(), "w");
+         for (std::size_t at = 0; at < in.text.size(); at += kAppend)
+           std::fwrite(in.text.data() + at, 1, std::min(kAppend, in.text.size() - at), file);
+         std::fclose(file);
+       }},
+  };
+  const std::string out = folder + "/out";
+  for (const Operation& op : operations) {
+    for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
+      const std::string name = op.name + label;
+      const Inputs& in = inputs[size];
+      benchmark::RegisterBenchmark(
+          (name + "/ours").c_str(),
+          [&op, &in, &out](benchmark::State& s) { Run(s, op.ours, in, out); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5);
+      benchmark::RegisterBenchmark(
+          (name + "/reference").c_str(),
+          [&op, &in, &out](benchmark::State& s) { Run(s, op.reference, in, out); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5);
+    }
+  }
+
+  benchmark::Initialize(&argc, argv);
+  BestTimes reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::vector<std::string> measured;
+  for (const Operation& op : operations) measured.push_back(op.name);
+  reporter.PrintSizeRatios(measured);
+  return 0;
+}

@@ -1,0 +1,93 @@
+// The runs of the benchmark programs that compare a conversion of a string value with a
+// reference doing the same work: every operation works through 100 MB in all, as values of 1 MB
+// and as one value of 100 MB, both sides starting each conversion from a fresh copy of the input,
+// five times each. RunConversions registers them, runs them and prints the "ratio" lines: one per
+// operation and size, and one per operation for the growth of the cost per byte.
+//
+// The process keeps the memory it once had (no block goes back to the system, none is mapped
+// apart), so that after the first run both sides write to pages already touched. Otherwise the
+// figures show when the allocator hands a block back and takes it again, not the conversions:
+// where the first touch of a page is dear (a virtual machine can take tens of microseconds a
+// page, 2 s for 100 MB against 20 ms to write them again), one side that happens to outgrow the
+// allocator's limit for blocks it keeps pays that at every call of 1 MB, the other not.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/best_times.h"
+#include "strings/string_value.h"
+
+namespace merix::bench {
+
+struct Conversion {
+  std::string name;
+  std::function<std::string(long)> input;  // the input of one conversion, of a given size
+  std::function<void(strings::StringValue&)> ours;
+  std::function<std::string(const std::string&)> reference;
+  std::uint8_t encoding = 0;
+};
+
+inline constexpr long kConversionTotal = 100'000'000;
+
+inline void RunOurs(benchmark::State& state, const Conversion& op, long size) {
+  const std::string text = op.input(size);
+  strings::StringValue s;
+  for (auto _ : state) {
+    for (long done = 0; done < kConversionTotal; done += size) {
+      s.SetValue(text);
+      s.ENCODING = op.encoding;
+      op.ours(s);
+      benchmark::DoNotOptimize(s.ValueAddress());
+    }
+  }
+}
+
+inline void RunReference(benchmark::State& state, const Conversion& op, long size) {
+  const std::string text = op.input(size);
+  for (auto _ : state) {
+    for (long done = 0; done < kConversionTotal; done += size) {
+      const std::string value = text;
+      std::string out = op.reference(value);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+}
+
+inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& operations) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  for (const Conversion& op : operations) {
+    for (const auto& [label, size] :
+         {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {
+      const std::string name = op.name + label;
+      const long n = size;
+      benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                   [&op, n](benchmark::State& s) { RunOurs(s, op, n); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5);
+      benchmark::RegisterBenchmark((name + "/reference").c_str(),
+                                   [&op, n](benchmark::State& s) { RunReference(s, op, n); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  BestTimes reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::vector<std::string> measured;
+  for (const Conversion& op : operations) measured.push_back(op.name);
+  reporter.PrintSizeRatios(measured);
+  return 0;
+}
+
+}  // namespace merix::bench

@@ -1,0 +1,425 @@
+// The SMTP dialogue of NetEmailSend, one command per server reply:
+//
+//   71 welcome 220    -> EHLO (84 for STARTTLS, 79 for AUTH) or HELO (73)
+//   84 EHLO 250       -> STARTTLS (85); 85 220 -> the switch to TLS (86); opened -> EHLO/HELO
+//   79 EHLO 250       -> AUTH LOGIN (80); 80 334 -> user (81); 81 334 -> password (73)
+//   73 HELO/AUTH/RSET -> MAIL FROM (74), or idle (72) with nothing queued
+//   74/75 250, 251    -> RCPT TO for each To, CC and Bcc address (75), then DATA (76)
+//   76 354            -> the message, dot-stuffed, in chunks of 8192 bytes, and "." (77)
+//   77 250            -> MessageSent, then RSET for the next mail or QUIT
+//
+// Replies split over several packets, and multi-line replies, are put together before they are
+// read. The password goes only over TLS unless ALLOWPLAINTEXTAUTH says otherwise, and no log
+// line shows either AUTH line.
+#include <algorithm>
+
+#include "net/mail/net_email_send.h"
+#include "net/mail/send_text.h"
+
+namespace merix::net {
+
+namespace {
+
+constexpr long kCapacity = netio::kMaxBinData;
+constexpr std::size_t kChunk = 8192;
+
+bool Is(long code, std::initializer_list<long> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+}  // namespace
+
+bool NetEmailSend::HasCredentials() const {
+  return !AUTHUSER.Empty() || !AUTHPASSWORD.Empty();
+}
+
+// ---- connection ----
+
+void NetEmailSend::_TryOpen() {
+  if (ASYNCOPENBUSY) {
+    Log("The connection is currently being opened asynchronously, we will just wait for it to "
+        "work or fail.",
+        SendLabel("_TryOpen"), 0);
+    return;
+  }
+  Open(SERVER, PORT);
+  if (ASYNCOPENUSE) return;
+  if (OPENFLAG) {
+    _STATE = smtp::kWaitWelcome;
+    return;
+  }
+  ERROR = -39;
+  WINSOCKERROR = 0;
+  SSLERROR = 0;
+  _STATE = smtp::kNotConnected;
+  HideProgress();
+}
+
+void NetEmailSend::Open(std::string_view server, std::uint16_t port) {
+  Log("Trying to open connection to remote " + _SERVERDESC.Text() + " Server", SendLabel("Open"),
+      0);
+  _MESSAGESSENTONCURRENTCONNECTION = 0;
+  _SERVERREPLYBUFFERLEN = 0;
+  _SERVERREPLYBUFFER.clear();
+  quit_sent_ = false;
+  NetEmail::Open(server, port);
+}
+
+void NetEmailSend::Close() {
+  Log("Trying to close connection to the remote " + _SERVERDESC.Text() + " Server",
+      SendLabel("Close"), 0);
+  NetEmail::Close();
+  _MESSAGESSENTONCURRENTCONNECTION = 0;
+  _STATE = smtp::kNotConnected;
+}
+
+void NetEmailSend::Abort() {
+  Log("Aborting connection to " + _SERVERDESC.Text() + " Server", SendLabel("Abort"), 0);
+  NetSimple::Abort();
+  _MESSAGESSENTONCURRENTCONNECTION = 0;
+  _STATE = smtp::kNotConnected;
+}
+
+// ---- events ----
+
+void NetEmailSend::Process() {
+  switch (PACKET.PACKETTYPE) {
+    case netio::packet::kIdle: {
+      if (_STATE == smtp::kNotConnected && (!DATAQUEUE || DATAQUEUE->empty())) {
+        // Every mail has gone and QUIT was sent: a server that does not answer it is left.
+        Abort();
+        return;
+      }
+      Log("Received Idle Warning. Will abort connection.", SendLabel("Process"), 1);
+      ERROR = -57;
+      WINSOCKERROR = 0;
+      SSLERROR = 0;
+      MessageRejected(0, "Idle Timeout - Warning connection has been idle for more than " +
+                             std::to_string(_CONNECTION.INACTIVETIMEOUT / 100) +
+                             " seconds. Connection will be closed");
+      return;
+    }
+    case netio::packet::kOpened:
+      _ProcessOpen();
+      return;
+    case netio::packet::kData:
+      OnData();
+      return;
+    default:
+      return;
+  }
+}
+
+void NetEmailSend::_ProcessOpen() {
+  const std::string where = _CONNECTION.SERVER + ":" + std::to_string(_CONNECTION.PORT);
+  if (_STATE == smtp::kSwitchingToSsl && SSL == 1) {
+    Log("The connection successfully switched to SSL mode (" + where + ")",
+        SendLabel("_ProcessOpen"), 0);
+    // Nothing kept from the plain-text part of the connection joins a reply over TLS.
+    _SERVERREPLYBUFFER.clear();
+    _SERVERREPLYBUFFERLEN = 0;
+    if (_VerifyCommonName() != 0) return;
+    if (HasCredentials()) {
+      _STATE = smtp::kEhloSentForAuth;
+      SendCommand("EHLO " + HELO.Text() + "\r\n");
+    } else {
+      _STATE = smtp::kHeloSent;
+      SendCommand("HELO " + HELO.Text() + "\r\n");
+    }
+    return;
+  }
+  Log("The connection opened to " + where +
+          " The EmailSend will wait for the Welcome message from the Server.",
+      SendLabel("_ProcessOpen"), 0);
+  _STATE = smtp::kWaitWelcome;
+}
+
+void NetEmailSend::OnData() {
+  Log("Received Data from the remote " + _SERVERDESC.Text() + " Server", SendLabel("Process"), 0);
+  if (!AssembleReply()) return;
+  if (ERROR != 0) {
+    _ERRORSTATUS = 1;
+    _AFTERERRORACTION = 1;
+    ReportProcessError("Error reading data from the remote " + _SERVERDESC.Text() + " Server");
+    return;
+  }
+  long code = 0;
+  std::string text;
+  ParseReply(code, text);
+  if (_STATE == smtp::kConnectedAndIdle) {
+    if (!DATAQUEUE || DATAQUEUE->empty()) return;
+    _STATE = smtp::kHeloSent;
+  }
+  Transition(code, text);
+}
+
+// True when PACKET holds a whole reply (with what was kept before it); false when the bytes
+// were kept for the next packet.
+bool NetEmailSend::AssembleReply() {
+  const std::string_view data = PACKET.Data();
+  const bool whole_line = PACKET.BINDATALEN > 1 && data.ends_with("\r\n");
+  if (!whole_line) {
+    Log("Warning. We Received Data from the remote " + _SERVERDESC.Text() +
+            " Server - but did not receive a whole line. Will store the line in the buffer",
+        SendLabel("Process"), 1);
+    _BufferData();
+    return false;
+  }
+  if (_SERVERREPLYBUFFERLEN > 0) _GetBufferedData();
+  const std::string_view reply = PACKET.Data();
+  if (reply.size() > 3 && reply[3] == '-') {
+    std::size_t line = 0;
+    while (true) {
+      const std::size_t end = reply.find("\r\n", line);
+      if (line + 3 < reply.size() && reply[line + 3] != '-') break;
+      if (end == std::string_view::npos || end + 2 >= reply.size() || end + 5 >= reply.size()) {
+        Log("Warning. We Received **MultiLine** Data from the remote " + _SERVERDESC.Text() +
+                " Server - but did not receive a whole set of lines. Will store the data in the "
+                "buffer",
+            SendLabel("Process"), 1);
+        _SERVERREPLYBUFFER.assign(reply);
+        _SERVERREPLYBUFFERLEN = static_cast<long>(reply.size());
+        return false;
+      }
+      line = end + 2;
+    }
+  }
+  return true;
+}
+
+void NetEmailSend::ParseReply(long& code, std::string& text) const {
+  const std::string_view data = PACKET.Data();
+  code = 0;
+  if (data.size() >= 3) {
+    for (char c : data.substr(0, 3)) code = code * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
+  }
+  text.clear();
+  if (data.size() > 3) text = std::string(data.substr(3, 255));
+  // The text of the first line only, for the messages.
+  const std::size_t end = text.find("\r\n");
+  if (end != std::string::npos) text.resize(end);
+}
+
+void NetEmailSend::SendCommand(std::string_view command, std::string_view shown) {
+  SetPacketData(command, static_cast<long>(command.size()));
+  if (PACKET.BINDATALEN > 0) {
+    const std::string_view logged = shown.empty() ? ClipText(command) : shown;
+    Log("Sending --> [" + std::string(ClipText(logged)) + "]", SendLabel("Process"), 0);
+  }
+  Send();
+}
+
+// ---- the transition table ----
+
+void NetEmailSend::Transition(long code, const std::string& text) {
+  Log("<-- Data : " + std::to_string(code) + " [" + std::string(ClipText(text)) + "]",
+      SendLabel("Process"), 0);
+  switch (_STATE) {
+    case smtp::kNotConnected:
+      if (code != 221) return FatalServerError(code, text);
+      if (OPENFLAG) Close();
+      return;
+    case smtp::kWaitWelcome:
+      if (code != 220) return FatalServerError(code, text);
+      if (SECUREEMAILSTARTTLS == 1) {
+        _STATE = smtp::kEhloSentForTls;
+        SendCommand("EHLO " + HELO.Text() + "\r\n");
+      } else if (HasCredentials()) {
+        _STATE = smtp::kEhloSentForAuth;
+        SendCommand("EHLO " + HELO.Text() + "\r\n");
+      } else {
+        _STATE = smtp::kHeloSent;
+        SendCommand("HELO " + HELO.Text() + "\r\n");
+      }
+      return;
+    case smtp::kHeloSent:
+      if (!(code == 250 || (HasCredentials() && code == 235))) return FatalServerError(code, text);
+      if (!DATAQUEUE || DATAQUEUE->empty()) {
+        _STATE = smtp::kConnectedAndIdle;
+        return;
+      }
+      return SendMailFrom();
+    case smtp::kMailFromSent:
+    case smtp::kRcptToSent:
+      if (!Is(code, {250, 251})) return MessageRejected(code, text);
+      return SendNextRecipient();
+    case smtp::kDataSent:
+      if (code != 354) return MessageRejected(code, text);
+      return SendMessageData();
+    case smtp::kMessageSent:
+      if (code != 250) return MessageRejected(code, text);
+      return MessageAccepted();
+    case smtp::kEhloSentForAuth:
+      if (code != 250) return FatalServerError(code, text);
+      return StartLogin();
+    case smtp::kAuthLoginSent:
+      if (code != 334) return FatalServerError(code, text);
+      _STATE = smtp::kAuthUserSent;
+      SendCommand(NetBase64Encode(AUTHUSER.Text(), 0) + "\r\n", "****");
+      return;
+    case smtp::kAuthUserSent:
+      if (code != 334) return FatalServerError(code, text);
+      _STATE = smtp::kHeloSent;
+      SendCommand(NetBase64Encode(AUTHPASSWORD.Text(), 0) + "\r\n", "****");
+      return;
+    case smtp::kEhloSentForTls:
+      if (code != 250) return FatalServerError(code, text);
+      _STATE = smtp::kStartTlsSent;
+      SendCommand("STARTTLS\r\n");
+      return;
+    case smtp::kStartTlsSent:
+      if (code != 220) return FatalServerError(code, text);
+      _STATE = smtp::kSwitchingToSsl;
+      // Plain bytes kept from before the switch never join the first reply over TLS.
+      _SERVERREPLYBUFFER.clear();
+      _SERVERREPLYBUFFERLEN = 0;
+      _SSLSwitchToSSL(0, 0);
+      return;
+    default:
+      _ERRORSTATUS = 1;
+      _AFTERERRORACTION = 1;
+      ReportProcessError("Error. NetEmailSend - no state found. State = " + std::to_string(_STATE));
+      return;
+  }
+}
+
+// AUTH LOGIN only over TLS, unless the object allows it in plain text.
+void NetEmailSend::StartLogin() {
+  if (!netio::NetSimpleIsSecure(_CONNECTION) && ALLOWPLAINTEXTAUTH == 0) return FailBeforeAuth();
+  _STATE = smtp::kAuthLoginSent;
+  SendCommand("AUTH LOGIN\r\n");
+}
+
+void NetEmailSend::SendMailFrom() {
+  _LISTINDEX2 = 0;
+  _LISTWHICH2 = 0;
+  std::string name, address;
+  if (GetAddressFromList(DATAQUEUE->front().FROM, 1, name, address) == 0) {
+    _ERRORSTATUS = 1;
+    _AFTERERRORACTION = 1;
+    ReportProcessError("Invalid from address found in data queue");
+    return;
+  }
+  _STATE = smtp::kMailFromSent;
+  SendCommand("MAIL FROM: <" + address + ">\r\n");
+}
+
+void NetEmailSend::SendNextRecipient() {
+  const DataQueueRecord& mail = DATAQUEUE->front();
+  const std::string_view lists[] = {mail.TOLIST, mail.CCLIST, mail.BCCLIST};
+  while (_LISTWHICH2 <= 2) {
+    ++_LISTINDEX2;
+    std::string name, address;
+    if (GetAddressFromList(lists[_LISTWHICH2], _LISTINDEX2, name, address) != 0) {
+      _STATE = smtp::kRcptToSent;
+      SendCommand("RCPT TO: <" + address + ">\r\n");
+      return;
+    }
+    _LISTINDEX2 = 0;
+    ++_LISTWHICH2;
+  }
+  _STATE = smtp::kDataSent;
+  SendCommand("DATA\r\n");
+}
+
+void NetEmailSend::SendMessageData() {
+  _STATE = smtp::kMessageSent;
+  // The message stays in its record while it is sent: an error on the way may drop it.
+  const std::string message = DATAQUEUE->front().WHOLEMESSAGE;
+  const long length = DATAQUEUE->front().WHOLEMESSAGELEN;
+  char last = ' ', before_last = ' ';
+  for (std::size_t at = 0; at < message.size(); at += kChunk) {
+    const std::string_view chunk = std::string_view(message).substr(at, kChunk);
+    std::copy(chunk.begin(), chunk.end(), PACKET.BINDATA.begin());
+    PACKET.SHAREDMEMORY = nullptr;
+    PACKET.BINDATALEN = static_cast<long>(chunk.size());
+    _ConvertDots(last, before_last);
+    if (LOGGINGON && PACKET.BINDATALEN > 0)
+      Log("Sending Message DataLen = " + std::to_string(PACKET.BINDATALEN), SendLabel("Process"),
+          0);
+    const std::string_view sent = PACKET.Data();
+    if (sent.size() >= 2) {
+      before_last = sent[sent.size() - 2];
+      last = sent.back();
+    } else if (sent.size() == 1) {
+      before_last = last;
+      last = sent.back();
+    }
+    Send();
+    // A failed send has been reported and the queue handled: nothing more goes out.
+    if (_STATE != smtp::kMessageSent || OPENFLAG == 0) return;
+  }
+  _MESSAGEBYTESSENT += length;
+  SetPacketData("\r\n.\r\n", 5);
+  Send();
+}
+
+void NetEmailSend::_ConvertDots(char last, char before_last) {
+  if (PACKET.BINDATALEN <= 0) return;
+  std::string chunk(PACKET.Data());
+  std::string out;
+  out.reserve(chunk.size() + chunk.size() / 64 + 2);
+  std::size_t i = 0;
+  if (before_last == '\r' && last == '\n' && chunk.front() == '.') out += '.';
+  if (last == '\r' && chunk.size() >= 2 && chunk[0] == '\n' && chunk[1] == '.') {
+    out += "\n.";
+    i = 1;
+  }
+  for (; i < chunk.size(); ++i) {
+    out += chunk[i];
+    if (chunk[i] == '\n' && i >= 1 && chunk[i - 1] == '\r' && i + 1 < chunk.size() &&
+        chunk[i + 1] == '.')
+      out += '.';
+  }
+  const long n = std::min(static_cast<long>(out.size()), kCapacity);
+  std::copy_n(out.begin(), n, PACKET.BINDATA.begin());
+  PACKET.SHAREDMEMORY = nullptr;
+  PACKET.BINDATALEN = n;
+}
+
+void NetEmailSend::MessageAccepted() {
+  Log("Message sent to " + DATAQUEUE->front().TOLIST.Text() + ". Will call MessageSent()",
+      SendLabel("Process"), 0);
+  ++_MESSAGESSENTONCURRENTCONNECTION;
+  MessageSent();
+  NextMessage();
+}
+
+void NetEmailSend::NextMessage() {
+  if (DATAQUEUE && !DATAQUEUE->empty()) DATAQUEUE->pop_front();
+  const bool limit =
+      RECONNECTAFTERXMSGS > 0 && _MESSAGESSENTONCURRENTCONNECTION >= RECONNECTAFTERXMSGS;
+  const std::string sent = std::to_string(_MESSAGESSENTONCURRENTCONNECTION);
+  if (DATAQUEUE && !DATAQUEUE->empty()) {
+    if (limit) {
+      Log(sent + " messages have been sent on this connection. Connection will be restarted",
+          SendLabel("Process"), 0);
+      SendCommand("QUIT\r\n");
+      Close();
+      _TryOpen();
+    } else {
+      _STATE = smtp::kHeloSent;
+      SendCommand("RSET\r\n");
+    }
+    return;
+  }
+  if (OPTIONSKEEPCONNECTIONOPEN == 0 || limit) {
+    Log(limit ? sent +
+                    " messages have been sent on this connection. (2) Connection will be "
+                    "restarted"
+              : "This object has been configured to close when there are no more messages to be "
+                "sent.",
+        SendLabel("Process"), 0);
+    // The server's 221 closes the connection (state 0 below), so that QUIT is read before the
+    // connection ends, also over TLS.
+    _STATE = smtp::kNotConnected;
+    quit_sent_ = true;
+    SendCommand("QUIT\r\n");
+  } else {
+    _STATE = smtp::kHeloSent;
+    SendCommand("RSET\r\n");
+  }
+  HideProgress();
+}
+
+}  // namespace merix::net

@@ -1,0 +1,166 @@
+// How NetEmailSend reports an error and what follows it. Every report names the action after it:
+//
+//   0  the connection failed or closed: every queued mail is dropped
+//   1  the server refused this mail (path B) or the dialogue could not go on with it (path A):
+//      the mail is dropped, the others go on
+//   2  the mail was refused before it was queued: nothing else happens
+//   3  a reply the dialogue cannot go on from (path C): every queued mail is dropped
+//
+// A mail is never dropped unseen: the report lists the mails its action drops (Message-ID and
+// To list), and each of them is also logged on its own, whatever the logging switches say.
+#include "net/mail/net_email_send.h"
+
+namespace merix::net {
+
+std::string NetEmailSend::DroppedMails(long action) {
+  if (!DATAQUEUE || DATAQUEUE->empty()) return {};
+  std::size_t count = 0;
+  if (action == 0 || action == 3) count = DATAQUEUE->size();
+  if (action == 1) count = 1;
+  std::string list;
+  for (std::size_t i = 0; i < count; ++i) {
+    const DataQueueRecord& r = (*DATAQUEUE)[i];
+    const std::string mail = r.MESSAGEID.Text() + " para " + r.TOLIST.Text();
+    Log("Correo no enviado: " + mail, SendLabel("ErrorTrap"), 2);
+    list += (list.empty() ? "" : "; ") + mail;
+  }
+  return list.empty() ? list : " Correos no enviados: " + list + ".";
+}
+
+void NetEmailSend::ErrorTrap(std::string_view text, std::string_view function) {
+  const long action = _AFTERERRORACTION;
+  std::string message =
+      ERROR == netio::err::kWsaRefused
+          ? "Could not open a connection to the remote " + _SERVERDESC.Text() + " Server"
+          : std::string(ClipText(text));
+  if (message.size() > 512) message.resize(512);
+  // The list of dropped mails follows the text whole: NetEmail's trap would replace or cut it.
+  message += DroppedMails(action);
+  NetSimple::ErrorTrap(message, function);
+  const std::string label = "NetEmailSend.ErrorTrap (" + _SERVERDESC.Text() + ")";
+  switch (action) {
+    case 0:
+      break;
+    case 1:
+      Log("Attempting to send next message", label, 1);
+      break;
+    case 2:
+      Log("The email was not added to the DataQueue, so no further actions are necessary.", label,
+          1);
+      break;
+    case 3:
+      Log("This error was so bad we need to delete all records from DataQueue and abort the "
+          "connection, but this will be done after ErrorTrap.",
+          label, 1);
+      break;
+    default:
+      Log("ERROR. Invalid Error Status in NetEmailSend.ErrorTrap..", label, 1);
+      break;
+  }
+  if (action == 0) {
+    Log("This error was so bad we need to delete all records from DataQueue and abort the "
+        "connection",
+        label, 1);
+    _DeleteAllMessagesInDataQueue();
+    if (OPENFLAG || ASYNCOPENBUSY) Abort();
+    _STATE = smtp::kNotConnected;
+  }
+  if (PROGRESSCONTROL != 0 && (!DATAQUEUE || DATAQUEUE->size() <= 1)) HideProgress();
+  _AFTERERRORSAVEDACTION = action;
+  _ERRORSTATUS = 0;
+  _AFTERERRORACTION = 0;
+}
+
+// Path A: a local error of the dialogue; the caller has set the status and the action.
+void NetEmailSend::ReportProcessError(std::string_view text) {
+  ErrorTrap(text, "NetEmailSend.Process");
+  if (_AFTERERRORSAVEDACTION == 1) NextMessage();
+}
+
+// Path B: the server refused this mail, or the connection went idle.
+void NetEmailSend::MessageRejected(long code, std::string_view text) {
+  SERVERERRORNUM = code;
+  SERVERERRORDESC = text;
+  _ERRORSTATUS = 1;
+  _AFTERERRORACTION = 1;
+  std::string_view reply = text;
+  while (!reply.empty() && reply.front() == ' ') reply.remove_prefix(1);
+  ErrorTrap("Error in this Message. The remote " + _SERVERDESC.Text() + " server sent error = " +
+                std::to_string(code) + " " + std::string(ClipText(reply)) +
+                " State = " + std::to_string(_STATE) + ". Will try and send next email",
+            "NetEmailSend.Process");
+  SERVERERRORNUM = 0;
+  SERVERERRORDESC.Clear();
+  ApplyAfterErrorAction();
+}
+
+// Path C: a reply the dialogue cannot go on from.
+void NetEmailSend::FatalServerError(long code, std::string_view text) {
+  SERVERERRORNUM = code;
+  SERVERERRORDESC = text;
+  _ERRORSTATUS = 0;
+  _AFTERERRORACTION = 3;
+  ErrorTrap("Fatal Error. The remote " + _SERVERDESC.Text() +
+                " server sent error = " + std::to_string(code) + " " + std::string(ClipText(text)) +
+                " State = " + std::to_string(_STATE) + ". Will abort all messages in the DataQueue",
+            "NetEmailSend.Process");
+  SERVERERRORNUM = 0;
+  SERVERERRORDESC.Clear();
+  ApplyAfterErrorAction();
+}
+
+// The server wants the password and the connection has no TLS: nothing more is sent on it.
+void NetEmailSend::FailBeforeAuth() {
+  ERROR = 0;
+  _ERRORSTATUS = 0;
+  _AFTERERRORACTION = 3;
+  ErrorTrap("La conexión con el servidor " + _SERVERDESC.Text() +
+                " no usa TLS: la contraseña no se envía sin cifrar. Active STARTTLS o TLS, o "
+                "permita expresamente la autenticación sin cifrar.",
+            "NetEmailSend.Process");
+  ApplyAfterErrorAction();
+}
+
+void NetEmailSend::ApplyAfterErrorAction() {
+  switch (_AFTERERRORSAVEDACTION) {
+    case 3:
+      _DeleteAllMessagesInDataQueue();
+      Abort();
+      return;
+    case 1:
+      if (DATAQUEUE && !DATAQUEUE->empty()) DATAQUEUE->pop_front();
+      Abort();
+      if (DATAQUEUE && !DATAQUEUE->empty()) _TryOpen();
+      return;
+    default:
+      return;
+  }
+}
+
+void NetEmailSend::_CloseIdleConnection() {
+  Log("The connection was idle and will be aborted.", SendLabel("_CloseIdleConnection"), 1);
+  ERROR = -57;
+  WINSOCKERROR = 0;
+  SSLERROR = 0;
+  ErrorTrap("Idle Timeout - Warning connection has been idle for more than " +
+                std::to_string(_CONNECTION.INACTIVETIMEOUT / 100.0) +
+                " seconds. Connection will be closed. State = " + std::to_string(_STATE),
+            "NetEmailSend._CloseIdleConnection");
+  Abort();
+}
+
+void NetEmailSend::ConnectionClosed() {
+  Log("The remote " + _SERVERDESC.Text() +
+          " server closed the connection or a dial-up connection closed.",
+      SendLabel("ConnectionClosed"), 1);
+  _MESSAGESSENTONCURRENTCONNECTION = 0;
+  if (_STATE == smtp::kNotConnected) return;
+  _ERRORSTATUS = 0;
+  _AFTERERRORACTION = 0;
+  ErrorTrap("The remote " + _SERVERDESC.Text() +
+                " server closed the connection or a dial-up connection closed",
+            "NetEmailSend.ConnectionClosed");
+  _STATE = smtp::kNotConnected;
+}
+
+}  // namespace merix::net

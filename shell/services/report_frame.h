@@ -1,0 +1,79 @@
+// The report frame: every report of the program runs it. A report is declared as data (procedure
+// name, title, primary file, order, its layout over the thread's record buffers) with hooks only
+// where it departs from the pattern; the frame presets the run's own output parameters, asks
+// VentanaParametrosListado for the destination, reads the view in batches of 25 under a progress
+// window that can be cancelled, and delivers the pages to the preview (and printer), to a PDF
+// file, or to a PDF file that is then mailed, before resetting ModoListado to "A".
+//
+//   ReportDecl d;  d.procedure = "Listado_Provincias";  d.title = "Listado de Provincias";
+//   d.file = &ProvinciasDecl();  d.layout = [](ReportRun& r) { return ...; };
+//   int respuesta = EjecutarListado(d, "+PRV:Provincia");   // also in RespuestaGlobal
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "dictionary/globales.h"
+#include "dictionary/table_access.h"
+#include "runtime/report/layout.h"
+#include "runtime/ui/window.h"
+
+namespace merix::services {
+
+class ReportRun;
+
+struct ReportDecl {
+  std::string procedure;  // the job's name and the PDF's subject and producer
+  std::string title;      // the PDF file's name and the mail subject
+  const rt::FileDecl* file = nullptr;
+  std::function<rt::report::Layout(ReportRun&)> layout;
+  int first_page = 1;
+  // Hooks, each optional.
+  std::function<void()> prepare;                         // before the parameters window
+  std::function<void()> bind_names;                      // names the filter may use
+  std::function<void(ReportRun&)> each_record;           // default: detail band 0
+  std::function<void(ReportRun&, int)> after_last_page;  // the last page's number
+  std::string read_error_file;                           // "" : the primary file's label
+  // The run window of the VAT books: parameter fields above the progress (`fields` adds and
+  // places them, in dialog units from the window's top, and answers the height they take), and
+  // the start and pause button "?PAUSE"; the run waits for its first press, where `start` takes
+  // what the fields say (the first page through ReportRun::SetFirstPage) before the first record
+  // is read. Without the button, `start` is called when the window opens.
+  std::function<int(rt::Window&)> fields;
+  bool start_pause = false;
+  std::function<void(ReportRun&)> start;
+  // For tests: called with 0 before the view is first read, then before the work of each record
+  // (counted from 1), while the run waits on it; when it answers true for a record the progress
+  // window's queue is looked at before that record, so whatever was done meanwhile (an Esc, a
+  // press of cancel) comes first.
+  std::function<bool(std::int64_t)> hold;
+};
+
+// The procedure called by name for "M" with an address: recipient, copy, subject, attachment,
+// text and mode.
+inline constexpr const char* kProcedimientoMail = "EnvioEmailKVFull";
+inline constexpr const char* kMensajeMailListado = "Mensaje Generado Automaticamente";
+
+// Runs the report on the calling thread with the filter FiltroListado() and the order `orden`
+// ("" the file's first key). Returns the response, also left in RespuestaGlobal: 1 completed,
+// 2 cancelled, empty or failed.
+int EjecutarListado(const ReportDecl& decl, std::string_view orden = {});
+
+// The full name of a report's PDF for `title`: the data folder's "PDF" (or, with "PDFLocal" of
+// "Espera" in the default INI not 0, the local data folder's "PDF", created when missing), the
+// title trimmed, ".PDF", every comma removed.
+std::string NombrePDF(std::string_view title);
+
+// What a run exposes to its hooks.
+class ReportRun {
+ public:
+  virtual ~ReportRun() = default;
+  virtual rt::report::ReportEngine& Engine() = 0;
+  virtual dictionary::TableAccess& Primary() = 0;
+  virtual dictionary::ParametrosListado& Parametros() = 0;
+  // The number of the first page, until the first record is read.
+  virtual void SetFirstPage(int first) = 0;
+};
+
+}  // namespace merix::services

@@ -1,0 +1,97 @@
+// What the tests of outgoing mail share: a sender object that records what it reports, a
+// procedure thread with a window that runs it as a mail window would, and what Python's email
+// package reads in a message we built (tests/net/mail_check.py).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/mail/net_email_send.h"
+
+namespace merix::net::testing {
+
+// What a reader of the message saw, from mail_check.py.
+struct Reading {
+  struct Part {
+    std::string type, disposition, filename, content_id, md5;
+    long size = 0;
+  };
+  std::vector<std::string> defects;
+  long bare_line_ends = -1;
+  long longest_line = -1;
+  std::map<std::string, std::string> headers;  // decoded, UTF-8
+  std::vector<std::string> multiparts;         // content types, outermost first
+  std::vector<Part> parts;
+  std::map<std::string, std::string> texts;  // by content type, decoded, UTF-8
+};
+// One reading per file, in order.
+std::vector<Reading> ReadMessages(const std::vector<std::filesystem::path>& files);
+Reading ReadMessage(const std::string& message);
+std::string Md5Hex(std::string_view bytes);
+
+// What the sender reported, read by the test thread.
+struct Reports {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int sent = 0;                       // MessageSent calls
+  std::vector<std::string> errors;    // ERRORSTRING of each ErrorTrap
+  std::vector<long> error_codes;      // ERROR of each
+  std::vector<std::string> methods;   // the method of each
+  std::vector<std::string> commands;  // each command sent, as logged ("****" for AUTH lines)
+  std::vector<std::string> log;       // every log line's text, whatever the switches
+
+  template <class Done>
+  bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return done(); });
+  }
+  void Note(const std::function<void()>& change) {
+    {
+      std::lock_guard lock(mutex);
+      change();
+    }
+    changed.notify_all();
+  }
+};
+
+class Remitente : public NetEmailSend {
+ public:
+  explicit Remitente(Reports& reports) : reports_(reports) { SUPPRESSERRORMSG = 1; }
+  void MessageSent() override;
+  void ErrorTrap(std::string_view text, std::string_view function) override;
+  void Log(std::string_view text, std::string_view label, long level) override;
+
+ private:
+  Reports& reports_;
+};
+
+// A procedure thread with a window whose events go to its sender.
+class SenderThread {
+ public:
+  // `setup` runs on the thread after the window opened; it sets the fields and calls Init.
+  SenderThread(Reports& reports, std::function<void(Remitente&)> setup);
+  ~SenderThread();
+  // Runs `action` on the sender's thread and waits for it to end.
+  void Do(std::function<void(Remitente&)> action);
+  void Stop();
+
+ private:
+  void Run(std::function<void(Remitente&)> setup);
+  Reports& reports_;
+  std::atomic<int> window_{0};
+  std::mutex mutex_;
+  std::deque<std::function<void(Remitente&)>> actions_;
+  std::thread thread_;
+};
+
+}  // namespace merix::net::testing

@@ -1,0 +1,279 @@
+// The SMTP dialogue driven reply by reply, without a server: replies split over packets and
+// multi-line replies, the AUTH variants, the recipient walk, a sender with no address, the
+// buffer at the switch to TLS, the idle and busy states, and the reports of errors (one per
+// error, naming the mails dropped), of a closed connection and of Kill.
+#include <gtest/gtest.h>
+
+#include "mail_send_support.h"
+#include "runtime/netio/netio.h"
+#include "runtime/ui/headless/headless.h"
+#include "runtime/ui/window.h"
+#include "tests/support/temporary_folders.h"
+
+namespace merix::net::testing {
+namespace {
+
+// A sender whose commands are kept instead of sent.
+class Guion : public Remitente {
+ public:
+  explicit Guion(Reports& reports) : Remitente(reports) {}
+  std::vector<std::string> sent;
+  int switches = 0, opens = 0;
+  void Send() override { sent.emplace_back(PACKET.Data()); }
+  void _SSLSwitchToSSL(long, long) override { ++switches; }
+  long _VerifyCommonName() override { return 0; }
+  void _TryOpen() override { ++opens; }
+  void Abort() override {
+    OPENFLAG = 0;  // there is no connection in the engine to end
+    NetEmailSend::Abort();
+  }
+  void Close() override {
+    OPENFLAG = 0;
+    NetEmailSend::Close();
+  }
+  // One packet from the server.
+  void Reply(std::string_view data) {
+    PACKET.PACKETTYPE = netio::packet::kData;
+    SetPacketData(data, static_cast<long>(data.size()));
+    ERROR = 0;
+    Process();
+  }
+  void Opened() {
+    PACKET.PACKETTYPE = netio::packet::kOpened;
+    Process();
+  }
+  std::string Last() const { return sent.empty() ? "" : sent.back(); }
+};
+
+class SmtpDialogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mail.Init(0);
+    mail.HELO = "pc";
+    mail.OPENFLAG = 1;  // as if connected; nothing is really sent
+  }
+  void TearDown() override {
+    mail.OPENFLAG = 0;
+    mail.Kill();
+    netio::NetCloseCallBackWindow();
+  }
+  std::string Queue(std::string_view to, std::string_view cc = {}, std::string_view bcc = {},
+                    std::string_view from = "ana@ejemplo.com") {
+    mail.FROM = from;
+    mail.TOLIST = to;
+    mail.CCLIST = cc;
+    mail.BCCLIST = bcc;
+    mail.MESSAGEID.Clear();
+    mail.MESSAGETEXTST->SetValue("Hola");
+    EXPECT_EQ(mail.BuildMail(2), 1);
+    return mail.MESSAGEID.Text();
+  }
+
+  merix::testing::TemporaryFolders folders;
+  rt::HeadlessDriver ui;
+  Reports reports;
+  Guion mail{reports};
+};
+
+TEST_F(SmtpDialogueTest, RepliesSplitOverPacketsAreReadWhole) {
+  mail.AUTHUSER = "usuario";
+  mail.ALLOWPLAINTEXTAUTH = 1;
+  Queue("luis@ejemplo.com");
+  mail.Opened();
+  mail.Reply("22");
+  EXPECT_TRUE(mail.sent.empty());
+  mail.Reply("0 bienvenido\r\n");
+  EXPECT_EQ(mail.sent, std::vector<std::string>{"EHLO pc\r\n"});
+  // A multi-line reply waits for its last line, however it is cut.
+  for (const char* piece : {"250-servidor\r\n250-SIZE", " 1000\r\n", "250-AUTH LOGIN\r\n"}) {
+    mail.Reply(piece);
+    EXPECT_EQ(mail.sent.size(), 1u) << piece;
+  }
+  mail.Reply("250 HELP\r\n");
+  EXPECT_EQ(mail.Last(), "AUTH LOGIN\r\n");
+  mail.Reply("334 VXNlcm5hbWU6\r\n");
+  EXPECT_EQ(mail.Last(), NetBase64Encode("usuario", 0) + "\r\n");
+  mail.Reply("334 UGFzc3dvcmQ6\r\n");
+  EXPECT_EQ(mail.Last(), "\r\n");  // a blank password is the Base64 of nothing
+  mail.Reply("235 ok\r\n");
+  EXPECT_EQ(mail.Last(), "MAIL FROM: <ana@ejemplo.com>\r\n");
+  for (const std::string& line : reports.log) EXPECT_EQ(line.find("dXN1YXJpbw"), std::string::npos);
+}
+
+TEST_F(SmtpDialogueTest, TheReplyAfterLoginOrHeloThatStartsAMail) {
+  struct Case {
+    const char* name;
+    bool auth;
+    const char* reply;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"AUTH y 235", true, "235 ok\r\n", true},
+      {"AUTH y 250", true, "250 ok\r\n", true},
+      {"HELO y 250", false, "250 ok\r\n", true},
+      {"HELO y 235", false, "235 ok\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Guion m(reports);
+    m.Init(0);
+    m.OPENFLAG = 1;
+    m.FROM = "ana@ejemplo.com";
+    m.TOLIST = "luis@ejemplo.com";
+    m.MESSAGETEXTST->SetValue("x");
+    ASSERT_EQ(m.BuildMail(2), 1);
+    if (c.auth) m.AUTHPASSWORD = "clave";
+    m._STATE = smtp::kHeloSent;
+    m.Reply(c.reply);
+    EXPECT_EQ(m.Last() == "MAIL FROM: <ana@ejemplo.com>\r\n", c.starts) << m.Last();
+    EXPECT_EQ(m.DATAQUEUE->empty(), !c.starts);
+    m.OPENFLAG = 0;
+    m.Kill();
+  }
+}
+
+TEST_F(SmtpDialogueTest, RecipientsAreWalkedOverToCcAndBcc) {
+  Queue("", "\"Perez, Ana\" <a@x.com>; b@x.com", "c@x.com,,d@x.com");
+  mail._STATE = smtp::kHeloSent;
+  mail.Reply("250 ok\r\n");
+  for (int i = 0; i < 5; ++i) mail.Reply("250 ok\r\n");
+  EXPECT_EQ(mail.sent,
+            (std::vector<std::string>{"MAIL FROM: <ana@ejemplo.com>\r\n", "RCPT TO: <a@x.com>\r\n",
+                                      "RCPT TO: <b@x.com>\r\n", "RCPT TO: <c@x.com>\r\n",
+                                      "RCPT TO: <d@x.com>\r\n", "DATA\r\n"}));
+}
+
+TEST_F(SmtpDialogueTest, AMailWithNoSenderAddressIsDroppedAndTheNextStarts) {
+  const std::string bad = Queue("luis@ejemplo.com", "", "", "<>");
+  Queue("eva@ejemplo.com");
+  mail._STATE = smtp::kHeloSent;
+  mail.Reply("250 ok\r\n");
+  ASSERT_EQ(reports.errors.size(), 1u);
+  EXPECT_NE(reports.errors[0].find("Invalid from address found in data queue"), std::string::npos);
+  EXPECT_NE(reports.errors[0].find(bad), std::string::npos);
+  EXPECT_EQ(mail.Last(), "RSET\r\n");
+  EXPECT_EQ(mail.DATAQUEUE->size(), 1u);
+  mail.Reply("250 ok\r\n");
+  EXPECT_EQ(mail.Last(), "MAIL FROM: <ana@ejemplo.com>\r\n");
+}
+
+TEST_F(SmtpDialogueTest, NothingFromBeforeTheSwitchToTlsJoinsAReply) {
+  mail.SECUREEMAILSTARTTLS = 1;
+  mail.SSL = 1;
+  Queue("luis@ejemplo.com");
+  mail._STATE = smtp::kStartTlsSent;
+  mail.Reply("220 adelante\r\n");
+  EXPECT_EQ(mail.switches, 1);
+  mail.Reply("250 inyectado sin fin de linea");
+  mail.Opened();
+  EXPECT_EQ(mail.Last(), "HELO pc\r\n");
+  mail.Reply("250 ok\r\n");
+  EXPECT_EQ(mail.Last(), "MAIL FROM: <ana@ejemplo.com>\r\n");
+}
+
+TEST_F(SmtpDialogueTest, AnIdleConnectionStartsTheNextMailWithRset) {
+  mail.OPTIONSKEEPCONNECTIONOPEN = 1;
+  mail._STATE = smtp::kConnectedAndIdle;
+  mail.Reply("250 nada\r\n");  // nothing queued: stays idle
+  EXPECT_TRUE(mail.sent.empty());
+  mail.FROM = "ana@ejemplo.com";
+  mail.TOLIST = "luis@ejemplo.com";
+  EXPECT_EQ(mail.SendMail(2), 1);
+  EXPECT_EQ(mail.sent, std::vector<std::string>{"RSET\r\n"});
+  EXPECT_EQ(mail._STATE, smtp::kHeloSent);
+}
+
+TEST_F(SmtpDialogueTest, ErrorsAreReportedOnceWithTheMailsTheyDrop) {
+  struct Case {
+    const char* name;
+    long state;
+    std::function<void(Guion&)> fail;
+    const char* text;
+    std::size_t dropped;  // of the two queued mails
+  };
+  const Case cases[] = {
+      {"conexión cerrada", smtp::kRcptToSent, [](Guion& m) { m.ConnectionClosed(); },
+       "server closed the connection", 2},
+      {"rechazo de RCPT", smtp::kRcptToSent, [](Guion& m) { m.Reply("550 no\r\n"); },
+       "server sent error = 550 no State = 75", 1},
+      {"respuesta fatal", smtp::kWaitWelcome, [](Guion& m) { m.Reply("554 no\r\n"); },
+       "Fatal Error. The remote Email (SMTP) server sent error = 554", 2},
+      {"conexión rechazada", smtp::kNotConnected,
+       [](Guion& m) {
+         m.ERROR = netio::err::kWsaRefused;
+         m.ErrorTrap("otro texto", "NetSimple.TakeEvent");
+       },
+       "Could not open a connection to the remote Email (SMTP) Server", 2},
+      {"Kill", smtp::kNotConnected,
+       [](Guion& m) {
+         m.OPENFLAG = 0;
+         m.Kill();
+       },
+       "sin enviar", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Guion m(reports);
+    m.Init(0);
+    m.OPENFLAG = 1;
+    std::vector<std::string> ids;
+    for (const char* to : {"luis@ejemplo.com", "eva@ejemplo.com"}) {
+      m.FROM = "ana@ejemplo.com";
+      m.TOLIST = to;
+      m.MESSAGEID.Clear();
+      ASSERT_EQ(m.BuildMail(2), 1);
+      ids.push_back(m.MESSAGEID.Text());
+    }
+    m._STATE = c.state;
+    reports.errors.clear();
+    reports.log.clear();
+    c.fail(m);
+    ASSERT_EQ(reports.errors.size(), 1u) << ::testing::PrintToString(reports.errors);
+    EXPECT_NE(reports.errors[0].find(c.text), std::string::npos) << reports.errors[0];
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const bool dropped = i < c.dropped;
+      EXPECT_EQ(reports.errors[0].find(ids[i]) != std::string::npos, dropped) << reports.errors[0];
+      const std::string logged = "Correo no enviado: " + ids[i] + " para " +
+                                 (i == 0 ? "luis@ejemplo.com" : "eva@ejemplo.com");
+      EXPECT_EQ(std::count(reports.log.begin(), reports.log.end(), logged), dropped ? 1 : 0);
+    }
+    if (m.DATAQUEUE) {
+      EXPECT_EQ(m.DATAQUEUE->size(), 2 - c.dropped);
+    }
+    m.OPENFLAG = 0;
+    m.Kill();
+  }
+}
+
+TEST_F(SmtpDialogueTest, TheWindowsProgressBarFollowsTheQueue) {
+  rt::Window window(rt::WindowKind::Dialog, "Envío");
+  const int bar = window.Add(rt::ControlType::Progress, "?Progreso");
+  window.Open();
+  mail.SetOwnerWindow(&window);
+  mail.PROGRESSCONTROL = bar;
+  window.Control(bar).hidden = true;
+  Queue("luis@ejemplo.com");
+  EXPECT_FALSE(window.Control(bar).hidden);
+  EXPECT_EQ(window.Control(bar).range_high, 1000);
+  mail.UpdateProgress();
+  EXPECT_EQ(window.Control(bar).progress, 0);
+  // The mail is accepted and the queue runs empty: the bar is hidden again.
+  mail._STATE = smtp::kMessageSent;
+  mail.Reply("250 ok\r\n");
+  EXPECT_TRUE(window.Control(bar).hidden);
+  mail.UpdateProgress();
+  EXPECT_EQ(mail.PROGRESS1000, 1000);
+  EXPECT_EQ(mail.Last(), "QUIT\r\n");
+  // A mail queued while the 221 to QUIT is awaited goes on a new connection, unharmed.
+  mail.OPENFLAG = 1;
+  Queue("eva@ejemplo.com");
+  mail.FROM = "ana@ejemplo.com";
+  EXPECT_EQ(mail.SendMail(2), 1);
+  EXPECT_EQ(mail.opens, 1);
+  EXPECT_TRUE(reports.errors.empty()) << ::testing::PrintToString(reports.errors);
+  mail.SetOwnerWindow(nullptr);
+  window.Close();
+}
+
+}  // namespace
+}  // namespace merix::net::testing

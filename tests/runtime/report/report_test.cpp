@@ -1,0 +1,161 @@
+// The report runtime: pages survive the spool whole, the engine's breaks, sums and page numbers,
+// memos flowing over pages, and the outputs' failures (an unwritable PDF keeps the old file).
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <thread>
+
+#include "runtime/report/layout.h"
+#include "runtime/report/output.h"
+#include "runtime/ui/qt/fonts.h"
+#include "tests/support/temporary_folders.h"
+
+namespace merix::rt::report {
+namespace {
+
+class ReportTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test_runtime_report";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  }
+  testing::TemporaryFolders folders_;
+};
+
+// Every text of a page, top to bottom.
+std::vector<std::string> Texts(const Page& page) {
+  std::vector<std::string> out;
+  for (const Item& i : page.items)
+    if (auto* t = std::get_if<TextItem>(&i)) out.push_back(t->text);
+  return out;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(ReportTest, PagesComeBackFromTheSpoolAsTheyWereAdded) {
+  PageSpool spool;
+  std::vector<Page> pages = {
+      Page{},
+      Page{kA4Height,
+           kA4Width,
+           {TextItem{{1, 2, 3, 4}, "Año ?PP?", Font{"Arial", 12, 0xFF, 700, 0}, Align::kRight},
+            LineItem{5, 6, 7, 8, 20, 0x00FF00}, BoxItem{{9, 10, 11, 12}, 15, 0, 0xEEEEEE},
+            ImageItem{{1, 1, 100, 100}, "/tmp/logo.png"}}},
+  };
+  for (const Page& p : pages) spool.Add(p);
+  ASSERT_EQ(spool.Count(), 2);
+  EXPECT_EQ(spool.Get(1), pages[1]);
+  EXPECT_EQ(spool.Get(0), pages[0]);
+  EXPECT_THROW(spool.Get(2), std::runtime_error);
+  EXPECT_EQ(WithPageTotal("Pag.: 3 de ?PP? (?PP?)", 12), "Pag.: 3 de 12 (12)");
+}
+
+// 120 lines in groups of 50: each group's footer sums its own lines, the closing band counts all.
+TEST_F(ReportTest, BreaksSumTheirGroupAndTheClosingBandTheReport) {
+  int n = 0;
+  Layout l;
+  l.header = {200,
+              {Label({0, 0, 3000, 150}, "Encabezado"), PageNumber({5000, 0, 500, 150}, "@n3"),
+               PageTotal({5600, 0, 500, 150})}};
+  l.details = {{150,
+                {Field(
+                    {0, 0, 1000, 150}, [&] { return "L" + std::to_string(n); }, "@s10")}}};
+  l.group =
+      Break{[&] { return std::to_string(n / 50); },
+            {150,
+             {Field(
+                 {0, 0, 2000, 150}, [&] { return "Grupo " + std::to_string(n / 50); }, "@s20")}},
+            {150,
+             {Sum(
+                  {0, 0, 2000, 150}, [] { return 2; }, "@n6"),
+              Count({2000, 0, 1000, 150}, "@n4")}}};
+  l.closing = {
+      150,
+      {Count({0, 0, 1000, 150}, "@n6"), Sum(
+                                            {1000, 0, 2000, 150}, [&] { return n; }, "@n8")}};
+  PageSpool spool;
+  ReportEngine e(l, spool, 7);
+  for (n = 0; n < 120; ++n) e.Detail();
+  n = 119;
+  e.Finish();
+  std::vector<std::string> all;
+  for (int p = 0; p < spool.Count(); ++p)
+    for (auto& t : Texts(spool.Get(p))) all.push_back(t);
+  EXPECT_GE(spool.Count(), 2);
+  EXPECT_EQ(e.LastPageNumber(), 7 + spool.Count() - 1);
+  EXPECT_TRUE(Has(all, "7")) << "first page number";
+  EXPECT_TRUE(Has(all, "?PP?"));
+  EXPECT_EQ(std::count(all.begin(), all.end(), "100"), 2) << "two groups of 50 lines of 2";
+  EXPECT_TRUE(Has(all, "40")) << "the last group: 20 lines";
+  EXPECT_EQ(std::count(all.begin(), all.end(), "50"), 2) << "the counts of the full groups";
+  EXPECT_TRUE(Has(all, "120")) << "the closing count";
+  EXPECT_TRUE(Has(all, "7,140")) << "the closing sum 0+...+119";
+  EXPECT_TRUE(Has(all, "L119"));
+  EXPECT_TRUE(Has(all, "Grupo 2"));
+}
+
+TEST_F(ReportTest, AMemoLongerThanThePageGoesOnOnTheNext) {
+  std::string memo;
+  for (int i = 0; i < 200; ++i) memo += "línea " + std::to_string(i) + "\n";
+  memo.pop_back();
+  Layout l;
+  l.header = {200, {Label({0, 0, 3000, 150}, "Encabezado")}};
+  l.details = {
+      {150, {Label({0, 0, 1000, 150}, "Nota"), Memo({1000, 0, 5000, 150}, [&] { return memo; })}}};
+  PageSpool spool;
+  ReportEngine e(l, spool);
+  e.Detail();
+  e.Finish();
+  ASSERT_GE(spool.Count(), 2);
+  std::vector<std::string> all;
+  for (int p = 0; p < spool.Count(); ++p) {
+    auto texts = Texts(spool.Get(p));
+    EXPECT_EQ(texts.front(), "Encabezado");
+    all.insert(all.end(), texts.begin(), texts.end());
+  }
+  for (int i : {0, 57, 199}) EXPECT_TRUE(Has(all, "línea " + std::to_string(i))) << i;
+  EXPECT_EQ(std::count(all.begin(), all.end(), "Nota"), 1) << "the band's other controls once";
+}
+
+TEST_F(ReportTest, AFailedPdfLeavesTheFileThatWasThere) {
+  PageSpool spool;
+  spool.Add(Page{});
+  auto folder = folders_.Root() / "cerrada";
+  std::filesystem::create_directories(folder);
+  testing::WriteFile(folder / "Listado.PDF", "el del mes pasado");
+  std::filesystem::permissions(
+      folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  Outcome o = WritePdf(spool, folder / "Listado.PDF", {"t", "MERIX", "p", "s"});
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(o);
+    EXPECT_NE(o.error.find("Listado.PDF"), std::string::npos) << o.error;
+    EXPECT_EQ(testing::ReadFile(folder / "Listado.PDF"), "el del mes pasado");
+  }
+  Outcome missing = WritePdf(spool, folders_.Root() / "no-existe" / "x.PDF", {});
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error.find("no-existe"), std::string::npos) << missing.error;
+}
+
+TEST_F(ReportTest, FontsServeTheReportsThread) {
+  double here = TextWidth(Font{"Arial", 10}, "Provincia de Buenos Aires");
+  double there = 0;
+  std::string family;
+  std::thread t([&] {
+    there = TextWidth(Font{"Arial", 10}, "Provincia de Buenos Aires");
+    family = qt::SubstituteFamily("Arial");
+  });
+  t.join();
+  EXPECT_GT(here, 0);
+  EXPECT_DOUBLE_EQ(here, there);
+  EXPECT_EQ(family, "Liberation Sans");
+  EXPECT_GT(TextWidth(Font{"Arial", 20}, "x"), TextWidth(Font{"Arial", 10}, "x"));
+}
+
+}  // namespace
+}  // namespace merix::rt::report
