@@ -108,24 +108,6 @@ std::string WrapText(long size) {
 // ---- References: the same steps, written plainly over std::string
 // --------------------------------
 
-void PutUtf8(std::string& out, unsigned long c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string ReferenceUrlEncode(const std::string& value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
@@ -277,7 +259,7 @@ std::string ReferenceJsonDecode(const std::string& value) {
         unit = 0xFFFD;
       }
     }
-    PutUtf8(out, static_cast<unsigned long>(unit));
+    merix::core::AppendUtf8(out, static_cast<char32_t>(unit));
   }
   return out;
 }
@@ -298,7 +280,8 @@ std::string ReferenceDecEntities(const std::string& value) {
           value.substr(hex ? at + 3 : at + 2, semicolon - (hex ? at + 3 : at + 2));
       if (!digits.empty() && digits.find_first_not_of(hex ? "0123456789abcdefABCDEF"
                                                           : "0123456789") == std::string::npos) {
-        PutUtf8(out, std::stoul(digits, nullptr, hex ? 16 : 10));
+        merix::core::AppendUtf8(out,
+                                static_cast<char32_t>(std::stoul(digits, nullptr, hex ? 16 : 10)));
         i = semicolon + 1;
         done = true;
       }

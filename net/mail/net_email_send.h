@@ -256,7 +256,7 @@ class NetEmailSend : public NetEmail {
   void ReportProcessError(std::string_view text);
   void MessageRejected(long code, std::string_view text);
   void FatalServerError(long code, std::string_view text);
-  void FailBeforeAuth();
+  void StopDialogue(std::string_view text);
   void ApplyAfterErrorAction();
   // The mails the action about to be taken drops, as a text for the report; each is logged.
   std::string DroppedMails(long action);

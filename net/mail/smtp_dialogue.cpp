@@ -27,6 +27,10 @@ bool Is(long code, std::initializer_list<long> codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 }  // namespace
 
 bool NetEmailSend::HasCredentials() const {
@@ -173,6 +177,16 @@ bool NetEmailSend::AssembleReply() {
       const std::size_t end = reply.find("\r\n", line);
       if (line + 3 < reply.size() && reply[line + 3] != '-') break;
       if (end == std::string_view::npos || end + 2 >= reply.size() || end + 5 >= reply.size()) {
+        if (reply.size() >= static_cast<std::size_t>(kCapacity)) {
+          // Held bytes this long leave no room for the rest: the reply could never end, and
+          // every reply after it would be swallowed.
+          _SERVERREPLYBUFFER.clear();
+          _SERVERREPLYBUFFERLEN = 0;
+          StopDialogue("La respuesta del servidor " + _SERVERDESC.Text() + " no cabe en " +
+                       std::to_string(kCapacity) +
+                       " bytes: no se puede leer entera y la conexión se cierra.");
+          return false;
+        }
         Log("Warning. We Received **MultiLine** Data from the remote " + _SERVERDESC.Text() +
                 " Server - but did not receive a whole set of lines. Will store the data in the "
                 "buffer",
@@ -190,8 +204,9 @@ bool NetEmailSend::AssembleReply() {
 void NetEmailSend::ParseReply(long& code, std::string& text) const {
   const std::string_view data = PACKET.Data();
   code = 0;
-  if (data.size() >= 3) {
-    for (char c : data.substr(0, 3)) code = code * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
+  // A code is three digits; anything else is none (a reply cut to "25" is not a 250).
+  if (data.size() >= 3 && std::all_of(data.begin(), data.begin() + 3, IsDigit)) {
+    for (char c : data.substr(0, 3)) code = code * 10 + (c - '0');
   }
   text.clear();
   if (data.size() > 3) text = std::string(data.substr(3, 255));
@@ -285,7 +300,10 @@ void NetEmailSend::Transition(long code, const std::string& text) {
 
 // AUTH LOGIN only over TLS, unless the object allows it in plain text.
 void NetEmailSend::StartLogin() {
-  if (!netio::NetSimpleIsSecure(_CONNECTION) && ALLOWPLAINTEXTAUTH == 0) return FailBeforeAuth();
+  if (!netio::NetSimpleIsSecure(_CONNECTION) && ALLOWPLAINTEXTAUTH == 0)
+    return StopDialogue("La conexión con el servidor " + _SERVERDESC.Text() +
+                        " no usa TLS: la contraseña no se envía sin cifrar. Active STARTTLS o "
+                        "TLS, o permita expresamente la autenticación sin cifrar.");
   _STATE = smtp::kAuthLoginSent;
   SendCommand("AUTH LOGIN\r\n");
 }

@@ -109,15 +109,13 @@ void NetEmailSend::FatalServerError(long code, std::string_view text) {
   ApplyAfterErrorAction();
 }
 
-// The server wants the password and the connection has no TLS: nothing more is sent on it.
-void NetEmailSend::FailBeforeAuth() {
+// The dialogue cannot go on over this connection (the server wants the password and there is no
+// TLS, or its reply cannot be read): nothing more is sent on it and every queued mail is dropped.
+void NetEmailSend::StopDialogue(std::string_view text) {
   ERROR = 0;
   _ERRORSTATUS = 0;
   _AFTERERRORACTION = 3;
-  ErrorTrap("La conexión con el servidor " + _SERVERDESC.Text() +
-                " no usa TLS: la contraseña no se envía sin cifrar. Active STARTTLS o TLS, o "
-                "permita expresamente la autenticación sin cifrar.",
-            "NetEmailSend.Process");
+  ErrorTrap(text, "NetEmailSend.Process");
   ApplyAfterErrorAction();
 }
 

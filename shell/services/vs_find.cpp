@@ -1,6 +1,6 @@
-// The find window: the spec's parsing, the pattern and filter texts, and the window itself, whose
-// entry reads the value through the chosen column's picture (a date or number column takes the
-// value in its stored form) and which rebuilds its filter text after every event.
+// The find window: the find spec's parsing, the pattern and filter texts, and the window itself,
+// whose entry reads the value through the chosen column's picture (a date or number column takes
+// the value in its stored form) and which rebuilds its filter text after every event.
 #include "shell/services/vs_find.h"
 
 #include "dictionary/por_hilo.h"

@@ -17,8 +17,8 @@
 
 namespace merix::services {
 
-// The columns of a find spec: titles, pictures and field names, in the spec's order, each token
-// cut to 32 characters; a last column without its picture or field has them empty.
+// The columns of a find spec: titles, pictures and field names, in the find spec's order, each
+// token cut to 32 characters; a last column without its picture or field has them empty.
 struct FindColumns {
   std::vector<std::string> titles, pictures, fields;
 };

@@ -47,8 +47,9 @@ TEST(HttpCookies, CleaningRules) {
     SCOPED_TRACE(c.given);
     Store store;
     store.SetCookie("tema", c.given);
-    ASSERT_NE(store.Find("TEMA"), nullptr);
-    EXPECT_EQ(store.Find("TEMA")->VALUE, c.stored);
+    const CookieRecord* r = store.Find("TEMA");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->VALUE, c.stored);
   }
   const Case paths[] = {
       {"\\carpeta\\sub", "/carpeta/sub"},
@@ -59,13 +60,16 @@ TEST(HttpCookies, CleaningRules) {
     SCOPED_TRACE(c.given);
     Store store;
     store.SetCookie("tema", "x", {.path = c.given});
-    EXPECT_EQ(store.Find("TEMA")->PATH, c.stored);
+    const CookieRecord* r = store.Find("TEMA");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->PATH, c.stored);
   }
   Store store;
   store.SetCookie("to\r\nken", "x", {.domain = "ejemplo.com\r\n"});
-  ASSERT_NE(store.Find("TOKEN"), nullptr);
-  EXPECT_EQ(store.Find("TOKEN")->GIVENNAME, "token");
-  EXPECT_EQ(store.Find("TOKEN")->DOMAIN, "ejemplo.com");
+  const CookieRecord* token = store.Find("TOKEN");
+  ASSERT_NE(token, nullptr);
+  EXPECT_EQ(token->GIVENNAME, "token");
+  EXPECT_EQ(token->DOMAIN, "ejemplo.com");
 }
 
 TEST(HttpCookies, OneRecordPerNameWithOmittedAttributesKept) {

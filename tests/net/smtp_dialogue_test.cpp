@@ -45,6 +45,16 @@ class Guion : public Remitente {
   std::string Last() const { return sent.empty() ? "" : sent.back(); }
 };
 
+// A sender of its own, as if connected, with one mail for luis queued.
+void QueueOne(Guion& m) {
+  m.Init(0);
+  m.OPENFLAG = 1;
+  m.FROM = "ana@ejemplo.com";
+  m.TOLIST = "luis@ejemplo.com";
+  m.MESSAGETEXTST->SetValue("x");
+  ASSERT_EQ(m.BuildMail(2), 1);
+}
+
 class SmtpDialogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,6 +110,47 @@ TEST_F(SmtpDialogueTest, RepliesSplitOverPacketsAreReadWhole) {
   for (const std::string& line : reports.log) EXPECT_EQ(line.find("dXN1YXJpbw"), std::string::npos);
 }
 
+TEST_F(SmtpDialogueTest, OnlyThreeDigitsMakeAReplyCode) {
+  struct Case {
+    const char* reply;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"250 ok\r\n", true},  {"250\r\n", true},      {"25\r\n", false},      {"25 ok\r\n", false},
+      {"2x0 ok\r\n", false}, {" 250 ok\r\n", false}, {"-250 ok\r\n", false}, {"2 0 ok\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Guion m(reports);
+    ASSERT_NO_FATAL_FAILURE(QueueOne(m));
+    reports.sent = 0;
+    reports.errors.clear();
+    m._STATE = smtp::kMessageSent;
+    m.Reply(c.reply);
+    EXPECT_EQ(reports.sent, c.accepted ? 1 : 0);
+    EXPECT_EQ(reports.errors.size(), c.accepted ? 0u : 1u);
+    EXPECT_TRUE(m.DATAQUEUE->empty());
+    m.OPENFLAG = 0;
+    m.Kill();
+  }
+}
+
+// A multi-line reply longer than the bytes held for it could never end: it is reported and the
+// connection ends, instead of every later reply being swallowed into it.
+TEST_F(SmtpDialogueTest, AMultiLineReplyTooLongToHoldEndsTheConnection) {
+  const std::string id = Queue("luis@ejemplo.com");
+  mail._STATE = smtp::kHeloSent;
+  mail.Reply("250-" + std::string(netio::kMaxBinData - 10, 'x'));
+  mail.Reply("\r\n250-mas\r\n250 fin\r\n");
+  ASSERT_EQ(reports.errors.size(), 1u) << ::testing::PrintToString(reports.errors);
+  EXPECT_NE(reports.errors[0].find("no cabe en 16384 bytes"), std::string::npos);
+  EXPECT_NE(reports.errors[0].find(id), std::string::npos);
+  EXPECT_TRUE(mail.sent.empty());
+  EXPECT_TRUE(mail.DATAQUEUE->empty());
+  EXPECT_EQ(mail.OPENFLAG, 0);
+  EXPECT_EQ(mail._SERVERREPLYBUFFERLEN, 0);
+}
+
 TEST_F(SmtpDialogueTest, TheReplyAfterLoginOrHeloThatStartsAMail) {
   struct Case {
     const char* name;
@@ -116,12 +167,7 @@ TEST_F(SmtpDialogueTest, TheReplyAfterLoginOrHeloThatStartsAMail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Guion m(reports);
-    m.Init(0);
-    m.OPENFLAG = 1;
-    m.FROM = "ana@ejemplo.com";
-    m.TOLIST = "luis@ejemplo.com";
-    m.MESSAGETEXTST->SetValue("x");
-    ASSERT_EQ(m.BuildMail(2), 1);
+    ASSERT_NO_FATAL_FAILURE(QueueOne(m));
     if (c.auth) m.AUTHPASSWORD = "clave";
     m._STATE = smtp::kHeloSent;
     m.Reply(c.reply);

@@ -230,6 +230,9 @@ QWidget* WindowMirror::Top() const {
 }
 
 void WindowMirror::Update(const WindowUpdate& u) {
+  // The user may have closed the window while the program's update of it was on its way: its
+  // widgets are gone and the close is on its way back to the program.
+  if (!top_ || !body_) return;
   ++applying_;
   WindowState before = state_;
   int keep_focus = focus_;

@@ -590,7 +590,7 @@ TEST_F(BrowseTest, TheNavigationLoopReopensTheFormOnTheNextRecord) {
   EXPECT_EQ(LlamadasFormulario(), 4);
 }
 
-// A criterion the evaluator refuses (a column of the spec that is no field) is said to be so,
+// A criterion the evaluator refuses (a column of the find spec that is no field) is said to be so,
 // never taken for "no more matches"; and an insert whose form is missing leaves no held record.
 TEST_F(BrowseTest, ARefusedCriterionAndAMissingFormAreReportedAsSuch) {
   static const BrowseDecl mala = [] {

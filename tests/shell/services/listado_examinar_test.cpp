@@ -77,32 +77,9 @@ class ListadoExaminarTest : public ExaminarTest {
       return std::string();
     });
     // Names out of the codes' order, and six more provinces that the check box hides.
-    static const char* const kNombres[] = {"Buenos Aires",
-                                           "Catamarca",
-                                           "Chaco",
-                                           "Chubut",
-                                           "Ciudad de Buenos Aires",
-                                           "Córdoba",
-                                           "Corrientes",
-                                           "Entre Ríos",
-                                           "Formosa",
-                                           "Jujuy",
-                                           "La Pampa",
-                                           "La Rioja",
-                                           "Mendoza",
-                                           "Misiones",
-                                           "Neuquén",
-                                           "Río Negro",
-                                           "Salta",
-                                           "San Juan",
-                                           "San Luis",
-                                           "Santa Cruz",
-                                           "Santa Fe",
-                                           "Santiago del Estero",
-                                           "Tierra del Fuego",
-                                           "Tucumán"};
     for (int i = 1; i <= 30; ++i) {
-      std::string nombre = i <= 24 ? kNombres[(i * 7) % 24] : "Provincia " + std::to_string(i);
+      std::string nombre =
+          i <= 24 ? kNombresProvincias[(i * 7) % 24] : "Provincia " + std::to_string(i);
       AgregarProvincia(static_cast<std::int16_t>(i), nombre.c_str());
       datos_.push_back({i, nombre});
     }

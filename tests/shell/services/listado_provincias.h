@@ -10,6 +10,32 @@
 
 namespace merix::services {
 
+// The 24 provinces of the country, in alphabetical order, for sample data.
+inline constexpr const char* kNombresProvincias[24] = {"Buenos Aires",
+                                                       "Catamarca",
+                                                       "Chaco",
+                                                       "Chubut",
+                                                       "Ciudad de Buenos Aires",
+                                                       "Córdoba",
+                                                       "Corrientes",
+                                                       "Entre Ríos",
+                                                       "Formosa",
+                                                       "Jujuy",
+                                                       "La Pampa",
+                                                       "La Rioja",
+                                                       "Mendoza",
+                                                       "Misiones",
+                                                       "Neuquén",
+                                                       "Río Negro",
+                                                       "Salta",
+                                                       "San Juan",
+                                                       "San Luis",
+                                                       "Santa Cruz",
+                                                       "Santa Fe",
+                                                       "Santiago del Estero",
+                                                       "Tierra del Fuego",
+                                                       "Tucumán"};
+
 inline const ReportDecl& ListadoProvincias() {
   namespace rep = rt::report;
   static const ReportDecl d = [] {

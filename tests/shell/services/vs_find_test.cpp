@@ -1,4 +1,4 @@
-// The find window: the spec's tokens, the pattern and filter texts, and the window driven as a
+// The find window: the find spec's tokens, the pattern and filter texts, and the window driven as a
 // user drives it (preselection, the start value, the buttons, the chosen column's picture).
 #include "shell/services/vs_find.h"
 

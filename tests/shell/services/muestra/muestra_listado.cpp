@@ -28,38 +28,14 @@ namespace dic = merix::dictionary;
 namespace rt = merix::rt;
 namespace services = merix::services;
 
-const char* const kNombres[] = {"Buenos Aires",
-                                "Catamarca",
-                                "Chaco",
-                                "Chubut",
-                                "Ciudad de Buenos Aires",
-                                "Córdoba",
-                                "Corrientes",
-                                "Entre Ríos",
-                                "Formosa",
-                                "Jujuy",
-                                "La Pampa",
-                                "La Rioja",
-                                "Mendoza",
-                                "Misiones",
-                                "Neuquén",
-                                "Río Negro",
-                                "Salta",
-                                "San Juan",
-                                "San Luis",
-                                "Santa Cruz",
-                                "Santa Fe",
-                                "Santiago del Estero",
-                                "Tierra del Fuego",
-                                "Tucumán"};
-
 void Provincias() {
   dic::TableAccess& t = dic::Access(dic::ProvinciasDecl());
   if (!t.Open()) return;
   for (int i = 1; i <= 99; ++i) {
     auto& r = t.Buffer<dic::ProvinciasRecord>();
     r.Cod_Provincia = static_cast<std::int16_t>(i);
-    r.Provincia = i <= 24 ? std::string(kNombres[i - 1]) : "Provincia " + std::to_string(i);
+    r.Provincia = i <= 24 ? std::string(services::kNombresProvincias[i - 1])
+                          : "Provincia " + std::to_string(i);
     (void)t.File().Add();
   }
   t.Close();
