@@ -1,10 +1,12 @@
 // Commercial categories: the browse and the form of one category, both resizable from their
 // designed size up. The form departs from the pattern: its title says what it does, closing a
 // changed record asks whether to cancel, its history key is Ctrl+H, Esc is left alone and its
-// close box stays enabled. An empty description is not stored.
+// close box stays enabled, and while it is open the shared toolbar offers the buttons of its
+// request. An empty description is not stored.
 #include "masters/maestros.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
+#include "shell/services/toolbar_state.h"
 #include "shell/services/window_resizer.h"
 
 namespace merix::masters {
@@ -102,6 +104,17 @@ class FormularioRubrosComercialesWindow : public services::UpdateForm {
   int OnWindowEvent(const rt::Event& e) override {
     if (e.code == rt::ev::Sized) return UpdateForm::OnWindowEvent(resizer_.Resized(e));
     return UpdateForm::OnWindowEvent(e);
+  }
+
+  // While the form is open the shared toolbar offers the buttons of its request.
+  int OnOpenWindow() override {
+    services::RegistrarEnBarra(GetWindow().Id(), services::OfertaDeFormulario(Request()));
+    return UpdateForm::OnOpenWindow();
+  }
+
+  int Kill() override {
+    services::RetirarDeBarra(GetWindow().Id());
+    return UpdateForm::Kill();
   }
 
   // An empty description is not stored: the form stays open on it.

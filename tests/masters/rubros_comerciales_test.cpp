@@ -3,9 +3,11 @@
 // record, the required description, and both windows resizable from their design up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "masters/maestros.h"
 #include "runtime/ui/message.h"
-#include "shell/services/toolbar_relay.h"
+#include "shell/services/toolbar_state.h"
 #include "tests/masters/maestros_fixture.h"
 
 namespace merix::masters {
@@ -139,6 +141,41 @@ TEST_F(RubrosTest, ToolbarInsertAndNextRecordSaveAndOpenTheFormAgain) {
   ASSERT_EQ(rubros.size(), 2u);
   EXPECT_EQ(rubros[0].Cod_RubComercial, 1);
   EXPECT_EQ(rubros[1].Cod_RubComercial, 2);
+}
+
+// While the form is open the shared toolbar offers the buttons of its request, and every button
+// again once it closes.
+TEST_F(RubrosTest, TheToolbarOffersTheButtonsOfTheFormsRequestWhileItIsOpen) {
+  using services::BotonHabilitado;
+  Rubro(1, "Almacén");
+  struct Caso {
+    const char* boton;
+    const char* titulo;
+    std::vector<int> habilitados;
+  };
+  const Caso casos[] = {
+      {"?INSERT", kAgregando, {barra::Insertar, barra::Siguiente, barra::ValorAnterior}},
+      {"?CHANGE",
+       kModificando,
+       {barra::Insertar, barra::Primera, barra::Ultima, barra::PaginaSiguiente,
+        barra::PaginaAnterior, barra::Siguiente, barra::Anterior, barra::Localizar,
+        barra::ValorAnterior}}};
+  int w = Abrir("ExaminarRubrosComerciales", kExaminar);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.boton);
+    ASSERT_TRUE(ui_.Settle(w));
+    ui_.Press(w, c.boton);
+    int f = Ventana(c.titulo);
+    ASSERT_NE(f, 0);
+    ASSERT_TRUE(ui_.Settle(f));
+    for (int b = barra::Insertar; b <= barra::Ayuda; ++b)
+      EXPECT_EQ(BotonHabilitado(b), std::ranges::count(c.habilitados, b) == 1) << b;
+    ui_.Press(f, "?CANCEL");
+    ASSERT_TRUE(ui_.WaitClosed(f));
+    ASSERT_TRUE(ui_.Settle(w));  // the form's thread has gone back to the browse
+    for (int b = barra::Insertar; b <= barra::Ayuda; ++b) EXPECT_TRUE(BotonHabilitado(b)) << b;
+  }
+  Cerrar(w);
 }
 
 TEST_F(RubrosTest, TheBrowseIsNeverSmallerThanItsDesign) {
