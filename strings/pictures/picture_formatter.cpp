@@ -62,11 +62,25 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-// A date other than 0 by a picture that the engine writes alone (ParsedPicture::engine_date).
-std::string EngineDate(const ParsedPicture& parsed, double day) {
-  std::string text = EngineFormatRealAscii(day, parsed.date_picture);
+// The engine's text of a date by a picture that it writes alone (ParsedPicture::engine_date),
+// made final.
+void FinishEngineDate(const ParsedPicture& parsed, std::string& text) {
   text.resize(RTrim(text).size());
   if (parsed.drops_slash) std::erase(text, '/');
+}
+
+// A date other than 0 by such a picture.
+std::string EngineDate(const ParsedPicture& parsed, double day) {
+  std::string text = EngineFormatRealAscii(day, parsed.date_picture);
+  FinishEngineDate(parsed, text);
+  return text;
+}
+
+// A day number other than 0 by such a picture that writes digits alone
+// (ParsedPicture::digit_date).
+std::string DigitDate(const ParsedPicture& parsed, std::int64_t day) {
+  std::string text = EngineFormatAscii(day, parsed.date_picture);
+  FinishEngineDate(parsed, text);
   return text;
 }
 
@@ -75,7 +89,13 @@ std::string EngineDate(const ParsedPicture& parsed, double day) {
 std::string PictureFormatter::FormatByPicture(std::string_view value, std::string_view picture,
                                               bool raw, long flags) {
   if (raw || IsBlank(picture)) return std::string(RTrim(value));
-  const auto parsed = CachedPicture(picture);
+  // A standard date picture used call after call and a day number of digits alone.
+  const CachedSlot* last = LastCachedSlot(picture);
+  if (last != nullptr && last->parsed->digit_date) {
+    if (std::int64_t day = 0; ReadDigits(value, day) && day != 0)
+      return DigitDate(*last->parsed, day);
+  }
+  const PictureRef parsed = last != nullptr ? last->parsed : CachedPicture(picture);
   const PictureSpec& spec = parsed->spec;
   const char kind = parsed->result == 0 ? spec.PICTYPE[0] : ' ';
   switch (kind) {

@@ -102,12 +102,8 @@ inline bool ReadShortDecimal(std::string_view text, double& value) {
 }  // namespace
 
 double ReadReal(std::string_view text) {
-  if (!text.empty() && text.size() <= 15) {  // the usual value: a run of digits alone
-    std::int64_t n = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) n = n * 10 + (text[i] - '0');
-    if (i == text.size()) return static_cast<double>(n);
-  }
+  if (std::int64_t n = 0; ReadDigits(text, n))  // the usual value: a run of digits alone
+    return static_cast<double>(n);
   double value = 0;
   if (ReadShortDecimal(text, value)) return value;  // a plain decimal, without blanks or "+"
   text = Trim(text);
@@ -129,17 +125,15 @@ double RealMod(double x, double m) {
   return std::fmod(x, m);
 }
 
+constinit thread_local const CachedSlot* last_cached_slot = nullptr;
+
 PictureRef CachedPicture(std::string_view picture) {
   // A small table per thread, one slot per hash: a picture used again is found in one compare.
-  struct Slot {
-    std::string text;
-    PictureRef parsed;
-  };
-  thread_local Slot* last = nullptr;  // the slot found last, tried before hashing
+  const CachedSlot* last = last_cached_slot;  // tried before hashing
   if (last != nullptr && last->text == picture && last->parsed) return last->parsed;
-  thread_local std::array<Slot, 64> slots;
-  Slot& slot = slots[std::hash<std::string_view>()(picture) % slots.size()];
-  last = &slot;
+  thread_local std::array<CachedSlot, 64> slots;
+  CachedSlot& slot = slots[std::hash<std::string_view>()(picture) % slots.size()];
+  last_cached_slot = &slot;
   if (!slot.parsed || slot.text != picture) {
     auto* fresh = new ParsedPicture();
     PictureRef held(fresh);  // owns it from here on
@@ -152,6 +146,9 @@ PictureRef CachedPicture(std::string_view picture) {
       parsed.engine_date = number >= 1 && number <= 18 && IsBlank(spec.U) && IsBlank(spec.MILLI) &&
                            IsAscii(parsed.date_picture);
       parsed.drops_slash = spec.S == "!";
+      // Numbers 3, 4, 7 and 8 write month names, 18 the weekday and the month.
+      parsed.digit_date = parsed.engine_date && number != 3 && number != 4 && number != 7 &&
+                          number != 8 && number != 18;
     }
     slot.text = std::string(picture);
     slot.parsed = std::move(held);

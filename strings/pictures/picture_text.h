@@ -95,6 +95,9 @@ struct ParsedPicture {
   // the engine's text alone, by `date_picture` as it stands.
   bool engine_date = false;
   bool drops_slash = false;
+  // An engine date whose text is digits and its separator alone (no month or day names): ASCII
+  // both ways, so the engine's text needs no conversion back.
+  bool digit_date = false;
   int holders = 0;  // the PictureRefs that hold it
 };
 
@@ -126,6 +129,39 @@ class PictureRef {
 
 PictureRef CachedPicture(std::string_view picture);
 
+// A picture text and its parse, as the cache keeps them.
+struct CachedSlot {
+  std::string text;
+  PictureRef parsed;
+};
+// The slot CachedPicture found or filled last on this thread.
+extern constinit thread_local const CachedSlot* last_cached_slot;
+
+// The cache's slot of `picture` when it is the one this thread looked up last, else null: the
+// lookup of a picture used call after call, inline. Its parse may be used without a hold by code
+// that calls no other picture code (which could push the picture out of the cache) before it is
+// done with it; any other use copies `parsed`.
+inline const CachedSlot* LastCachedSlot(std::string_view picture) {
+  const CachedSlot* slot = last_cached_slot;
+  if (slot == nullptr || !slot->parsed || slot->text.size() != picture.size()) return nullptr;
+  for (std::size_t i = 0; i < picture.size(); ++i)
+    if (slot->text[i] != picture[i]) return nullptr;
+  return slot;
+}
+
+// A run of 1 to 15 decimal digits alone ("80358") as a number: true and `n` set, else false.
+inline bool ReadDigits(std::string_view text, std::int64_t& n) {
+  if (text.empty() || text.size() > 15) return false;
+  std::int64_t value = 0;
+  for (char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit > 9) return false;
+    value = value * 10 + digit;
+  }
+  n = value;
+  return true;
+}
+
 // Day numbers of the proleptic calendar, for any year: the runtime's Date() stops at 1801, while
 // ISO week 1 of 1801 begins on 29 December 1800 (day 1).
 std::int64_t DayNumberOf(std::int64_t year, int month, int day);
@@ -137,6 +173,10 @@ std::string EngineFormat(const core::PictureValue& value, std::string_view pictu
 std::string EngineFormatReal(double value, std::string_view picture);
 // EngineFormatReal by a picture in ASCII alone, the same text in both encodings.
 std::string EngineFormatRealAscii(double value, std::string_view picture);
+// A whole number by a picture whose text, like the picture, is ASCII alone: nothing to convert.
+inline std::string EngineFormatAscii(std::int64_t value, std::string_view picture) {
+  return core::FormatPicture(value, picture);
+}
 std::string EngineFormatText(std::string_view value, std::string_view picture);
 // The runtime's plain number form of a REAL.
 std::string PlainNumber(double value);

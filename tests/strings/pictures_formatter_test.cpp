@@ -103,6 +103,32 @@ TEST_F(PictureFormat, Dates) {
   for (const Case& c : cases) Check(f_, c);
 }
 
+// A picture used call after call, as a list column uses it, writes every value as the first time:
+// day numbers of digits alone and every other value, with and without "/".
+TEST_F(PictureFormat, DatesByTheSamePictureCallAfterCall) {
+  const std::string jan1 = std::to_string(Date(1, 1, 2021));
+  const std::string jan6 = std::to_string(Date(1, 6, 2021));
+  const Case cases[] = {
+      {jan1, "@D6", "01/01/2021"},
+      {jan6, "@D6", "06/01/2021"},
+      {jan1 + ".7", "@D6", "01/01/2021"},
+      {" " + jan6, "@D6", "06/01/2021"},
+      {"0", "@D6", ""},
+      {"000" + jan6, "@D6", "06/01/2021"},
+      {"-5", "@D6", "##########"},
+      {"1234567890123456", "@D6", "##########"},
+      {jan6, "@D6", "06/01/2021"},
+      {jan1, "@D6!", "01012021"},
+      {jan6, "@D6!", "06012021"},
+      {jan6, "@D18", "Mi\xE9rcoles, 6 de Enero de 2021"},
+      {jan6, "@D18", "Mi\xE9rcoles, 6 de Enero de 2021"},
+      {"1609459200", "@D6U", "01/01/2021"},
+      {"1609459200", "@D6U", "01/01/2021"},
+      {jan6, "@D6", "06/01/2021"},
+  };
+  for (const Case& c : cases) Check(f_, c);
+}
+
 TEST_F(PictureFormat, IsoWeekAroundTheTurnOfTheYear) {
   struct Week {
     long day;
