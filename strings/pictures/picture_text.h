@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -150,8 +151,28 @@ inline const CachedSlot* LastCachedSlot(std::string_view picture) {
 }
 
 // A run of 1 to 15 decimal digits alone ("80358") as a number: true and `n` set, else false.
+// Values of 4 to 8 characters (day numbers, time values) are read eight bytes at a time, without
+// a branch on their length: day numbers of 5 and 6 digits come in any order.
 inline bool ReadDigits(std::string_view text, std::int64_t& n) {
-  if (text.empty() || text.size() > 15) return false;
+  const std::size_t size = text.size();
+  if (size - 4 <= 4) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030u, kHigh = 0xF0F0F0F0F0F0F0F0u;
+    std::uint32_t first = 0, last = 0;
+    std::memcpy(&first, text.data(), 4);
+    std::memcpy(&last, text.data() + size - 4, 4);
+    // The characters in the high bytes, in order (little-endian), the first lowest; "0"s below.
+    const unsigned lead = 8 * static_cast<unsigned>(8 - size);
+    std::uint64_t chars = (std::uint64_t{first} << lead) | (std::uint64_t{last} << 32);
+    chars |= kZeros & ~(~std::uint64_t{0} << lead);
+    // Every byte from 0x30 to 0x39: high nibble 3, and still 3 with 6 added.
+    if ((chars & kHigh) != kZeros || ((chars + 0x0606060606060606u) & kHigh) != kZeros)
+      return false;
+    std::uint64_t v = (chars & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;  // pairs of digits
+    v = (v & 0x00FF00FF00FF00FFu) * 6553601 >> 16;                // fours
+    n = static_cast<std::int64_t>((v & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32);
+    return true;
+  }
+  if (size == 0 || size > 15) return false;
   std::int64_t value = 0;
   for (char c : text) {
     const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};

@@ -129,6 +129,23 @@ TEST_F(PictureFormat, DatesByTheSamePictureCallAfterCall) {
   for (const Case& c : cases) Check(f_, c);
 }
 
+// A value of digits reads as its number at every length; a character next to the digits ("/",
+// ":", or a byte with the high bit) anywhere in it makes it no number, read as 0.
+TEST_F(PictureFormat, ValuesOfDigitsAtEveryLength) {
+  const std::string digits = "987654321098765";
+  for (std::size_t length = 1; length <= digits.size(); ++length) {
+    const std::string value = digits.substr(0, length);
+    EXPECT_EQ(f_.FormatByPicture(value, "@N020", false, 0), std::string(20 - length, '0') + value);
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char other : {'/', ':', '\xFA'}) {
+        std::string spoilt = value;
+        spoilt[at] = other;
+        EXPECT_EQ(f_.FormatByPicture(spoilt, "@N020", false, 0), std::string(20, '0')) << spoilt;
+      }
+    }
+  }
+}
+
 TEST_F(PictureFormat, IsoWeekAroundTheTurnOfTheYear) {
   struct Week {
     long day;
