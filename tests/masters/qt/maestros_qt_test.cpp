@@ -3,11 +3,13 @@
 // does. Set MERIX_CAPTURAS to a folder to have each window written there.
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -141,6 +143,17 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(Until([&] { return tree->topLevelItemCount() > 1; }));
     Capture(w, v.name);
+    if (!v.form) {
+      // Digits typed in the list are shown by the locator and find the code at or after them.
+      Activate(w);
+      tree->setFocus();
+      QTest::keyClicks(tree, "86");
+      auto* localizador = Widget<QLabel>(w, "?Locator");
+      ASSERT_NE(localizador, nullptr);
+      ASSERT_TRUE(Until([&] { return localizador->text() == "86"; }));
+      ASSERT_TRUE(Until([&] { return tree->currentItem() == tree->topLevelItem(1); }));
+      Capture(w, std::string(v.name) + "_localizador");
+    }
 
     auto* agregar = Widget<QAbstractButton>(w, "?INSERT");
     ASSERT_NE(agregar, nullptr);
@@ -161,9 +174,16 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
       ASSERT_TRUE(Until([&] { return desc->isVisible(); }));
       auto* codigo =
           Server().ControlWidget(w, services::BrowseInPlaceEdit::EntryName("TDO:IdTipoDoc"));
+      // The row's entries lie over the first row, below the grouped header's second line.
+      QRect fila = tree->visualItemRect(tree->topLevelItem(0));
+      QPoint arriba = tree->viewport()->mapTo(desc->parentWidget(), fila.topLeft());
+      EXPECT_LE(std::abs(desc->y() - arriba.y()), 2) << desc->y() << " " << arriba.y();
+      auto* linea = desc->findChild<QLineEdit*>() ? desc->findChild<QLineEdit*>()
+                                                  : qobject_cast<QLineEdit*>(desc);
+      ASSERT_NE(linea, nullptr);
       Type(codigo->findChild<QLineEdit*>() ? codigo->findChild<QLineEdit*>() : codigo, "89");
-      Type(desc->findChild<QLineEdit*>() ? desc->findChild<QLineEdit*>() : desc,
-           QString::fromUtf8("Libreta de Enrolamiento"));
+      Type(linea, QString::fromUtf8("Libreta de Enrolamiento"));
+      ASSERT_TRUE(Until([&] { return linea->text() == "Libreta de Enrolamiento"; }));
       Capture(w, std::string(v.name) + "_en_linea");
     }
     Server().WindowWidget(w)->close();
