@@ -44,10 +44,10 @@ void Agregar(const FileDecl& decl, const std::vector<Rec>& records) {
 }
 
 void Datos() {
-  std::vector<dictionary::ProvinciasRecord> provincias(4);
-  const char* nombres[] = {"Buenos Aires", "Chaco", "Córdoba", "Santa Fe"};
-  const std::int16_t codigos[] = {1, 2, 12, 21};
-  for (int i = 0; i < 4; ++i) {
+  std::vector<dictionary::ProvinciasRecord> provincias(5);
+  const char* nombres[] = {"Buenos Aires", "Chaco", "Córdoba", "Corrientes", "Santa Fe"};
+  const std::int16_t codigos[] = {1, 2, 12, 13, 21};
+  for (int i = 0; i < 5; ++i) {
     provincias[i].Cod_Provincia = codigos[i];
     provincias[i].Provincia = nombres[i];
   }
@@ -143,6 +143,13 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(Until([&] { return tree->topLevelItemCount() > 1; }));
     Capture(w, v.name);
+    if (std::string_view(v.procedure) == "ExaminarProvincia") {
+      // The key's order: "O" before "Ó", as the locale's collation order has them.
+      QStringList nombres;
+      for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        nombres << tree->topLevelItem(i)->text(1).trimmed();
+      EXPECT_EQ(nombres.join("|").toStdString(), "Buenos Aires|Chaco|Corrientes|Córdoba|Santa Fe");
+    }
     if (!v.form) {
       // Digits typed in the list are shown by the locator and find the code at or after them.
       Activate(w);
