@@ -137,15 +137,41 @@ int CompareExtras(const std::vector<ViewOrderPart>& parts, const std::vector<Val
 
 // ---- the row's place, range limits ----------------------------------------------------------
 
+namespace {
+
+// ValueOf into `out`, keeping the room of the text it held (a place is taken for every row read).
+void AssignValueOf(const RowIn& row, const FieldDecl& field, Value& out) {
+  if (IsText(field.type)) {
+    std::string_view text = row.Text(field.first_column);
+    if (auto* s = std::get_if<std::string>(&out)) {
+      s->assign(text);
+    } else {
+      out = std::string(text);
+    }
+  } else if (field.type == FieldType::kReal) {
+    out = row.Real(field.first_column);
+  } else {
+    out = row.Int(field.first_column);
+  }
+}
+
+}  // namespace
+
 void View::Impl::PlaceOf(const RowIn& r, std::int64_t position, ViewPlace& out) const {
   const FileDecl& d = Decl();
-  out.key.clear();
-  if (key >= 0)
-    for (const auto& p : d.keys[static_cast<std::size_t>(key)].parts)
-      out.key.push_back(ValueOf(r, d.fields[static_cast<std::size_t>(p.field)]));
-  out.extra.clear();
+  std::size_t n = 0;
+  if (key >= 0) {
+    const auto& parts = d.keys[static_cast<std::size_t>(key)].parts;
+    out.key.resize(parts.size());
+    for (const auto& p : parts)
+      AssignValueOf(r, d.fields[static_cast<std::size_t>(p.field)], out.key[n++]);
+  } else {
+    out.key.clear();
+  }
+  out.extra.resize(extras.size());
+  n = 0;
   for (const auto& p : extras)
-    out.extra.push_back(ValueOf(r, d.fields[static_cast<std::size_t>(p.field)]));
+    AssignValueOf(r, d.fields[static_cast<std::size_t>(p.field)], out.extra[n++]);
   out.position = position;
 }
 
