@@ -110,9 +110,15 @@ std::string ExtrasText(const std::vector<ViewOrderPart>& extras) {
 }  // namespace
 
 std::string View::Position() const {
-  const auto& v = *impl_;
-  if (!v.has_current) return {};
   std::string out;
+  Position(out);
+  return out;
+}
+
+void View::Position(std::string& out) const {
+  const auto& v = *impl_;
+  out.clear();
+  if (!v.has_current) return;
   out.reserve(64);
   out += "V|";
   AppendNumber(out, v.key);
@@ -128,7 +134,6 @@ std::string View::Position() const {
     out.resize(head);
     out += "|*";
   }
-  return out;
 }
 
 bool View::Reset(std::string_view text) {
