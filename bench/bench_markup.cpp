@@ -74,9 +74,15 @@ std::string MarkupText(long size) {
                       "</p>", "l'\xE9t\xE9", "\x80", "total"});
 }
 
+// Escaped text whose end is cut after a whole word: an escape cut in half would make the decoder
+// refuse the value untouched, and the comparison would measure a check against a conversion.
 std::string JsonText(long size) {
-  return Words(size, {"caf\\u00e9", "\\n", "\\\"cita\\\"", "\\uD83D\\uDE00", "factura", "IVA", "el",
-                      "la", "\\u20ac", "a\\/b", "total", "\\\\"});
+  std::string text = Words(size, {"caf\\u00e9", "\\n", "\\\"cita\\\"", "\\uD83D\\uDE00", "factura",
+                                  "IVA", "el", "la", "\\u20ac", "a\\/b", "total", "\\\\"});
+  const std::size_t last_blank = text.find_last_of(" \n");
+  if (last_blank != std::string::npos)
+    std::fill(text.begin() + static_cast<long>(last_blank) + 1, text.end(), 'x');
+  return text;
 }
 
 std::string EntityText(long size) {
@@ -425,9 +431,10 @@ std::string ReferenceWordWrap(const std::string& value, std::size_t width) {
   return out;
 }
 
-// Both sides must give the same bytes, or the comparison means nothing.
-bool SameResult(const Conversion& op) {
-  const std::string text = op.input(200'000);
+// Both sides must give the same bytes, or the comparison means nothing: checked at each size
+// measured, since an input of another size can end differently.
+bool SameResult(const Conversion& op, long size) {
+  const std::string text = op.input(size);
   StringValue s;
   s.SetValue(text);
   s.ENCODING = op.encoding;
@@ -451,7 +458,11 @@ int main(int argc, char** argv) {
       {"word_wrap", WrapText, [](StringValue& s) { s.WordWrap(72, false, false); },
        [](const std::string& v) { return ReferenceWordWrap(v, 72); }},
   };
-  for (const Conversion& op : operations)
-    if (!SameResult(op)) std::printf("warning: %s differs from its reference\n", op.name.c_str());
+  for (const Conversion& op : operations) {
+    for (const long size : {1'000'000L, merix::bench::kConversionTotal}) {
+      if (!SameResult(op, size))
+        std::printf("warning: %s of %ld bytes differs from its reference\n", op.name.c_str(), size);
+    }
+  }
   return merix::bench::RunConversions(argc, argv, operations);
 }

@@ -10,7 +10,7 @@
 namespace merix::strings::detail {
 
 // The value of a hexadecimal digit of either case, -1 for another byte.
-inline int HexDigitValue(char c) {
+constexpr int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;

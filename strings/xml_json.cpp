@@ -4,8 +4,8 @@
 // buffer of exactly that size, copying runs of bytes that need nothing in one go. XmlEncode's
 // option 8 writes characters, not bytes, as references: a UTF-8 value by its characters (a byte
 // that starts no valid sequence as its Windows-1252 character), a single-byte value by its code
-// page. The decoders rewrite the value in place in one pass; JsonDecode first checks every escape,
-// so that a bad one leaves the value exactly as it was.
+// page. XmlDecode rewrites the value in place in one pass; JsonDecode writes its result to a new
+// buffer in one pass, so that a bad escape leaves the value exactly as it was.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -202,16 +202,23 @@ void EncodeJson(std::string_view text, bool escape_less_than, Sink& out) {
   }
 }
 
-// The digit set of the "\u" escapes, as the library has always spelt it.
-constexpr std::string_view kJsonHexDigits = "0123456789ABCEDEFabcdef";
+// The values of the hexadecimal digits by byte, -1 for the other bytes.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+  std::array<std::int8_t, 256> values{};
+  for (int b = 0; b < 256; ++b)
+    values[static_cast<std::size_t>(b)] =
+        static_cast<std::int8_t>(detail::HexDigitValue(static_cast<char>(b)));
+  return values;
+}();
 
 // The code unit of the "\u" escape at `at` (the backslash), or -1 when it is not one.
 long UnitAt(std::string_view text, std::size_t at) {
   if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
   long unit = 0;
   for (std::size_t k = at + 2; k < at + 6; ++k) {
-    if (kJsonHexDigits.find(text[k]) == std::string_view::npos) return -1;
-    unit = unit * 16 + detail::HexDigitValue(text[k]);
+    const int digit = kHexValues[static_cast<unsigned char>(text[k])];
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
   }
   return unit;
 }
@@ -239,19 +246,20 @@ char SimpleEscape(char c) {
 }
 
 // 0-based offset of the backslash of the first bad escape, or -1 when every escape is good.
+// Escapes stand close together in escaped text, so the bytes are read one by one: a library
+// search per escape costs more than it saves.
 long FirstBadEscape(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const void* hit = std::memchr(text.data() + i, '\\', text.size() - i);
-    if (hit == nullptr) return -1;
-    i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    if (i + 1 == text.size()) return -1;  // a backslash at the end stays as it is
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] != '\\') continue;
+    if (i + 1 == n) return -1;  // a backslash at the end stays as it is
     if (text[i + 1] == 'u') {
       if (UnitAt(text, i) < 0) return static_cast<long>(i);
-      i += 6;
+      i += 5;
     } else if (SimpleEscape(text[i + 1]) == 0) {
       return static_cast<long>(i);
     } else {
-      i += 2;
+      ++i;
     }
   }
   return -1;
@@ -304,6 +312,41 @@ class JsonUnitWriter {
   bool utf8_;
   const detail::SingleByte* tables_;
 };
+
+// Writes the bytes of `text` from `from` on at `w` with every escape replaced by what it stands
+// for, moving `w` past them; returns the 0-based offset of the first bad escape's backslash (the
+// bytes written up to it are of no use then), or -1. The output may be `text` itself, since it
+// never runs ahead of the input.
+long DecodeJsonEscapes(std::string_view text, std::size_t from, char*& w,
+                       const JsonUnitWriter& unit_writer) {
+  const char* const read = text.data();
+  const std::size_t n = text.size();
+  char* out = w;  // a local copy, that the bytes written need not be taken as changing it
+  for (std::size_t r = from; r < n;) {
+    const char c = read[r];
+    if (c != '\\' || r + 1 == n) {  // a backslash at the end stays as it is
+      *out++ = c;
+      ++r;
+    } else if (read[r + 1] == 'u') {
+      const long unit = UnitAt(text, r);
+      if (unit < 0) return static_cast<long>(r);
+      r += 6;
+      long low = IsHighSurrogate(unit) ? UnitAt(text, r) : -1;
+      if (IsLowSurrogate(low))
+        r += 6;
+      else
+        low = -1;
+      out = unit_writer.Put(out, unit, low);
+    } else {
+      const char e = SimpleEscape(read[r + 1]);
+      if (e == 0) return static_cast<long>(r);
+      *out++ = e;
+      r += 2;
+    }
+  }
+  w = out;
+  return -1;
+}
 
 }  // namespace
 
@@ -374,40 +417,26 @@ long StringValue::JsonDecode() {
   if (length_ == 0) return 0;
   if (CODEPAGE == 0 || CODEPAGE == -1) CODEPAGE = detail::CurrentCodePage();
   const std::string_view text(buffer_, static_cast<std::size_t>(length_));
-  // Every escape is checked before the first is rewritten, so that a bad one leaves the value
-  // as it was; the characters are never longer than their escapes, so the value is rewritten
-  // in place.
-  const long bad = FirstBadEscape(text);
-  if (bad >= 0) return bad + 1;
   const void* first = std::memchr(buffer_, '\\', text.size());
   if (first == nullptr) return 0;
+  const auto from = static_cast<std::size_t>(static_cast<const char*>(first) - buffer_);
   const JsonUnitWriter unit_writer(*this);
-  char* w = static_cast<char*>(const_cast<void*>(first));
-  auto r = static_cast<std::size_t>(w - buffer_);
-  for (const char* hit = w; hit != nullptr;) {
-    const auto at = static_cast<std::size_t>(hit - buffer_);
-    std::memmove(w, buffer_ + r, at - r);
-    w += at - r;
-    r = at;
-    if (r + 1 == text.size()) break;  // a backslash at the end stays as it is
-    const char e = text[r + 1];
-    if (e == 'u') {
-      const long unit = UnitAt(text, r);
-      r += 6;
-      long low = IsHighSurrogate(unit) ? UnitAt(text, r) : -1;
-      if (IsLowSurrogate(low))
-        r += 6;
-      else
-        low = -1;
-      w = unit_writer.Put(w, unit, low);
-    } else {
-      *w++ = SimpleEscape(e);
-      r += 2;
-    }
-    hit = static_cast<const char*>(std::memchr(buffer_ + r, '\\', text.size() - r));
+  // The characters are never longer than their escapes. They are written in one pass to a new
+  // buffer, which a bad escape drops with the value untouched; when there is no memory for one,
+  // every escape is checked first and the value is rewritten in place.
+  StringValue work;
+  if (detail::NewOutput(*this, work, length_)) {
+    char* const out = work.ValueAddress();
+    std::memcpy(out, buffer_, from);
+    char* w = out + from;
+    const long bad = DecodeJsonEscapes(text, from, w, unit_writer);
+    if (bad >= 0) return bad + 1;
+    detail::TakeOutput(*this, work, w - out);
+    return 0;
   }
-  std::memmove(w, buffer_ + r, text.size() - r);
-  w += text.size() - r;
+  if (const long bad = FirstBadEscape(text); bad >= 0) return bad + 1;
+  char* w = buffer_ + from;
+  DecodeJsonEscapes(text, from, w, unit_writer);
   ShrinkTo(w - buffer_);
   return 0;
 }

@@ -452,12 +452,29 @@ class Carry final : public RowOut, public RowIn {
   std::int64_t Int(int) const override {
     if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
     if (const auto* r = std::get_if<double>(&value)) return static_cast<std::int64_t>(*r);
-    return 0;
+    return TextNumber();
   }
   double Real(int) const override {
     if (const auto* r = std::get_if<double>(&value)) return *r;
     if (const auto* n = std::get_if<std::int64_t>(&value)) return static_cast<double>(*n);
-    return 0;
+    return static_cast<double>(TextNumber());
+  }
+  // A text joined to a number reads as the whole number it spells, blanks around it allowed
+  // (" 2" and "2 " are 2); any other text is 0.
+  std::int64_t TextNumber() const {
+    const auto* s = std::get_if<std::string>(&value);
+    if (!s) return 0;
+    std::size_t b = s->find_first_not_of(' '), e = s->find_last_not_of(' ');
+    if (b == std::string::npos) return 0;
+    std::int64_t n = 0;
+    bool negative = (*s)[b] == '-';
+    if (negative && b < e) ++b;
+    for (std::size_t i = b; i <= e; ++i) {
+      char c = (*s)[i];
+      if (c < '0' || c > '9' || n > 99999999999999) return 0;
+      n = n * 10 + (c - '0');
+    }
+    return negative ? -n : n;
   }
   std::string_view Text(int) const override {
     if (const auto* s = std::get_if<std::string>(&value)) return *s;
