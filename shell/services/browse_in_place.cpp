@@ -51,18 +51,20 @@ bool BrowseInPlaceEdit::Delete() {
 
 void BrowseInPlaceEdit::Open(int request) {
   editing_ = request;
+  // A new record gets a line of its own, so that no record is hidden under its entries.
+  if (request == rt::RequestInsert) browse_.List().OpenBlankRow();
   Place();
   Show(true);
   browse_.GetWindow().Display();
   browse_.GetWindow().Select(entries_.front());
 }
 
-// The entries over the cells of the highlighted row, or of the first row for a new one.
+// The entries over the cells of the highlighted row (a new record's blank line).
 void BrowseInPlaceEdit::Place() {
   rt::Window& w = browse_.GetWindow();
   const rt::ControlState& list = w.Control(list_);
   const rt::ListFormat& format = w.Format(list_);
-  int row = Inserting() ? 0 : std::max(0, browse_.List().Selected() - 1);
+  int row = std::max(0, browse_.List().Selected() - 1);
   // Where the back end shows the row; else below the headers, a second line of them where
   // columns are grouped under one heading.
   int headers = format.groups.empty() ? 1 : 2;
@@ -85,6 +87,14 @@ void BrowseInPlaceEdit::Place() {
                   : 40;
     if (e.x + e.width > list.x + list.width) e.width = std::max(8, list.x + list.width - e.x);
   }
+}
+
+void BrowseInPlaceEdit::Follow() {
+  if (!Editing()) return;
+  const BrowseRow* current = browse_.List().Current();
+  if (Inserting() && (!current || !current->position.empty())) browse_.List().OpenBlankRow();
+  Place();
+  browse_.GetWindow().Display();
 }
 
 void BrowseInPlaceEdit::Show(bool shown) {

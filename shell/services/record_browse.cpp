@@ -162,16 +162,35 @@ void RecordBrowse::ReloadAtRecord(std::int64_t record) {
 
 void RecordBrowse::Reload() {
   const BrowseRow* current = Current();
-  if (!current) return First();
   // The page as it was, from its first row, the same record highlighted (or the same line when
-  // it has gone).
+  // it has gone); a blank row is no row of the view.
+  auto top = std::find_if(rows_.begin(), rows_.end(),
+                          [](const BrowseRow& r) { return !r.position.empty(); });
+  if (!current || top == rows_.end()) return First();
   std::int64_t record = current->record;
   int line = Selected();
-  std::string top = rows_.front().position;
-  ReloadAt(top);
+  ReloadAt(std::string(top->position));
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].record == record) return Select(static_cast<int>(i) + 1);
   Select(std::min(line, static_cast<int>(rows_.size())));
+}
+
+void RecordBrowse::OpenBlankRow() {
+  int line = std::max(Selected(), 1);
+  bool last_line = line == static_cast<int>(rows_.size());
+  BrowseRow blank;
+  blank.cells.resize(columns_.size());
+  rows_.insert(rows_.begin() + (line - 1), std::move(blank));
+  if (static_cast<int>(rows_.size()) > page_rows_) {
+    if (last_line && line > 1) {
+      rows_.erase(rows_.begin());
+      --line;
+    } else {
+      rows_.pop_back();
+    }
+  }
+  Show();
+  Select(line);
 }
 
 void RecordBrowse::LoadAll() {

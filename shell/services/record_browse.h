@@ -71,6 +71,11 @@ class RecordBrowse {
   [[nodiscard]] bool FetchCurrent();
   // The row as the buffers hold it now, as the list would show it.
   BrowseRow MakeRow() const;
+  // A blank line for a record not yet written, opened at the highlighted row's line (the first
+  // on an empty list) and highlighted: the rows from there on move one line down, and on a full
+  // page the last one leaves it (the first, when the highlighted row was the last line). The
+  // next load takes it away; Reload brings back the page as it was.
+  void OpenBlankRow();
 
   // ---- the locator ----
   // Seeks to the first row whose key is at or after `value` and loads the page from it.

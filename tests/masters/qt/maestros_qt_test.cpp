@@ -181,8 +181,14 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
       ASSERT_TRUE(Until([&] { return desc->isVisible(); }));
       auto* codigo =
           Server().ControlWidget(w, services::BrowseInPlaceEdit::EntryName("TDO:IdTipoDoc"));
-      // The row's entries lie over the first row, below the grouped header's second line.
-      QRect fila = tree->visualItemRect(tree->topLevelItem(0));
+      // The new row opens on a blank line at the highlighted row's place (CUIL's, where the
+      // locator left it), its entries over that line: every record stays in sight.
+      ASSERT_TRUE(Until([&] { return tree->topLevelItemCount() == 4; }));
+      QStringList descripciones;
+      for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        descripciones << tree->topLevelItem(i)->text(1).trimmed();
+      EXPECT_EQ(descripciones.join("|").toStdString(), "CUIT||CUIL|DNI");
+      QRect fila = tree->visualItemRect(tree->topLevelItem(1));
       QPoint arriba = tree->viewport()->mapTo(desc->parentWidget(), fila.topLeft());
       EXPECT_LE(std::abs(desc->y() - arriba.y()), 2) << desc->y() << " " << arriba.y();
       auto* linea = desc->findChild<QLineEdit*>() ? desc->findChild<QLineEdit*>()
