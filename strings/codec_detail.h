@@ -3,6 +3,7 @@
 // Internal to strings/.
 #pragma once
 
+#include <cstdlib>
 #include <string_view>
 
 #include "strings/string_value.h"
@@ -50,6 +51,15 @@ struct OutputBuffer {
   static bool Make(StringValue& out, long size) {
     if (!out.AllocateUninitialized(size)) return false;
     out.length_ = size;
+    return true;
+  }
+  // Grows a buffer from Make to `size` bytes, keeping its bytes and leaving the new ones as they
+  // come; false (the buffer as it was) when there is no memory.
+  static bool Grow(StringValue& out, long size) {
+    auto* p = static_cast<char*>(std::realloc(out.buffer_, static_cast<std::size_t>(size)));
+    if (p == nullptr) return false;
+    out.buffer_ = p;
+    out.capacity_ = out.length_ = size;
     return true;
   }
 };
