@@ -75,8 +75,10 @@ inline bool NewOutput(const StringValue& owner, StringValue& out, long size) {
   return OutputBuffer::Make(out, size);
 }
 
-// The first `written` bytes of `out` become the value without a copy; the flags stay.
+// The first `written` bytes of `out` become the value without a copy; the flags stay. A buffer
+// much larger than them is cut down to them (in place: realloc does not move a shrinking block).
 inline void TakeOutput(StringValue& owner, StringValue& out, long written) {
+  if (out.Capacity() - written > written / 4 + 64) out.SetLength(written, true);
   out.SetLength(written, false);
   const ValueFlags flags(owner);
   owner.TakeValue(out);

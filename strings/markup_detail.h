@@ -39,13 +39,8 @@ class ValueSink {
   }
   // The size of the buffer that could not be had, 0 when every byte was written.
   long Wanted() const { return wanted_; }
-  // The written bytes become the value of `owner`, whose flags stay; a buffer much larger than
-  // them is cut down to them.
-  void TakeInto(StringValue& owner) {
-    const long written = w_ - begin_;
-    if (out_.Capacity() - written > written / 4 + 64) out_.SetLength(written, true);
-    TakeOutput(owner, out_, written);
-  }
+  // The written bytes become the value of `owner`, whose flags stay.
+  void TakeInto(StringValue& owner) { TakeOutput(owner, out_, w_ - begin_); }
 
  private:
   bool Grow(std::size_t more) {
