@@ -10,7 +10,7 @@
 #include "dictionary/debug_tracer.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/programa.h"
-#include "masters/alta_categorias_iva.h"
+#include "masters/maestros.h"
 #include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
 #include "shell/procedimientos_shell.h"
@@ -37,10 +37,7 @@ void RegistraProcedimientos() {
   services::SetAuditoriaMensaje([](std::string_view texto) { dictionary::AgregaLog(texto); });
   rt::SetFailureHook(InformaFalla);
   shell::RegistrarProcedimientosShell();
-  rt::RegisterProcedure("AltaCategoriasIVA", [](const rt::ProcedureArgs&) {
-    masters::AltaCategoriasIVA();
-    return std::string();
-  });
+  masters::RegistrarProcedimientosMaestros();
 }
 
 void PreparaProceso() {

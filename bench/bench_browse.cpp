@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -183,7 +184,9 @@ int main(int argc, char** argv) {
   {
     rt::File<Cliente> f(ClientesDecl());
     if (!f.Open()) std::abort();
-    AddClientes(f, kBatch);
+    // MERIX_BENCH_RECORDS: fewer records, for a run under a profiler.
+    const char* records = std::getenv("MERIX_BENCH_RECORDS");
+    AddClientes(f, kBatch, records ? std::atoi(records) : kClientes);
   }
   for (int round = 0; round < 3; ++round) {
     benchmark::RegisterBenchmark("browse_paging/ours", Ours)

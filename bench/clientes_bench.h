@@ -59,11 +59,11 @@ inline void FillCliente(Cliente& c, int i) {
   c.Inactivo = i % 5 == 0 ? 1 : 0;
 }
 
-// Adds the 1,000,000 customers through the driver, `batch` to a transaction.
-inline void AddClientes(rt::File<Cliente>& f, int batch) {
-  for (int i = 0; i < kClientes; i += batch) {
+// Adds the first `count` of the 1,000,000 customers through the driver, `batch` to a transaction.
+inline void AddClientes(rt::File<Cliente>& f, int batch, int count = kClientes) {
+  for (int i = 0; i < count; i += batch) {
     if (!rt::Logout(5, {&f})) std::abort();
-    for (int j = i; j < i + batch; ++j) {
+    for (int j = i; j < i + batch && j < count; ++j) {
       FillCliente(f.rec, j);
       if (!f.Add()) std::abort();
     }

@@ -22,6 +22,7 @@
 #include "shell/resetear_posicion_ventanas.h"
 #include "shell/services/focus_highlighter.h"
 #include "shell/services/font_scaler.h"
+#include "shell/services/toolbar_state.h"
 #include "shell/services/ventana_mensaje.h"
 
 namespace merix::shell {
@@ -325,6 +326,12 @@ int Marco::HandleEvent(const rt::Event& e) {
   // A login or the settings, on whatever thread, post the change of user or company.
   if (e.code == dic::kEventoTituloCambiado) {
     ActualizaTitulo();
+    return rt::kLevelNotify;
+  }
+  // An update form that offers the shared toolbar by its request opened or closed.
+  if (e.code == services::kEventoBarraCompartida) {
+    for (auto [id, numero] : compartidos_)
+      ventana_.Control(id).enabled = services::BotonHabilitado(numero);
     return rt::kLevelNotify;
   }
   if (e.code == rt::ev::Accepted && e.control == historial_ && historial_ != 0)

@@ -41,6 +41,40 @@ constexpr std::array<std::uint8_t, 256> DecodeMap() {
 }
 constexpr std::array<std::uint8_t, 256> kDecode = DecodeMap();
 
+// The value of a character at each place of a group, already shifted into its place of the
+// group's 24 bits; kNotAlphabet for "=" and every byte outside both alphabets, so that one test of
+// the four values or-ed together tells whether the group is four alphabet characters.
+constexpr std::uint32_t kNotAlphabet = 0x01000000;
+using PlaceMap = std::array<std::uint32_t, 256>;
+constexpr std::array<PlaceMap, 4> PlaceMaps() {
+  std::array<PlaceMap, 4> maps{};
+  for (int place = 0; place < 4; ++place) {
+    for (int c = 0; c < 256; ++c) {
+      const std::uint8_t v = kDecode[static_cast<std::size_t>(c)];
+      maps[static_cast<std::size_t>(place)][static_cast<std::size_t>(c)] =
+          v < 64 ? std::uint32_t{v} << (18 - 6 * place) : kNotAlphabet;
+    }
+  }
+  return maps;
+}
+constexpr std::array<PlaceMap, 4> kPlaces = PlaceMaps();
+
+// Decodes up to `groups` groups of four alphabet characters from `in` into `out`, stopping at the
+// first group that holds another byte; returns the groups decoded. `out` may be `in` or behind it:
+// each group is read whole before its three bytes are written.
+long DecodeWholeGroups(const unsigned char* in, long groups, char* out) {
+  long g = 0;
+  for (; g < groups; ++g, in += 4, out += 3) {
+    const std::uint32_t v =
+        kPlaces[0][in[0]] | kPlaces[1][in[1]] | kPlaces[2][in[2]] | kPlaces[3][in[3]];
+    if (v >= kNotAlphabet) break;
+    out[0] = static_cast<char>(v >> 16);
+    out[1] = static_cast<char>(v >> 8);
+    out[2] = static_cast<char>(v);
+  }
+  return g;
+}
+
 // Characters the encoding of `n` bytes takes, line breaks included.
 long EncodedLength(long n, bool wrap) {
   const long e = (n + 2) / 3 * 4;
@@ -167,21 +201,14 @@ long StringValue::Base64Decode(std::span<char> out, long& count) {
   int pads = 0;  // "=" among them
   long i = 0;
   while (i < n) {
-    // Four alphabet characters in a row at a group's start: the common case, without branches
-    // per character.
-    if (k == 0 && i + 4 <= n && produced + 3 <= size) {
-      const std::uint8_t a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]],
-                         d = kDecode[in[i + 3]];
-      if ((a | b | c | d) < 64) {
-        const std::uint32_t v =
-            (std::uint32_t{a} << 18) | (std::uint32_t{b} << 12) | (std::uint32_t{c} << 6) | d;
-        target[produced] = static_cast<char>(v >> 16);
-        target[produced + 1] = static_cast<char>(v >> 8);
-        target[produced + 2] = static_cast<char>(v);
-        produced += 3;
-        i += 4;
-        continue;
-      }
+    // At a group's start, whole groups of alphabet characters: the common case, decoded without
+    // a test per character.
+    if (k == 0 && produced < size) {
+      const long whole = DecodeWholeGroups(in + i, std::min((n - i) / 4, (size - produced) / 3),
+                                           target + produced);
+      i += 4 * whole;
+      produced += 3 * whole;
+      if (i == n) break;
     }
     const std::uint8_t v = kDecode[in[i++]];
     if (v == kSkip) continue;

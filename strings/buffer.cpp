@@ -87,7 +87,6 @@ bool StringValue::Allocate(long n, bool exact) {
   }
   buffer_ = p;
   capacity_ = size;
-  Blank(0, n);
   if (CLEANBUFFER) Blank(n, size);
   length_ = n;
   return true;

@@ -787,7 +787,8 @@ class StringValue final {
   void SetValueTail(long position, std::string_view bytes);
   long FindDelimiter(std::string_view delimiter, long start, long end, bool no_case) const;
   bool Owns(const char* p) const { return p >= buffer_ && p < buffer_ + capacity_; }
-  // Allocation: a new buffer of `n` bytes sized by the growth rules; false when out of memory.
+  // Allocation: a new buffer of `n` bytes sized by the growth rules, whose first `n` bytes the
+  // caller writes (they are not blanked first); false when out of memory.
   bool Allocate(long n, bool exact);
   bool Reallocate(long n, bool exact);
   long SizeFor(long n, bool exact);

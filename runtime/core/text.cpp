@@ -7,6 +7,15 @@ std::string FitText(std::string_view value, std::size_t n) {
   out.reserve(value.size());
   std::size_t pos = 0, count = 0;
   while (pos < value.size() && count < n) {
+    // A run of ASCII stands as it is (every record read passes its texts through here).
+    std::size_t run = pos;
+    while (run < value.size() && count < n && static_cast<unsigned char>(value[run]) < 0x80) {
+      ++run;
+      ++count;
+    }
+    out.append(value, pos, run - pos);
+    pos = run;
+    if (pos == value.size() || count == n) break;
     char32_t c = DecodeUtf8(value, pos);
     AppendUtf8(out, InCp1252(c) ? c : U'?');
     ++count;

@@ -104,10 +104,15 @@ StorageConfig CurrentStorageConfig() {
 
 Connection* ThreadConnection(Status& status) {
   bool configured = false;
+  int current = 0;
   {
     std::lock_guard lock(shared().mutex);
     configured = shared().configured;
+    current = shared().generation;
   }
+  // Every read asks: the connection opened under the present configuration is at hand.
+  if (configured && Mine().connection && Mine().generation == current)
+    return Mine().connection.get();
   if (!configured) {
     auto refusal = ConfigureStorage(DefaultStorageConfig());
     if (!refusal.empty()) {

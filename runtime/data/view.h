@@ -121,6 +121,9 @@ class View {
   // was, when the text is not a position (ErrorCode() 35 when its record is gone and the text
   // held too little to find its place).
   [[nodiscard]] bool Reset(std::string_view position);
+  // The same, but the row at `position` itself is passed over: the next Next() reads the first
+  // row after it, Previous() the last row before it (a page on from the rows already shown).
+  [[nodiscard]] bool ResetPast(std::string_view position);
   // Seek by key values: the next Next() reads the first row whose key components are at or after
   // `values` in the key's order and collation (texts case-free unless the key is exact), the
   // components not given taken from their first end. Values are stored values, one per leading

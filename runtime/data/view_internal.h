@@ -113,7 +113,8 @@ struct View::Impl final : public ConnectionUser {
   Bound RangeStart(bool backward) const;
   HeldRow KeyProbe(const std::vector<Value>& values) const;
   bool PlaceAt(std::int64_t position, ViewPlace& out);
-  void StartAt(ViewPlace place);
+  bool ResetAt(std::string_view position, ViewRead::From from);
+  void StartAt(ViewPlace place, ViewRead::From from = ViewRead::From::kAt);
 
   std::vector<ViewFile> files;
   std::vector<char> loads;  // per primary field: read into the buffer

@@ -27,10 +27,14 @@ void AppendValue(std::string& out, const Value& v) {
     out += buffer;
   } else {
     out += 's';
-    for (char c : std::get<std::string>(v)) {
-      if (c == '|' || c == '\\') out += '\\';
-      out += c;
+    const std::string& text = std::get<std::string>(v);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '|' && text[i] != '\\') continue;
+      out.append(text, from, i - from).append(1, '\\');
+      from = i;
     }
+    out.append(text, from, std::string::npos);
   }
 }
 
@@ -100,21 +104,36 @@ std::string ExtrasText(const std::vector<ViewOrderPart>& extras) {
 std::string View::Position() const {
   const auto& v = *impl_;
   if (!v.has_current) return {};
-  std::string head = "V|" + std::to_string(v.key) + "|" + ExtrasText(v.extras) + "|" +
-                     std::to_string(v.current.position);
-  std::string out = head;
+  std::string out;
+  out.reserve(64);
+  out.append("V|").append(std::to_string(v.key)).append(1, '|');
+  if (!v.extras.empty()) out += ExtrasText(v.extras);
+  out.append(1, '|').append(std::to_string(v.current.position));
+  std::size_t head = out.size();
   for (const auto& value : v.current.key) AppendValue(out, value);
   for (const auto& value : v.current.extra) AppendValue(out, value);
-  if (core::CharCount(out) > kViewPositionSize) out = head + "|*";
+  // A text has no more characters than bytes: only a long one is counted.
+  if (out.size() > kViewPositionSize && core::CharCount(out) > kViewPositionSize) {
+    out.resize(head);
+    out += "|*";
+  }
   return out;
 }
 
 bool View::Reset(std::string_view text) {
-  auto& v = *impl_;
+  return impl_->ResetAt(text, ViewRead::From::kAt);
+}
+
+bool View::ResetPast(std::string_view text) {
+  return impl_->ResetAt(text, ViewRead::From::kAfter);
+}
+
+bool View::Impl::ResetAt(std::string_view text, ViewRead::From from) {
+  auto& v = *this;
   ClearErrorStatus();
   std::vector<std::string> parts = Split(text);
-  std::int64_t key = 0, position = 0;
-  if (parts.size() < 4 || parts[0] != "V" || !ParseInt(parts[1], key) ||
+  std::int64_t order_key = 0, position = 0;
+  if (parts.size() < 4 || parts[0] != "V" || !ParseInt(parts[1], order_key) ||
       !ParseInt(parts[3], position) || position <= 0) {
     SetErrorStatus(Status::Error(kRecordNotAvailable));
     return false;
@@ -124,7 +143,7 @@ bool View::Reset(std::string_view text) {
   place.position = position;
   // The values are used as they stand when they were taken in this same order.
   std::size_t key_parts = v.key >= 0 ? d.keys[static_cast<std::size_t>(v.key)].parts.size() : 0;
-  bool usable = key == v.key && parts[2] == ExtrasText(v.extras) &&
+  bool usable = order_key == v.key && parts[2] == ExtrasText(v.extras) &&
                 parts.size() == 4 + key_parts + v.extras.size();
   for (std::size_t i = 4; usable && i < parts.size(); ++i) {
     Value value;
@@ -137,7 +156,7 @@ bool View::Reset(std::string_view text) {
   }
   // Otherwise only the stored place is known: the row is read to learn its values in this order.
   if (!usable && !v.PlaceAt(position, place)) return false;
-  v.StartAt(std::move(place));
+  v.StartAt(std::move(place), from);
   return true;
 }
 
@@ -192,10 +211,11 @@ bool View::Impl::PlaceAt(std::int64_t position, ViewPlace& out) {
   return found;
 }
 
-// The next read starts at `place` (it reads that row first when it is still there).
-void View::Impl::StartAt(ViewPlace place) {
+// The next read starts at `place` (kAt: it reads that row first when it is still there; kAfter:
+// it reads on past it).
+void View::Impl::StartAt(ViewPlace place, ViewRead::From from) {
   reading.Drop();
-  reading.from = ViewRead::From::kAt;
+  reading.from = from;
   reading.place = place;
   current = std::move(place);
   has_current = true;

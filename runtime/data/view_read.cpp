@@ -137,15 +137,41 @@ int CompareExtras(const std::vector<ViewOrderPart>& parts, const std::vector<Val
 
 // ---- the row's place, range limits ----------------------------------------------------------
 
+namespace {
+
+// ValueOf into `out`, keeping the room of the text it held (a place is taken for every row read).
+void AssignValueOf(const RowIn& row, const FieldDecl& field, Value& out) {
+  if (IsText(field.type)) {
+    std::string_view text = row.Text(field.first_column);
+    if (auto* s = std::get_if<std::string>(&out)) {
+      s->assign(text);
+    } else {
+      out = std::string(text);
+    }
+  } else if (field.type == FieldType::kReal) {
+    out = row.Real(field.first_column);
+  } else {
+    out = row.Int(field.first_column);
+  }
+}
+
+}  // namespace
+
 void View::Impl::PlaceOf(const RowIn& r, std::int64_t position, ViewPlace& out) const {
   const FileDecl& d = Decl();
-  out.key.clear();
-  if (key >= 0)
-    for (const auto& p : d.keys[static_cast<std::size_t>(key)].parts)
-      out.key.push_back(ValueOf(r, d.fields[static_cast<std::size_t>(p.field)]));
-  out.extra.clear();
+  std::size_t n = 0;
+  if (key >= 0) {
+    const auto& parts = d.keys[static_cast<std::size_t>(key)].parts;
+    out.key.resize(parts.size());
+    for (const auto& p : parts)
+      AssignValueOf(r, d.fields[static_cast<std::size_t>(p.field)], out.key[n++]);
+  } else {
+    out.key.clear();
+  }
+  out.extra.resize(extras.size());
+  n = 0;
   for (const auto& p : extras)
-    out.extra.push_back(ValueOf(r, d.fields[static_cast<std::size_t>(p.field)]));
+    AssignValueOf(r, d.fields[static_cast<std::size_t>(p.field)], out.extra[n++]);
   out.position = position;
 }
 
@@ -426,12 +452,29 @@ class Carry final : public RowOut, public RowIn {
   std::int64_t Int(int) const override {
     if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
     if (const auto* r = std::get_if<double>(&value)) return static_cast<std::int64_t>(*r);
-    return 0;
+    return TextNumber();
   }
   double Real(int) const override {
     if (const auto* r = std::get_if<double>(&value)) return *r;
     if (const auto* n = std::get_if<std::int64_t>(&value)) return static_cast<double>(*n);
-    return 0;
+    return static_cast<double>(TextNumber());
+  }
+  // A text joined to a number reads as the whole number it spells, blanks around it allowed
+  // (" 2" and "2 " are 2); any other text is 0.
+  std::int64_t TextNumber() const {
+    const auto* s = std::get_if<std::string>(&value);
+    if (!s) return 0;
+    std::size_t b = s->find_first_not_of(' '), e = s->find_last_not_of(' ');
+    if (b == std::string::npos) return 0;
+    std::int64_t n = 0;
+    bool negative = (*s)[b] == '-';
+    if (negative && b < e) ++b;
+    for (std::size_t i = b; i <= e; ++i) {
+      char c = (*s)[i];
+      if (c < '0' || c > '9' || n > 99999999999999) return 0;
+      n = n * 10 + (c - '0');
+    }
+    return negative ? -n : n;
   }
   std::string_view Text(int) const override {
     if (const auto* s = std::get_if<std::string>(&value)) return *s;

@@ -140,6 +140,7 @@ struct WindowState {
   bool default_position = true;             // placed by the back end when opened
   bool maximized = false;
   bool resizable = false;
+  int min_width = 0, min_height = 0;  // dialog units; a resizable window is not made smaller
   bool hidden = false;
   bool enabled = true;        // false while a window called on the same thread is open above it
   bool close_enabled = true;  // the Close item of the system menu

@@ -87,6 +87,7 @@ int Window::Add(ControlType type, std::string name, std::string text, int parent
   bindings_.emplace_back();
   formats_.emplace_back();
   refused_.push_back(false);
+  given_.push_back(false);
   return controls_.back().id;
 }
 
@@ -246,7 +247,8 @@ WindowUpdate Window::Changes(bool all) {
   if (all) sent_.clear();
   sent_.resize(controls_.size());
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (!all && controls_[i] == sent_[i]) continue;
+    if (!all && controls_[i] == sent_[i] && !given_[i]) continue;
+    given_[i] = false;
     sent_[i] = controls_[i];
     u.controls.push_back(controls_[i]);
   }
@@ -281,9 +283,10 @@ bool Window::ApplyValue(const Event& e) {
     default:
       c.value = text;
   }
-  // The back end already shows what the user gave: a handler that puts the value shown before
-  // back (a refused login emptied) must have it sent again.
-  if (static_cast<std::size_t>(e.control) <= sent_.size()) sent_[e.control - 1].value = c.value;
+  // What the back end shows now is the user's value, or an older one if a flush reached it after
+  // the user gave this value: the control is sent again, so a handler that puts the value shown
+  // before back (a refused login emptied) is shown, and so is a kept value a flush overwrote.
+  given_[e.control - 1] = true;
   Binding* b = bindings_[e.control - 1].get();
   if (!b) return true;
   std::string error;

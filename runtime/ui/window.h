@@ -93,6 +93,7 @@ class Window {
   std::vector<std::unique_ptr<Binding>> bindings_;  // by control id - 1
   std::vector<ListFormat> formats_;                 // by control id - 1 (lists)
   std::vector<bool> refused_;  // by control id - 1: shows a text its variable refused
+  std::vector<bool> given_;    // by control id - 1: the user gave a value since the last flush
   std::vector<int> pressed_keys_;
   int select_ = 0;
   bool open_ = false;

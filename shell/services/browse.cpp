@@ -224,7 +224,7 @@ int BrowseWindow::Init() {
   if (Request() == rt::RequestView &&
       decl_.options.edit_buttons_in_view == EditButtonsInView::kAbsent)
     for (int b : {insert_, change_, delete_}) w.Control(b).hidden = true;
-  if (decl_.form.empty())
+  if (decl_.form.empty() && !decl_.options.edits_in_place)
     for (int b : {insert_, change_, delete_}) w.Control(b).hidden = true;
   for (std::size_t i = 0; i < checks_.size(); ++i)
     w.Control(checks_[i]).checked = decl_.filters[i].ticked_at_open;

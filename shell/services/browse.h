@@ -77,7 +77,8 @@ struct BrowseOptions {
   bool narrow = true;  // F4
   bool exports = true;
   std::string close_icon = "WAcancel.ICO";
-  int page_rows = 0;  // 0: as many as the list shows
+  int page_rows = 0;            // 0: as many as the list shows
+  bool edits_in_place = false;  // no form: the edit buttons stay for the browse's own editor
 };
 
 struct BrowseDecl {
@@ -155,6 +156,8 @@ class BrowseWindow : public CommonWindow {
   // Insert, change or delete through the form, with the toolbar's navigation loop after it.
   void Ask(int request);
   const std::string& CriterioBusqueda() const { return criterio_; }
+  // The highlighted row's record, whole, as the file's current record, with its joined records.
+  bool FetchCurrent();
 
  protected:
   // ---- hooks where a browse departs from the pattern ----
@@ -184,7 +187,6 @@ class BrowseWindow : public CommonWindow {
   void AfterLoad();
   bool PositionAfterCurrent();
   void MoveForNavigation(int button);
-  bool FetchCurrent();
 
   const BrowseDecl& decl_;
   dictionary::TableRelations& relations_;

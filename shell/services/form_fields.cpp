@@ -146,7 +146,7 @@ void WriteField(const rt::FieldDecl& field, void* record, const rt::Value& value
 
 core::PictureValue FieldValue(const rt::FieldDecl& field, const void* record) {
   rt::Value v = ReadField(field, record);
-  if (auto* s = std::get_if<std::string>(&v)) return core::PictureValue(*s);
+  if (auto* s = std::get_if<std::string>(&v)) return core::PictureValue(std::move(*s));
   if (auto* d = std::get_if<double>(&v)) return core::PictureValue(*d);
   std::int64_t i = std::get<std::int64_t>(v);
   if (field.type == rt::FieldType::kDecimal) return core::Decimal::FromStored(i, TypeOf(field));

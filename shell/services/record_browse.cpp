@@ -37,6 +37,7 @@ BrowseRow RecordBrowse::MakeRow() const {
 
 std::vector<BrowseRow> RecordBrowse::ReadRows(int count, bool backward) {
   std::vector<BrowseRow> out;
+  out.reserve(static_cast<std::size_t>(count));
   view_.ReadPage(count, backward, [&] { out.push_back(MakeRow()); });
   if (backward) std::reverse(out.begin(), out.end());
   return out;
@@ -70,9 +71,9 @@ void RecordBrowse::Scroll(int event) {
       int sel = Selected();
       if (event == rt::ev::ScrollDown && sel < static_cast<int>(rows_.size()))
         return Select(sel + 1);
-      if (!view_.Reset(rows_.back().position)) return Reload();
-      // The last row shown is read again first, unless it has gone.
-      std::vector<BrowseRow> more = ReadRows(step + 1, false);
+      // On from the last row shown (a row that moved just past its old place shows once).
+      if (!view_.ResetPast(rows_.back().position)) return Reload();
+      std::vector<BrowseRow> more = ReadRows(step, false);
       if (!more.empty() && more.front().record == rows_.back().record) more.erase(more.begin());
       if (more.empty()) return Select(static_cast<int>(rows_.size()));
       rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
@@ -86,8 +87,8 @@ void RecordBrowse::Scroll(int event) {
       int step = event == rt::ev::ScrollUp ? 1 : page;
       int sel = Selected();
       if (event == rt::ev::ScrollUp && sel > 1) return Select(sel - 1);
-      if (!view_.Reset(rows_.front().position)) return Reload();
-      std::vector<BrowseRow> more = ReadRows(step + 1, true);
+      if (!view_.ResetPast(rows_.front().position)) return Reload();
+      std::vector<BrowseRow> more = ReadRows(step, true);
       if (!more.empty() && more.back().record == rows_.front().record) more.pop_back();
       if (more.empty()) return Select(1);
       rows_.insert(rows_.begin(), std::make_move_iterator(more.begin()),
@@ -178,9 +179,10 @@ void RecordBrowse::SeekTo(const rt::Value& value) {
 }
 
 void RecordBrowse::Show() {
+  // Assigned over the rows shown before, so that their texts keep their room.
   std::vector<rt::ListRow>& shown = window_.Control(list_).rows;
-  shown.clear();
-  for (const BrowseRow& r : rows_) shown.push_back(r.cells);
+  shown.resize(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) shown[i] = rows_[i].cells;
 }
 
 }  // namespace merix::services

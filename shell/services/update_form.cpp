@@ -226,7 +226,7 @@ int UpdateForm::Init() {
   void* record = Access().Record();
   std::shared_ptr<void>& saved = SavedCopy(file);
   InitFieldHistory(
-      rt::key::CtrlQuote,
+      decl_.options.history_key,
       [&file, &saved, record] {
         if (!saved) saved = file.make_record();
         file.copy(saved.get(), record);

@@ -107,6 +107,7 @@ struct FormOptions {
   WindowOptions window;
   rt::CloseQuestion close_question = rt::CloseQuestion::kSave;
   bool title_by_request = false;  // "Agregando Registro", "Modificando Registro", "Ver Registro"
+  int history_key = rt::key::CtrlQuote;  // recalls a field from the last record accepted
   dictionary::ChangedElsewhere changed_elsewhere = dictionary::ChangedElsewhere::kNotice;
 };
 

@@ -11,6 +11,7 @@
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
 #include "shell/services/form_fields.h"
+#include "shell/services/toolbar_state.h"
 #include "shell/services/update_form.h"
 
 namespace merix::services {
@@ -156,6 +157,16 @@ bool CompletesForm(int request, int button) {
 }
 
 }  // namespace
+
+OfertaBarra OfertaDeFormulario(int request) {
+  OfertaBarra o;
+  o.habilitados = Bit(barra::ValorAnterior);
+  for (int b = barra::Insertar; b <= barra::Ayuda; ++b)
+    if (CompletesForm(request, b)) o.habilitados |= Bit(b);
+  o.deshabilitados = kTodosLosBotones & ~o.habilitados;
+  if (request == rt::RequestChange) o.deshabilitados &= ~Bit(barra::Localizar);
+  return o;
+}
 
 int UpdateForm::ToolbarButton(int button) {
   if (button == barra::ValorAnterior) {

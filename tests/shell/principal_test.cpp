@@ -14,6 +14,7 @@
 #include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
 #include "shell/lanzador.h"
+#include "shell/services/toolbar_state.h"
 #include "tests/shell/marco_fixture.h"
 
 namespace merix::shell {
@@ -151,6 +152,21 @@ TEST_F(MarcoTest, SharedToolbarButtonsReachTheActiveChildsThread) {
   EXPECT_EQ(recibido.load(), 0);
   EXPECT_TRUE(ui_.IsOpen(marco_));
   rt::UnregisterProcedure("PruebaHija");
+}
+
+// A form that offers the shared toolbar by its request disables the other buttons while it is
+// open.
+TEST_F(MarcoTest, SharedToolbarShowsTheOfferOfAnOpenForm) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  constexpr int kFormulario = 1 << 30;  // no window of this test has that number
+  services::RegistrarEnBarra(kFormulario, services::OfertaDeFormulario(rt::RequestInsert));
+  ASSERT_TRUE(ui_.Settle(marco_));
+  EXPECT_TRUE(ui_.Enabled(marco_, "?Boton3001"));
+  EXPECT_FALSE(ui_.Enabled(marco_, "?Boton3002"));
+  services::RetirarDeBarra(kFormulario);
+  ASSERT_TRUE(ui_.Settle(marco_));
+  EXPECT_TRUE(ui_.Enabled(marco_, "?Boton3002"));
 }
 
 TEST_F(MarcoTest, OutputModeButtonCyclesThroughTheFourModes) {

@@ -324,14 +324,16 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   }
   // Size and place.
   bool sized = first || before.width != state_.width || before.height != state_.height ||
-               before.font != state_.font;
+               before.font != state_.font || before.min_width != state_.min_width ||
+               before.min_height != state_.min_height;
+  const QSize least(units.ToPixelsX(state_.min_width), units.ToPixelsY(state_.min_height));
   if (flow_ && (state_.width > 0 || state_.height > 0)) flow_ = false;
   if (flow_) {
     if (first || sized) FlowLayout();
   } else if (sized && state_.kind != WindowKind::MdiFrame) {
     QSize client(units.ToPixelsX(state_.width), units.ToPixelsY(state_.height));
     if (state_.resizable) {
-      client_->setMinimumSize(0, 0);
+      client_->setMinimumSize(least);
       client_->resize(client);
     } else {
       client_->setFixedSize(client);
@@ -347,7 +349,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       client_->setMinimumSize(client);
       body_->resize(body);
       sub->adjustSize();
-      if (state_.resizable) client_->setMinimumSize(0, 0);
+      if (state_.resizable) client_->setMinimumSize(least);
     } else if (state_.resizable) {
       top->resize(body);
     } else {

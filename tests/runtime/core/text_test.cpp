@@ -25,6 +25,7 @@ TEST(FixedString, StoresOnlyWhatFits) {
   EXPECT_TRUE(FixedString<5>("abc") == "abc  ");
   EXPECT_EQ(FixedString<5>("abc").Padded(), "abc  ");
   EXPECT_EQ(FixedString<4>("Ñandú").Text(), "Ñand");
+  EXPECT_EQ(FixedString<6>("ab\xFFzé  x").Text(), "ab?zé");  // cut after the blank, clipped
   EXPECT_TRUE(TextFits("Ñandú   ", 5));
   EXPECT_FALSE(TextFits("Ñandú!", 5));
   EXPECT_FALSE(TextFits("Ω", 5));

@@ -417,6 +417,70 @@ TEST_F(ViewTest, PagesGoOnThroughManyRowsOfOneKeyValue) {
   }
 }
 
+// ResetPast, as the browses page on from the first or last row shown: the row at the place is
+// passed over in both directions, in record order, across many rows of one key value and with
+// extra components; a deleted row's place still leads to its neighbours.
+TEST_F(ViewTest, ResetPastReadsTheRowsBeyondThePlace) {
+  long d = core::Date(7, 1, 2025);
+  for (std::uint32_t code = 1; code <= 120; ++code)
+    AddVenta(code, code % 6 == 0 ? d + static_cast<long>(code % 4) : d, (code * 37) % 11);
+  struct Case {
+    int key;
+    const char* extra;
+  };
+  for (const Case& c : {Case{-1, ""}, Case{1, ""}, Case{1, "-VEN:Hora"}}) {
+    SCOPED_TRACE(std::to_string(c.key) + c.extra);
+    View v(ven);
+    ASSERT_TRUE(v.SetOrder(c.key, c.extra));
+    std::vector<std::uint32_t> all;
+    std::vector<std::string> positions;
+    v.Restart();
+    while (v.Next()) {
+      all.push_back(ven.rec.Cod_Venta);
+      positions.push_back(v.Position());
+    }
+    ASSERT_EQ(all.size(), 120u);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      ASSERT_TRUE(v.ResetPast(positions[i]));
+      if (i + 1 < all.size()) {
+        ASSERT_TRUE(v.Next()) << i;
+        EXPECT_EQ(ven.rec.Cod_Venta, all[i + 1]) << i;
+      } else {
+        EXPECT_FALSE(v.Next());
+      }
+      ASSERT_TRUE(v.ResetPast(positions[i]));
+      if (i > 0) {
+        ASSERT_TRUE(v.Previous()) << i;
+        EXPECT_EQ(ven.rec.Cod_Venta, all[i - 1]) << i;
+      } else {
+        EXPECT_FALSE(v.Previous());
+      }
+    }
+  }
+  // Row 60 gone: past its place lie the rows on either side of it.
+  View v(ven);
+  ASSERT_TRUE(v.SetOrder(1, "-VEN:Hora"));
+  std::vector<std::uint32_t> all;
+  std::string gone;
+  v.Restart();
+  while (v.Next()) {
+    all.push_back(ven.rec.Cod_Venta);
+    if (ven.rec.Cod_Venta == 60) gone = v.Position();
+  }
+  auto at = static_cast<std::size_t>(std::find(all.begin(), all.end(), 60u) - all.begin());
+  ASSERT_TRUE(at > 0 && at + 1 < all.size());
+  ven.rec.Cod_Venta = 60;
+  ASSERT_TRUE(ven.Get(0));
+  ASSERT_TRUE(ven.Delete());
+  ASSERT_TRUE(v.ResetPast(gone));
+  ASSERT_TRUE(v.Next());
+  EXPECT_EQ(ven.rec.Cod_Venta, all[at + 1]);
+  ASSERT_TRUE(v.ResetPast(gone));
+  ASSERT_TRUE(v.Previous());
+  EXPECT_EQ(ven.rec.Cod_Venta, all[at - 1]);
+  EXPECT_FALSE(v.ResetPast("V|x"));
+}
+
 TEST_F(ViewTest, RangeLimitsKeepTheReadingInsideAndShowInTheFilterText) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(2));  // postcode, name

@@ -373,6 +373,54 @@ TEST(HeadlessWindow, RefusedEntryShowsWhyAndKeepsTheVariable) {
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
+// The back end shows what a handler leaves in an entry after the user typed into it, even when
+// the entry was sent again (its colour changed as it took the focus) before the typing reached
+// the window: the typed text kept, or the text shown before put back.
+TEST(HeadlessWindow, AnEntryShowsWhatItsHandlerLeftAfterTheUserTyped) {
+  struct Case {
+    const char* entry;
+    const char* typed;
+    const char* shown;
+  };
+  for (const Case& k : {Case{"?Guarda", "9", "9"}, Case{"?Repone", "nueva", "anterior"}}) {
+    SCOPED_TRACE(std::string(k.entry) + " " + k.typed);
+    HeadlessDriver ui;
+    std::string guarda, repone = "anterior";
+    std::atomic<int> r{0};
+    StartOnThread(
+        [&] {
+          struct Controller : ProcedureWindow {
+            using ProcedureWindow::ProcedureWindow;
+            std::string* repone = nullptr;
+            int OnSelected(int control) override {
+              for (int id = 1; id <= GetWindow().ControlCount(); ++id)
+                GetWindow().Control(id).bg = id == control ? 0x00FFFF : kNoColor;
+              return ProcedureWindow::OnSelected(control);
+            }
+            int OnAccepted(int control) override {
+              if (GetWindow().Control(control).name == "?Repone") *repone = "anterior";
+              return ProcedureWindow::OnAccepted(control);
+            }
+          } c(WindowKind::Dialog, "Tecleo", "Tecleo");
+          c.repone = &repone;
+          Window& w = c.GetWindow();
+          w.Add(ControlType::Button, "?Primero");
+          w.Bind(w.Add(ControlType::Entry, "?Guarda"), BindText(guarda));
+          w.Bind(w.Add(ControlType::Entry, "?Repone"), BindText(repone));
+          return c.Run();
+        },
+        r);
+    int w = ui.WaitWindow("Tecleo");
+    ASSERT_TRUE(ui.Settle(w));
+    ui.Type(w, k.entry, k.typed);
+    ASSERT_TRUE(ui.Settle(w));
+    EXPECT_EQ(ui.Value(w, k.entry), k.shown);
+    EXPECT_EQ(ui.Control(w, k.entry).bg, 0x00FFFF);
+    ui.CloseBox(w);
+    ASSERT_TRUE(WaitForProcedureThreads(5s));
+  }
+}
+
 TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   HeadlessDriver ui;
   std::atomic<int> r{0};  // outlives every run's thread, which writes it as it ends

@@ -1,0 +1,145 @@
+#include "shell/services/browse_in_place.h"
+
+#include <algorithm>
+
+#include "dictionary/error_reporter.h"
+#include "runtime/ui/metrics.h"
+#include "shell/services/form_fields.h"
+
+namespace merix::services {
+
+BrowseInPlaceEdit::BrowseInPlaceEdit(BrowseWindow& browse, std::vector<InPlaceField> fields)
+    : browse_(browse), fields_(std::move(fields)) {
+  rt::Window& w = browse_.GetWindow();
+  list_ = w.Find("?List");
+  const rt::FileDecl& decl = *browse_.Decl().file;
+  void* record = browse_.Relations().Access().Record();
+  for (const InPlaceField& f : fields_) {
+    int id = w.Add(rt::ControlType::Entry, EntryName(f.field));
+    rt::ControlState& c = w.Control(id);
+    c.picture = f.picture;
+    c.hidden = true;
+    c.height = rt::kFixedLineHeight;
+    w.Bind(id, BindField(decl.fields[static_cast<std::size_t>(decl.FieldIndex(f.field))], record,
+                         f.picture));
+    w.Alert(id, rt::key::Esc);
+    entries_.push_back(id);
+  }
+}
+
+void BrowseInPlaceEdit::Insert() {
+  if (Editing() && !Write()) return;
+  if (!browse_.Access().PrepareInsert()) return;
+  Open(rt::RequestInsert);
+}
+
+void BrowseInPlaceEdit::Change() {
+  if (Editing() && !Write()) return;
+  if (browse_.List().Empty() || !browse_.FetchCurrent()) return;
+  Open(rt::RequestChange);
+}
+
+bool BrowseInPlaceEdit::Delete() {
+  if (Editing()) Drop();
+  if (browse_.List().Empty() || !browse_.FetchCurrent()) return false;
+  bool done = browse_.Relations().Delete(false);
+  browse_.List().Reload();
+  browse_.Refresh();
+  return done;
+}
+
+void BrowseInPlaceEdit::Open(int request) {
+  editing_ = request;
+  Place();
+  Show(true);
+  browse_.GetWindow().Display();
+  browse_.GetWindow().Select(entries_.front());
+}
+
+// The entries over the cells of the highlighted row, or of the first row for a new one.
+void BrowseInPlaceEdit::Place() {
+  rt::Window& w = browse_.GetWindow();
+  const rt::ControlState& list = w.Control(list_);
+  const rt::ListFormat& format = w.Format(list_);
+  int row = Inserting() ? 0 : std::max(0, browse_.List().Selected() - 1);
+  // Below the headers: a second line of them where columns are grouped under one heading.
+  int headers = format.groups.empty() ? 1 : 2;
+  int y = list.y + rt::kFixedLineHeight * (row + headers);
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    int x = list.x;
+    for (int c = 0; c < fields_[i].column && c < static_cast<int>(format.columns.size()); ++c)
+      x += format.columns[static_cast<std::size_t>(c)].width;
+    rt::ControlState& e = w.Control(entries_[i]);
+    e.x = x;
+    e.y = y;
+    e.width = static_cast<std::size_t>(fields_[i].column) < format.columns.size()
+                  ? format.columns[static_cast<std::size_t>(fields_[i].column)].width
+                  : 40;
+    if (e.x + e.width > list.x + list.width) e.width = std::max(8, list.x + list.width - e.x);
+  }
+}
+
+void BrowseInPlaceEdit::Show(bool shown) {
+  for (int id : entries_) browse_.GetWindow().Control(id).hidden = !shown;
+}
+
+bool BrowseInPlaceEdit::Write() {
+  if (!Editing()) return true;
+  browse_.Update();
+  dictionary::TableRelations& r = browse_.Relations();
+  bool done = Inserting() ? r.Insert() : r.Update();
+  if (!done) {
+    browse_.GetWindow().Display();
+    browse_.GetWindow().Select(entries_.front());
+    return false;
+  }
+  std::int64_t place = browse_.Access().File().Position().position;
+  Close();
+  browse_.List().ReloadAtRecord(place);
+  browse_.Refresh();
+  return true;
+}
+
+void BrowseInPlaceEdit::Drop() {
+  if (!Editing()) return;
+  if (Inserting() && browse_.Access().Held() && !browse_.Access().CancelInsert())
+    dictionary::ErroresGlobales().ShowPending();
+  Close();
+  browse_.List().Reload();
+  browse_.Refresh();
+}
+
+void BrowseInPlaceEdit::Close() {
+  editing_ = 0;
+  Show(false);
+  browse_.GetWindow().Select(list_);
+}
+
+int BrowseInPlaceEdit::HandleEvent(const rt::Event& e) {
+  if (!Editing()) return rt::kLevelBenign;
+  bool on_entry = std::find(entries_.begin(), entries_.end(), e.control) != entries_.end();
+  if (e.code == rt::ev::AlertKey && e.keycode == rt::key::Esc) {
+    Drop();
+    return rt::kLevelNotify;
+  }
+  // Enter on the last cell writes the row; on the others it goes on as Tab.
+  if (e.code == rt::ev::AlertKey && e.keycode == rt::key::Enter &&
+      browse_.GetWindow().Focus() == entries_.back()) {
+    Write();
+    return rt::kLevelNotify;
+  }
+  if (e.code == rt::ev::Accepted && e.control == entries_.back()) {
+    Write();  // the last cell left
+    return rt::kLevelNotify;
+  }
+  if (e.code == rt::ev::Accepted && !on_entry && e.control != 0) {
+    // Leaving the row for another control writes it first; a refused write keeps it open.
+    if (!Write()) return rt::kLevelNotify;
+    return rt::kLevelBenign;
+  }
+  // The list does not move under an open row.
+  if (e.control == list_) return rt::kLevelNotify;
+  return rt::kLevelBenign;
+}
+
+}  // namespace merix::services

@@ -1,0 +1,117 @@
+#include "tests/masters/maestros_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "dictionary/por_hilo.h"
+#include "dictionary/table_access.h"
+#include "masters/alta_categorias_iva.h"
+#include "masters/maestros.h"
+#include "runtime/core/text.h"
+#include "runtime/threads/context.h"
+#include "runtime/threads/procedures.h"
+#include "shell/services/vs_find.h"
+
+namespace merix::masters {
+
+void MaestrosTest::SetUp() {
+  FormularioTest::SetUp();
+  RegistrarProcedimientosMaestros();
+}
+
+void MaestrosTest::TearDown() {
+  EsperarFin();
+  rt::UnregisterProcedure("AbrirMaestro");
+  FormularioTest::TearDown();
+}
+
+int MaestrosTest::Abrir(const std::string& procedure, const char* title, int request,
+                        std::vector<std::string> args, std::function<void()> after) {
+  respuesta_ = -1;
+  rt::RegisterProcedure("AbrirMaestro", [=, this](const rt::ProcedureArgs&) {
+    dictionary::SolicitudGlobal() = static_cast<std::uint8_t>(request);
+    rt::CallProcedure(procedure, args);
+    respuesta_ = dictionary::RespuestaGlobal();
+    if (after) after();
+    return std::string();
+  });
+  rt::StartProcedure("AbrirMaestro");
+  return Ventana(title);
+}
+
+void MaestrosTest::Cerrar(int w) {
+  ASSERT_TRUE(ui_.Settle(w));  // a form or lookup just closed: the window takes input again
+  ui_.Press(w, "?CLOSE");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+}
+
+std::vector<std::string> MaestrosTest::Columna(int w, int column) {
+  std::vector<std::string> out;
+  for (const rt::ListRow& r : ui_.Control(w, "?List").rows)
+    out.push_back(std::string(core::TrimBlanks(r[static_cast<std::size_t>(column)].text)));
+  return out;
+}
+
+std::string MaestrosTest::Resaltada(int w, int column) {
+  rt::ControlState c = ui_.Control(w, "?List");
+  if (c.selected < 1 || c.selected > static_cast<int>(c.rows.size())) return "(ninguna)";
+  return std::string(core::TrimBlanks(
+      c.rows[static_cast<std::size_t>(c.selected) - 1][static_cast<std::size_t>(column)].text));
+}
+
+void MaestrosTest::Buscar(int row, const std::string& value, const char* button) {
+  int f = Ventana(services::kTituloBusqueda);
+  ASSERT_NE(f, 0);
+  if (row) ui_.PickRow(f, "?SEARCHFIELDS", row);
+  if (!value.empty()) ui_.Type(f, "?SEARCHVALUE", value);
+  ASSERT_TRUE(ui_.Settle(f));
+  ui_.Press(f, button);
+  ASSERT_TRUE(ui_.WaitClosed(f));
+}
+
+void MaestrosTest::AgregarLocalidad(std::uint32_t postal, const char* nombre,
+                                    const char* provincia) {
+  dictionary::LocalidadesRecord r;
+  r.Cod_Postal = postal;
+  r.NombreLocalidad = nombre;
+  r.COD_PROVINCIA = provincia;
+  Agregar(dictionary::LocalidadesDecl(), r);
+}
+
+void MaestrosTest::PrimerArranque() {
+  std::thread([] {
+    AltaCategoriasIVA();
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
+}
+
+void MaestrosTest::AgregarRegistro(const rt::FileDecl& decl, const void* record) {
+  std::thread([&] {
+    dictionary::TableAccess& t = dictionary::Access(decl);
+    EXPECT_TRUE(t.Open());
+    decl.copy(t.Record(), record);
+    EXPECT_TRUE(t.File().Add()) << decl.label;
+    t.Close();
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
+}
+
+void MaestrosTest::LeerTodos(const rt::FileDecl& decl,
+                             const std::function<void(const void*)>& each) {
+  std::thread([&] {
+    dictionary::TableAccess& t = dictionary::Access(decl);
+    EXPECT_TRUE(t.Open());
+    t.File().Set(0);
+    while (t.File().Next()) each(t.Record());
+    t.Close();
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
+}
+
+}  // namespace merix::masters

@@ -1,0 +1,179 @@
+// The reference tables under the Qt back end: each browse with a few rows and the form it opens
+// to insert, and a document-type row open for editing in the list, opened and closed as a user
+// does. Set MERIX_CAPTURAS to a folder to have each window written there.
+#include <unistd.h>
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/globales.h"
+#include "dictionary/por_hilo.h"
+#include "dictionary/table_access.h"
+#include "masters/alta_categorias_iva.h"
+#include "masters/maestros.h"
+#include "runtime/data/storage.h"
+#include "runtime/threads/context.h"
+#include "runtime/threads/procedures.h"
+#include "shell/services/browse_in_place.h"
+#include "tests/runtime/ui/qt/qt_fixture.h"
+
+namespace merix::rt::qt {
+namespace {
+
+template <class Rec>
+void Agregar(const FileDecl& decl, const std::vector<Rec>& records) {
+  std::thread([&] {
+    dictionary::TableAccess& t = dictionary::Access(decl);
+    ASSERT_TRUE(t.Open());
+    for (const Rec& r : records) {
+      t.Buffer<Rec>() = r;
+      ASSERT_TRUE(t.File().Add());
+    }
+    t.Close();
+    EndThreadContext();
+    CloseThreadConnection();
+  }).join();
+}
+
+void Datos() {
+  std::vector<dictionary::ProvinciasRecord> provincias(4);
+  const char* nombres[] = {"Buenos Aires", "Chaco", "Córdoba", "Santa Fe"};
+  const std::int16_t codigos[] = {1, 2, 12, 21};
+  for (int i = 0; i < 4; ++i) {
+    provincias[i].Cod_Provincia = codigos[i];
+    provincias[i].Provincia = nombres[i];
+  }
+  Agregar(dictionary::ProvinciasDecl(), provincias);
+  std::vector<dictionary::LocalidadesRecord> localidades(3);
+  const std::tuple<std::uint32_t, const char*, const char*> locs[] = {
+      {3500, "Resistencia", "2"}, {5000, "Córdoba", "12"}, {2000, "Rosario", "21"}};
+  for (int i = 0; i < 3; ++i) {
+    localidades[i].Cod_Postal = std::get<0>(locs[i]);
+    localidades[i].NombreLocalidad = std::get<1>(locs[i]);
+    localidades[i].COD_PROVINCIA = std::get<2>(locs[i]);
+  }
+  Agregar(dictionary::LocalidadesDecl(), localidades);
+  std::vector<dictionary::TiposDocumentoRecord> tipos(3);
+  const std::tuple<std::int16_t, const char*, const char*> tds[] = {
+      {80, "CUIT", "01/01/2000"}, {86, "CUIL", "01/01/2000"}, {96, "DNI", "sin fecha"}};
+  for (int i = 0; i < 3; ++i) {
+    tipos[i].IdTipoDoc = std::get<0>(tds[i]);
+    tipos[i].Desc = std::get<1>(tds[i]);
+    tipos[i].FchDesde = std::get<2>(tds[i]);
+  }
+  Agregar(dictionary::TiposDocumentoDecl(), tipos);
+  std::vector<dictionary::RubrosComercialesRecord> rubros(3);
+  const char* descs[] = {"Almacén", "Ferretería", "Farmacia"};
+  for (int i = 0; i < 3; ++i) {
+    rubros[i].Cod_RubComercial = static_cast<std::uint16_t>(i + 1);
+    rubros[i].Descripcion = descs[i];
+  }
+  Agregar(dictionary::RubrosComercialesDecl(), rubros);
+  std::thread([] {
+    masters::AltaCategoriasIVA();
+    EndThreadContext();
+    CloseThreadConnection();
+  }).join();
+}
+
+struct Ventana {
+  const char* procedure;
+  std::vector<std::string> args;
+  const char* title;
+  const char* form;  // the insert form's title; nullptr: edited in place
+  const char* name;
+};
+
+TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
+  // A data folder of its own, so that a second run starts from the same rows.
+  std::filesystem::path carpeta =
+      std::filesystem::temp_directory_path() / ("maestros_qt_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(carpeta);
+  StorageConfig config;
+  config.data_folder = carpeta.string();
+  ASSERT_EQ(ConfigureStorage(config), "");
+  dictionary::ReiniciaVariablesGlobales();
+  dictionary::InstallThreadSetup();
+  masters::RegistrarProcedimientosMaestros();
+  Datos();
+  const Ventana ventanas[] = {
+      {"ExaminarProvincia",
+       {},
+       "Examinando el archivo de Provincias",
+       "Actualizando un registro de Provincias",
+       "provincias"},
+      {"ExaminarLocalidades",
+       {},
+       "Examinando el archivo de Localidades",
+       "Actualizando un registro de Localidades",
+       "localidades"},
+      {"ExaminarCategIVA",
+       {" "},
+       "Examinando el archivo de Cat. de I.V.A.",
+       "Actualizando un registro de Categoría de IVA",
+       "categorias_iva"},
+      {"ExaminarRubrosComerciales",
+       {},
+       "Examinar el Archivo de Rubros Comerciales",
+       "Agregando Registro",
+       "rubros"},
+      {"ExaminarTiposDocumento",
+       {},
+       "Examinar Tipos de Documentos (AFIP)",
+       nullptr,
+       "tipos_documento"},
+  };
+  for (const Ventana& v : ventanas) {
+    SCOPED_TRACE(v.procedure);
+    std::atomic<bool> done{false};
+    std::string procedure = v.procedure;
+    std::vector<std::string> args = v.args;
+    RunOnThread([procedure, args] { CallProcedure(procedure, args); }, done);
+    int w = WaitWindow(v.title);
+    ASSERT_NE(w, 0);
+    auto* tree = Server().ControlWidget(w, "?List")->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(Until([&] { return tree->topLevelItemCount() > 1; }));
+    Capture(w, v.name);
+
+    auto* agregar = Widget<QAbstractButton>(w, "?INSERT");
+    ASSERT_NE(agregar, nullptr);
+    ASSERT_TRUE(Until([&] { return agregar->isEnabled() && agregar->isVisible(); }));
+    Activate(w);
+    QTest::mouseClick(agregar, Qt::LeftButton);
+    if (v.form) {
+      int f = WaitWindow(v.form);
+      ASSERT_NE(f, 0);
+      Capture(f, std::string(v.name) + "_formulario");
+      auto* cancelar = Widget<QAbstractButton>(f, "?CANCEL");
+      ASSERT_NE(cancelar, nullptr);
+      QTest::mouseClick(cancelar, Qt::LeftButton);
+      ASSERT_TRUE(WaitClosed(f));
+    } else {
+      auto* desc = Server().ControlWidget(w, services::BrowseInPlaceEdit::EntryName("TDO:Desc"));
+      ASSERT_NE(desc, nullptr);
+      ASSERT_TRUE(Until([&] { return desc->isVisible(); }));
+      auto* codigo =
+          Server().ControlWidget(w, services::BrowseInPlaceEdit::EntryName("TDO:IdTipoDoc"));
+      Type(codigo->findChild<QLineEdit*>() ? codigo->findChild<QLineEdit*>() : codigo, "89");
+      Type(desc->findChild<QLineEdit*>() ? desc->findChild<QLineEdit*>() : desc,
+           QString::fromUtf8("Libreta de Enrolamiento"));
+      Capture(w, std::string(v.name) + "_en_linea");
+    }
+    Server().WindowWidget(w)->close();
+    ASSERT_TRUE(WaitClosed(w));
+    ASSERT_TRUE(Until([&] { return done.load(); }));
+  }
+  ASSERT_EQ(ConfigureStorage(DefaultStorageConfig()), "");
+  std::error_code ignorado;
+  std::filesystem::remove_all(carpeta, ignorado);
+}
+
+}  // namespace
+}  // namespace merix::rt::qt

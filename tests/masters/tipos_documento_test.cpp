@@ -1,0 +1,141 @@
+// The document types, edited in the list itself: insert, change and delete in place, a used code
+// refused with the list as it was, Esc dropping an edit, the browse opened to view only, and the
+// validity texts shown as dates when they read as dates.
+#include <gtest/gtest.h>
+
+#include "masters/maestros.h"
+#include "runtime/ui/message.h"
+#include "shell/services/browse_in_place.h"
+#include "tests/masters/maestros_fixture.h"
+
+namespace merix::masters {
+namespace {
+
+using dictionary::TiposDocumentoRecord;
+using services::BrowseInPlaceEdit;
+using Textos = std::vector<std::string>;
+
+constexpr const char* kExaminar = "Examinar Tipos de Documentos (AFIP)";
+
+std::string Celda(std::string_view field) {
+  return BrowseInPlaceEdit::EntryName(field);
+}
+
+class TiposDocumentoTest : public MaestrosTest {
+ protected:
+  void SetUp() override {
+    MaestrosTest::SetUp();
+    for (auto [codigo, desc] :
+         {std::pair<int, const char*>{80, "CUIT"}, {86, "CUIL"}, {96, "DNI"}}) {
+      TiposDocumentoRecord t;
+      t.IdTipoDoc = static_cast<std::int16_t>(codigo);
+      t.Desc = desc;
+      Agregar(dictionary::TiposDocumentoDecl(), t);
+    }
+  }
+  std::vector<TiposDocumentoRecord> Tipos() {
+    return Todos<TiposDocumentoRecord>(dictionary::TiposDocumentoDecl());
+  }
+  // Types the four cells of the open row; the last one leaves the row.
+  void Fila(int w, const char* codigo, const char* desc, const char* desde, const char* hasta) {
+    if (codigo) ui_.Type(w, Celda("TDO:IdTipoDoc"), codigo);
+    ui_.Type(w, Celda("TDO:Desc"), desc);
+    ui_.Type(w, Celda("TDO:FchDesde"), desde);
+    ui_.Type(w, Celda("TDO:FchHasta"), hasta);
+    ASSERT_TRUE(ui_.Settle(w));
+  }
+};
+
+TEST_F(TiposDocumentoTest, InsertChangeAndDeleteInTheListItself) {
+  int w = Abrir("ExaminarTiposDocumento", kExaminar);
+  for (const char* c : {"TDO:IdTipoDoc", "TDO:Desc", "TDO:FchDesde", "TDO:FchHasta"})
+    EXPECT_TRUE(ui_.Control(w, Celda(c)).hidden) << c;
+
+  ui_.Press(w, "?INSERT");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_FALSE(ui_.Control(w, Celda("TDO:Desc")).hidden);
+  EXPECT_EQ(ui_.FocusName(w), Celda("TDO:IdTipoDoc"));
+  Fila(w, "89", "LE", "1/2/2003", "sin fecha");
+  EXPECT_TRUE(ui_.Control(w, Celda("TDO:Desc")).hidden);
+  EXPECT_EQ(Columna(w, 1), (Textos{"CUIT", "CUIL", "LE", "DNI"}));
+  EXPECT_EQ(Resaltada(w, 1), "LE");
+  EXPECT_EQ(Resaltada(w, 2), "01/02/2003");
+  EXPECT_EQ(Resaltada(w, 3), "sin fecha");
+
+  ui_.PickRow(w, "?List", 4);  // DNI
+  ui_.Press(w, "?CHANGE");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Value(w, Celda("TDO:Desc")), "DNI");
+  Fila(w, nullptr, "Documento Nacional", "", "");
+
+  ui_.PickRow(w, "?List", 2);  // CUIL
+  ui_.Press(w, "?DELETE");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Columna(w, 1), (Textos{"CUIT", "LE", "Documento Nacional"}));
+  Cerrar(w);
+  EXPECT_TRUE(Mostrados().empty()) << Mostrados()[0].text;  // no question before the delete
+
+  auto tipos = Tipos();
+  ASSERT_EQ(tipos.size(), 3u);
+  EXPECT_EQ(tipos[1].IdTipoDoc, 89);
+  EXPECT_EQ(tipos[1].FchDesde, "1/2/2003");  // kept as typed
+  EXPECT_EQ(tipos[1].FchHasta, "sin fecha");
+  EXPECT_EQ(tipos[2].Desc, "Documento Nacional");
+}
+
+TEST_F(TiposDocumentoTest, AUsedCodeIsRefusedAndTheRowStaysOpenUntilEsc) {
+  int w = Abrir("ExaminarTiposDocumento", kExaminar);
+  ui_.Press(w, "?INSERT");
+  ASSERT_TRUE(ui_.Settle(w));
+  Fila(w, "86", "Otro", "", "");
+  auto m = Mostrados();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_NE(m[0].text.find("clave duplicada"), std::string::npos) << m[0].text;
+  EXPECT_FALSE(ui_.Control(w, Celda("TDO:Desc")).hidden);  // what was typed stays
+  EXPECT_EQ(ui_.Value(w, Celda("TDO:Desc")), "Otro");
+  ui_.Key(w, rt::key::Esc);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(ui_.Control(w, Celda("TDO:Desc")).hidden);
+  EXPECT_EQ(Columna(w, 1), (Textos{"CUIT", "CUIL", "DNI"}));
+  Cerrar(w);
+  auto tipos = Tipos();
+  ASSERT_EQ(tipos.size(), 3u);
+  EXPECT_EQ(tipos[1].Desc, "CUIL");
+}
+
+TEST_F(TiposDocumentoTest, EscDropsAChangeAndLeavesTheFileAsItWas) {
+  int w = Abrir("ExaminarTiposDocumento", kExaminar);
+  ui_.PickRow(w, "?List", 1);
+  ui_.Press(w, "?CHANGE");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Type(w, Celda("TDO:Desc"), "Cambiado");
+  ui_.Key(w, rt::key::Esc);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Columna(w, 1), (Textos{"CUIT", "CUIL", "DNI"}));
+  Cerrar(w);
+  EXPECT_EQ(Tipos()[0].Desc, "CUIT");
+}
+
+TEST_F(TiposDocumentoTest, ViewedOnlyTheButtonsEditNothing) {
+  int w = Abrir("ExaminarTiposDocumento", kExaminar, rt::RequestView);
+  ui_.PickRow(w, "?List", 1);
+  for (const char* b : {"?INSERT", "?CHANGE", "?DELETE"}) {
+    ui_.Press(w, b);
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_TRUE(ui_.Control(w, Celda("TDO:Desc")).hidden) << b;
+  }
+  Cerrar(w);
+  EXPECT_EQ(Tipos().size(), 3u);
+}
+
+TEST(VigenciaComoSeMuestra, ADateReadsThroughTheShortDatePictureAnythingElseStands) {
+  const std::pair<const char*, const char*> casos[] = {{"01/02/2003", "01/02/2003"},
+                                                       {"1/2/2003", "01/02/2003"},
+                                                       {"sin fecha", "sin fecha"},
+                                                       {"31/02/2003", "31/02/2003"},
+                                                       {"", ""}};
+  for (auto [texto, mostrado] : casos) EXPECT_EQ(VigenciaComoSeMuestra(texto), mostrado) << texto;
+}
+
+}  // namespace
+}  // namespace merix::masters
