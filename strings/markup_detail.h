@@ -33,7 +33,9 @@ class ValueSink {
     *w_++ = c;
   }
   void Put(std::string_view bytes) {
-    if (static_cast<std::size_t>(end_ - w_) < bytes.size() && !Grow(bytes.size())) return;
+    if (bytes.empty() ||
+        (static_cast<std::size_t>(end_ - w_) < bytes.size() && !Grow(bytes.size())))
+      return;
     std::memcpy(w_, bytes.data(), bytes.size());
     w_ += bytes.size();
   }
