@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dictionary/error_reporter.h"
+#include "runtime/ui/backend.h"
 #include "runtime/ui/metrics.h"
 #include "shell/services/form_fields.h"
 
@@ -62,9 +63,15 @@ void BrowseInPlaceEdit::Place() {
   const rt::ControlState& list = w.Control(list_);
   const rt::ListFormat& format = w.Format(list_);
   int row = Inserting() ? 0 : std::max(0, browse_.List().Selected() - 1);
-  // Below the headers: a second line of them where columns are grouped under one heading.
+  // Where the back end shows the row; else below the headers, a second line of them where
+  // columns are grouped under one heading.
   int headers = format.groups.empty() ? 1 : 2;
-  int y = list.y + rt::kFixedLineHeight * (row + headers);
+  int y = list.y + rt::kFixedLineHeight * (row + headers), height = rt::kFixedLineHeight;
+  rt::UiRequest ask{rt::RequestKind::ListRowPlace, w.Id(), list.name, {}, 0, row};
+  if (rt::UiReply place = rt::CurrentBackend()->Ask(ask); place.number == 1) {
+    y = place.y;
+    height = place.height;
+  }
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     int x = list.x;
     for (int c = 0; c < fields_[i].column && c < static_cast<int>(format.columns.size()); ++c)
@@ -72,6 +79,7 @@ void BrowseInPlaceEdit::Place() {
     rt::ControlState& e = w.Control(entries_[i]);
     e.x = x;
     e.y = y;
+    e.height = height;
     e.width = static_cast<std::size_t>(fields_[i].column) < format.columns.size()
                   ? format.columns[static_cast<std::size_t>(fields_[i].column)].width
                   : 40;

@@ -78,7 +78,13 @@ class RecordBrowse {
 
  private:
   void Show();
-  std::vector<BrowseRow> ReadRows(int count, bool backward);
+  // Fills `row` from the buffers (a row read before may lend its room).
+  void FillRow(BrowseRow& row) const;
+  // Reads up to `count` rows into read_, in the list's order, and returns it.
+  std::vector<BrowseRow>& ReadRows(int count, bool backward);
+  // Puts the rows read after (or before) the rows shown, keeping a page; the rows that leave
+  // the page go to `more` in exchange, so that the next read reuses their room.
+  void Keep(std::vector<BrowseRow>& more, bool after);
 
   rt::Window& window_;
   int list_;
@@ -88,6 +94,7 @@ class RecordBrowse {
   std::function<void(BrowseRow&)> fill_;
   std::vector<rt::ListColumn> columns_;
   std::vector<BrowseRow> rows_;
+  std::vector<BrowseRow> read_;
   int page_rows_ = 20;
 };
 

@@ -48,12 +48,25 @@ std::string WithoutTrailing(std::string text) {
   return text;
 }
 
-// The text without blanks around it, in its own buffer.
-std::string Trimmed(std::string text) {
+// Drops the blanks around the text.
+void TrimBlanks(std::string& text) {
   text.resize(RTrim(text).size());
   std::size_t lead = 0;
   while (lead < text.size() && text[lead] == ' ') ++lead;
-  text.erase(0, lead);
+  if (lead > 0) text.erase(0, lead);
+}
+
+// The text without blanks around it, in its own buffer.
+std::string Trimmed(std::string text) {
+  TrimBlanks(text);
+  return text;
+}
+
+// A date other than 0 by a picture that the engine writes alone (ParsedPicture::engine_date).
+std::string EngineDate(const ParsedPicture& parsed, double day) {
+  std::string text = EngineFormatRealAscii(day, parsed.date_picture);
+  text.resize(RTrim(text).size());
+  if (parsed.drops_slash) std::erase(text, '/');
   return text;
 }
 
@@ -69,10 +82,7 @@ std::string PictureFormatter::FormatByPicture(std::string_view value, std::strin
     case 'D': {
       const double x = ReadReal(value);
       if (!parsed->engine_date || x == 0) return FormatDateBy(spec, parsed->date_picture, x);
-      std::string text = EngineFormatReal(x, parsed->date_picture);
-      text.resize(RTrim(text).size());
-      if (parsed->drops_slash) std::erase(text, '/');
-      return text;
+      return EngineDate(*parsed, x);
     }
     case 'T': {
       double x = ReadReal(value);
@@ -331,7 +341,8 @@ std::string PictureFormatter::FormatHours(std::string_view picture, long flags, 
 
 std::string PictureFormatter::FormatNumber(std::string_view picture, long flags, double value) {
   if (IsBlank(picture)) return PlainNumber(value);
-  std::string text = Trimmed(EngineFormatReal(value, picture));
+  std::string text = EngineFormatReal(value, picture);
+  TrimBlanks(text);
   if ((flags & kKeepValue) != 0 && !HasDigit(text)) return PlainNumber(value);
   return text;
 }

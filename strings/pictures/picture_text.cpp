@@ -67,29 +67,34 @@ namespace {
 
 // A plain decimal ("-1234.56", "80358") of at most 15 digits, read exactly: the digits as a whole
 // number and one division by a power of ten, both exact in a double, round once, as the general
-// reading does. False for any other text.
-bool ReadShortDecimal(std::string_view text, double& value) {
+// reading does. False for any other text. Values come this way again and again: it stays small
+// enough to be inlined.
+inline bool ReadShortDecimal(std::string_view text, double& value) {
   static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::size_t i = 0;
-  const bool negative = text.front() == '-';
-  if (negative) ++i;
-  std::int64_t digits = 0;
-  int count = 0, places = -1;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      if (++count > 15) return false;
-      digits = digits * 10 + (c - '0');
-      if (places >= 0) ++places;
-    } else if (c == '.' && places < 0) {
-      places = 0;
-    } else {
-      return false;
-    }
+  // A sign, 15 digits and a point at most: the digits below can never overflow.
+  if (text.empty() || text.size() > 17) return false;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = *at == '-';
+  at += negative ? 1 : 0;
+  const char* const first = at;
+  std::int64_t digits = 0;  // signed: one instruction to a double
+  unsigned digit = 0;
+  for (; at != end && (digit = static_cast<unsigned char>(*at) - '0') < 10; ++at)
+    digits = digits * 10 + digit;
+  auto count = at - first;
+  std::ptrdiff_t places = 0;
+  if (at != end && *at == '.') {
+    const char* const decimals = ++at;
+    for (; at != end && (digit = static_cast<unsigned char>(*at) - '0') < 10; ++at)
+      digits = digits * 10 + digit;
+    places = at - decimals;
+    count += places;
   }
-  if (count == 0) return false;
-  const double magnitude = static_cast<double>(digits) / kPowers[places < 0 ? 0 : places];
+  if (at != end || count == 0 || count > 15) return false;
+  double magnitude = static_cast<double>(digits);
+  if (places > 0) magnitude /= kPowers[places];
   value = negative ? -magnitude : magnitude;
   return true;
 }
@@ -103,10 +108,11 @@ double ReadReal(std::string_view text) {
     for (; i < text.size() && IsDigit(text[i]); ++i) n = n * 10 + (text[i] - '0');
     if (i == text.size()) return static_cast<double>(n);
   }
+  double value = 0;
+  if (ReadShortDecimal(text, value)) return value;  // a plain decimal, without blanks or "+"
   text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+') return 0;
-  double value = 0;
   if (ReadShortDecimal(text, value)) return value;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
@@ -123,29 +129,32 @@ double RealMod(double x, double m) {
   return std::fmod(x, m);
 }
 
-std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture) {
+PictureRef CachedPicture(std::string_view picture) {
   // A small table per thread, one slot per hash: a picture used again is found in one compare.
   struct Slot {
     std::string text;
-    std::shared_ptr<const ParsedPicture> parsed;
+    PictureRef parsed;
   };
-  thread_local std::array<Slot, 64> slots;
   thread_local Slot* last = nullptr;  // the slot found last, tried before hashing
-  if (last != nullptr && last->text == picture && last->parsed != nullptr) return last->parsed;
+  if (last != nullptr && last->text == picture && last->parsed) return last->parsed;
+  thread_local std::array<Slot, 64> slots;
   Slot& slot = slots[std::hash<std::string_view>()(picture) % slots.size()];
   last = &slot;
-  if (slot.parsed == nullptr || slot.text != picture) {
-    auto parsed = std::make_shared<ParsedPicture>();
-    parsed->result = parsed->spec.ParsePicture(picture, false);
-    if (parsed->result == 0 && parsed->spec.PICTYPE == "D") {
-      const PictureSpec& spec = parsed->spec;
-      parsed->date_picture = DatePictureText(spec, false);
+  if (!slot.parsed || slot.text != picture) {
+    auto* fresh = new ParsedPicture();
+    PictureRef held(fresh);  // owns it from here on
+    ParsedPicture& parsed = *fresh;
+    parsed.result = parsed.spec.ParsePicture(picture, false);
+    if (parsed.result == 0 && parsed.spec.PICTYPE == "D") {
+      const PictureSpec& spec = parsed.spec;
+      parsed.date_picture = DatePictureText(spec, false);
       const long number = FieldNumber(spec.N);
-      parsed->engine_date = number >= 1 && number <= 18 && IsBlank(spec.U) && IsBlank(spec.MILLI);
-      parsed->drops_slash = spec.S == "!";
+      parsed.engine_date = number >= 1 && number <= 18 && IsBlank(spec.U) && IsBlank(spec.MILLI) &&
+                           IsAscii(parsed.date_picture);
+      parsed.drops_slash = spec.S == "!";
     }
     slot.text = std::string(picture);
-    slot.parsed = std::move(parsed);
+    slot.parsed = std::move(held);
   }
   return slot.parsed;
 }
@@ -173,17 +182,35 @@ std::int64_t YearOf(std::int64_t day_number) {
   return year_of_era + era * 400 + (mp >= 10);
 }
 
-std::string EngineFormat(const core::PictureValue& value, std::string_view picture) {
-  std::string text = IsAscii(picture) ? core::FormatPicture(value, picture)
-                                      : core::FormatPicture(value, core::Cp1252ToUtf8(picture));
+namespace {
+
+// The engine's text, in Windows-1252, of a value by a picture in the engine's own form.
+std::string FormatInEngine(const core::PictureValue& value, std::string_view engine_picture) {
+  std::string text = core::FormatPicture(value, engine_picture);
   FromEngine(text);
   return text;
 }
 
+bool IsEngineWhole(double value) {
+  return std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9e15;
+}
+
+}  // namespace
+
+std::string EngineFormat(const core::PictureValue& value, std::string_view picture) {
+  return IsAscii(picture) ? FormatInEngine(value, picture)
+                          : FormatInEngine(value, core::Cp1252ToUtf8(picture));
+}
+
+std::string EngineFormatRealAscii(double value, std::string_view picture) {
+  if (!IsEngineWhole(value)) return FormatInEngine(value, picture);
+  return FormatInEngine(static_cast<std::int64_t>(value), picture);
+}
+
 std::string EngineFormatReal(double value, std::string_view picture) {
-  if (!std::isfinite(value) || value != std::trunc(value) || std::fabs(value) >= 9e15)
-    return EngineFormat(value, picture);
+  if (!IsEngineWhole(value)) return EngineFormat(value, picture);
   const auto whole = static_cast<std::int64_t>(value);
+  if (whole < 0 || whole >= 100) return EngineFormat(whole, picture);
   // The parts of a time (hours, minutes, seconds) are written again and again by the same few
   // pictures: keep the texts of the small whole numbers of the last picture.
   struct Small {
@@ -192,7 +219,6 @@ std::string EngineFormatReal(double value, std::string_view picture) {
     std::array<bool, 100> known{};
   };
   thread_local Small small;
-  if (whole < 0 || whole >= 100) return EngineFormat(whole, picture);
   if (small.picture != picture) {
     small.picture = std::string(picture);
     small.known.fill(false);

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "runtime/core/picture.h"
 #include "strings/pictures/picture_fields.h"
@@ -91,11 +91,40 @@ struct ParsedPicture {
   long result = 1;
   std::string date_picture;  // for a date picture, DatePictureText in the full form
   // A date picture of a standard number (1 to 18) without the options that change the value
-  // (U, M), and whether it drops the "/" ("!"): a date other than 0 is the engine's text alone.
+  // (U, M), written in ASCII alone, and whether it drops the "/" ("!"): a date other than 0 is
+  // the engine's text alone, by `date_picture` as it stands.
   bool engine_date = false;
   bool drops_slash = false;
+  int holders = 0;  // the PictureRefs that hold it
 };
-std::shared_ptr<const ParsedPicture> CachedPicture(std::string_view picture);
+
+// A hold on a parsed picture: the cache holds one and every call that uses the picture another,
+// so that a picture pushed out of the cache by a nested call stays until the call is done. The
+// cache belongs to one thread, and so do these holds: they count without atomic operations.
+class PictureRef {
+ public:
+  PictureRef() = default;
+  explicit PictureRef(ParsedPicture* parsed) : parsed_(parsed) {
+    if (parsed_ != nullptr) ++parsed_->holders;
+  }
+  PictureRef(const PictureRef& other) : PictureRef(other.parsed_) {}
+  PictureRef(PictureRef&& other) noexcept : parsed_(other.parsed_) { other.parsed_ = nullptr; }
+  PictureRef& operator=(PictureRef other) noexcept {
+    std::swap(parsed_, other.parsed_);
+    return *this;
+  }
+  ~PictureRef() {
+    if (parsed_ != nullptr && --parsed_->holders == 0) delete parsed_;
+  }
+  const ParsedPicture& operator*() const { return *parsed_; }
+  const ParsedPicture* operator->() const { return parsed_; }
+  explicit operator bool() const { return parsed_ != nullptr; }
+
+ private:
+  ParsedPicture* parsed_ = nullptr;
+};
+
+PictureRef CachedPicture(std::string_view picture);
 
 // Day numbers of the proleptic calendar, for any year: the runtime's Date() stops at 1801, while
 // ISO week 1 of 1801 begins on 29 December 1800 (day 1).
@@ -106,6 +135,8 @@ std::int64_t YearOf(std::int64_t day_number);
 // Windows-1252. Whole REALs go to the engine as whole numbers.
 std::string EngineFormat(const core::PictureValue& value, std::string_view picture);
 std::string EngineFormatReal(double value, std::string_view picture);
+// EngineFormatReal by a picture in ASCII alone, the same text in both encodings.
+std::string EngineFormatRealAscii(double value, std::string_view picture);
 std::string EngineFormatText(std::string_view value, std::string_view picture);
 // The runtime's plain number form of a REAL.
 std::string PlainNumber(double value);
