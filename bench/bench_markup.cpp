@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -458,10 +460,19 @@ int main(int argc, char** argv) {
       {"word_wrap", WrapText, [](StringValue& s) { s.WordWrap(72, false, false); },
        [](const std::string& v) { return ReferenceWordWrap(v, 72); }},
   };
+  // Only the measures a --benchmark_filter selects are checked: a check of 100 MB takes as long
+  // as a run of both sides.
+  std::regex selected(".*");
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--benchmark_filter=")) selected = std::string(arg.substr(19));
+  }
   for (const Conversion& op : operations) {
-    for (const long size : {1'000'000L, merix::bench::kConversionTotal}) {
+    for (const auto& [label, size] :
+         {std::pair{"_1MB", 1'000'000L}, {"_100MB", merix::bench::kConversionTotal}}) {
+      if (!std::regex_search(op.name + label + "/ours", selected)) continue;
       if (!SameResult(op, size))
-        std::printf("warning: %s of %ld bytes differs from its reference\n", op.name.c_str(), size);
+        std::printf("warning: %s%s differs from its reference\n", op.name.c_str(), label);
     }
   }
   return merix::bench::RunConversions(argc, argv, operations);

@@ -64,7 +64,9 @@ class ExaminarTiposDocumentoWindow : public services::BrowseWindow {
 
   int HandleEvent(const rt::Event& e) override {
     if (editor_.HandleEvent(e) == rt::kLevelNotify) return rt::kLevelNotify;
-    return BrowseWindow::HandleEvent(e);
+    int rv = BrowseWindow::HandleEvent(e);
+    if (e.code == rt::ev::Sized) editor_.Follow();  // the list was reloaded and laid anew
+    return rv;
   }
 
   int OnAccepted(int control) override {

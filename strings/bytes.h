@@ -2,6 +2,7 @@
 // Windows-1252 case tests the no-case paths use. Internal to strings/.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -44,9 +45,16 @@ inline unsigned char Upper(char c) {
   return core::Cp1252UpperByte(static_cast<unsigned char>(c));
 }
 
+// Copies whole values (the searches without case): by a table of its own, one look-up a byte.
 inline std::string UpperCopy(std::string_view s) {
+  static const std::array<char, 256> upper = [] {
+    std::array<char, 256> table{};
+    for (int b = 0; b < 256; ++b)
+      table[static_cast<std::size_t>(b)] = static_cast<char>(Upper(static_cast<char>(b)));
+    return table;
+  }();
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(Upper(c));
+  for (char& c : out) c = upper[static_cast<unsigned char>(c)];
   return out;
 }
 

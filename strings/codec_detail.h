@@ -3,6 +3,7 @@
 // Internal to strings/.
 #pragma once
 
+#include <cstdlib>
 #include <string_view>
 
 #include "strings/string_value.h"
@@ -52,6 +53,15 @@ struct OutputBuffer {
     out.length_ = size;
     return true;
   }
+  // Grows a buffer from Make to `size` bytes, keeping its bytes and leaving the new ones as they
+  // come; false (the buffer as it was) when there is no memory.
+  static bool Grow(StringValue& out, long size) {
+    auto* p = static_cast<char*>(std::realloc(out.buffer_, static_cast<std::size_t>(size)));
+    if (p == nullptr) return false;
+    out.buffer_ = p;
+    out.capacity_ = out.length_ = size;
+    return true;
+  }
 };
 
 // A buffer of exactly `size` bytes in `out`, with `owner`'s buffer rules, for the caller to write
@@ -65,8 +75,10 @@ inline bool NewOutput(const StringValue& owner, StringValue& out, long size) {
   return OutputBuffer::Make(out, size);
 }
 
-// The first `written` bytes of `out` become the value without a copy; the flags stay.
+// The first `written` bytes of `out` become the value without a copy; the flags stay. A buffer
+// much larger than them is cut down to them (in place: realloc does not move a shrinking block).
 inline void TakeOutput(StringValue& owner, StringValue& out, long written) {
+  if (out.Capacity() - written > written / 4 + 64) out.SetLength(written, true);
   out.SetLength(written, false);
   const ValueFlags flags(owner);
   owner.TakeValue(out);

@@ -1,8 +1,9 @@
-// Helpers of the markup methods (XML and JSON escaping, character entities, HTML): the two sinks
-// that let one encoder first measure and then write its result, decimal references, and the
-// table of named entities. Internal to strings/.
+// Helpers of the markup methods (XML and JSON escaping, character entities, HTML): the sink that
+// an encoder writes its result to, decimal references, and the table of named entities. Internal
+// to strings/.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
@@ -14,26 +15,69 @@
 
 namespace merix::strings::detail {
 
-// Collects an encoder's result. A std::string grows without blanking the memory it reserves,
-// which the value's own buffer would do on every growth.
-class GrowingSink {
+// Collects an encoder's result straight in the buffer of a new value, which grows as needed:
+// nothing is blanked before it is written, and nothing is copied again at the end. When memory
+// runs out it writes no more and says so.
+class ValueSink {
  public:
-  explicit GrowingSink(long estimate) { out_.reserve(static_cast<std::size_t>(estimate)); }
-  void Put(char c) { out_ += c; }
-  void Put(std::string_view bytes) { out_ += bytes; }
-  const std::string& Result() const { return out_; }
+  ValueSink(const StringValue& owner, long estimate) {
+    if (!NewOutput(owner, out_, std::max(estimate, 64L))) {
+      wanted_ = std::max(estimate, 64L);
+      return;
+    }
+    begin_ = w_ = out_.ValueAddress();
+    end_ = begin_ + out_.Length();
+  }
+  void Put(char c) {
+    if (w_ == end_ && !Grow(1)) return;
+    *w_++ = c;
+  }
+  void Put(std::string_view bytes) {
+    if (bytes.empty() ||
+        (static_cast<std::size_t>(end_ - w_) < bytes.size() && !Grow(bytes.size())))
+      return;
+    std::memcpy(w_, bytes.data(), bytes.size());
+    w_ += bytes.size();
+  }
+  // The size of the buffer that could not be had, 0 when every byte was written.
+  long Wanted() const { return wanted_; }
+  // The written bytes become the value of `owner`, whose flags stay.
+  void TakeInto(StringValue& owner) { TakeOutput(owner, out_, w_ - begin_); }
 
  private:
-  std::string out_;
+  bool Grow(std::size_t more) {
+    if (wanted_ > 0) return false;
+    const long used = w_ - begin_;
+    const long size = std::max<long>(2 * (end_ - begin_), used + static_cast<long>(more));
+    if (!OutputBuffer::Grow(out_, size)) {
+      wanted_ = size;
+      return false;
+    }
+    begin_ = out_.ValueAddress();
+    w_ = begin_ + used;
+    end_ = begin_ + size;
+    return true;
+  }
+
+  StringValue out_;
+  char* begin_ = nullptr;
+  char* w_ = nullptr;
+  char* end_ = nullptr;
+  long wanted_ = 0;
 };
 
 // The value becomes what `steps` (a callable taking the sink) writes in one pass over the value;
-// `estimate` is the size first reserved for it.
+// `estimate` is the size first reserved for it. When there is no memory for the result the value
+// stays as it was and the error is recorded.
 template <class Steps>
 void RewriteValue(StringValue& s, const Steps& steps, long estimate) {
-  GrowingSink sink(estimate);
+  ValueSink sink(s, estimate);
   steps(sink);
-  ReplaceValue(s, sink.Result());
+  if (sink.Wanted() > 0) {
+    s.ReportError("_Malloc", AllocationMessage(sink.Wanted()), true);
+    return;
+  }
+  sink.TakeInto(s);
 }
 
 // "&#" + the code in decimal + ";".

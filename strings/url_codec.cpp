@@ -127,11 +127,17 @@ void StringValue::UrlEncode(long flags, std::string_view delimiter, std::string_
                             std::string_view keep) {
   if (length_ == 0) return;
   const Encoder encoder(delimiter, space, keep, flags);
+  // A byte gives three at most: the result is written straight into a buffer of that size, cut
+  // down after, so that the value is read once. Only when there is no memory for it is the
+  // result's size counted first.
   StringValue work;
-  const long bound = encoder.Bound(GetValuePtr());
+  long bound = 3 * length_ + 3;
   if (!detail::NewOutput(*this, work, bound)) {
-    ReportError("_Malloc", detail::AllocationMessage(bound), true);
-    return;
+    bound = encoder.Bound(GetValuePtr());
+    if (!detail::NewOutput(*this, work, bound)) {
+      ReportError("_Malloc", detail::AllocationMessage(bound), true);
+      return;
+    }
   }
   const long written = encoder.Run(GetValuePtr(), work.ValueAddress());
   detail::TakeOutput(*this, work, written);

@@ -1,11 +1,11 @@
-// XML and JSON escaping of the value, in place.
+// XML and JSON escaping of the value.
 //
-// The encoders run twice over the same steps: once to measure the result, once to write it into a
-// buffer of exactly that size, copying runs of bytes that need nothing in one go. XmlEncode's
-// option 8 writes characters, not bytes, as references: a UTF-8 value by its characters (a byte
-// that starts no valid sequence as its Windows-1252 character), a single-byte value by its code
-// page. XmlDecode rewrites the value in place in one pass; JsonDecode writes its result to a new
-// buffer in one pass, so that a bad escape leaves the value exactly as it was.
+// The encoders write their result in one pass to a new buffer, copying runs of bytes that need
+// nothing in one go, from the first byte that needs something (a value without one stays as it
+// is). XmlEncode's option 8 writes characters, not bytes, as references: a UTF-8 value by its
+// characters (a byte that starts no valid sequence as its Windows-1252 character), a single-byte
+// value by its code page. XmlDecode rewrites the value in place in one pass; JsonDecode writes its
+// result to a new buffer in one pass, so that a bad escape leaves the value exactly as it was.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -357,11 +357,20 @@ void StringValue::XmlEncode(long options) {
   if (o.high && ENCODING == 0) o.code_points = CodePoints(CODEPAGE);
   const std::array<bool, 256> special = XmlSpecials(o);
   const std::string_view text = GetValuePtr();
-  if (std::none_of(text.begin(), text.end(),
-                   [&](char c) { return special[static_cast<unsigned char>(c)]; }))
-    return;
+  // The bytes before the first one to escape are copied as they are, without a look of their
+  // own: a value with nothing to escape is read once.
+  const std::size_t first = static_cast<std::size_t>(
+      std::find_if(text.begin(), text.end(),
+                   [&](char c) { return special[static_cast<unsigned char>(c)]; }) -
+      text.begin());
+  if (first == text.size()) return;
   detail::RewriteValue(
-      *this, [&](auto& sink) { EncodeXml(text, o, special, sink); }, length_ + length_ / 4);
+      *this,
+      [&](auto& sink) {
+        sink.Put(text.substr(0, first));
+        EncodeXml(text.substr(first), o, special, sink);
+      },
+      length_ + length_ / 4);
 }
 
 void StringValue::XmlDecode() {
@@ -405,12 +414,20 @@ void StringValue::JsonEncode(long options) {
   if (length_ == 0) return;
   const bool less_than = (options & 4) != 0;
   const std::string_view text = GetValuePtr();
-  if (std::none_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 32 || c == '\\' || c == '"' || c == '<';
-      }))
-    return;
+  const std::size_t first = static_cast<std::size_t>(
+      std::find_if(text.begin(), text.end(),
+                   [](char c) {
+                     return static_cast<unsigned char>(c) < 32 || c == '\\' || c == '"' || c == '<';
+                   }) -
+      text.begin());
+  if (first == text.size()) return;
   detail::RewriteValue(
-      *this, [&](auto& sink) { EncodeJson(text, less_than, sink); }, length_ + length_ / 8);
+      *this,
+      [&](auto& sink) {
+        sink.Put(text.substr(0, first));
+        EncodeJson(text.substr(first), less_than, sink);
+      },
+      length_ + length_ / 8);
 }
 
 long StringValue::JsonDecode() {

@@ -2,6 +2,7 @@
 
 #include <sys/vfs.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct Shared {
   std::mutex mutex;
   StorageConfig config;
   bool configured = false;
-  int generation = 0;
+  std::atomic<int> generation = 0;  // changed under the mutex; read without it by every read
 };
 Shared& shared() {
   static Shared s;
@@ -103,16 +104,14 @@ StorageConfig CurrentStorageConfig() {
 }
 
 Connection* ThreadConnection(Status& status) {
+  // Every read asks: the connection opened under the present configuration is at hand.
+  ThreadStorage& mine = Mine();
+  if (mine.connection && mine.generation == shared().generation) return mine.connection.get();
   bool configured = false;
-  int current = 0;
   {
     std::lock_guard lock(shared().mutex);
     configured = shared().configured;
-    current = shared().generation;
   }
-  // Every read asks: the connection opened under the present configuration is at hand.
-  if (configured && Mine().connection && Mine().generation == current)
-    return Mine().connection.get();
   if (!configured) {
     auto refusal = ConfigureStorage(DefaultStorageConfig());
     if (!refusal.empty()) {
@@ -120,7 +119,6 @@ Connection* ThreadConnection(Status& status) {
       return nullptr;
     }
   }
-  auto& mine = Mine();
   StorageConfig config;
   int generation = 0;
   {

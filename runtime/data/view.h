@@ -116,6 +116,8 @@ class View {
   // The current row's position as text (at most kViewPositionSize characters); "" before the
   // first read.
   std::string Position() const;
+  // The same into `out` (its room kept: a browse takes the position of every row it shows).
+  void Position(std::string& out) const;
   // RESET: the next Next() or Previous() reads the row at `position`, or the nearest one past
   // it in that direction when it is gone or no longer passes. False, and the view where it
   // was, when the text is not a position (ErrorCode() 35 when its record is gone and the text

@@ -7,6 +7,7 @@
 //
 // A position whose values would not fit in kViewPositionSize characters keeps the stored place
 // alone ("V|3||7|*"); the view then reads the row again to learn its values.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,10 +17,17 @@
 namespace merix::rt {
 namespace {
 
+// A whole number in decimal digits (a position is taken for every row read).
+void AppendNumber(std::string& out, std::int64_t n) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
 void AppendValue(std::string& out, const Value& v) {
   out += '|';
   if (const auto* n = std::get_if<std::int64_t>(&v)) {
-    out += 'i' + std::to_string(*n);
+    out += 'i';
+    AppendNumber(out, *n);
   } else if (const auto* r = std::get_if<double>(&v)) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%a", *r);
@@ -102,13 +110,22 @@ std::string ExtrasText(const std::vector<ViewOrderPart>& extras) {
 }  // namespace
 
 std::string View::Position() const {
-  const auto& v = *impl_;
-  if (!v.has_current) return {};
   std::string out;
+  Position(out);
+  return out;
+}
+
+void View::Position(std::string& out) const {
+  const auto& v = *impl_;
+  out.clear();
+  if (!v.has_current) return;
   out.reserve(64);
-  out.append("V|").append(std::to_string(v.key)).append(1, '|');
+  out += "V|";
+  AppendNumber(out, v.key);
+  out += '|';
   if (!v.extras.empty()) out += ExtrasText(v.extras);
-  out.append(1, '|').append(std::to_string(v.current.position));
+  out += '|';
+  AppendNumber(out, v.current.position);
   std::size_t head = out.size();
   for (const auto& value : v.current.key) AppendValue(out, value);
   for (const auto& value : v.current.extra) AppendValue(out, value);
@@ -117,7 +134,6 @@ std::string View::Position() const {
     out.resize(head);
     out += "|*";
   }
-  return out;
 }
 
 bool View::Reset(std::string_view text) {

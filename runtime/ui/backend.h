@@ -40,6 +40,9 @@ enum class RequestKind {
   ClipboardSet,      // text
   PrintDialog,       // text (the job), width (pages) -> number 1 to print: x..y pages, height
                      // copies, text the printer ("" default), file a PDF file to print to instead
+  ListRowPlace,      // text a list's name, height a row (0-based) -> number 1 when the back end
+                     // knows where it shows that row: y and height, in the dialog units of the
+                     // list's window (else the fixed lines of metrics.h stand)
 };
 
 struct UiRequest {

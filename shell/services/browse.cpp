@@ -421,6 +421,8 @@ int BrowseWindow::OnFieldEvent(const rt::Event& e) {
 
 int BrowseWindow::OnWindowEvent(const rt::Event& e) {
   int rv = CommonWindow::OnWindowEvent(e);
+  // A key that moved the list's row within the page scrolled it, as a page change does.
+  if (e.code == rt::ev::NewSelection && e.control == list_control_ && e.keycode) ClearLocator();
   if (e.code == rt::ev::Sized) {
     Lay(e.x, e.y);
     list_->Reload();

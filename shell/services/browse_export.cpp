@@ -25,26 +25,29 @@ void ExportRowSource::Restart() {
   buffer_.clear();
   next_ = 0;
   last_.clear();
+  last_record_ = 0;
   started_ = ended_ = false;
 }
 
 bool ExportRowSource::Next(BrowseRow& row) {
-  if (next_ >= buffer_.size()) {
+  while (next_ >= buffer_.size()) {
     if (ended_) return false;
     buffer_.clear();
     next_ = 0;
-    int want = page_;
     if (!started_) {
       view_.Restart();
       started_ = true;
-    } else if (!view_.Reset(last_) || !view_.Next()) {
+    } else if (!view_.ResetPast(last_)) {
       ended_ = true;
       return false;
     }
-    view_.ReadPage(want, false, [&] { buffer_.push_back(list_.MakeRow()); });
-    if (static_cast<int>(buffer_.size()) < want) ended_ = true;
+    view_.ReadPage(page_, false, [&] { buffer_.push_back(list_.MakeRow()); });
+    if (static_cast<int>(buffer_.size()) < page_) ended_ = true;
     if (buffer_.empty()) return false;
+    // A row that moved just past its old place in between is not written twice.
+    if (buffer_.front().record == last_record_) next_ = 1;
     last_ = buffer_.back().position;
+    last_record_ = buffer_.back().record;
   }
   row = buffer_[next_++];
   return true;

@@ -53,7 +53,8 @@ class ExportRowSource {
   int page_;
   std::vector<BrowseRow> buffer_;
   std::size_t next_ = 0;
-  std::string last_;
+  std::string last_;  // the last row read, the next page starts past it
+  std::int64_t last_record_ = 0;
   bool started_ = false, ended_ = false;
 };
 

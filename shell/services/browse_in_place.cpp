@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dictionary/error_reporter.h"
+#include "runtime/ui/backend.h"
 #include "runtime/ui/metrics.h"
 #include "shell/services/form_fields.h"
 
@@ -50,21 +51,29 @@ bool BrowseInPlaceEdit::Delete() {
 
 void BrowseInPlaceEdit::Open(int request) {
   editing_ = request;
+  // A new record gets a line of its own, so that no record is hidden under its entries.
+  if (request == rt::RequestInsert) browse_.List().OpenBlankRow();
   Place();
   Show(true);
   browse_.GetWindow().Display();
   browse_.GetWindow().Select(entries_.front());
 }
 
-// The entries over the cells of the highlighted row, or of the first row for a new one.
+// The entries over the cells of the highlighted row (a new record's blank line).
 void BrowseInPlaceEdit::Place() {
   rt::Window& w = browse_.GetWindow();
   const rt::ControlState& list = w.Control(list_);
   const rt::ListFormat& format = w.Format(list_);
-  int row = Inserting() ? 0 : std::max(0, browse_.List().Selected() - 1);
-  // Below the headers: a second line of them where columns are grouped under one heading.
+  int row = std::max(0, browse_.List().Selected() - 1);
+  // Where the back end shows the row; else below the headers, a second line of them where
+  // columns are grouped under one heading.
   int headers = format.groups.empty() ? 1 : 2;
-  int y = list.y + rt::kFixedLineHeight * (row + headers);
+  int y = list.y + rt::kFixedLineHeight * (row + headers), height = rt::kFixedLineHeight;
+  rt::UiRequest ask{rt::RequestKind::ListRowPlace, w.Id(), list.name, {}, 0, row};
+  if (rt::UiReply place = rt::CurrentBackend()->Ask(ask); place.number == 1) {
+    y = place.y;
+    height = place.height;
+  }
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     int x = list.x;
     for (int c = 0; c < fields_[i].column && c < static_cast<int>(format.columns.size()); ++c)
@@ -72,11 +81,20 @@ void BrowseInPlaceEdit::Place() {
     rt::ControlState& e = w.Control(entries_[i]);
     e.x = x;
     e.y = y;
+    e.height = height;
     e.width = static_cast<std::size_t>(fields_[i].column) < format.columns.size()
                   ? format.columns[static_cast<std::size_t>(fields_[i].column)].width
                   : 40;
     if (e.x + e.width > list.x + list.width) e.width = std::max(8, list.x + list.width - e.x);
   }
+}
+
+void BrowseInPlaceEdit::Follow() {
+  if (!Editing()) return;
+  const BrowseRow* current = browse_.List().Current();
+  if (Inserting() && (!current || !current->position.empty())) browse_.List().OpenBlankRow();
+  Place();
+  browse_.GetWindow().Display();
 }
 
 void BrowseInPlaceEdit::Show(bool shown) {

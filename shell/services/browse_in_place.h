@@ -3,10 +3,12 @@
 // from cell to cell, Enter on the last cell (or leaving the row for another control) writes the
 // row through the file's TableRelations, so the file's keys and rules apply; Esc drops the edit.
 // A refused write keeps the row open with what was typed. Deleting is at once, under the
-// relation rules, without a question.
+// relation rules, without a question. A new record opens on a blank line of its own at the
+// highlighted row's place, the rows below moving down, and the line goes when it is written or
+// dropped.
 //
 //   BrowseInPlaceEdit editor(browse, {{"TDO:IdTipoDoc", "@n7", 0}, {"TDO:Desc", "@s250", 1}});
-//   editor.Insert();               // a new row at the top of the list, its cells open
+//   editor.Insert();               // a blank row at the highlighted line, its cells open
 //   editor.HandleEvent(e);         // from the browse's event handlers, before the frame's
 #pragma once
 
@@ -32,7 +34,7 @@ class BrowseInPlaceEdit {
   // The entry of a field ("?EIP:TDO:Desc").
   static std::string EntryName(std::string_view field) { return "?EIP:" + std::string(field); }
 
-  // Opens a new row's cells (the file's initial values in them).
+  // Opens a new row's cells (the file's initial values in them) on a blank line.
   void Insert();
   // Opens the highlighted row's cells.
   void Change();
@@ -45,6 +47,9 @@ class BrowseInPlaceEdit {
 
   // The browse passes every event here first; kLevelNotify when the editor took it.
   int HandleEvent(const rt::Event& e);
+  // After the browse reloaded its list under an open row (the window resized): the new record's
+  // blank line back, and the entries over the row again.
+  void Follow();
 
  private:
   void Open(int request);

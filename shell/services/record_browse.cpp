@@ -23,36 +23,73 @@ RecordBrowse::RecordBrowse(rt::Window& window, int list, rt::View& view,
 
 BrowseRow RecordBrowse::MakeRow() const {
   BrowseRow row;
-  row.cells.resize(columns_.size());
-  for (std::size_t i = 0; i < columns_.size() && i < cells_.size(); ++i) {
-    const BrowseCell& c = cells_[i];
-    if (c.field) row.cells[i].text = rt::FormatCell(columns_[i], FieldValue(*c.field, c.record));
-  }
-  for (const BrowseCell& h : hidden_) row.hidden.push_back(PlainField(*h.field, h.record));
-  if (fill_) fill_(row);
-  row.position = view_.Position();
-  row.record = view_.RecordPosition();
+  FillRow(row);
   return row;
 }
 
-std::vector<BrowseRow> RecordBrowse::ReadRows(int count, bool backward) {
-  std::vector<BrowseRow> out;
-  out.reserve(static_cast<std::size_t>(count));
-  view_.ReadPage(count, backward, [&] { out.push_back(MakeRow()); });
-  if (backward) std::reverse(out.begin(), out.end());
-  return out;
+void RecordBrowse::FillRow(BrowseRow& row) const {
+  row.cells.resize(columns_.size());
+  for (std::size_t i = 0; i < row.cells.size(); ++i) {
+    rt::ListCell& cell = row.cells[i];
+    cell.colors = {};
+    cell.icon = 0;
+    cell.tip.clear();
+    const BrowseCell* c = i < cells_.size() ? &cells_[i] : nullptr;
+    if (c && c->field) {
+      cell.text = rt::FormatCell(columns_[i], FieldValue(*c->field, c->record));
+    } else {
+      cell.text.clear();
+    }
+  }
+  row.hidden.clear();
+  for (const BrowseCell& h : hidden_) row.hidden.push_back(PlainField(*h.field, h.record));
+  if (fill_) fill_(row);
+  view_.Position(row.position);
+  row.record = view_.RecordPosition();
+}
+
+std::vector<BrowseRow>& RecordBrowse::ReadRows(int count, bool backward) {
+  std::size_t n = 0;
+  view_.ReadPage(count, backward, [&] {
+    if (n == read_.size()) read_.emplace_back();
+    FillRow(read_[n++]);
+  });
+  read_.resize(n);
+  if (backward) std::reverse(read_.begin(), read_.end());
+  return read_;
+}
+
+void RecordBrowse::Keep(std::vector<BrowseRow>& more, bool after) {
+  const std::size_t page = static_cast<std::size_t>(page_rows_);
+  const std::size_t shown = rows_.size(), k = more.size();
+  const std::size_t drop = shown + k > page ? std::min(shown, shown + k - page) : 0;
+  const std::size_t kept = shown - drop;
+  if (after) {
+    // [kept][dropped] + room for the rows read, which take the places at the end.
+    std::rotate(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(drop), rows_.end());
+    rows_.resize(kept + k);
+    for (std::size_t j = 0; j < k; ++j) std::swap(rows_[kept + j], more[j]);
+    if (rows_.size() > page)
+      rows_.erase(rows_.begin(), rows_.end() - static_cast<std::ptrdiff_t>(page));
+  } else {
+    // [kept][dropped] + room, turned so that the rows read take the places at the front.
+    rows_.resize(kept + k);
+    std::rotate(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
+    for (std::size_t j = 0; j < k; ++j) std::swap(rows_[j], more[j]);
+    if (rows_.size() > page) rows_.resize(page);
+  }
 }
 
 void RecordBrowse::First() {
   view_.Restart();
-  rows_ = ReadRows(page_rows_, false);
+  rows_.swap(ReadRows(page_rows_, false));
   Show();
   Select(rows_.empty() ? 0 : 1);
 }
 
 void RecordBrowse::Last() {
   view_.Restart();
-  rows_ = ReadRows(page_rows_, true);
+  rows_.swap(ReadRows(page_rows_, true));
   Show();
   Select(static_cast<int>(rows_.size()));
 }
@@ -73,12 +110,10 @@ void RecordBrowse::Scroll(int event) {
         return Select(sel + 1);
       // On from the last row shown (a row that moved just past its old place shows once).
       if (!view_.ResetPast(rows_.back().position)) return Reload();
-      std::vector<BrowseRow> more = ReadRows(step, false);
+      std::vector<BrowseRow>& more = ReadRows(step, false);
       if (!more.empty() && more.front().record == rows_.back().record) more.erase(more.begin());
       if (more.empty()) return Select(static_cast<int>(rows_.size()));
-      rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
-                   std::make_move_iterator(more.end()));
-      if (static_cast<int>(rows_.size()) > page) rows_.erase(rows_.begin(), rows_.end() - page);
+      Keep(more, true);
       Show();
       return Select(static_cast<int>(rows_.size()));
     }
@@ -88,12 +123,10 @@ void RecordBrowse::Scroll(int event) {
       int sel = Selected();
       if (event == rt::ev::ScrollUp && sel > 1) return Select(sel - 1);
       if (!view_.ResetPast(rows_.front().position)) return Reload();
-      std::vector<BrowseRow> more = ReadRows(step, true);
+      std::vector<BrowseRow>& more = ReadRows(step, true);
       if (!more.empty() && more.back().record == rows_.front().record) more.pop_back();
       if (more.empty()) return Select(1);
-      rows_.insert(rows_.begin(), std::make_move_iterator(more.begin()),
-                   std::make_move_iterator(more.end()));
-      if (static_cast<int>(rows_.size()) > page) rows_.resize(static_cast<std::size_t>(page));
+      Keep(more, false);
       Show();
       return Select(1);
     }
@@ -104,12 +137,13 @@ void RecordBrowse::Scroll(int event) {
 
 void RecordBrowse::ReloadAt(std::string_view position) {
   if (position.empty() || !view_.Reset(position)) return First();
-  std::vector<BrowseRow> rows = ReadRows(page_rows_, false);
+  std::vector<BrowseRow> rows = std::move(ReadRows(page_rows_, false));
   if (rows.empty()) return Last();
   int found = 1;
   if (static_cast<int>(rows.size()) < page_rows_ && view_.Reset(rows.front().position)) {
     // Near the end: rows before it fill the page.
-    std::vector<BrowseRow> before = ReadRows(page_rows_ - static_cast<int>(rows.size()) + 1, true);
+    std::vector<BrowseRow> before =
+        std::move(ReadRows(page_rows_ - static_cast<int>(rows.size()) + 1, true));
     if (!before.empty() && before.back().record == rows.front().record) before.pop_back();
     found += static_cast<int>(before.size());
     rows.insert(rows.begin(), std::make_move_iterator(before.begin()),
@@ -128,16 +162,35 @@ void RecordBrowse::ReloadAtRecord(std::int64_t record) {
 
 void RecordBrowse::Reload() {
   const BrowseRow* current = Current();
-  if (!current) return First();
   // The page as it was, from its first row, the same record highlighted (or the same line when
-  // it has gone).
+  // it has gone); a blank row is no row of the view.
+  auto top = std::find_if(rows_.begin(), rows_.end(),
+                          [](const BrowseRow& r) { return !r.position.empty(); });
+  if (!current || top == rows_.end()) return First();
   std::int64_t record = current->record;
   int line = Selected();
-  std::string top = rows_.front().position;
-  ReloadAt(top);
+  ReloadAt(std::string(top->position));
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].record == record) return Select(static_cast<int>(i) + 1);
   Select(std::min(line, static_cast<int>(rows_.size())));
+}
+
+void RecordBrowse::OpenBlankRow() {
+  int line = std::max(Selected(), 1);
+  bool last_line = line == static_cast<int>(rows_.size());
+  BrowseRow blank;
+  blank.cells.resize(columns_.size());
+  rows_.insert(rows_.begin() + (line - 1), std::move(blank));
+  if (static_cast<int>(rows_.size()) > page_rows_) {
+    if (last_line && line > 1) {
+      rows_.erase(rows_.begin());
+      --line;
+    } else {
+      rows_.pop_back();
+    }
+  }
+  Show();
+  Select(line);
 }
 
 void RecordBrowse::LoadAll() {
@@ -171,7 +224,7 @@ bool RecordBrowse::FetchCurrent() {
 
 void RecordBrowse::SeekTo(const rt::Value& value) {
   if (!view_.Seek({value})) return;
-  rows_ = ReadRows(page_rows_, false);
+  rows_.swap(ReadRows(page_rows_, false));
   if (rows_.empty()) return Last();
   if (static_cast<int>(rows_.size()) < page_rows_) return ReloadAt(rows_.front().position);
   Show();

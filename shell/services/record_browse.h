@@ -71,6 +71,11 @@ class RecordBrowse {
   [[nodiscard]] bool FetchCurrent();
   // The row as the buffers hold it now, as the list would show it.
   BrowseRow MakeRow() const;
+  // A blank line for a record not yet written, opened at the highlighted row's line (the first
+  // on an empty list) and highlighted: the rows from there on move one line down, and on a full
+  // page the last one leaves it (the first, when the highlighted row was the last line). The
+  // next load takes it away; Reload brings back the page as it was.
+  void OpenBlankRow();
 
   // ---- the locator ----
   // Seeks to the first row whose key is at or after `value` and loads the page from it.
@@ -78,7 +83,13 @@ class RecordBrowse {
 
  private:
   void Show();
-  std::vector<BrowseRow> ReadRows(int count, bool backward);
+  // Fills `row` from the buffers (a row read before may lend its room).
+  void FillRow(BrowseRow& row) const;
+  // Reads up to `count` rows into read_, in the list's order, and returns it.
+  std::vector<BrowseRow>& ReadRows(int count, bool backward);
+  // Puts the rows read after (or before) the rows shown, keeping a page; the rows that leave
+  // the page go to `more` in exchange, so that the next read reuses their room.
+  void Keep(std::vector<BrowseRow>& more, bool after);
 
   rt::Window& window_;
   int list_;
@@ -88,6 +99,7 @@ class RecordBrowse {
   std::function<void(BrowseRow&)> fill_;
   std::vector<rt::ListColumn> columns_;
   std::vector<BrowseRow> rows_;
+  std::vector<BrowseRow> read_;
   int page_rows_ = 20;
 };
 

@@ -3,6 +3,13 @@
 // voucher letter that only an administrator may change.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "runtime/core/picture.h"
+#include "runtime/core/text.h"
+#include "runtime/threads/procedures.h"
+#include "shell/services/browse_export.h"
+
 #include "dictionary/globales.h"
 #include "masters/maestros.h"
 #include "shell/services/record_query.h"
@@ -82,6 +89,42 @@ TEST_F(CategoriasIVATest, EachRowShowsItsColourAndCheckIcons) {
     for (const rt::ListCell& cell : *row) EXPECT_EQ(cell.tip, "");
   }
   Cerrar(w);
+}
+
+// The export's row fields "1,3,9,12,15," take the two flags as the numbers they are, read through
+// the export columns' "@n3", beside the icons the list shows for them.
+TEST_F(CategoriasIVATest, TheExportTakesTheFlagsAsNumbers) {
+  struct Visto {
+    std::string d, a, icono_d, icono_a;
+  };
+  std::map<std::string, Visto> vistos;
+  rt::RegisterProcedure(services::kVentanaExportar, [&](const rt::ProcedureArgs&) {
+    services::ExportRequest* r = services::ExportacionEnCurso();
+    if (!r) return std::string();
+    services::BrowseRow row;
+    auto numero = [](const std::string& texto) {
+      core::Deformatted n = core::DeformatPicture(texto, "@n3");
+      return n ? n.value->AsText() : "«" + texto + "»";
+    };
+    while (r->rows->Next(row))
+      vistos[std::string(core::TrimBlanks(r->rows->Field(row, 3)))] = {
+          numero(r->rows->Field(row, 9)), numero(r->rows->Field(row, 12)), r->rows->Field(row, 10),
+          r->rows->Field(row, 13)};
+    return std::string();
+  });
+  int w = Abrir("ExaminarCategIVA", kExaminar, 0, {" "});
+  ui_.Press(w, "?EXPEXPORTAR");
+  ASSERT_TRUE(ui_.Settle(w));
+  Cerrar(w);
+  rt::UnregisterProcedure(services::kVentanaExportar);
+  ASSERT_EQ(vistos.size(), 8u);
+  EXPECT_EQ(vistos["Responsable Inscripto"].d, "1");
+  EXPECT_EQ(vistos["Responsable Inscripto"].a, "0");
+  EXPECT_EQ(vistos["Responsable Inscripto"].icono_d, "3");
+  EXPECT_EQ(vistos["21%"].d, "0");
+  EXPECT_EQ(vistos["21%"].a, "1");
+  EXPECT_EQ(vistos["21%"].icono_a, "2");
+  EXPECT_EQ(vistos["Consumidor Final"].icono_d, "1");
 }
 
 TEST_F(CategoriasIVATest, TheQueryOffersOnlyTheDescription) {

@@ -83,6 +83,78 @@ TEST_F(TiposDocumentoTest, InsertChangeAndDeleteInTheListItself) {
   EXPECT_EQ(tipos[2].Desc, "Documento Nacional");
 }
 
+// A new type opens on a blank line of its own at the highlighted row's place, its entries over
+// that line: no record is hidden under them, and Esc gives back the list as it was.
+TEST_F(TiposDocumentoTest, ANewRowOpensOnABlankLineAndHidesNoRecord) {
+  int w = Abrir("ExaminarTiposDocumento", kExaminar);
+  ui_.PickRow(w, "?List", 2);  // CUIL
+  ui_.Press(w, "?CHANGE");
+  ASSERT_TRUE(ui_.Settle(w));
+  const int linea2 = ui_.Control(w, Celda("TDO:Desc")).y;
+  ui_.Key(w, rt::key::Esc);
+  ASSERT_TRUE(ui_.Settle(w));
+
+  ui_.Press(w, "?INSERT");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Columna(w, 1), (Textos{"CUIT", "", "CUIL", "DNI"}));
+  EXPECT_EQ(ui_.Control(w, "?List").selected, 2);
+  EXPECT_EQ(ui_.Control(w, Celda("TDO:Desc")).y, linea2);
+  // Laid anew with the window, the list keeps the blank line under the entries.
+  ui_.Resize(w, ui_.Window(w).width + 40, ui_.Window(w).height + 40);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Columna(w, 1), (Textos{"CUIT", "", "CUIL", "DNI"}));
+  EXPECT_EQ(ui_.Control(w, "?List").selected, 2);
+  ui_.Key(w, rt::key::Esc);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Columna(w, 1), (Textos{"CUIT", "CUIL", "DNI"}));
+  EXPECT_EQ(Resaltada(w, 1), "CUIL");
+
+  ui_.Press(w, "?INSERT");
+  ASSERT_TRUE(ui_.Settle(w));
+  Fila(w, "89", "LE", "", "");
+  EXPECT_EQ(Columna(w, 1), (Textos{"CUIT", "CUIL", "LE", "DNI"}));
+  EXPECT_EQ(Resaltada(w, 1), "LE");
+  Cerrar(w);
+}
+
+// On a full page the new line keeps the highlighted row in sight: the last row leaves the page,
+// or the first when the highlighted row was the last line.
+TEST_F(TiposDocumentoTest, OnAFullPageTheNewLineKeepsTheHighlightedRowInSight) {
+  for (int codigo = 1; codigo <= 40; ++codigo) {
+    TiposDocumentoRecord t;
+    t.IdTipoDoc = static_cast<std::int16_t>(codigo);
+    t.Desc = "Tipo " + std::to_string(100 + codigo);
+    Agregar(dictionary::TiposDocumentoDecl(), t);
+  }
+  int w = Abrir("ExaminarTiposDocumento", kExaminar);
+  const Textos pagina = Columna(w, 1);
+  const int filas = static_cast<int>(pagina.size());
+  ASSERT_GT(filas, 3);
+  for (int resaltada : {1, filas}) {
+    SCOPED_TRACE(resaltada);
+    ui_.PickRow(w, "?List", resaltada);
+    ui_.Press(w, "?INSERT");
+    ASSERT_TRUE(ui_.Settle(w));
+    Textos esperada = pagina;
+    esperada.insert(esperada.begin() + (resaltada - 1), "");
+    if (resaltada == filas)
+      esperada.erase(esperada.begin());
+    else
+      esperada.pop_back();
+    EXPECT_EQ(Columna(w, 1), esperada);
+    int blanca = ui_.Control(w, "?List").selected;
+    EXPECT_EQ(esperada[static_cast<std::size_t>(blanca) - 1], "");
+    EXPECT_EQ(esperada[static_cast<std::size_t>(blanca)], pagina[resaltada - 1]);
+    ui_.Key(w, rt::key::Esc);
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(Resaltada(w, 1), pagina[resaltada - 1]);
+    if (resaltada == 1) {
+      EXPECT_EQ(Columna(w, 1), pagina);
+    }
+  }
+  Cerrar(w);
+}
+
 TEST_F(TiposDocumentoTest, AUsedCodeIsRefusedAndTheRowStaysOpenUntilEsc) {
   int w = Abrir("ExaminarTiposDocumento", kExaminar);
   ui_.Press(w, "?INSERT");

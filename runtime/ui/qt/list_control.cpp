@@ -12,6 +12,7 @@
 #include "runtime/threads/events.h"
 #include "runtime/ui/qt/controls.h"
 #include "runtime/ui/qt/icons.h"
+#include "runtime/ui/qt/keys.h"
 #include "runtime/ui/qt/window_mirror.h"
 
 namespace merix::rt::qt {
@@ -80,7 +81,10 @@ class ListTree : public QTreeWidget {
         break;
       }
     }
+    // A row this key moves to within the rows shown is reported with the key.
+    owner_.MovingKey(KeyCode(*e));
     QTreeWidget::keyPressEvent(e);
+    owner_.MovingKey(0);
   }
 
   void wheelEvent(QWheelEvent* e) override {
@@ -259,7 +263,7 @@ void ListControl::Typed(const std::string& text, int keycode) {
 
 void ListControl::RowChosen(int row) {
   mirror_.UserFocus(control_);
-  mirror_.PostField(ev::NewSelection, control_, {}, 0, row);
+  mirror_.PostField(ev::NewSelection, control_, {}, moving_key_, row);
 }
 
 void ListControl::Apply(const ControlState& c, const ControlState* before) {

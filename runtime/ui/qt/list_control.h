@@ -3,7 +3,9 @@
 // columns, per-cell colours (selected ones too), icons and tips, and the owner's scroll protocol:
 // a list shows the rows its owner loaded, and scrolling past them (keys, wheel, scroll bar) posts
 // ScrollUp, ScrollDown, PageUp, PageDown, ScrollTop or ScrollBottom to the owner, which loads
-// more. Mouse events carry the row under the cursor. UI server thread only.
+// more. Within those rows the list moves the row itself; NewSelection then carries the key that
+// moved it (0 for the mouse), so that the owner knows the list was scrolled by the keyboard.
+// Mouse events carry the row under the cursor. UI server thread only.
 #pragma once
 
 #include <QWidget>
@@ -36,6 +38,8 @@ class ListControl : public QWidget {
   void Scroll(int event_code);
   void Mouse(int event_code, QPoint viewport_point, Qt::MouseButton button);
   void RowChosen(int row);
+  // The key the rows' widget is handling now (0 after it): a row it chooses was moved to by it.
+  void MovingKey(int keycode) { moving_key_ = keycode; }
   // Characters typed into the list, or Backspace: the owner's locator takes them.
   void Typed(const std::string& text, int keycode);
 
@@ -50,6 +54,7 @@ class ListControl : public QWidget {
   CellDelegate* delegate_;
   ListFormat format_;
   int applying_ = 0;
+  int moving_key_ = 0;
 };
 
 }  // namespace merix::rt::qt

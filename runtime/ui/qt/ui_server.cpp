@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "runtime/core/text.h"
 #include "runtime/threads/events.h"
@@ -94,6 +95,28 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       QSize s = TextExtentUnits(request.text, QtFont(request.font, window_font), window_font);
       r.width = s.width();
       r.height = s.height();
+      break;
+    }
+    case RequestKind::ListRowPlace: {
+      auto it = windows_.find(request.window);
+      if (it == windows_.end()) break;
+      QWidget* list = it->second->Widget(it->second->Find(request.text));
+      auto* tree = qobject_cast<QTreeWidget*>(list);
+      if (!tree && list) tree = list->findChild<QTreeWidget*>();
+      if (!tree || !list->parentWidget()) break;
+      // A row past the last one shown lies where it would follow the rows above it.
+      QTreeWidgetItem* first = tree->topLevelItem(0);
+      int line = first ? tree->visualItemRect(first).height() : tree->fontMetrics().height() + 2;
+      QTreeWidgetItem* item = tree->topLevelItem(request.height);
+      QRect row =
+          item ? tree->visualItemRect(item)
+               : QRect(0, (first ? tree->visualItemRect(first).top() : 0) + request.height * line,
+                       tree->viewport()->width(), line);
+      QPoint at = tree->viewport()->mapTo(list->parentWidget(), row.topLeft());
+      DialogUnits units = it->second->Units();
+      r.number = 1;
+      r.y = units.ToUnitsY(at.y());
+      r.height = units.ToUnitsY(row.height());
       break;
     }
     case RequestKind::DefaultPlacement: {

@@ -3,11 +3,13 @@
 // does. Set MERIX_CAPTURAS to a folder to have each window written there.
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -42,10 +44,10 @@ void Agregar(const FileDecl& decl, const std::vector<Rec>& records) {
 }
 
 void Datos() {
-  std::vector<dictionary::ProvinciasRecord> provincias(4);
-  const char* nombres[] = {"Buenos Aires", "Chaco", "Córdoba", "Santa Fe"};
-  const std::int16_t codigos[] = {1, 2, 12, 21};
-  for (int i = 0; i < 4; ++i) {
+  std::vector<dictionary::ProvinciasRecord> provincias(5);
+  const char* nombres[] = {"Buenos Aires", "Chaco", "Córdoba", "Corrientes", "Santa Fe"};
+  const std::int16_t codigos[] = {1, 2, 12, 13, 21};
+  for (int i = 0; i < 5; ++i) {
     provincias[i].Cod_Provincia = codigos[i];
     provincias[i].Provincia = nombres[i];
   }
@@ -141,6 +143,24 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(Until([&] { return tree->topLevelItemCount() > 1; }));
     Capture(w, v.name);
+    if (std::string_view(v.procedure) == "ExaminarProvincia") {
+      // The key's order: "O" before "Ó", as the locale's collation order has them.
+      QStringList nombres;
+      for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        nombres << tree->topLevelItem(i)->text(1).trimmed();
+      EXPECT_EQ(nombres.join("|").toStdString(), "Buenos Aires|Chaco|Corrientes|Córdoba|Santa Fe");
+    }
+    if (!v.form) {
+      // Digits typed in the list are shown by the locator and find the code at or after them.
+      Activate(w);
+      tree->setFocus();
+      QTest::keyClicks(tree, "86");
+      auto* localizador = Widget<QLabel>(w, "?Locator");
+      ASSERT_NE(localizador, nullptr);
+      ASSERT_TRUE(Until([&] { return localizador->text() == "86"; }));
+      ASSERT_TRUE(Until([&] { return tree->currentItem() == tree->topLevelItem(1); }));
+      Capture(w, std::string(v.name) + "_localizador");
+    }
 
     auto* agregar = Widget<QAbstractButton>(w, "?INSERT");
     ASSERT_NE(agregar, nullptr);
@@ -161,9 +181,22 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
       ASSERT_TRUE(Until([&] { return desc->isVisible(); }));
       auto* codigo =
           Server().ControlWidget(w, services::BrowseInPlaceEdit::EntryName("TDO:IdTipoDoc"));
+      // The new row opens on a blank line at the highlighted row's place (CUIL's, where the
+      // locator left it), its entries over that line: every record stays in sight.
+      ASSERT_TRUE(Until([&] { return tree->topLevelItemCount() == 4; }));
+      QStringList descripciones;
+      for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        descripciones << tree->topLevelItem(i)->text(1).trimmed();
+      EXPECT_EQ(descripciones.join("|").toStdString(), "CUIT||CUIL|DNI");
+      QRect fila = tree->visualItemRect(tree->topLevelItem(1));
+      QPoint arriba = tree->viewport()->mapTo(desc->parentWidget(), fila.topLeft());
+      EXPECT_LE(std::abs(desc->y() - arriba.y()), 2) << desc->y() << " " << arriba.y();
+      auto* linea = desc->findChild<QLineEdit*>() ? desc->findChild<QLineEdit*>()
+                                                  : qobject_cast<QLineEdit*>(desc);
+      ASSERT_NE(linea, nullptr);
       Type(codigo->findChild<QLineEdit*>() ? codigo->findChild<QLineEdit*>() : codigo, "89");
-      Type(desc->findChild<QLineEdit*>() ? desc->findChild<QLineEdit*>() : desc,
-           QString::fromUtf8("Libreta de Enrolamiento"));
+      Type(linea, QString::fromUtf8("Libreta de Enrolamiento"));
+      ASSERT_TRUE(Until([&] { return linea->text() == "Libreta de Enrolamiento"; }));
       Capture(w, std::string(v.name) + "_en_linea");
     }
     Server().WindowWidget(w)->close();

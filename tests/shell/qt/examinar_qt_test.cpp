@@ -1,10 +1,13 @@
 // A browse under the Qt back end: its list with the rows of the first page, then its find and
 // query windows, opened and closed as a user does. Set MERIX_CAPTURAS to a folder to have the
 // three windows written there as "examinar.png", "busqueda.png" and "consulta.png".
+#include <unistd.h>
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "dictionary/archivos_maestros.h"
@@ -37,8 +40,18 @@ const services::BrowseDecl& Provincias() {
   return b;
 }
 
-TEST_F(QtTest, TheBrowseItsFindAndItsQueryWindows) {
-  ASSERT_EQ(ConfigureStorage(DefaultStorageConfig()), "");
+std::filesystem::path Carpeta(const std::string& test) {
+  return std::filesystem::temp_directory_path() / (test + "_" + std::to_string(::getpid()));
+}
+
+// Ten provinces, in a data folder of the test's own so that every test starts from them.
+void DiezProvincias(const std::string& test) {
+  std::filesystem::path carpeta = Carpeta(test);
+  std::filesystem::remove_all(carpeta);
+  std::filesystem::create_directories(carpeta);
+  StorageConfig config;
+  config.data_folder = carpeta.string();
+  ASSERT_EQ(ConfigureStorage(config), "");
   dictionary::ReiniciaVariablesGlobales();
   dictionary::InstallThreadSetup();
   std::thread([] {
@@ -56,7 +69,10 @@ TEST_F(QtTest, TheBrowseItsFindAndItsQueryWindows) {
     EndThreadContext();
     CloseThreadConnection();
   }).join();
+}
 
+TEST_F(QtTest, TheBrowseItsFindAndItsQueryWindows) {
+  DiezProvincias("examinar_qt");
   std::atomic<bool> done{false};
   RunOnThread(
       [] {
@@ -99,6 +115,49 @@ TEST_F(QtTest, TheBrowseItsFindAndItsQueryWindows) {
   Server().WindowWidget(w)->close();
   ASSERT_TRUE(WaitClosed(w));
   ASSERT_TRUE(Until([&] { return done.load(); }));
+  ASSERT_EQ(ConfigureStorage(DefaultStorageConfig()), "");
+  std::filesystem::remove_all(Carpeta("examinar_qt"));
+}
+
+// A key that moves the row within the page (the list moves it itself) empties the locator, as a
+// key that changes the page does.
+TEST_F(QtTest, AKeyMovingTheRowWithinThePageEmptiesTheLocator) {
+  DiezProvincias("examinar_qt_localizador");
+  std::atomic<bool> done{false};
+  RunOnThread(
+      [] {
+        services::BrowseWindow browse(Provincias());
+        browse.Run();
+      },
+      done);
+  int w = WaitWindow("Examinando el archivo de Provincias");
+  ASSERT_NE(w, 0);
+  auto* tree = Server().ControlWidget(w, "?List")->findChild<QTreeWidget*>();
+  auto* localizador = Widget<QLabel>(w, "?Locator");
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(localizador, nullptr);
+  ASSERT_TRUE(Until([&] { return tree->topLevelItemCount() > 5; }));
+  const struct {
+    Qt::Key key;
+    int row;  // where it leaves the highlight, from Chaco's row (2)
+  } casos[] = {{Qt::Key_Down, 3}, {Qt::Key_Up, 1}, {Qt::Key_Home, 0}};
+  Activate(w);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.key);
+    tree->setFocus();
+    QTest::keyClicks(tree, "ch");
+    ASSERT_TRUE(Until([&] { return localizador->text() == "ch"; }));
+    ASSERT_TRUE(Until([&] { return tree->currentItem() == tree->topLevelItem(2); }));
+    QTest::keyClick(tree, c.key);
+    EXPECT_TRUE(Until([&] { return localizador->text().isEmpty(); }))
+        << localizador->text().toStdString();
+    EXPECT_EQ(tree->indexOfTopLevelItem(tree->currentItem()), c.row);
+  }
+  Server().WindowWidget(w)->close();
+  ASSERT_TRUE(WaitClosed(w));
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  ASSERT_EQ(ConfigureStorage(DefaultStorageConfig()), "");
+  std::filesystem::remove_all(Carpeta("examinar_qt_localizador"));
 }
 
 }  // namespace

@@ -118,6 +118,41 @@ TEST_F(BrowseExportTest, TheExportWindowGetsEveryRowOfTheFilteredViewAPageAtATim
   ASSERT_TRUE(ui_.WaitClosed(w));
 }
 
+// The export reads on past the last row of each page: when another workstation deletes that row
+// meanwhile, the rows after it are still written, each once.
+TEST_F(BrowseExportTest, ARowDeletedWhileTheExportReadsCostsNoOtherRow) {
+  AgregarProvincia(1, "Chaco");
+  Socios(450);  // 300 active ones
+  std::vector<std::string> nombres;
+  rt::RegisterProcedure(kVentanaExportar, [&](const rt::ProcedureArgs&) {
+    ExportRequest* r = ExportacionEnCurso();
+    BrowseRow row;
+    while (r && r->rows->Next(row)) {
+      nombres.push_back(r->rows->Field(row, 2));
+      if (nombres.size() != 200) continue;  // the last row of the first page read
+      std::uint32_t codigo = static_cast<std::uint32_t>(std::stoul(nombres.back().substr(6)));
+      std::thread([codigo] {
+        dictionary::TableAccess& t = dictionary::Access(SociosDecl());
+        ASSERT_TRUE(t.Open());
+        t.Buffer<SocioRecord>().Codigo = codigo;
+        ASSERT_TRUE(t.File().Get(0));
+        ASSERT_TRUE(t.File().Delete());
+        t.Close();
+        rt::EndThreadContext();
+        rt::CloseThreadConnection();
+      }).join();
+    }
+    return std::string();
+  });
+  int w = Abrir("ExaminarSociosPrueba", kTituloExaminarSocios);
+  ui_.Press(w, "?EXPEXPORTAR");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Press(w, "?CLOSE");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  ASSERT_EQ(nombres.size(), 300u);
+  for (std::size_t i = 1; i < nombres.size(); ++i) EXPECT_LT(nombres[i - 1], nombres[i]);
+}
+
 TEST_F(BrowseExportTest, WithoutTheExportWindowANoticeSaysSo) {
   AgregarProvincia(1, "Chaco");
   int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);

@@ -13,6 +13,7 @@
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/metrics.h"
 #include "runtime/ui/window.h"
+#include "shell/services/record_browse.h"
 #include "shell/services/toolbar_relay.h"
 #include "tests/shell/services/examinar_fixture.h"
 
@@ -320,6 +321,63 @@ TEST_F(BrowseTest, PagesLoadAsTheListScrolls) {
   EXPECT_EQ(Columna(w, 1), (Textos{"Catamarca", "Chaco", "Chubut", "Corrientes", "Córdoba"}));
   EXPECT_EQ(Resaltada(w, 1), "Córdoba");
   Cerrar(w);
+}
+
+// Rows read on reuse the room of rows that left the page: a row's colours, icon and tip are its
+// own, never those of the row read before into the same place; pages keep their order whole and
+// in part, both ways.
+TEST_F(BrowseTest, RowsReadOnCarryNothingOfTheRowsBefore) {
+  for (std::uint32_t c = 1; c <= 12; ++c)
+    AgregarSocio(c, ("Socio " + std::to_string(100 + c)).c_str(), 0, c % 3 == 0);
+  rt::File<SocioRecord> f(SociosDecl());
+  ASSERT_TRUE(f.Open());
+  rt::View v(f);
+  ASSERT_TRUE(v.SetOrder(0));
+  rt::Window w(rt::WindowKind::MdiChild, "Socios");
+  int list = w.Add(rt::ControlType::List, "?List");
+  w.SetFormat(list, "28R(2)~Código~C(0)@n6@|M80L(2)~Nombre~C(0)@s30@|M");
+  const rt::FileDecl& d = SociosDecl();
+  std::vector<BrowseCell> cells;
+  for (const char* label : {"SOC:Codigo", "SOC:Nombre"})
+    cells.push_back({&d.fields[static_cast<std::size_t>(d.FieldIndex(label))], &f.rec});
+  rt::CellColors baja;
+  baja.fg = rt::Color{0xFF0000};
+  RecordBrowse browse(w, list, v, cells, {}, [&](BrowseRow& row) {
+    if (!f.rec.Inactivo) return;
+    row.cells[1].colors = baja;
+    row.cells[1].icon = 2;
+    row.cells[1].tip = "De baja";
+  });
+  browse.SetPageRows(5);
+  struct Paso {
+    int evento;
+    std::vector<int> codigos;
+  };
+  const Paso pasos[] = {{0, {1, 2, 3, 4, 5}},
+                        {rt::ev::PageDown, {6, 7, 8, 9, 10}},
+                        {rt::ev::PageDown, {8, 9, 10, 11, 12}},
+                        {rt::ev::PageUp, {3, 4, 5, 6, 7}},
+                        {rt::ev::PageUp, {1, 2, 3, 4, 5}},
+                        {rt::ev::PageDown, {6, 7, 8, 9, 10}}};
+  for (const Paso& p : pasos) {
+    if (p.evento) {
+      browse.Scroll(p.evento);
+    } else {
+      browse.First();
+    }
+    std::vector<int> codigos;
+    for (const BrowseRow& r : browse.Rows()) {
+      int codigo = std::stoi(r.cells[0].text);
+      codigos.push_back(codigo);
+      bool de_baja = codigo % 3 == 0;
+      EXPECT_EQ(r.cells[1].tip, de_baja ? "De baja" : "") << codigo;
+      EXPECT_EQ(r.cells[1].icon, de_baja ? 2 : 0) << codigo;
+      EXPECT_EQ(r.cells[1].colors, de_baja ? baja : rt::CellColors{}) << codigo;
+      EXPECT_EQ(r.cells[1].text, "Socio " + std::to_string(100 + codigo));
+    }
+    EXPECT_EQ(codigos, p.codigos) << p.evento;
+    EXPECT_EQ(w.Control(list).rows.size(), p.codigos.size());
+  }
 }
 
 TEST_F(BrowseTest, TheLocatorTakesTypedCharactersAndBackspace) {
