@@ -1,8 +1,8 @@
 // The runs of the benchmark programs that compare a conversion of a string value with a
 // reference doing the same work: every operation works through 100 MB in all, as values of 1 MB
 // and as one value of 100 MB, both sides starting each conversion from a fresh copy of the input,
-// five times each. RunConversions registers them, runs them and prints the "ratio" lines: one per
-// operation and size, and one per operation for the growth of the cost per byte.
+// five times each, taking turns. RunConversions registers them, runs them and prints the "ratio"
+// lines: one per operation and size, and one per operation for the growth of the cost per byte.
 //
 // The process keeps the memory it once had (no block goes back to the system, none is mapped
 // apart), so that after the first run both sides write to pages already touched. Otherwise the
@@ -35,6 +35,7 @@ struct Conversion {
 };
 
 inline constexpr long kConversionTotal = 100'000'000;
+inline constexpr int kConversionTurns = 5;
 
 inline void RunOurs(benchmark::State& state, const Conversion& op, long size) {
   const std::string text = op.input(size);
@@ -68,16 +69,18 @@ inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& 
          {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {
       const std::string name = op.name + label;
       const long n = size;
-      benchmark::RegisterBenchmark((name + "/ours").c_str(),
-                                   [&op, n](benchmark::State& s) { RunOurs(s, op, n); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(5);
-      benchmark::RegisterBenchmark((name + "/reference").c_str(),
-                                   [&op, n](benchmark::State& s) { RunReference(s, op, n); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(5);
+      // Ours and the reference take turns, so that a moment the machine is busier falls on
+      // both sides alike instead of on five runs of one of them.
+      for (int turn = 0; turn < kConversionTurns; ++turn) {
+        benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                     [&op, n](benchmark::State& s) { RunOurs(s, op, n); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark((name + "/reference").c_str(),
+                                     [&op, n](benchmark::State& s) { RunReference(s, op, n); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+      }
     }
   }
   benchmark::Initialize(&argc, argv);
