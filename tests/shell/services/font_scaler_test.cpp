@@ -5,6 +5,7 @@
 #include "dictionary/programa.h"
 #include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
+#include "tests/support/temporary_folders.h"
 
 namespace merix::services {
 namespace {
@@ -49,6 +50,7 @@ class FontScalerTest : public ::testing::Test {
     }
   };
 
+  testing::TemporaryFolders folders_;  // the test's own PRUEBA.INI, whatever ran before
   rt::IniFile ini_{".\\PRUEBA.INI"};
 };
 
