@@ -9,10 +9,10 @@
 #include "dictionary/table_access.h"
 #include "masters/alta_categorias_iva.h"
 #include "masters/maestros.h"
-#include "runtime/core/text.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "shell/services/vs_find.h"
+#include "tests/support/list_texts.h"
 
 namespace merix::masters {
 
@@ -49,17 +49,11 @@ void MaestrosTest::Cerrar(int w) {
 }
 
 std::vector<std::string> MaestrosTest::Columna(int w, int column) {
-  std::vector<std::string> out;
-  for (const rt::ListRow& r : ui_.Control(w, "?List").rows)
-    out.push_back(std::string(core::TrimBlanks(r[static_cast<std::size_t>(column)].text)));
-  return out;
+  return testing::ColumnTexts(ui_.Control(w, "?List"), static_cast<std::size_t>(column));
 }
 
 std::string MaestrosTest::Resaltada(int w, int column) {
-  rt::ControlState c = ui_.Control(w, "?List");
-  if (c.selected < 1 || c.selected > static_cast<int>(c.rows.size())) return "(ninguna)";
-  return std::string(core::TrimBlanks(
-      c.rows[static_cast<std::size_t>(c.selected) - 1][static_cast<std::size_t>(column)].text));
+  return testing::SelectedText(ui_.Control(w, "?List"), static_cast<std::size_t>(column));
 }
 
 void MaestrosTest::Buscar(int row, const std::string& value, const char* button) {

@@ -8,6 +8,7 @@
 #include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
+#include "tests/support/list_texts.h"
 
 namespace merix::services {
 
@@ -160,17 +161,11 @@ int ExaminarTest::Abrir(const char* procedure, const char* title, int request) {
 }
 
 std::vector<std::string> ExaminarTest::Columna(int w, int column) {
-  std::vector<std::string> out;
-  for (const rt::ListRow& r : ui_.Control(w, "?List").rows)
-    out.push_back(std::string(core::TrimBlanks(r[static_cast<std::size_t>(column)].text)));
-  return out;
+  return testing::ColumnTexts(ui_.Control(w, "?List"), static_cast<std::size_t>(column));
 }
 
 std::string ExaminarTest::Resaltada(int w, int column) {
-  rt::ControlState c = ui_.Control(w, "?List");
-  if (c.selected < 1 || c.selected > static_cast<int>(c.rows.size())) return "(ninguna)";
-  return std::string(core::TrimBlanks(
-      c.rows[static_cast<std::size_t>(c.selected) - 1][static_cast<std::size_t>(column)].text));
+  return testing::SelectedText(ui_.Control(w, "?List"), static_cast<std::size_t>(column));
 }
 
 void ExaminarTest::AgregarSocio(std::uint32_t codigo, const char* nombre, std::int16_t provincia,

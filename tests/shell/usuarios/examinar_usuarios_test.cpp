@@ -12,6 +12,7 @@
 #include "shell/services/browse_export.h"
 #include "shell/usuarios.h"
 #include "tests/shell/usuarios/usuarios_fixture.h"
+#include "tests/support/list_texts.h"
 
 namespace merix::shell {
 namespace {
@@ -54,10 +55,7 @@ class ExaminarUsuariosTest : public UsuariosTest {
   }
 
   std::vector<std::string> Columna(int w, std::size_t columna) {
-    std::vector<std::string> out;
-    for (const rt::ListRow& r : ui_.Control(w, "?List").rows)
-      out.push_back(std::string(core::TrimBlanks(r[columna].text)));
-    return out;
+    return testing::ColumnTexts(ui_.Control(w, "?List"), columna);
   }
 };
 
