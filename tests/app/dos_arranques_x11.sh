@@ -34,6 +34,8 @@ for _ in $(seq 100); do
 done
 [ -n "$d" ] || { echo "FALLA: Xvfb no arrancó"; exit 1; }
 export DISPLAY=:$d
+# The program draws on that server, whatever platform the caller named for its own Qt tests.
+unset QT_QPA_PLATFORM
 openbox >/dev/null 2>&1 &
 wpid=$!
 sleep 0.5

@@ -203,9 +203,7 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
     ASSERT_TRUE(WaitClosed(w));
     ASSERT_TRUE(Until([&] { return done.load(); }));
   }
-  ASSERT_EQ(ConfigureStorage(DefaultStorageConfig()), "");
-  std::error_code ignorado;
-  std::filesystem::remove_all(carpeta, ignorado);
+  EXPECT_TRUE(LeaveDataFolder(carpeta));
 }
 
 }  // namespace

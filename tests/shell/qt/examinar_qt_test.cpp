@@ -115,8 +115,7 @@ TEST_F(QtTest, TheBrowseItsFindAndItsQueryWindows) {
   Server().WindowWidget(w)->close();
   ASSERT_TRUE(WaitClosed(w));
   ASSERT_TRUE(Until([&] { return done.load(); }));
-  ASSERT_EQ(ConfigureStorage(DefaultStorageConfig()), "");
-  std::filesystem::remove_all(Carpeta("examinar_qt"));
+  EXPECT_TRUE(LeaveDataFolder(Carpeta("examinar_qt")));
 }
 
 // A key that moves the row within the page (the list moves it itself) empties the locator, as a
@@ -156,8 +155,7 @@ TEST_F(QtTest, AKeyMovingTheRowWithinThePageEmptiesTheLocator) {
   Server().WindowWidget(w)->close();
   ASSERT_TRUE(WaitClosed(w));
   ASSERT_TRUE(Until([&] { return done.load(); }));
-  ASSERT_EQ(ConfigureStorage(DefaultStorageConfig()), "");
-  std::filesystem::remove_all(Carpeta("examinar_qt_localizador"));
+  EXPECT_TRUE(LeaveDataFolder(Carpeta("examinar_qt_localizador")));
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ class LoginTest : public UsuariosTest {
     ui_.Type(w, "?LOC:LOGIN", login);
     ui_.Settle(w);
     ui_.Type(w, "?LOC:PASSWORD", clave);
-    ui_.Settle(w);
+    // A right password kept as typed is hashed there and then: slow on a busy machine.
+    ui_.Settle(w, std::chrono::seconds(60));
   }
 
   static std::string UltimoLogin() {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "runtime/data/storage.h"
 #include "runtime/threads/procedures.h"
 
 namespace merix::rt::qt {
@@ -91,6 +92,14 @@ int QtTest::RunOnThread(std::function<void()> body, std::atomic<bool>& done) {
     return std::string();
   });
   return StartProcedure(name);
+}
+
+bool QtTest::LeaveDataFolder(const std::filesystem::path& folder) {
+  bool ended = WaitForProcedureThreads(std::chrono::seconds(30));
+  bool restored = ConfigureStorage(DefaultStorageConfig()).empty();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return ended && restored;
 }
 
 void QtTest::Type(QWidget* widget, const QString& text) {

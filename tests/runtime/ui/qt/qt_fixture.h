@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,10 @@ class QtTest : public ::testing::Test {
   void Activate(int window);
   // Runs `body` as a procedure on a new thread; `done` is set when it returns.
   int RunOnThread(std::function<void()> body, std::atomic<bool>& done);
+  // Ends a test on a data folder of its own: waits for the procedure threads to end (each closes
+  // its connection to the data files after its procedure returns), puts the default data folder
+  // back and removes `folder`. False when a thread does not end in time.
+  static bool LeaveDataFolder(const std::filesystem::path& folder);
   // Types `text` into the widget as the keyboard would (any character, accents too).
   static void Type(QWidget* widget, const QString& text);
   // Writes the window to $MERIX_CAPTURAS/<name>.png when that folder is set.
