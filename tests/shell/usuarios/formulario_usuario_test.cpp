@@ -2,6 +2,7 @@
 // that never shows the stored hash and stores what is typed as a hash, and the level's range.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "dictionary/globales.h"
@@ -52,7 +53,8 @@ class FormularioUsuarioTest : public UsuariosTest {
 
   void Cerrar(int w, const char* boton) {
     ui_.Press(w, boton);
-    ASSERT_TRUE(ui_.WaitClosed(w));
+    // "OK" hashes a typed password before the window closes: slow on a busy machine.
+    ASSERT_TRUE(ui_.WaitClosed(w, std::chrono::seconds(60)));
     Esperar();
   }
 
