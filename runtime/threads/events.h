@@ -4,6 +4,7 @@
 // Alt 0x400 (Ctrl+B is 578, Shift+Enter 269). The queues themselves live in event_queue.h.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -89,6 +90,10 @@ struct Event {
   // The control's new value as the user left it, when the event carries one. The ACCEPT loop
   // stores it in the control and its variable before the handlers run.
   std::optional<std::string> value;
+  // The back end's number of this piece of the user's input to the window (1, 2, ... per window;
+  // 0 when it numbers none). Typing held after an alerted key is released by a flush only once
+  // the owner has taken the event it was held for.
+  std::uint64_t serial = 0;
 };
 
 inline Event WindowEvent(int code, int window = 0) {

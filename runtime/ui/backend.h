@@ -8,6 +8,7 @@
 // waits, the UI server answers.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ struct WindowUpdate {
   // The control the program gave the focus since the last flush, 0 for none. The back end owns
   // the focus otherwise (WindowState::focus is the model's last word on it, which may be late).
   int select = 0;
+  // The highest input number (Event::serial) the window has taken from its queue. Input held
+  // since an alerted key goes on only once this reaches the event it was held for: a flush the
+  // owner made before it took that event is not its answer.
+  std::uint64_t taken = 0;
 };
 
 enum class RequestKind {

@@ -255,6 +255,7 @@ WindowUpdate Window::Changes(bool all) {
   u.pressed_keys = std::move(pressed_keys_);
   pressed_keys_.clear();
   u.select = all ? state_.focus : select_;
+  u.taken = taken_;
   select_ = 0;
   return u;
 }
@@ -316,6 +317,7 @@ std::optional<Event> Window::Accept() {
     Flush();
     std::optional<Event> e = queue.Take(state_.id);
     if (!e) continue;
+    taken_ = std::max(taken_, e->serial);
     if (e->code == ev::CloseDown && ProgramEnding()) end_seen_ = true;
     if (!ApplyValue(*e)) continue;
     if (e->code == ev::CloseDown || e->code == ev::CloseWindow) {

@@ -96,6 +96,7 @@ class Window {
   std::vector<bool> given_;    // by control id - 1: the user gave a value since the last flush
   std::vector<int> pressed_keys_;
   int select_ = 0;
+  std::uint64_t taken_ = 0;  // the highest input number taken (Event::serial)
   bool open_ = false;
   bool end_seen_ = false;
   std::shared_ptr<Backend> backend_;

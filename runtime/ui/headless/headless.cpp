@@ -36,6 +36,8 @@ struct Mirror {
   std::map<int, ControlState> controls;
   bool open = true;
   bool hold = false;
+  std::uint64_t posted = 0;       // the input numbers given to the owner's events so far
+  std::uint64_t hold_serial = 0;  // the event the typing is held for
   core::SteadyTime hold_since;
   std::deque<Input> held;
   std::optional<std::string> edit;  // what the user typed into the focused control
@@ -69,7 +71,8 @@ class HeadlessBackend : public Backend {
       ++m.flushes;
       if (u.window.busy) ++m.busy_flushes;
       for (int k : u.pressed_keys) ProcessKey(m, k);
-      Release(m);
+      // A flush the owner made before taking the event the typing is held for is not its answer.
+      if (u.taken >= m.hold_serial) Release(m);
     }
     cv_.notify_all();
   }
@@ -158,12 +161,13 @@ class HeadlessBackend : public Backend {
     return c;
   }
 
-  void PostField(const Mirror& m, int code, int control, std::optional<std::string> value = {},
+  void PostField(Mirror& m, int code, int control, std::optional<std::string> value = {},
                  int keycode = 0, int row = 0) {
     Event e = FieldEvent(code, control, m.state.id);
     e.value = std::move(value);
     e.keycode = keycode;
     e.row = row;
+    e.serial = ++m.posted;
     PostToThread(m.state.thread, std::move(e));
   }
 
@@ -205,6 +209,7 @@ class HeadlessBackend : public Backend {
 
   void HoldFrom(Mirror& m) {
     m.hold = true;
+    m.hold_serial = m.posted;
     m.hold_since = core::SteadyNow();
   }
 

@@ -259,7 +259,8 @@ void WindowMirror::Update(const WindowUpdate& u) {
     ApplyFocus(u.select);
   }
   TypeKeys(u.pressed_keys);
-  Release();
+  // A flush the owner made before taking the event the keyboard is held for is not its answer.
+  if (u.taken >= hold_serial_) Release();
 }
 
 void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
@@ -618,6 +619,7 @@ void WindowMirror::PostField(int code, int control, std::optional<std::string> v
   e.row = row;
   e.x = x;
   e.y = y;
+  e.serial = ++posted_;
   PostToThread(state_.thread, std::move(e));
   if (code == ev::Accepted || code == ev::AlertKey) Hold();
 }
@@ -818,6 +820,7 @@ void WindowMirror::TypeKeys(const std::vector<int>& keys) {
 
 void WindowMirror::Hold() {
   hold_ = true;
+  hold_serial_ = posted_;
   hold_timer_.start(kHoldLimitMs);
 }
 

@@ -160,6 +160,8 @@ class WindowMirror {
   bool flow_ = false;  // laid out by Qt: the design gives no size
   // The keyboard hold.
   bool hold_ = false;
+  std::uint64_t posted_ = 0;       // the input numbers given to the owner's events so far
+  std::uint64_t hold_serial_ = 0;  // the event the keyboard is held for
   struct HeldInput {
     std::unique_ptr<QInputEvent> event;
     QPointer<QWidget> target;  // mouse events; null for keys

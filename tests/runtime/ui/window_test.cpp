@@ -300,6 +300,50 @@ TEST(HeadlessWindow, TypingAfterAnAlertedKeyWaitsForTheOwnersFlush) {
   ASSERT_TRUE(WaitForProcedureThreads(5s));
 }
 
+// A flush the owner makes while still busy with what came before the alerted key is not its
+// answer to that key: the typing stays held until the owner has taken the key and moved on.
+TEST(HeadlessWindow, AFlushBeforeTheOwnerTookTheAlertedKeyKeepsTheTypingHeld) {
+  HeadlessDriver ui;
+  std::string uno, dos;
+  std::atomic<int> r{0};
+  std::atomic<bool> busy{true};
+  StartOnThread(
+      [&] {
+        struct EnterAsTab : ProcedureWindow {
+          using ProcedureWindow::ProcedureWindow;
+          std::atomic<bool>* busy = nullptr;
+          int OnWindowEvent(const Event& e) override {
+            if (e.code == ev::Moved)
+              while (*busy) std::this_thread::sleep_for(1ms);  // flushes when it is done
+            if (e.code == ev::AlertKey && e.keycode == key::Enter) GetWindow().PressKey(key::Tab);
+            return ProcedureWindow::OnWindowEvent(e);
+          }
+        } c(WindowKind::Dialog, "Enter", "Enter");
+        Window& w = c.GetWindow();
+        w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
+        w.Bind(w.Add(ControlType::Entry, "?Dos"), BindText(dos));
+        w.Alert(key::Enter);
+        c.busy = &busy;
+        return c.Run();
+      },
+      r);
+  int w = ui.WaitWindow("Enter");
+  ASSERT_TRUE(ui.Settle(w));
+  ui.Keys(w, "abc");
+  ui.Move(w, 10, 10);  // the owner is busy with it
+  ui.Key(w, key::Enter);
+  ui.Keys(w, "xyz");
+  busy = false;
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(ui.FocusName(w), "?Dos");
+  ui.Key(w, key::Tab);
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(uno, "abc");
+  EXPECT_EQ(dos, "xyz");
+  ui.CloseBox(w);
+  ASSERT_TRUE(WaitForProcedureThreads(5s));
+}
+
 // An owner that does not flush within 2 seconds no longer holds the typing back.
 TEST(HeadlessWindow, HeldTypingGoesOnAfterTwoSecondsInItsOrder) {
   HeadlessDriver ui;
