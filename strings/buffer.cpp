@@ -5,8 +5,11 @@
 // grows by 1 MiB at a time is not copied as a whole each time. New bytes of the value are blank;
 // the spare part of the buffer is kept blank only with CLEANBUFFER (nothing else shows it), so
 // that memory the value never reaches is never touched.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,7 +25,9 @@ namespace {
 constexpr long kMiB = 1048576;
 
 char* RawAlloc(long n) {
-  return static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
+  auto* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
+  detail::AdviseLargeBlock(p, n);
+  return p;
 }
 
 void RawFree(char* p) {
@@ -32,10 +37,26 @@ void RawFree(char* p) {
 // A buffer of `new_capacity` bytes that starts with the bytes of `p`; null (and `p` untouched)
 // when there is no memory. Large blocks are moved by remapping their pages, not by copying.
 char* RawRealloc(char* p, long new_capacity) {
-  return static_cast<char*>(std::realloc(p, static_cast<std::size_t>(new_capacity)));
+  auto* q = static_cast<char*>(std::realloc(p, static_cast<std::size_t>(new_capacity)));
+  detail::AdviseLargeBlock(q, new_capacity);
+  return q;
 }
 
 }  // namespace
+
+void detail::AdviseLargeBlock(void* p, long n) {
+  constexpr long kLargePage = 2 * kMiB;
+  constexpr long kLarge = 8 * kLargePage;
+  if (p == nullptr || n < kLarge) return;
+  // Only the whole large pages inside the block: the advice covers whole pages of the mapping,
+  // and the block's neighbours are not ours to advise.
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first =
+      (start + kLargePage - 1) & ~static_cast<std::uintptr_t>(kLargePage - 1);
+  const std::uintptr_t end =
+      (start + static_cast<std::uintptr_t>(n)) & ~static_cast<std::uintptr_t>(kLargePage - 1);
+  if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 long StringValue::NextCapacity(long n) {
   if (buffer_ == nullptr && !first_sized_) {

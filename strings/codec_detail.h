@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "strings/bytes.h"
 #include "strings/string_value.h"
 
 namespace merix::strings::detail {
@@ -58,6 +59,7 @@ struct OutputBuffer {
   static bool Grow(StringValue& out, long size) {
     auto* p = static_cast<char*>(std::realloc(out.buffer_, static_cast<std::size_t>(size)));
     if (p == nullptr) return false;
+    AdviseLargeBlock(p, size);
     out.buffer_ = p;
     out.capacity_ = out.length_ = size;
     return true;

@@ -123,6 +123,7 @@ bool StringValue::AllocateUninitialized(long n) {
   length_ = 0;
   auto* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
   if (p == nullptr) return false;
+  detail::AdviseLargeBlock(p, n);
   buffer_ = p;
   capacity_ = n;
   return true;
