@@ -6,8 +6,8 @@
 //   - Spanish text from Windows-1252 to UTF-8 (ToUnicode) and back (ToAnsi, which also composes
 //     the text), against glibc's iconv.
 // Every operation works through 100 MB in all, as values of 1 MB and as one value of 100 MB, and
-// both sides start each conversion from a fresh copy of the input. Each runs five times; every
-// ratio compares the fastest runs.
+// both sides start each conversion from a fresh copy of the input, made outside the timed part.
+// Each runs five times; every ratio compares the fastest runs.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <openssl/evp.h>

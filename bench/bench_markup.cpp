@@ -6,8 +6,8 @@
 //   - HtmlToText of an HTML document (entities, head, style and script blocks, breaks, tags);
 //   - WordWrap at 72 of paragraphs whose lines are to be re-flowed.
 // Every operation works through 100 MB in all, as values of 1 MB and as one value of 100 MB, and
-// both sides start each conversion from a fresh copy of the input. Each runs five times; every
-// ratio compares the fastest runs.
+// both sides start each conversion from a fresh copy of the input, made outside the timed part.
+// Each runs five times; every ratio compares the fastest runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,8 +1,11 @@
 // The runs of the benchmark programs that compare a conversion of a string value with a
 // reference doing the same work: every operation works through 100 MB in all, as values of 1 MB
 // and as one value of 100 MB, both sides starting each conversion from a fresh copy of the input,
-// five times each, taking turns. RunConversions registers them, runs them and prints the "ratio"
-// lines: one per operation and size, and one per operation for the growth of the cost per byte.
+// five times each, taking turns. The copy is not timed: it is the same on both sides and is no
+// part of the conversion, and at 100 MB it runs at the speed of memory, not of the caches, so
+// timing it would show the copy's growth per byte, not the conversion's. RunConversions registers
+// them, runs them and prints the "ratio" lines: one per operation and size, and one per operation
+// for the growth of the cost per byte.
 //
 // The process keeps the memory it once had (no block goes back to the system, none is mapped
 // apart), so that after the first run both sides write to pages already touched. Otherwise the
@@ -42,8 +45,10 @@ inline void RunOurs(benchmark::State& state, const Conversion& op, long size) {
   strings::StringValue s;
   for (auto _ : state) {
     for (long done = 0; done < kConversionTotal; done += size) {
+      state.PauseTiming();
       s.SetValue(text);
       s.ENCODING = op.encoding;
+      state.ResumeTiming();
       op.ours(s);
       benchmark::DoNotOptimize(s.ValueAddress());
     }
@@ -54,7 +59,9 @@ inline void RunReference(benchmark::State& state, const Conversion& op, long siz
   const std::string text = op.input(size);
   for (auto _ : state) {
     for (long done = 0; done < kConversionTotal; done += size) {
+      state.PauseTiming();
       const std::string value = text;
+      state.ResumeTiming();
       std::string out = op.reference(value);
       benchmark::DoNotOptimize(out.data());
     }
