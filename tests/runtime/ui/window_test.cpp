@@ -256,92 +256,55 @@ TEST(HeadlessWindow, PostFromAnotherThreadArrives) {
 }
 
 // Keys typed after an alerted Enter wait until the window's owner has moved the focus, so they
-// reach the field that Enter moved to.
-TEST(HeadlessWindow, TypingAfterAnAlertedKeyWaitsForTheOwnersFlush) {
-  HeadlessDriver ui;
-  std::string uno, dos;
-  std::atomic<int> r{0};
-  std::atomic<bool> slow{true};
-  StartOnThread(
-      [&] {
-        struct EnterAsTab : ProcedureWindow {
-          using ProcedureWindow::ProcedureWindow;
-          std::atomic<bool>* slow = nullptr;
-          int OnWindowEvent(const Event& e) override {
-            if (e.code == ev::AlertKey && e.keycode == key::Enter) {
-              while (*slow) std::this_thread::sleep_for(1ms);  // the owner is busy for a while
-              GetWindow().PressKey(key::Tab);
+// reach the field that Enter moved to: when the owner is slow with Enter, and when it is busy with
+// something that came before Enter (the flush it makes when done is no answer to Enter).
+TEST(HeadlessWindow, TypingAfterAnAlertedKeyWaitsForTheOwnersAnswerToIt) {
+  for (bool busy_before : {false, true}) {
+    SCOPED_TRACE(busy_before ? "busy with a move before Enter" : "slow with Enter");
+    HeadlessDriver ui;
+    std::string uno, dos;
+    std::atomic<int> r{0};
+    std::atomic<bool> busy{true};
+    const int slow_event = busy_before ? ev::Moved : ev::AlertKey;
+    StartOnThread(
+        [&] {
+          struct EnterAsTab : ProcedureWindow {
+            using ProcedureWindow::ProcedureWindow;
+            std::atomic<bool>* busy = nullptr;
+            int slow_event = 0;
+            int OnWindowEvent(const Event& e) override {
+              if (e.code == slow_event)
+                while (*busy) std::this_thread::sleep_for(1ms);  // the owner is busy for a while
+              if (e.code == ev::AlertKey && e.keycode == key::Enter) GetWindow().PressKey(key::Tab);
+              return ProcedureWindow::OnWindowEvent(e);
             }
-            return ProcedureWindow::OnWindowEvent(e);
-          }
-        } c(WindowKind::Dialog, "Enter", "Enter");
-        Window& w = c.GetWindow();
-        w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
-        w.Bind(w.Add(ControlType::Entry, "?Dos"), BindText(dos));
-        w.Alert(key::Enter);
-        c.slow = &slow;
-        return c.Run();
-      },
-      r);
-  int w = ui.WaitWindow("Enter");
-  ASSERT_TRUE(ui.Settle(w));
-  EXPECT_EQ(ui.FocusName(w), "?Uno");
-  ui.Keys(w, "abc");
-  ui.Key(w, key::Enter);
-  ui.Keys(w, "xyz");  // typed while the owner is still busy with Enter
-  slow = false;
-  ASSERT_TRUE(ui.Settle(w));
-  EXPECT_EQ(ui.FocusName(w), "?Dos");
-  ui.Key(w, key::Tab);
-  ASSERT_TRUE(ui.Settle(w));
-  EXPECT_EQ(uno, "abc");
-  EXPECT_EQ(dos, "xyz");
-  ui.CloseBox(w);
-  ASSERT_TRUE(WaitForProcedureThreads(5s));
-}
-
-// A flush the owner makes while still busy with what came before the alerted key is not its
-// answer to that key: the typing stays held until the owner has taken the key and moved on.
-TEST(HeadlessWindow, AFlushBeforeTheOwnerTookTheAlertedKeyKeepsTheTypingHeld) {
-  HeadlessDriver ui;
-  std::string uno, dos;
-  std::atomic<int> r{0};
-  std::atomic<bool> busy{true};
-  StartOnThread(
-      [&] {
-        struct EnterAsTab : ProcedureWindow {
-          using ProcedureWindow::ProcedureWindow;
-          std::atomic<bool>* busy = nullptr;
-          int OnWindowEvent(const Event& e) override {
-            if (e.code == ev::Moved)
-              while (*busy) std::this_thread::sleep_for(1ms);  // flushes when it is done
-            if (e.code == ev::AlertKey && e.keycode == key::Enter) GetWindow().PressKey(key::Tab);
-            return ProcedureWindow::OnWindowEvent(e);
-          }
-        } c(WindowKind::Dialog, "Enter", "Enter");
-        Window& w = c.GetWindow();
-        w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
-        w.Bind(w.Add(ControlType::Entry, "?Dos"), BindText(dos));
-        w.Alert(key::Enter);
-        c.busy = &busy;
-        return c.Run();
-      },
-      r);
-  int w = ui.WaitWindow("Enter");
-  ASSERT_TRUE(ui.Settle(w));
-  ui.Keys(w, "abc");
-  ui.Move(w, 10, 10);  // the owner is busy with it
-  ui.Key(w, key::Enter);
-  ui.Keys(w, "xyz");
-  busy = false;
-  ASSERT_TRUE(ui.Settle(w));
-  EXPECT_EQ(ui.FocusName(w), "?Dos");
-  ui.Key(w, key::Tab);
-  ASSERT_TRUE(ui.Settle(w));
-  EXPECT_EQ(uno, "abc");
-  EXPECT_EQ(dos, "xyz");
-  ui.CloseBox(w);
-  ASSERT_TRUE(WaitForProcedureThreads(5s));
+          } c(WindowKind::Dialog, "Enter", "Enter");
+          Window& w = c.GetWindow();
+          w.Bind(w.Add(ControlType::Entry, "?Uno"), BindText(uno));
+          w.Bind(w.Add(ControlType::Entry, "?Dos"), BindText(dos));
+          w.Alert(key::Enter);
+          c.busy = &busy;
+          c.slow_event = slow_event;
+          return c.Run();
+        },
+        r);
+    int w = ui.WaitWindow("Enter");
+    ASSERT_TRUE(ui.Settle(w));
+    EXPECT_EQ(ui.FocusName(w), "?Uno");
+    ui.Keys(w, "abc");
+    if (busy_before) ui.Move(w, 10, 10);
+    ui.Key(w, key::Enter);
+    ui.Keys(w, "xyz");  // typed while the owner is still busy
+    busy = false;
+    ASSERT_TRUE(ui.Settle(w));
+    EXPECT_EQ(ui.FocusName(w), "?Dos");
+    ui.Key(w, key::Tab);
+    ASSERT_TRUE(ui.Settle(w));
+    EXPECT_EQ(uno, "abc");
+    EXPECT_EQ(dos, "xyz");
+    ui.CloseBox(w);
+    ASSERT_TRUE(WaitForProcedureThreads(5s));
+  }
 }
 
 // An owner that does not flush within 2 seconds no longer holds the typing back.
