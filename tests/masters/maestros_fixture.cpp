@@ -83,29 +83,4 @@ void MaestrosTest::PrimerArranque() {
   }).join();
 }
 
-void MaestrosTest::AgregarRegistro(const rt::FileDecl& decl, const void* record) {
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(decl);
-    EXPECT_TRUE(t.Open());
-    decl.copy(t.Record(), record);
-    EXPECT_TRUE(t.File().Add()) << decl.label;
-    t.Close();
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-  }).join();
-}
-
-void MaestrosTest::LeerTodos(const rt::FileDecl& decl,
-                             const std::function<void(const void*)>& each) {
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(decl);
-    EXPECT_TRUE(t.Open());
-    t.File().Set(0);
-    while (t.File().Next()) each(t.Record());
-    t.Close();
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-  }).join();
-}
-
 }  // namespace merix::masters

@@ -10,6 +10,7 @@
 
 #include "dictionary/archivos_maestros.h"
 #include "tests/shell/services/formulario_fixture.h"
+#include "tests/support/table_records.h"
 
 namespace merix::masters {
 
@@ -33,21 +34,15 @@ class MaestrosTest : public services::FormularioTest {
   // Adds a record to a file as it stands, on a thread of its own.
   template <class Rec>
   void Agregar(const rt::FileDecl& decl, const Rec& r) {
-    AgregarRegistro(decl, &r);
+    testing::AddRecord(decl, r);
   }
   template <class Rec>
   std::vector<Rec> Todos(const rt::FileDecl& decl) {
-    std::vector<Rec> out;
-    LeerTodos(decl, [&](const void* r) { out.push_back(*static_cast<const Rec*>(r)); });
-    return out;
+    return testing::AllRecords<Rec>(decl);
   }
   // The eight VAT categories a first run adds.
   void PrimerArranque();
   void AgregarLocalidad(std::uint32_t postal, const char* nombre, const char* provincia);
-
- private:
-  void AgregarRegistro(const rt::FileDecl& decl, const void* record);
-  void LeerTodos(const rt::FileDecl& decl, const std::function<void(const void*)>& each);
 };
 
 }  // namespace merix::masters

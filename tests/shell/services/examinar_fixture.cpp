@@ -9,6 +9,7 @@
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "tests/support/list_texts.h"
+#include "tests/support/table_records.h"
 
 namespace merix::services {
 
@@ -187,17 +188,7 @@ void ExaminarTest::AgregarSocio(std::uint32_t codigo, const char* nombre, std::i
 }
 
 std::vector<SocioRecord> ExaminarTest::Socios() {
-  std::vector<SocioRecord> out;
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(SociosDecl());
-    EXPECT_TRUE(t.Open());
-    t.File().Set(0);
-    while (t.File().Next()) out.push_back(t.Buffer<SocioRecord>());
-    t.Close();
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-  }).join();
-  return out;
+  return testing::AllRecords<SocioRecord>(SociosDecl());
 }
 
 void ExaminarTest::Buscar(int row, const std::string& value, const char* button) {

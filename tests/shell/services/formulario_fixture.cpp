@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "dictionary/agrega_log.h"
 #include "dictionary/error_reporter.h"
@@ -12,6 +11,7 @@
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
+#include "tests/support/table_records.h"
 
 namespace merix::services {
 
@@ -199,59 +199,27 @@ std::vector<std::string> FormularioTest::Auditoria() const {
   return lineas;
 }
 
-namespace {
-
-template <class Rec>
-std::vector<Rec> Todos(const rt::FileDecl& decl) {
-  std::vector<Rec> out;
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(decl);
-    EXPECT_TRUE(t.Open());
-    t.File().Set(0);
-    while (t.File().Next()) out.push_back(t.Buffer<Rec>());
-    t.Close();
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-  }).join();
-  return out;
-}
-
-template <class Rec>
-void Agregar(const rt::FileDecl& decl, const Rec& r) {
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(decl);
-    EXPECT_TRUE(t.Open());
-    t.Buffer<Rec>() = r;
-    EXPECT_TRUE(t.File().Add()) << decl.label;
-    t.Close();
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-  }).join();
-}
-
-}  // namespace
-
 std::vector<ProvinciasRecord> FormularioTest::Provincias() {
-  return Todos<ProvinciasRecord>(dictionary::ProvinciasDecl());
+  return testing::AllRecords<ProvinciasRecord>(dictionary::ProvinciasDecl());
 }
 
 std::vector<ContactoRecord> FormularioTest::Contactos() {
-  return Todos<ContactoRecord>(ContactosDecl());
+  return testing::AllRecords<ContactoRecord>(ContactosDecl());
 }
 
 std::vector<dictionary::LocalidadesRecord> FormularioTest::Localidades() {
-  return Todos<dictionary::LocalidadesRecord>(dictionary::LocalidadesDecl());
+  return testing::AllRecords<dictionary::LocalidadesRecord>(dictionary::LocalidadesDecl());
 }
 
 void FormularioTest::AgregarProvincia(std::int16_t codigo, const char* nombre) {
   ProvinciasRecord r;
   r.Cod_Provincia = codigo;
   r.Provincia = nombre;
-  Agregar(dictionary::ProvinciasDecl(), r);
+  testing::AddRecord(dictionary::ProvinciasDecl(), r);
 }
 
 void FormularioTest::AgregarContacto(const ContactoRecord& c) {
-  Agregar(ContactosDecl(), c);
+  testing::AddRecord(ContactosDecl(), c);
 }
 
 }  // namespace merix::services

@@ -1,33 +1,18 @@
 #include "tests/shell/usuarios/usuarios_fixture.h"
 
 #include <chrono>
-#include <thread>
 
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
 #include "runtime/data/password.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
+#include "tests/support/table_records.h"
 
 namespace merix::shell {
 namespace {
 
 constexpr int kRapido = 1000;
-
-template <class Rec>
-std::vector<Rec> Todos(const rt::FileDecl& decl) {
-  std::vector<Rec> out;
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(decl);
-    EXPECT_TRUE(t.Open());
-    t.File().Set(0);
-    while (t.File().Next()) out.push_back(t.Buffer<Rec>());
-    t.Close();
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-  }).join();
-  return out;
-}
 
 }  // namespace
 
@@ -63,23 +48,15 @@ dictionary::UsuariosRecord UsuariosTest::Usuario(std::uint16_t codigo, const cha
 }
 
 void UsuariosTest::Agregar(const dictionary::UsuariosRecord& u) {
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(dictionary::UsuariosDecl());
-    EXPECT_TRUE(t.Open());
-    t.Buffer<dictionary::UsuariosRecord>() = u;
-    EXPECT_TRUE(t.File().Add());
-    t.Close();
-    rt::EndThreadContext();
-    rt::CloseThreadConnection();
-  }).join();
+  testing::AddRecord(dictionary::UsuariosDecl(), u);
 }
 
 std::vector<dictionary::UsuariosRecord> UsuariosTest::Usuarios() {
-  return Todos<dictionary::UsuariosRecord>(dictionary::UsuariosDecl());
+  return testing::AllRecords<dictionary::UsuariosRecord>(dictionary::UsuariosDecl());
 }
 
 std::vector<dictionary::LogSistemaRecord> UsuariosTest::Logins() {
-  return Todos<dictionary::LogSistemaRecord>(dictionary::LogSistemaDecl());
+  return testing::AllRecords<dictionary::LogSistemaRecord>(dictionary::LogSistemaDecl());
 }
 
 void UsuariosTest::Correr(std::function<void()> procedimiento) {
