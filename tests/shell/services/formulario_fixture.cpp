@@ -1,16 +1,15 @@
 #include "tests/shell/services/formulario_fixture.h"
 
 #include <chrono>
-#include <fstream>
 
 #include "dictionary/agrega_log.h"
 #include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
-#include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
+#include "tests/support/audit_lines.h"
 #include "tests/support/table_records.h"
 
 namespace merix::services {
@@ -185,18 +184,9 @@ std::vector<Mostrado> FormularioTest::Mostrados() {
   return mostrados_;
 }
 
+// Message boxes reach the log through the message window only; here only the forms write.
 std::vector<std::string> FormularioTest::Auditoria() const {
-  std::vector<std::string> lineas;
-  std::ifstream in(rt::ResolveDiskPath(dictionary::NombreArchivoLog.Get()));
-  std::string linea;
-  const std::string fecha = "01/01/2026 12:00:00 - ";
-  while (std::getline(in, linea)) {
-    if (!linea.empty() && linea.back() == '\r') linea.pop_back();
-    if (linea.rfind(fecha, 0) == 0) linea.erase(0, fecha.size());
-    // Message boxes reach the log through the message window only; here only the forms write.
-    lineas.push_back(linea);
-  }
-  return lineas;
+  return testing::AuditLines();
 }
 
 std::vector<ProvinciasRecord> FormularioTest::Provincias() {

@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
 #include "runtime/data/password.h"
-#include "runtime/settings/paths.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/procedure_window.h"
 #include "shell/usuarios.h"
 #include "tests/shell/usuarios/usuarios_fixture.h"
+#include "tests/support/audit_lines.h"
 
 namespace merix::shell {
 namespace {
@@ -65,18 +64,7 @@ class FormularioUsuarioTest : public UsuariosTest {
     return {};
   }
 
-  std::vector<std::string> Auditoria() const {
-    std::vector<std::string> lineas;
-    std::ifstream in(rt::ResolveDiskPath(dic::NombreArchivoLog.Get()));
-    std::string linea;
-    const std::string fecha = "01/01/2026 12:00:00 - ";
-    while (std::getline(in, linea)) {
-      if (!linea.empty() && linea.back() == '\r') linea.pop_back();
-      if (linea.rfind(fecha, 0) == 0) linea.erase(0, fecha.size());
-      lineas.push_back(linea);
-    }
-    return lineas;
-  }
+  std::vector<std::string> Auditoria() const { return testing::AuditLines(); }
 };
 
 TEST_F(FormularioUsuarioTest, AccessRuleByLevelAndOwnRecord) {
