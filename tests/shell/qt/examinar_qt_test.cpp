@@ -71,16 +71,24 @@ void DiezProvincias(const std::string& test) {
   }).join();
 }
 
-TEST_F(QtTest, TheBrowseItsFindAndItsQueryWindows) {
-  DiezProvincias("examinar_qt");
-  std::atomic<bool> done{false};
-  RunOnThread(
-      [] {
-        services::BrowseWindow browse(Provincias());
-        browse.Run();
-      },
-      done);
-  int w = WaitWindow("Examinando el archivo de Provincias");
+// The provinces browse on ten provinces of a data folder of the test's own, run on a thread.
+class ExaminarQtTest : public QtTest {
+ protected:
+  int AbrirProvincias(const std::string& test) {
+    DiezProvincias(test);
+    RunOnThread(
+        [] {
+          services::BrowseWindow browse(Provincias());
+          browse.Run();
+        },
+        done_);
+    return WaitWindow("Examinando el archivo de Provincias");
+  }
+  std::atomic<bool> done_{false};
+};
+
+TEST_F(ExaminarQtTest, TheBrowseItsFindAndItsQueryWindows) {
+  int w = AbrirProvincias("examinar_qt");
   ASSERT_NE(w, 0);
   auto* list = Server().ControlWidget(w, "?List");
   ASSERT_NE(list, nullptr);
@@ -114,22 +122,14 @@ TEST_F(QtTest, TheBrowseItsFindAndItsQueryWindows) {
   ASSERT_TRUE(WaitClosed(q));
   Server().WindowWidget(w)->close();
   ASSERT_TRUE(WaitClosed(w));
-  ASSERT_TRUE(Until([&] { return done.load(); }));
+  ASSERT_TRUE(Until([&] { return done_.load(); }));
   EXPECT_TRUE(LeaveDataFolder(Carpeta("examinar_qt")));
 }
 
 // A key that moves the row within the page (the list moves it itself) empties the locator, as a
 // key that changes the page does.
-TEST_F(QtTest, AKeyMovingTheRowWithinThePageEmptiesTheLocator) {
-  DiezProvincias("examinar_qt_localizador");
-  std::atomic<bool> done{false};
-  RunOnThread(
-      [] {
-        services::BrowseWindow browse(Provincias());
-        browse.Run();
-      },
-      done);
-  int w = WaitWindow("Examinando el archivo de Provincias");
+TEST_F(ExaminarQtTest, AKeyMovingTheRowWithinThePageEmptiesTheLocator) {
+  int w = AbrirProvincias("examinar_qt_localizador");
   ASSERT_NE(w, 0);
   auto* tree = Server().ControlWidget(w, "?List")->findChild<QTreeWidget*>();
   auto* localizador = Widget<QLabel>(w, "?Locator");
@@ -154,7 +154,7 @@ TEST_F(QtTest, AKeyMovingTheRowWithinThePageEmptiesTheLocator) {
   }
   Server().WindowWidget(w)->close();
   ASSERT_TRUE(WaitClosed(w));
-  ASSERT_TRUE(Until([&] { return done.load(); }));
+  ASSERT_TRUE(Until([&] { return done_.load(); }));
   EXPECT_TRUE(LeaveDataFolder(Carpeta("examinar_qt_localizador")));
 }
 
