@@ -24,38 +24,34 @@ namespace {
 
 constexpr long kMiB = 1048576;
 
-char* RawAlloc(long n) {
-  auto* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
-  detail::AdviseLargeBlock(p, n);
-  return p;
-}
-
 void RawFree(char* p) {
   std::free(p);
 }
 
-// A buffer of `new_capacity` bytes that starts with the bytes of `p`; null (and `p` untouched)
-// when there is no memory. Large blocks are moved by remapping their pages, not by copying.
-char* RawRealloc(char* p, long new_capacity) {
-  auto* q = static_cast<char*>(std::realloc(p, static_cast<std::size_t>(new_capacity)));
-  detail::AdviseLargeBlock(q, new_capacity);
-  return q;
-}
-
-}  // namespace
-
-void detail::AdviseLargeBlock(void* p, long n) {
+// Asks for large pages for a block of tens of megabytes: only the whole large pages inside it, as
+// the advice covers whole pages of the mapping and the block's neighbours are not ours to advise.
+// Where the system has none, nothing changes.
+char* AdviseLarge(char* p, long n) {
   constexpr long kLargePage = 2 * kMiB;
-  constexpr long kLarge = 8 * kLargePage;
-  if (p == nullptr || n < kLarge) return;
-  // Only the whole large pages inside the block: the advice covers whole pages of the mapping,
-  // and the block's neighbours are not ours to advise.
+  if (p == nullptr || n < 8 * kLargePage) return p;
   const auto start = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t first =
       (start + kLargePage - 1) & ~static_cast<std::uintptr_t>(kLargePage - 1);
   const std::uintptr_t end =
       (start + static_cast<std::uintptr_t>(n)) & ~static_cast<std::uintptr_t>(kLargePage - 1);
   if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  return p;
+}
+
+}  // namespace
+
+char* detail::AllocateBlock(long n) {
+  return AdviseLarge(static_cast<char*>(std::malloc(static_cast<std::size_t>(n))), n);
+}
+
+// Large blocks are moved by remapping their pages, not by copying.
+char* detail::ResizeBlock(char* p, long n) {
+  return AdviseLarge(static_cast<char*>(std::realloc(p, static_cast<std::size_t>(n))), n);
 }
 
 long StringValue::NextCapacity(long n) {
@@ -97,10 +93,10 @@ bool StringValue::Allocate(long n, bool exact) {
   ReleaseBuffer();
   length_ = 0;
   long size = SizeFor(n, exact);
-  char* p = RawAlloc(size);
+  char* p = detail::AllocateBlock(size);
   if (p == nullptr && size > n) {
     size = n;
-    p = RawAlloc(size);
+    p = detail::AllocateBlock(size);
   }
   if (p == nullptr) {
     ReportError("_Malloc", AllocationMessage(size), true);
@@ -118,10 +114,10 @@ bool StringValue::Allocate(long n, bool exact) {
 bool StringValue::Reallocate(long n, bool exact) {
   const long keep = std::min(length_, n);
   long size = SizeFor(n, exact);
-  char* p = RawRealloc(buffer_, size);
+  char* p = detail::ResizeBlock(buffer_, size);
   if (p == nullptr && size > n) {
     size = n;
-    p = RawRealloc(buffer_, size);
+    p = detail::ResizeBlock(buffer_, size);
   }
   if (p == nullptr) {
     ReportError("_Malloc", AllocationMessage(size), true);

@@ -127,10 +127,11 @@ inline std::string AllocationMessage(long size) {
   return "Memory allocation failed trying to get " + std::to_string(size) + " bytes.";
 }
 
-// Asks the system to back a block of `n` bytes at `p` with large pages when it is large (tens of
-// megabytes): a pass over it then spends less on address translation. Small blocks, and systems
-// without large pages, are left as they are.
-void AdviseLargeBlock(void* p, long n);
+// The memory of value buffers (freed with std::free): malloc and realloc, null when there is none
+// (a failed resize leaves `p` as it was). A block of tens of megabytes also asks the system for
+// large pages, so that a pass over it spends less on address translation.
+char* AllocateBlock(long n);
+char* ResizeBlock(char* p, long n);
 
 inline std::string_view ClipView(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);

@@ -57,9 +57,8 @@ struct OutputBuffer {
   // Grows a buffer from Make to `size` bytes, keeping its bytes and leaving the new ones as they
   // come; false (the buffer as it was) when there is no memory.
   static bool Grow(StringValue& out, long size) {
-    auto* p = static_cast<char*>(std::realloc(out.buffer_, static_cast<std::size_t>(size)));
+    char* p = ResizeBlock(out.buffer_, size);
     if (p == nullptr) return false;
-    AdviseLargeBlock(p, size);
     out.buffer_ = p;
     out.capacity_ = out.length_ = size;
     return true;

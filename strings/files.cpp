@@ -121,9 +121,8 @@ bool ReplaceFile(fs::path path, std::string_view bytes, int& error, bool& opened
 bool StringValue::AllocateUninitialized(long n) {
   ReleaseBuffer();
   length_ = 0;
-  auto* p = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
+  char* p = detail::AllocateBlock(n);
   if (p == nullptr) return false;
-  detail::AdviseLargeBlock(p, n);
   buffer_ = p;
   capacity_ = n;
   return true;

@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "strings/bytes.h"
 #include "strings/string_value.h"
 
 namespace merix::strings {
@@ -43,9 +44,9 @@ class Output {
   bool Reserve(std::size_t size) {
     size = std::min(size, ceiling_);
     if (size <= capacity_) return true;
-    void* p = std::realloc(data_, size);
+    char* p = detail::ResizeBlock(data_, static_cast<long>(size));
     if (p == nullptr) return false;
-    data_ = static_cast<char*>(p);
+    data_ = p;
     capacity_ = size;
     return true;
   }
