@@ -81,6 +81,18 @@ class VentanaLogin : public services::CommonWindow {
     return rt::kLevelBenign;
   }
 
+  // Enter on the password checks it there, as leaving the entry would, and stays: moving on as
+  // Tab does would reach "&Cancelar" before the check put the focus on "&Ok", and an Enter typed
+  // right after it would cancel (ending the program, or leaving the user current with no login
+  // recorded) instead of logging in.
+  int OnWindowEvent(const rt::Event& e) override {
+    if (e.code != rt::ev::AlertKey || e.keycode != rt::key::Enter || e.control != password_)
+      return services::CommonWindow::OnWindowEvent(e);
+    int rv = rt::ProcedureWindow::OnWindowEvent(e);
+    PasswordAceptado();
+    return rv;
+  }
+
   int OnCloseWindow() override {
     int rv = services::CommonWindow::OnCloseWindow();
     if (rv != rt::kLevelBenign) return rv;
@@ -146,7 +158,7 @@ class VentanaLogin : public services::CommonWindow {
     auto& u = usuarios_.Buffer<UsuariosRecord>();
     u = UsuariosRecord{};
     u.Login_Usuario = login_texto_.Text();
-    if (!usuarios_.FetchByKey("USU:USU03") || u.Inactivo == 1) return false;
+    if (!usuarios_.FetchByKey("USU:USU03") || u.Inactivo != 0) return false;
     aceptado_ = u;
     return true;
   }

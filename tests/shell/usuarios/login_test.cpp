@@ -134,9 +134,11 @@ TEST_F(LoginTest, RefusalsSayWhyWithTheHandAndStartOver) {
   } cases[] = {
       {"zoe", "x", kTextoLoginInvalido},
       {"beto", "clave2", kTextoLoginInvalido},  // inactive
+      {"eva", "clave5", kTextoLoginInvalido},   // inactive, marked with another value than 1
       {"ana", "clave3", kTextoPasswordInvalido},
       {"ana", "CLAVE1", kTextoPasswordInvalido},
   };
+  Agregar(Usuario(5, "Eva Luna", "eva", "clave5", 3, /*inactivo=*/7));
   int w = Abrir();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.login) + "/" + c.clave);
@@ -180,6 +182,42 @@ TEST_F(LoginTest, RefusalsSayWhyWithTheHandAndStartOver) {
   ASSERT_TRUE(ui_.WaitClosed(w));
   Esperar();
   EXPECT_FALSE(rt::ProgramEnding());
+}
+
+// The keyboard alone, typed without waiting for the window: Enter after the login, after the
+// password and on "&Ok" logs in as "&Ok" does, first time or after a wrong password. Enter's
+// move on from the password used to reach "&Cancelar" before the check put the focus on "&Ok",
+// so the next Enter cancelled: the user current without a login record, or the program ended.
+TEST_F(LoginTest, EnterAloneLogsInAsOkDoes) {
+  struct Case {
+    const char* mala;  // a wrong password typed first; nullptr for none
+  } cases[] = {{nullptr}, {"mala"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mala ? c.mala : "-");
+    ASSERT_TRUE(rt::DefaultIni().Update("Sistema", "Usuario", ""));  // the focus on the login
+    int w = Abrir();
+    if (c.mala) {
+      ui_.Keys(w, "ana");
+      ui_.Key(w, rt::key::Enter);
+      ui_.Keys(w, c.mala);
+      ui_.Key(w, rt::key::Enter);
+    }
+    ui_.Keys(w, "ana");
+    ui_.Key(w, rt::key::Enter);
+    ui_.Keys(w, "clave1");
+    ui_.Key(w, rt::key::Enter);
+    ui_.Key(w, rt::key::Enter);
+    ASSERT_TRUE(ui_.WaitClosed(w, std::chrono::seconds(60)));
+    Esperar();
+    EXPECT_FALSE(rt::ProgramEnding());
+    EXPECT_EQ(dic::UsuarioActual.Get().codigo, 1);
+    EXPECT_EQ(UltimoLogin(), "ana");
+    std::vector<dic::LogSistemaRecord> logins = Logins();
+    ASSERT_FALSE(logins.empty());
+    EXPECT_EQ(logins.back().COD_USUARIO, 1);
+    EXPECT_EQ(dic::CodLoginActual.load(), logins.back().COD_LOGIN);
+    rt::ResetProgramEnd();
+  }
 }
 
 TEST_F(LoginTest, OkMakesTheUserCurrentRemembersAndRecordsTheLogin) {
