@@ -9,6 +9,8 @@
 #include "dictionary/globales.h"
 #include "runtime/data/password.h"
 #include "runtime/ui/binding.h"
+#include "runtime/ui/message.h"
+#include "shell/login.h"
 #include "shell/services/browse.h"
 #include "shell/services/update_form.h"
 
@@ -120,6 +122,21 @@ class FormUsuario : public services::UpdateForm {
   int OnAccepted(int control) override {
     if (control == password_ && !AcceptingAll()) tocada_ = true;
     return services::UpdateForm::OnAccepted(control);
+  }
+
+  // The access rule holds for the form itself, whoever calls it and with whatever request: below
+  // level 9 nobody adds or deletes users (the browse only hides its buttons).
+  int PrepareRecord() override {
+    int solicitud = Request();
+    if ((solicitud == rt::RequestInsert || solicitud == rt::RequestDelete) &&
+        dic::UsuarioActual.Get().nivel != 9) {
+      rt::Beep(rt::Sound::Hand);
+      rt::Message(kTextoSoloAdministrador, kTituloErrorAcceso, rt::kIconHand, rt::button::Ok);
+      if (solicitud == rt::RequestInsert && Access().Held()) (void)Access().CancelInsert();
+      SetResponse(rt::ResponseCancelled);
+      return rt::kLevelNotify;
+    }
+    return services::UpdateForm::PrepareRecord();
   }
 
   bool Complete() override {

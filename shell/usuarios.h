@@ -14,5 +14,8 @@ void FormularioUsuario();
 
 inline constexpr const char* kTituloExaminarUsuarios = "Examinando el archivo de Usuarios";
 inline constexpr const char* kTituloFormularioUsuario = "Actualizando un registro de Usuarios";
+// The users form asked to add or delete by a user below level 9 (whoever called it).
+inline constexpr const char* kTextoSoloAdministrador =
+    "Solamente un usuario de nivel 9 puede agregar o borrar usuarios.";
 
 }  // namespace merix::shell

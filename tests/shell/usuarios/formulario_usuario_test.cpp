@@ -94,6 +94,42 @@ TEST_F(FormularioUsuarioTest, AccessRuleByLevelAndOwnRecord) {
   }
 }
 
+// The form keeps the rule itself, whoever calls it: below level 9 a request to add or delete is
+// refused with a message, and nothing is added or deleted (the administrator stays).
+TEST_F(FormularioUsuarioTest, BelowLevelNineTheFormRefusesToAddOrDelete) {
+  struct Case {
+    std::uint16_t codigo;  // 0: a new record primed and held
+    int solicitud;
+  } cases[] = {{1, rt::RequestDelete}, {0, rt::RequestInsert}};
+  dic::UsuarioActual.Set({3, "Carla Díaz", 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.solicitud);
+    std::size_t antes = Mensajes().size();
+    Correr([c] {
+      dic::TableAccess& t = dic::Access(dic::UsuariosDecl());
+      ASSERT_TRUE(t.Open());
+      if (c.codigo == 0) {
+        ASSERT_TRUE(t.PrepareInsert());
+      } else {
+        t.Buffer<dic::UsuariosRecord>().Cod_Usuario = c.codigo;
+        ASSERT_TRUE(t.FetchByKey("USU:USU01"));
+      }
+      dic::SolicitudGlobal() = static_cast<std::uint8_t>(c.solicitud);
+      FormularioUsuario();
+      EXPECT_EQ(dic::RespuestaGlobal(), rt::ResponseCancelled);
+      t.Close();
+    });
+    Esperar();
+    std::vector<Mensaje> m = Mensajes();
+    ASSERT_EQ(m.size(), antes + 1);
+    EXPECT_EQ(m.back().text, kTextoSoloAdministrador);
+    std::vector<dic::UsuariosRecord> usuarios = Usuarios();
+    ASSERT_EQ(usuarios.size(), 2u);
+    EXPECT_EQ(usuarios[0].Cod_Usuario, 1);
+    EXPECT_EQ(usuarios[1].Cod_Usuario, 3);
+  }
+}
+
 TEST_F(FormularioUsuarioTest, AuditLinesAndAPasswordTypedOnChangeIsStoredAsItsHash) {
   dic::UsuarioActual.Set({3, "Carla Díaz", 5});
   dic::NombreArchivoLog.Set(dic::ArmaNombreArchivoLog());
