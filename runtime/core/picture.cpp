@@ -324,8 +324,14 @@ Deformatted DeformatPicture(std::string_view text, std::string_view picture) {
     }
   }
   switch (p->kind) {
-    case PictureKind::kNumber:
-      return ReadNumber(text, *p);
+    case PictureKind::kNumber: {
+      // A number the picture cannot show (123 in "@n2" shows "##") is refused: stored, it would
+      // be listed as "##" everywhere.
+      Deformatted d = ReadNumber(text, *p);
+      if (d && FormatPicture(*d.value, picture) == Repeat('#', std::max(p->size, 1)))
+        return Fail("El número es demasiado grande para el campo");
+      return d;
+    }
     case PictureKind::kScientific:
       return ReadScientific(text, *p);
     case PictureKind::kDate:

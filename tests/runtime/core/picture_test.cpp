@@ -292,6 +292,10 @@ TEST(Picture, RefusesWhatDoesNotReadInsteadOfGuessing) {
       {"12a4-567", "@P####-###PB", "«12a4-567» no tiene la forma ####-###"},
       {"1A-ABC", "@K##-@@@K", "«1A-ABC» no tiene la forma ##-@@@"},
       {"abcdef", "@s5", "El texto no puede tener más de 5 caracteres"},
+      // A number the picture would show as hashes.
+      {"123", "@n2", "El número es demasiado grande para el campo"},
+      {"-1000", "@n-4", "El número es demasiado grande para el campo"},
+      {"100000000000000", "@N$-16.2", "El número es demasiado grande para el campo"},
       {"Ωmega", "@s40", "El carácter «Ω» no se puede guardar"},
       {"12-ΑΒΓ", "@K##-@@@K", "El carácter «Α» no se puede guardar"},
       {"5", "@Q1", "La máscara «@Q1» no es válida"},
