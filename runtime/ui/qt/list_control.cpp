@@ -46,6 +46,10 @@ class ListTree : public QTreeWidget {
   explicit ListTree(ListControl& owner) : owner_(owner) {}
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QTreeWidget::resizeEvent(e);
+    owner_.FitLastColumn();
+  }
   void keyPressEvent(QKeyEvent* e) override {
     int row = indexOfTopLevelItem(currentItem());
     int last = topLevelItemCount() - 1;
@@ -197,8 +201,10 @@ ListControl::ListControl(WindowMirror& mirror, int control, QWidget* parent)
   layout->addWidget(tree_, 1);
   setFocusProxy(tree_);
 
-  QObject::connect(tree_->header(), &QHeaderView::sectionResized, band_,
-                   [this] { band_->update(); });
+  QObject::connect(tree_->header(), &QHeaderView::sectionResized, band_, [this](int logical) {
+    if (logical != last_column_) FitLastColumn();
+    band_->update();
+  });
   QObject::connect(tree_->horizontalScrollBar(), &QScrollBar::valueChanged, band_,
                    [this] { band_->update(); });
   QObject::connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -317,8 +323,24 @@ void ListControl::ApplyFormat(const ControlState& c) {
         j, col.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
     tree_->setColumnWidth(j, u.ToPixelsX(col.width));
   }
+  last_column_ = -1;
+  for (int j = 0; j < n; ++j)
+    if (!format_.columns[j].Hidden()) last_column_ = j;
+  last_width_ = last_column_ < 0 ? 0 : u.ToPixelsX(format_.columns[last_column_].width);
+  FitLastColumn();
   band_->setVisible(!format_.groups.empty() && any_header);
   band_->update();
+}
+
+// The last column shown takes the room the others leave, and never less than its own width: a
+// narrow last column is not cut beside an empty area, and wide lists still scroll.
+void ListControl::FitLastColumn() {
+  if (last_column_ < 0) return;
+  int used = 0;
+  for (int j = 0; j < last_column_; ++j)
+    if (!tree_->isColumnHidden(j)) used += tree_->columnWidth(j);
+  int width = std::max(last_width_, tree_->viewport()->width() - used);
+  if (tree_->columnWidth(last_column_) != width) tree_->setColumnWidth(last_column_, width);
 }
 
 void ListControl::ApplyRows(const ControlState& c) {

@@ -42,6 +42,8 @@ class ListControl : public QWidget {
   void MovingKey(int keycode) { moving_key_ = keycode; }
   // Characters typed into the list, or Backspace: the owner's locator takes them.
   void Typed(const std::string& text, int keycode);
+  // After the list or a column changed width.
+  void FitLastColumn();
 
  private:
   void ApplyFormat(const ControlState& c);
@@ -55,6 +57,8 @@ class ListControl : public QWidget {
   ListFormat format_;
   int applying_ = 0;
   int moving_key_ = 0;
+  int last_column_ = -1;  // the last column shown, and its own width in pixels
+  int last_width_ = 0;
 };
 
 }  // namespace merix::rt::qt
