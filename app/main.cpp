@@ -19,6 +19,7 @@
 #include "runtime/settings/identity.h"
 #include "runtime/settings/paths.h"
 #include "runtime/settings/qt/desktop_qt.h"
+#include "runtime/ui/qt/platform_failure.h"
 #include "runtime/ui/qt/qt_backend.h"
 
 namespace {
@@ -30,6 +31,18 @@ bool HayEscritorio() {
     return v && *v;
   };
   return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// The display the environment names, as the user would write it.
+std::string PantallaIndicada() {
+  std::string nombres;
+  for (const char* nombre : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* v = std::getenv(nombre);
+    if (!v || !*v) continue;
+    if (!nombres.empty()) nombres += ", ";
+    nombres += std::string(nombre) + "=" + v;
+  }
+  return nombres;
 }
 
 // One line per database file; exit status 1 when one is damaged or cannot be read.
@@ -79,6 +92,10 @@ int main(int argc, char** argv) {
                  "ni WAYLAND_DISPLAY). Inícielo desde una sesión gráfica.\n";
     return 2;
   }
+  merix::rt::qt::ExitWhenNoPlatform(
+      "MERIX necesita un escritorio gráfico: no se pudo conectar con la pantalla indicada (" +
+          PantallaIndicada() + "). Inícielo desde una sesión gráfica.",
+      2);
   merix::rt::InstallQtDesktopService();
   merix::app::PreparaProceso();
   std::atomic<int> resultado{0};
