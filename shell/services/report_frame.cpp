@@ -8,6 +8,7 @@
 
 #include "dictionary/por_hilo.h"
 #include "dictionary/traced_lock.h"
+#include "runtime/core/decimal.h"
 #include "runtime/core/text.h"
 #include "runtime/data/errors.h"
 #include "runtime/data/view.h"
@@ -54,6 +55,19 @@ namespace {
 
 void Avisa(const std::string& texto, const char* icono = rt::kIconHand) {
   rt::Message(texto, "Listado", icono);
+}
+
+// Runs a hook of the report's that comes before its run (it has no run to fail): a decimal error
+// thrown in it is shown and stops the report. False then.
+template <class Hook>
+bool Previo(Hook&& hook) {
+  try {
+    hook();
+    return true;
+  } catch (const core::DecimalError& e) {
+    Avisa(e.what());
+    return false;
+  }
 }
 
 // The primary file and the joined ones, open for the run, closed when it ends.
@@ -175,7 +189,7 @@ dic::ParametrosListado Parametros(const ReportDecl& decl) {
 // The run from the destination to the pages delivered; the run's result.
 int Ejecuta(const ReportDecl& decl, dic::ParametrosListado& p, const TextosListado& textos,
             Archivos& archivos, rt::View& view) {
-  if (decl.prepare) decl.prepare();
+  if (decl.prepare && !Previo(decl.prepare)) return 2;
   VentanaParametrosListado(p);
   if (p.DestinoListado == "P" || p.DestinoListado == "M")
     p.TituloListado = NombrePDF(p.TituloListado);
@@ -208,7 +222,7 @@ int EjecutarListado(const ReportDecl& decl, std::string_view orden) {
   if (!archivos.Abre()) return fin(2);
   rt::BindScope nombres;
   archivos.Nombra();
-  if (decl.bind_names) decl.bind_names();
+  if (decl.bind_names && !Previo(decl.bind_names)) return fin(2);
   rt::View view(archivos.Primario().File(), archivos.Primario().Record());
   if (!archivos.Une(view) || !Prepara(view, orden)) return fin(2);
 

@@ -38,12 +38,13 @@ struct ReportDecl {
   std::function<rt::report::Layout(ReportRun&)> layout;
   int first_page = 1;
   // Hooks, each optional. A hook given the run may end it with ReportRun::Fail; a
-  // core::DecimalError thrown in it (or in the layout's fields and sums) does the same with its
-  // text.
+  // core::DecimalError thrown in any hook (or in the layout's fields and sums) ends the run the
+  // same way, its text shown. `before_finish` prints on the last pages, after the last record
+  // and before the closing band; it is not called when the records printed no line.
   std::function<void()> prepare;                         // before the parameters window
   std::function<void()> bind_names;                      // names the filter may use
   std::function<void(ReportRun&)> each_record;           // default: detail band 0
-  std::function<void(ReportRun&)> before_finish;         // after the last record, on its page
+  std::function<void(ReportRun&)> before_finish;         // totals after the last record
   std::function<void(ReportRun&, int)> after_last_page;  // the last page's number
   std::string read_error_file;                           // "" : the primary file's label
   // The run window of the VAT books: parameter fields above the progress (`fields` adds and

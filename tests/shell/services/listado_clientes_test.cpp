@@ -308,6 +308,11 @@ TEST_F(ListadoClientesTest, AFailingHookDeliversNothingAndSaysWhy) {
                   };
                 },
                 "no cabe"},
+           Caso{"a division by zero before the parameters",
+                [&](ReportDecl& d) {
+                  d.prepare = [] { (void)(core::Decimal(1) / core::Decimal(0)); };
+                },
+                "División por cero"},
        }) {
     SCOPED_TRACE(c.nombre);
     testing::WriteFile(Pdf(), "el del mes pasado");
