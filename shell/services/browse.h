@@ -24,6 +24,7 @@
 #include "runtime/ui/layout.h"
 #include "shell/services/common_window.h"
 #include "shell/services/drop_combo.h"
+#include "shell/services/file_join.h"
 #include "shell/services/record_browse.h"
 #include "shell/services/vs_find.h"
 
@@ -37,13 +38,6 @@ struct BrowseOrder {
   std::string locator_prompt;  // "Provincia:"
   std::string locator_picture;
   std::string locator_field;  // the key's first field; "" for no locator
-};
-
-// A file joined into each row: read by its key from fields of files already in the view.
-struct BrowseJoin {
-  const rt::FileDecl* file = nullptr;
-  std::string key;                 // "PRV:PRV01"
-  std::vector<std::string> links;  // "SOC:Cod_Provincia"
 };
 
 // A check box that sets a named filter of the view while it is ticked.

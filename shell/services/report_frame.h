@@ -1,9 +1,11 @@
 // The report frame: every report of the program runs it. A report is declared as data (procedure
-// name, title, primary file, order, its layout over the thread's record buffers) with hooks only
-// where it departs from the pattern; the frame presets the run's own output parameters, asks
-// VentanaParametrosListado for the destination, reads the view in batches of 25 under a progress
-// window that can be cancelled, and delivers the pages to the preview (and printer), to a PDF
-// file, or to a PDF file that is then mailed, before resetting ModoListado to "A".
+// name, title, primary file and the files joined to it, order, its layout over the thread's
+// record buffers) with hooks only where it departs from the pattern; the frame presets the run's
+// own output parameters, asks VentanaParametrosListado for the destination, reads the view in
+// batches of 25 under a progress window that can be cancelled, and delivers the pages to the
+// preview (and printer), to a PDF file, or to a PDF file that is then mailed, before resetting
+// ModoListado to "A". A run with nothing to deliver (no record, no line printed, cancelled, or
+// failed in a hook) delivers nothing, mails nothing and leaves ModoListado as it was.
 //
 //   ReportDecl d;  d.procedure = "Listado_Provincias";  d.title = "Listado de Provincias";
 //   d.file = &ProvinciasDecl();  d.layout = [](ReportRun& r) { return ...; };
@@ -13,11 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dictionary/globales.h"
 #include "dictionary/table_access.h"
 #include "runtime/report/layout.h"
 #include "runtime/ui/window.h"
+#include "shell/services/file_join.h"
 
 namespace merix::services {
 
@@ -27,12 +31,20 @@ struct ReportDecl {
   std::string procedure;  // the job's name and the PDF's subject and producer
   std::string title;      // the PDF file's name and the mail subject
   const rt::FileDecl* file = nullptr;
+  // Files read by key for each record, in the same pass: their fields are bound for the layout
+  // (ReportRun::Joined) and named in the filter ("LOC:Localidad"); a record without a match
+  // prints with the joined buffer cleared.
+  std::vector<BrowseJoin> joins;
   std::function<rt::report::Layout(ReportRun&)> layout;
   int first_page = 1;
-  // Hooks, each optional.
+  // Hooks, each optional. A hook given the run may end it with ReportRun::Fail; a
+  // core::DecimalError thrown in any hook (or in the layout's fields and sums) ends the run the
+  // same way, its text shown. `before_finish` prints on the last pages, after the last record
+  // and before the closing band; it is not called when the records printed no line.
   std::function<void()> prepare;                         // before the parameters window
   std::function<void()> bind_names;                      // names the filter may use
   std::function<void(ReportRun&)> each_record;           // default: detail band 0
+  std::function<void(ReportRun&)> before_finish;         // totals after the last record
   std::function<void(ReportRun&, int)> after_last_page;  // the last page's number
   std::string read_error_file;                           // "" : the primary file's label
   // The run window of the VAT books: parameter fields above the progress (`fields` adds and
@@ -57,12 +69,13 @@ inline constexpr const char* kMensajeMailListado = "Mensaje Generado Automaticam
 
 // Runs the report on the calling thread with the filter FiltroListado() and the order `orden`
 // ("" the file's first key). Returns the response, also left in RespuestaGlobal: 1 completed,
-// 2 cancelled, empty or failed.
+// 2 cancelled, empty or failed (a failure's message shown).
 int EjecutarListado(const ReportDecl& decl, std::string_view orden = {});
 
 // The full name of a report's PDF for `title`: the data folder's "PDF" (or, with "PDFLocal" of
 // "Espera" in the default INI not 0, the local data folder's "PDF", created when missing), the
-// title trimmed, ".PDF", every comma removed.
+// title trimmed, ".PDF", every comma removed. A slash, a backslash or ".." in the title becomes
+// "-": the file is always in that folder ("IVA Ventas 03/2025" is "IVA Ventas 03-2025.PDF").
 std::string NombrePDF(std::string_view title);
 
 // What a run exposes to its hooks.
@@ -71,9 +84,14 @@ class ReportRun {
   virtual ~ReportRun() = default;
   virtual rt::report::ReportEngine& Engine() = 0;
   virtual dictionary::TableAccess& Primary() = 0;
+  // The file of ReportDecl::joins[i], its buffer holding the current record's match.
+  virtual dictionary::TableAccess& Joined(std::size_t i) = 0;
   virtual dictionary::ParametrosListado& Parametros() = 0;
   // The number of the first page, until the first record is read.
   virtual void SetFirstPage(int first) = 0;
+  // Ends the run as failed once the hook returns: `message` (in Spanish) is shown, nothing is
+  // previewed, written or mailed, an earlier PDF of the same name stays, and the run answers 2.
+  virtual void Fail(std::string message) = 0;
 };
 
 }  // namespace merix::services
