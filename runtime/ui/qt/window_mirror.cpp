@@ -204,7 +204,6 @@ void WindowMirror::Show() {
   QWidget* top = top_.data();
   if (!top) return;
   shown_ = true;
-  if (state_.kind == WindowKind::MdiFrame) settling_.start();
   if (top->isWindow()) {
     if (!expose_watch_) expose_watch_ = new ExposeWatch(top, [this] { FirstExposed(); });
     expose_watch_->Arm();
@@ -362,7 +361,6 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
     // opened, and the size it was saved with is in that font's units).
     top->resize(units.ToPixelsX(state_.width > 0 ? state_.width : 640),
                 units.ToPixelsY(state_.height > 0 ? state_.height : 400));
-    FitOnScreen();
   }
   if (first || before.x != state_.x || before.y != state_.y || before.font != state_.font) {
     QPoint at(units.ToPixelsX(state_.x), units.ToPixelsY(state_.y));
@@ -373,7 +371,6 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       // title bar at every start.
       top->setGeometry(QRect(at, top->size()));
       PlaceOnScreen();
-      if (state_.kind == WindowKind::MdiFrame && first) FitOnScreen();
     } else if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
       // A child opens inside the frame's visible area (the default place is the screen's centre).
       QSize area = sub->mdiArea()->viewport()->size();
@@ -757,33 +754,6 @@ void WindowMirror::PlaceOnScreen() {
   ReportPlace(at);
 }
 
-// The frame is never larger than the screen's free area, title bar included, so that its status
-// bar and its children's buttons stay in sight; where it would pass the area's right or bottom
-// edge it moves back inside.
-void WindowMirror::FitOnScreen() {
-  QWidget* top = top_.data();
-  if (!top || !top->isWindow()) return;
-  QScreen* screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  QRect area = screen->availableGeometry();
-  // The window manager's frame, once the window is shown; before, a title bar's height above.
-  QMargins frame = top->windowHandle() ? top->windowHandle()->frameMargins() : QMargins();
-  if (frame.top() <= 0) frame.setTop(std::max(TitleBarHeight(), 1));
-  QSize most(std::max(1, area.width() - frame.left() - frame.right()),
-             std::max(1, area.height() - frame.top() - frame.bottom()));
-  QSize size = top->size().boundedTo(most);
-  if (size != top->size()) top->resize(size);
-  QRect inner = top->geometry();
-  QPoint at(std::min(inner.left(), area.right() + 1 - frame.right() - size.width()),
-            std::min(inner.top(), area.bottom() + 1 - frame.bottom() - size.height()));
-  at.setX(std::max(at.x(), area.left() + frame.left()));
-  at.setY(std::max(at.y(), area.top() + frame.top()));
-  if (at != inner.topLeft()) {
-    top->setGeometry(QRect(at, size));
-    ReportPlace(at);
-  }
-}
-
 void WindowMirror::ReportPlace(QPoint at) {
   DialogUnits units(font_);
   int x = units.ToUnitsX(at.x()), y = units.ToUnitsY(at.y());
@@ -799,11 +769,6 @@ void WindowMirror::ReportPlace(QPoint at) {
 void WindowMirror::UserGeometry() {
   QWidget* top = top_.data();
   if (!top) return;
-  // While the window manager places the frame it has just shown (and the program's font resizes
-  // it), the frame is kept inside the screen; after that, where the user puts it is the user's.
-  if (state_.kind == WindowKind::MdiFrame && settling_.isValid() &&
-      settling_.elapsed() < kSettlingMs && !top->isMaximized())
-    FitOnScreen();
   bool maximized = top->isMaximized();
   // A maximised window keeps the place and size it is restored to.
   QRect normal = top->isWindow() ? (maximized ? top->normalGeometry() : top->geometry())

@@ -6,7 +6,6 @@
 // here; the UI server's key filter consults it. Everything here runs on the UI server thread.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QTimer>
@@ -129,7 +128,6 @@ class WindowMirror {
   bool ShownByParents(const ControlState& c) const;
   void ApplyFocus(int control);
   void PlaceOnScreen();
-  void FitOnScreen();
   void FirstExposed();
   void ReportPlace(QPoint at);
   // The message of the control under the mouse, else of the control that has the keyboard; ""
@@ -159,9 +157,6 @@ class WindowMirror {
   int applying_ = 0;
   bool closing_ = false;
   bool shown_ = false;
-  // From the frame's first show: the time the window manager takes to place it.
-  QElapsedTimer settling_;
-  static constexpr int kSettlingMs = 2000;
   bool flow_ = false;  // laid out by Qt: the design gives no size
   // The keyboard hold.
   bool hold_ = false;
