@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "runtime/core/text.h"
 #include "runtime/settings/identity.h"
@@ -804,6 +805,10 @@ void WindowMirror::ApplyFocus(int control) {
 }
 
 void WindowMirror::TypeKeys(const std::vector<int>& keys) {
+  // The keys the program presses for the user (Enter's Tab) come before what the user typed
+  // after the key they answer, which the hold keeps until now: the hold does not take them. A
+  // hold they start themselves (leaving an edited field) stays.
+  const bool held = std::exchange(hold_, false);
   for (int k : keys) {
     std::unique_ptr<QKeyEvent> e = KeyPressFor(k);
     if (!e) continue;
@@ -813,6 +818,7 @@ void WindowMirror::TypeKeys(const std::vector<int>& keys) {
     if (!target) target = body_;
     QApplication::sendEvent(target, e.get());
   }
+  hold_ = hold_ || held;
 }
 
 // ---- the keyboard hold
