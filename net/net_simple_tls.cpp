@@ -72,19 +72,27 @@ long NetSimple::_VerifyCommonName() {
   if (_CONNECTION.MODE != 0) return 0;
   const std::string server = Lower(ClipText(_CONNECTION.SERVER));
   const std::string cn = Lower(ClipText(GetCertificateSubjectPart("CN")));
-  if (closing) {
-    // Without the certificate nothing can be checked, and nothing of the connection reaches
-    // Process. It is no name that failed: the close that is under way is reported as a close
-    // when its own notification comes.
+  if (closing && netio::NetSimpleIsSecure(_CONNECTION)) {
+    // The connection is there and closing: it is no name that failed. Nothing of it reaches
+    // Process, and the close is reported as a close when its own notification comes.
     Log("SSL. Can't compare the Common Name and the Server. The NetKit DLL knows that this SSL "
         "connection is closing down, and therefore the Certificate information is not "
         "available. The connection will not be used.",
         "NetSimple.TakeEvent", 1);
     return 1;
   }
-  bool match = netio::NetSimpleSSLCheckHostName(_CONNECTION, _CONNECTION.SERVER);
-  const std::string_view second = ClipText(SSLCERTIFICATEOPTIONS.SERVERNAME);
-  if (!match && !second.empty()) match = netio::NetSimpleSSLCheckHostName(_CONNECTION, second);
+  bool match = false;
+  if (closing) {
+    // No connection, no certificate: nothing can be checked, and the connection does not go on.
+    Log("SSL. Can't compare the Common Name and the Server. The NetKit DLL knows that this SSL "
+        "connection is closing down, and therefore the Certificate information is not "
+        "available. The connection will be aborted.",
+        "NetSimple.TakeEvent", 1);
+  } else {
+    match = netio::NetSimpleSSLCheckHostName(_CONNECTION, _CONNECTION.SERVER);
+    const std::string_view second = ClipText(SSLCERTIFICATEOPTIONS.SERVERNAME);
+    if (!match && !second.empty()) match = netio::NetSimpleSSLCheckHostName(_CONNECTION, second);
+  }
   if (match) {
     _Trace("Certificate Verified: " + cn + " = " + std::string(ClipText(_CONNECTION.SERVER)));
     return 0;

@@ -1114,8 +1114,8 @@ long Engine::RemoteCertificate(const ConnectionRecord& record, long socket, long
 bool Engine::CheckHost(const ConnectionRecord& record, std::string_view name) {
   std::lock_guard lock(mu);
   Conn* c = Find(record.SOCKET, record.SOCKID);
-  return c && c->peer && !c->closing && !c->peer_gone &&
-         detail::CertificateMatchesHost(c->peer.get(), name);
+  // A peer that has just left still showed this certificate: the answer holds.
+  return c && c->peer && !c->closing && detail::CertificateMatchesHost(c->peer.get(), name);
 }
 
 bool Engine::IsSecure(const ConnectionRecord& record) {
