@@ -133,9 +133,11 @@ void NetEmailSend::_ProcessOpen() {
   if (_STATE == smtp::kSwitchingToSsl && SSL == 1) {
     Log("The connection successfully switched to SSL mode (" + where + ")",
         SendLabel("_ProcessOpen"), 0);
-    // Nothing kept from the plain-text part of the connection joins a reply over TLS.
+    // Nothing kept from the plain-text part of the connection joins a reply over TLS, nor
+    // times one.
     _SERVERREPLYBUFFER.clear();
     _SERVERREPLYBUFFERLEN = 0;
+    StopReplyDeadline();
     if (_VerifyCommonName() != 0) return;
     if (HasCredentials()) {
       _STATE = smtp::kEhloSentForAuth;
@@ -329,6 +331,7 @@ void NetEmailSend::Transition(long code, const std::string& text) {
       // Plain bytes kept from before the switch never join the first reply over TLS.
       _SERVERREPLYBUFFER.clear();
       _SERVERREPLYBUFFERLEN = 0;
+      StopReplyDeadline();
       _SSLSwitchToSSL(0, 0);
       return;
     default:
