@@ -236,6 +236,12 @@ void NetSimple::TakeEvent(const rt::Event& event) {
           "NetSimple.TakeEvent", 0);
       return;
     }
+    // What failed in TLS goes to the trace, whatever code the packet's type gives the failure
+    // (a failed open stays -53); SSLERROR carries its number to the report.
+    if (SSLERROR != 0)
+      _Trace("NetSimple.TakeEvent TLS failure " + Num(SSLERROR) + ": " +
+             netio::TlsReasonText(SSLERROR) + " (" + _CONNECTION.SERVER + ":" +
+             Num(_CONNECTION.PORT) + ")");
     if (ERROR == 0) {
       if (SSLERROR != 0)
         ERROR = -92;

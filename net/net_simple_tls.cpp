@@ -72,9 +72,18 @@ long NetSimple::_VerifyCommonName() {
   if (_CONNECTION.MODE != 0) return 0;
   const std::string server = Lower(ClipText(_CONNECTION.SERVER));
   const std::string cn = Lower(ClipText(GetCertificateSubjectPart("CN")));
+  if (closing && netio::NetSimpleIsSecure(_CONNECTION)) {
+    // The connection is there and closing: it is no name that failed. Nothing of it reaches
+    // Process, and the close is reported as a close when its own notification comes.
+    Log("SSL. Can't compare the Common Name and the Server. The NetKit DLL knows that this SSL "
+        "connection is closing down, and therefore the Certificate information is not "
+        "available. The connection will not be used.",
+        "NetSimple.TakeEvent", 1);
+    return 1;
+  }
   bool match = false;
   if (closing) {
-    // Without the certificate nothing can be checked: the connection does not go on.
+    // No connection, no certificate: nothing can be checked, and the connection does not go on.
     Log("SSL. Can't compare the Common Name and the Server. The NetKit DLL knows that this SSL "
         "connection is closing down, and therefore the Certificate information is not "
         "available. The connection will be aborted.",

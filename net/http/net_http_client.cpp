@@ -89,9 +89,34 @@ std::string NetHttpClient::NormalizeUrlText(std::string_view url) {
 // After the header's blank line come chunks, each a line with its size in hexadecimal (anything
 // after the digits, such as a ";" extension, is ignored), the data and a line end; a size of 0
 // ends them, and trailer fields may follow. The result is the header, the trailer fields (or an
-// empty line) and the joined data. A size that reads as negative (8 hex digits from "80000000"
-// on) or runs past the end stops the decoding with what is there, and a response cut before its
-// last chunk leaves its unread tail out of the header.
+// empty line) and the joined data. A size that does not fit a 32-bit signed number ("80000000"
+// and above, however many digits) or runs past the end stops the decoding with what is there,
+// and a response cut before its last chunk leaves its unread tail out of the header.
+namespace {
+
+// The size at the start of a chunk's size line; -1 when it does not fit (as HexToLong would
+// read it, cut to its low 32 bits, "100000000" would be an empty last chunk).
+long ChunkSize(std::string_view line) {
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  long size = 0;
+  for (char c : line) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      break;
+    if (size > (0x7FFFFFFFL - digit) / 16) return -1;
+    size = size * 16 + digit;
+  }
+  return size;
+}
+
+}  // namespace
+
 void NetHttpClient::Dechunk(strings::StringValue& response) {
   const std::string_view text = response.GetValuePtr();
   const std::size_t blank_line = text.find("\r\n\r\n");
@@ -103,7 +128,7 @@ void NetHttpClient::Dechunk(strings::StringValue& response) {
     while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) ++at;
     const std::size_t line_end = text.find("\r\n", at);
     if (line_end == std::string_view::npos) break;
-    const long size = HexToLong(text.substr(at, line_end - at));
+    const long size = ChunkSize(text.substr(at, line_end - at));
     at = line_end + 2;
     if (size == 0) {
       ended = true;

@@ -52,6 +52,21 @@ std::string ShortenName(std::string name) {
   return stem.substr(0, keep) + extension;
 }
 
+// A name with each letter in the capital of its Windows-1252 pair: two names are the same
+// case-free (core::SameCaseFree) exactly when these are equal.
+std::string FoldedName(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = core::DecodeUtf8(utf8, pos);
+    const int byte = core::CharToCp1252(c);
+    core::AppendUtf8(
+        out,
+        byte < 0 ? c : core::Cp1252ToChar(core::Cp1252UpperByte(static_cast<unsigned char>(byte))));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string NetEmail::_Clip(std::string_view text) {
@@ -73,20 +88,36 @@ std::string NetEmail::_SafeFileName(std::string_view name) {
   return FromUtf8(ShortenName(core::Cp1252ToUtf8(cleaned)));
 }
 
+void NetEmail::FollowQueues() const {
+  const AttachmentQueue* queues[2] = {ATTACHMENTLISTQ, EMBEDLISTQ};
+  bool rebuild = false;
+  for (int q = 0; q < 2; ++q)
+    rebuild = rebuild || queues[q] != names_.queues[q] ||
+              (queues[q] && queues[q]->size() < names_.seen[q]);
+  if (rebuild) names_ = NameIndex{{queues[0], queues[1]}, {0, 0}, {}, {}};
+  for (int q = 0; q < 2; ++q) {
+    if (!queues[q]) continue;
+    for (std::size_t i = names_.seen[q]; i < queues[q]->size(); ++i)
+      names_.taken.insert(FoldedName(ToUtf8((*queues[q])[i].NAME.Text())));
+    names_.seen[q] = queues[q]->size();
+  }
+}
+
 std::string NetEmail::UniqueName(std::string_view name, const AttachmentQueue* own) const {
+  FollowQueues();
   const std::string wanted = ToUtf8(name);
   const auto taken = [&](const std::string& candidate) {
-    for (const AttachmentQueue* queue : {ATTACHMENTLISTQ, EMBEDLISTQ}) {
-      if (!queue) continue;
-      for (const AttachmentRecord& r : *queue)
-        if (core::SameCaseFree(ToUtf8(r.NAME.Text()), candidate)) return true;
-    }
-    return false;
+    return names_.taken.count(FoldedName(candidate)) != 0;
   };
+  if (!taken(wanted)) return FromUtf8(wanted);
   // "Copy (n) ", n the count of the list's records, then counting on until no file has the name.
-  std::string candidate = wanted;
-  for (std::size_t n = std::max<std::size_t>(own ? own->size() : 0, 1); taken(candidate); ++n)
-    candidate = "Copy (" + std::to_string(n) + ") " + wanted;
+  // Names are only added while the index lasts, so an n found taken once is never tried again.
+  std::size_t& next =
+      names_.next_copy[std::string(own == EMBEDLISTQ && own ? "E" : "A") + FoldedName(wanted)];
+  std::size_t n = std::max({own ? own->size() : 0, std::size_t{1}, next});
+  std::string candidate = "Copy (" + std::to_string(n) + ") " + wanted;
+  while (taken(candidate)) candidate = "Copy (" + std::to_string(++n) + ") " + wanted;
+  next = n;
   return FromUtf8(candidate);
 }
 

@@ -7,6 +7,7 @@
 #include "net/mail/mime_types.h"
 #include "net/mail/net_email_send.h"
 #include "net/mail/send_text.h"
+#include "runtime/core/cp1252.h"
 #include "runtime/settings/paths.h"
 
 namespace merix::net {
@@ -177,12 +178,22 @@ long NetEmailSend::AddAttachmentFromFile(std::string_view path, std::string_view
   Log(std::string(ClipText(path)) + " " + std::string(ClipText(name)),
       "NetEmailSend.AddAttachmentFromFile", 0);
   const std::string file = std::string(ClipText(path)) + "\\" + std::string(ClipText(name));
+  // The name is in the object's encoding; the string library reads names in Windows-1252.
+  const std::string shown = ToUtf8Text(file);
+  const bool as_is = ENCODING == 0 && CODEPAGE == 1252;
+  const std::string local = as_is ? file : core::Utf8ToCp1252(shown);
+  if (!as_is && core::Cp1252ToUtf8(local) != shown) {
+    Refuse(-35, "El nombre del archivo " + shown +
+                    " tiene caracteres que el programa no puede usar en un nombre de archivo; "
+                    "el correo no se envía.");
+    return -35;
+  }
   strings::StringValue data;
   data.LOGERRORS = 1;
   // An empty file is read as no data; a file that cannot be read stops the mail.
-  if (!data.LoadFile(file, 0, 0, false) && strings::StringValue::FileSize(file) != 0) {
-    Refuse(-35, "No se puede leer el archivo " + ToUtf8Text(file) + " (" + data.LASTERROR() +
-                    "); el correo no se envía.");
+  if (!data.LoadFile(local, 0, 0, false) && strings::StringValue::FileSize(local) != 0) {
+    Refuse(-35, "No se puede leer el archivo " + shown + " (" +
+                    core::Cp1252ToUtf8(data.LASTERROR()) + "); el correo no se envía.");
     return -35;
   }
   std::string send_name(ClipText(name));

@@ -3,6 +3,9 @@
 // multipart whose parts are read in turn (nested multiparts with their own boundaries). Text and
 // HTML parts become the bodies; every other part goes to the storing step (mail_attachments.cpp).
 //
+// A message saved with bare LF line ends (as mailbox files on this system keep them) is read as
+// if each were CR LF; a message whose first line ends in CR LF is read as it stands.
+//
 // Delimiters are found as RFC 2046 says: "--" + boundary at the start of a line, followed only by
 // "--" (the close), blanks and the line end. The line end before a delimiter belongs to it, so a
 // part's bytes are exactly what was sent.
@@ -176,6 +179,23 @@ bool NextDelimiter(std::string_view text, std::string_view dash_boundary, std::s
   return false;
 }
 
+// True when the message's first line ends in a bare LF.
+bool HasBareLineEnds(std::string_view text) {
+  const std::size_t lf = text.find('\n');
+  return lf != std::string_view::npos && (lf == 0 || text[lf - 1] != '\r');
+}
+
+// Every LF that no CR precedes becomes CR LF.
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 // ---- the message ----
@@ -203,6 +223,10 @@ long NetEmail::_ProcessSplitWholeMessage() {
   Log("start", label, 0);
   if (ATTACHMENTLISTQ) ATTACHMENTLISTQ->clear();
   if (EMBEDLISTQ) EMBEDLISTQ->clear();
+  if (HasBareLineEnds(WHOLEMESSAGEST->GetValuePtr())) {
+    Log("The message has LF line ends; it is read with CR LF.", label, 0);
+    WHOLEMESSAGEST->SetValue(WithCrLf(WHOLEMESSAGEST->GetValuePtr()));
+  }
   const long length = WHOLEMESSAGEST->Length();
   if (length == 0) {
     Log(") Warning self.wholeMessageLen = 0. Nothing to do. Returning from function", label, 0);

@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "net/mail/field_text.h"
@@ -256,6 +258,18 @@ class NetEmail : public NetSimple {
   // A unique name among the attachments and embedded files listed so far (case-free); `own` is
   // the list the name goes to.
   std::string UniqueName(std::string_view name, const AttachmentQueue* own) const;
+  // The names in the two queues, folded for the case-free look-up of UniqueName. It follows the
+  // queues as they grow and is built again when one shrank or was replaced, so that each new
+  // name costs the same whatever the number listed before it.
+  struct NameIndex {
+    const AttachmentQueue* queues[2] = {nullptr, nullptr};
+    std::size_t seen[2] = {0, 0};
+    std::unordered_set<std::string> taken;
+    // For a queue and a folded name: every "Copy (n) name" below this n was found taken.
+    std::unordered_map<std::string, std::size_t> next_copy;
+  };
+  void FollowQueues() const;
+  mutable NameIndex names_;
   // Header text as UTF-8: encoded words decoded, other bytes as UTF-8 or else Windows-1252.
   std::string DecodeToUtf8(std::string_view text) const;
   // Bytes in the object's encoding as UTF-8, and back.

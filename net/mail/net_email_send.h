@@ -242,6 +242,11 @@ class NetEmailSend : public NetEmail {
   bool AssembleReply();
   void ParseReply(long& code, std::string& text) const;
   void Transition(long code, const std::string& text);
+  // A reply longer than the packet it is read from: the dialogue stops.
+  void ReplyTooLong();
+  // The limit of a reply that has begun: the idle time, counted from its first bytes.
+  void StartReplyDeadline();
+  void StopReplyDeadline();
   // Sends a command; `shown` stands for it in the log (the AUTH lines).
   void SendCommand(std::string_view command, std::string_view shown = {});
   void SendMailFrom();
@@ -256,7 +261,7 @@ class NetEmailSend : public NetEmail {
   void ReportProcessError(std::string_view text);
   void MessageRejected(long code, std::string_view text);
   void FatalServerError(long code, std::string_view text);
-  void StopDialogue(std::string_view text);
+  void StopDialogue(long error, std::string_view text);
   void ApplyAfterErrorAction();
   // The mails the action about to be taken drops, as a text for the report; each is logged.
   std::string DroppedMails(long action);
@@ -269,6 +274,8 @@ class NetEmailSend : public NetEmail {
   long embed_counter_ = 0;
   // QUIT went out after the last mail; the server's 221 will close the connection.
   bool quit_sent_ = false;
+  // The engine holds a deadline for the reply being read.
+  bool reply_deadline_ = false;
 };
 
 }  // namespace merix::net

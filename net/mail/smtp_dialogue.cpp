@@ -9,8 +9,10 @@
 //   77 250            -> MessageSent, then RSET for the next mail or QUIT
 //
 // Replies split over several packets, and multi-line replies, are put together before they are
-// read. The password goes only over TLS unless ALLOWPLAINTEXTAUTH says otherwise, and no log
-// line shows either AUTH line.
+// read. A reply that has begun must end within the idle time (INACTIVETIMEOUT), however its bytes
+// trickle in; one longer than the packet it is read from is refused, never cut and read. The
+// password goes only over TLS unless ALLOWPLAINTEXTAUTH says otherwise, and no log line shows
+// either AUTH line.
 #include <algorithm>
 
 #include "net/mail/net_email_send.h"
@@ -22,6 +24,11 @@ namespace {
 
 constexpr long kCapacity = netio::kMaxBinData;
 constexpr std::size_t kChunk = 8192;
+// The codes of the two reasons to stop a dialogue: the settings leave no way to send the
+// password ("the object requires more properties"), and a reply too long for its packet
+// ("invalid string size").
+constexpr long kNeedsTls = -37;
+constexpr long kReplyTooLong = -42;
 
 bool Is(long code, std::initializer_list<long> codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -66,6 +73,7 @@ void NetEmailSend::Open(std::string_view server, std::uint16_t port) {
   _SERVERREPLYBUFFERLEN = 0;
   _SERVERREPLYBUFFER.clear();
   quit_sent_ = false;
+  reply_deadline_ = false;
   NetEmail::Open(server, port);
 }
 
@@ -94,6 +102,12 @@ void NetEmailSend::Process() {
         Abort();
         return;
       }
+      if (reply_deadline_) {
+        reply_deadline_ = false;
+        Log("A reply that began " + std::to_string(_CONNECTION.INACTIVETIMEOUT / 100) +
+                " seconds ago has not ended.",
+            SendLabel("Process"), 1);
+      }
       Log("Received Idle Warning. Will abort connection.", SendLabel("Process"), 1);
       ERROR = -57;
       WINSOCKERROR = 0;
@@ -119,9 +133,11 @@ void NetEmailSend::_ProcessOpen() {
   if (_STATE == smtp::kSwitchingToSsl && SSL == 1) {
     Log("The connection successfully switched to SSL mode (" + where + ")",
         SendLabel("_ProcessOpen"), 0);
-    // Nothing kept from the plain-text part of the connection joins a reply over TLS.
+    // Nothing kept from the plain-text part of the connection joins a reply over TLS, nor
+    // times one.
     _SERVERREPLYBUFFER.clear();
     _SERVERREPLYBUFFERLEN = 0;
+    StopReplyDeadline();
     if (_VerifyCommonName() != 0) return;
     if (HasCredentials()) {
       _STATE = smtp::kEhloSentForAuth;
@@ -140,7 +156,11 @@ void NetEmailSend::_ProcessOpen() {
 
 void NetEmailSend::OnData() {
   Log("Received Data from the remote " + _SERVERDESC.Text() + " Server", SendLabel("Process"), 0);
-  if (!AssembleReply()) return;
+  if (!AssembleReply()) {
+    if (_SERVERREPLYBUFFERLEN > 0) StartReplyDeadline();
+    return;
+  }
+  StopReplyDeadline();
   if (ERROR != 0) {
     _ERRORSTATUS = 1;
     _AFTERERRORACTION = 1;
@@ -162,6 +182,13 @@ void NetEmailSend::OnData() {
 bool NetEmailSend::AssembleReply() {
   const std::string_view data = PACKET.Data();
   const bool whole_line = PACKET.BINDATALEN > 1 && data.ends_with("\r\n");
+  // What is held and what came must fit the packet the reply is read from, with room left for
+  // the line end when it has not come yet.
+  const long total = std::max(_SERVERREPLYBUFFERLEN, 0L) + PACKET.BINDATALEN;
+  if (total > kCapacity || (!whole_line && total == kCapacity)) {
+    ReplyTooLong();
+    return false;
+  }
   if (!whole_line) {
     Log("Warning. We Received Data from the remote " + _SERVERDESC.Text() +
             " Server - but did not receive a whole line. Will store the line in the buffer",
@@ -180,11 +207,7 @@ bool NetEmailSend::AssembleReply() {
         if (reply.size() >= static_cast<std::size_t>(kCapacity)) {
           // Held bytes this long leave no room for the rest: the reply could never end, and
           // every reply after it would be swallowed.
-          _SERVERREPLYBUFFER.clear();
-          _SERVERREPLYBUFFERLEN = 0;
-          StopDialogue("La respuesta del servidor " + _SERVERDESC.Text() + " no cabe en " +
-                       std::to_string(kCapacity) +
-                       " bytes: no se puede leer entera y la conexión se cierra.");
+          ReplyTooLong();
           return false;
         }
         Log("Warning. We Received **MultiLine** Data from the remote " + _SERVERDESC.Text() +
@@ -199,6 +222,26 @@ bool NetEmailSend::AssembleReply() {
     }
   }
   return true;
+}
+
+void NetEmailSend::ReplyTooLong() {
+  _SERVERREPLYBUFFER.clear();
+  _SERVERREPLYBUFFERLEN = 0;
+  StopReplyDeadline();
+  StopDialogue(kReplyTooLong, "La respuesta del servidor " + _SERVERDESC.Text() + " no cabe en " +
+                                  std::to_string(kCapacity) +
+                                  " bytes: no se puede leer entera y la conexión se cierra.");
+}
+
+void NetEmailSend::StartReplyDeadline() {
+  if (reply_deadline_ || _CONNECTION.INACTIVETIMEOUT <= 0) return;
+  reply_deadline_ = netio::NetSimpleSetDeadline(_CONNECTION, _CONNECTION.INACTIVETIMEOUT) == 0;
+}
+
+void NetEmailSend::StopReplyDeadline() {
+  if (!reply_deadline_) return;
+  reply_deadline_ = false;
+  netio::NetSimpleSetDeadline(_CONNECTION, 0);
 }
 
 void NetEmailSend::ParseReply(long& code, std::string& text) const {
@@ -288,6 +331,7 @@ void NetEmailSend::Transition(long code, const std::string& text) {
       // Plain bytes kept from before the switch never join the first reply over TLS.
       _SERVERREPLYBUFFER.clear();
       _SERVERREPLYBUFFERLEN = 0;
+      StopReplyDeadline();
       _SSLSwitchToSSL(0, 0);
       return;
     default:
@@ -301,9 +345,10 @@ void NetEmailSend::Transition(long code, const std::string& text) {
 // AUTH LOGIN only over TLS, unless the object allows it in plain text.
 void NetEmailSend::StartLogin() {
   if (!netio::NetSimpleIsSecure(_CONNECTION) && ALLOWPLAINTEXTAUTH == 0)
-    return StopDialogue("La conexión con el servidor " + _SERVERDESC.Text() +
-                        " no usa TLS: la contraseña no se envía sin cifrar. Active STARTTLS o "
-                        "TLS, o permita expresamente la autenticación sin cifrar.");
+    return StopDialogue(kNeedsTls,
+                        "La conexión con el servidor " + _SERVERDESC.Text() +
+                            " no usa TLS: la contraseña no se envía sin cifrar. Active STARTTLS o "
+                            "TLS, o permita expresamente la autenticación sin cifrar.");
   _STATE = smtp::kAuthLoginSent;
   SendCommand("AUTH LOGIN\r\n");
 }

@@ -111,8 +111,11 @@ void NetEmailSend::FatalServerError(long code, std::string_view text) {
 
 // The dialogue cannot go on over this connection (the server wants the password and there is no
 // TLS, or its reply cannot be read): nothing more is sent on it and every queued mail is dropped.
-void NetEmailSend::StopDialogue(std::string_view text) {
-  ERROR = 0;
+// `error` is never 0: a dropped mail is never left looking like a success.
+void NetEmailSend::StopDialogue(long error, std::string_view text) {
+  ERROR = error;
+  WINSOCKERROR = 0;
+  SSLERROR = 0;
   _ERRORSTATUS = 0;
   _AFTERERRORACTION = 3;
   ErrorTrap(text, "NetEmailSend.Process");

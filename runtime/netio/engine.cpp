@@ -99,6 +99,9 @@ struct Conn {
   // idle time
   long inactive = 0;  // hundredths
   core::SteadyTime last_activity{};
+  // a limit the owner set that bytes arriving do not move (NetSimpleSetDeadline)
+  bool has_owner_deadline = false;
+  core::SteadyTime owner_deadline{};
   // closing
   bool peer_gone = false;
   bool closing = false;
@@ -148,6 +151,7 @@ class Engine {
   long RemoteCertificate(const ConnectionRecord& c, long socket, long sockid, long& closing);
   bool CheckHost(const ConnectionRecord& c, std::string_view name);
   bool IsSecure(const ConnectionRecord& c);
+  long SetDeadline(const ConnectionRecord& c, long hundredths);
   long Clients(const ConnectionRecord& c, std::vector<ServerConnectionRecord>& out);
   long Pending(long socket, long sockid, long& packets, long& bytes);
   void FreeEvent(long event);
@@ -851,11 +855,21 @@ void Engine::Timers() {
     if (c.has_deadline && now >= c.deadline &&
         (c.state == State::Resolving || c.state == State::Connecting ||
          c.state == State::Handshaking)) {
-      Fail(c, 0, 0, 0);
+      // A handshake that never ends (a silent peer, a record that never completes) is a TLS
+      // failure, and says so.
+      Fail(c, 0, 0, c.state == State::Handshaking ? err::kTlsHandshakeTimedOut : 0);
       continue;
     }
     if (c.state == State::Closing && RealClock::now() >= c.grace) {
       FinishClose(c);
+      continue;
+    }
+    if (c.state == State::Open && c.has_owner_deadline && !c.peer_gone && now >= c.owner_deadline) {
+      c.has_owner_deadline = false;
+      c.last_activity = now;
+      Inbound in;
+      in.type = packet::kIdle;
+      Post(c, std::move(in));
       continue;
     }
     if (c.state == State::Open && c.inactive > 0 && !c.peer_gone &&
@@ -1100,14 +1114,23 @@ long Engine::RemoteCertificate(const ConnectionRecord& record, long socket, long
 bool Engine::CheckHost(const ConnectionRecord& record, std::string_view name) {
   std::lock_guard lock(mu);
   Conn* c = Find(record.SOCKET, record.SOCKID);
-  return c && c->peer && !c->closing && !c->peer_gone &&
-         detail::CertificateMatchesHost(c->peer.get(), name);
+  // A peer that has just left still showed this certificate: the answer holds.
+  return c && c->peer && !c->closing && detail::CertificateMatchesHost(c->peer.get(), name);
 }
 
 bool Engine::IsSecure(const ConnectionRecord& record) {
   std::lock_guard lock(mu);
   Conn* c = Find(record.SOCKET, record.SOCKID);
   return c && c->ssl && c->state != State::Handshaking;
+}
+
+long Engine::SetDeadline(const ConnectionRecord& record, long hundredths) {
+  std::lock_guard lock(mu);
+  Conn* c = Find(record.SOCKET, record.SOCKID);
+  if (!c || c->listener) return err::kNotOpen;
+  c->has_owner_deadline = hundredths > 0;
+  c->owner_deadline = core::SteadyNow() + std::chrono::milliseconds(hundredths * 10);
+  return 0;
 }
 
 long Engine::Clients(const ConnectionRecord& record, std::vector<ServerConnectionRecord>& out) {
@@ -1198,6 +1221,9 @@ bool NetSimpleSSLCheckHostName(const ConnectionRecord& connection, std::string_v
 }
 bool NetSimpleIsSecure(const ConnectionRecord& connection) {
   return TheEngine().IsSecure(connection);
+}
+long NetSimpleSetDeadline(const ConnectionRecord& connection, long hundredths) {
+  return TheEngine().SetDeadline(connection, hundredths);
 }
 long NetSimpleGetServerConnections(const ConnectionRecord& connection,
                                    std::vector<ServerConnectionRecord>& queue) {

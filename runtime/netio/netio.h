@@ -78,6 +78,8 @@ inline constexpr int kWsaHostUnreachable = 10065;
 inline constexpr int kWsaHostNotFound = 11001;
 // The TLS library's reason number for a certificate chain that failed verification.
 inline constexpr int kTlsVerifyFailedReason = 134;
+// The TLS library's reason number "read timeout expired": a handshake that did not end in time.
+inline constexpr int kTlsHandshakeTimedOut = 312;
 }  // namespace err
 
 // The certificate options and the remote certificate's details of one connection. The owner
@@ -200,6 +202,10 @@ void ClearRemoteCertificate(CertificateOptions& options);
 bool NetSimpleSSLCheckHostName(const ConnectionRecord& connection, std::string_view name);
 // True while the connection runs over TLS.
 bool NetSimpleIsSecure(const ConnectionRecord& connection);
+// A limit `hundredths` from now that bytes arriving do not move, as they move the idle time: when
+// it passes on an open connection, packet type 9 (idle) follows once. 0 removes it; a new call
+// replaces it. err::kNotOpen when the connection is not there.
+long NetSimpleSetDeadline(const ConnectionRecord& connection, long hundredths);
 long NetSimpleGetServerConnections(const ConnectionRecord& connection,
                                    std::vector<ServerConnectionRecord>& queue);
 
@@ -215,6 +221,8 @@ inline constexpr long kOptionPendingPacketsAndBytes = 37;
 // and for 37 the first is their bytes.
 long NetOptions(long option, long size, void* buffer);
 std::string NetErrorStr(long code);
+// The text of a TLS failure carried in a packet's SSLERROR ("wrong version number").
+std::string TlsReasonText(long reason);
 // The local offset from UTC as the sign and hhmm ("-0300").
 std::string NetGetTimeZone();
 void NetDebugTrace(std::string_view text);

@@ -86,6 +86,25 @@ TlsConfig ConfigFrom(const CertificateOptions* options, bool server) {
   return c;
 }
 
+}  // namespace merix::netio::detail
+
+namespace merix::netio {
+
+static_assert(SSL_R_READ_TIMEOUT_EXPIRED == err::kTlsHandshakeTimedOut);
+
+std::string TlsReasonText(long reason) {
+  if (reason == err::kTlsHandshakeTimedOut)
+    return "the handshake did not end within the open time-out";
+  const char* text =
+      reason > 0 ? ERR_reason_error_string(ERR_PACK(ERR_LIB_SSL, 0, static_cast<int>(reason)))
+                 : nullptr;
+  return text ? std::string(text) : "TLS reason " + std::to_string(reason);
+}
+
+}  // namespace merix::netio
+
+namespace merix::netio::detail {
+
 int TakeTlsReason() {
   unsigned long last = 0;
   while (unsigned long e = ERR_get_error()) last = e;

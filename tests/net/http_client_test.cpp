@@ -113,6 +113,11 @@ TEST(HttpClient, DechunkJoinsTheChunks) {
       // Sizes of "80000000" and above read as negative in 32 bits: decoding stops there.
       {"a size that reads as negative",
        head + "10\r\n" + b + "\r\nFFFFFFF0\r\n" + a + "\r\n0\r\n\r\n", head + b},
+      // Nor does a size of 2^32 or more: "100000000" is no empty last chunk.
+      {"a size of 2^32", head + "10\r\n" + b + "\r\n100000000\r\n" + a + "\r\n0\r\n\r\n", head + b},
+      {"a size of 2^32 + 0x1A", head + "10\r\n" + b + "\r\n10000001A\r\n" + a + "\r\n0\r\n\r\n",
+       head + b},
+      {"leading zeros fit", head + "00000000010\r\n" + b + "\r\n0\r\n\r\n", head + b},
       {"a size past the end", head + "10\r\n" + b + "\r\n40\r\n" + a, head + b + a},
       // Cut before its size line ended: the unread tail is not taken for trailer fields.
       {"cut inside a size line", head + "10\r\n" + b + "\r\n1", head + b},

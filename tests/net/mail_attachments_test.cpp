@@ -1,6 +1,9 @@
 // Received attachments: the names they are saved under, where they are written (never outside
 // ATTACHMENTPATH), duplicates, failed writes and uuencoded files.
+#include <algorithm>
+
 #include "mail_reader.h"
+#include "runtime/core/text.h"
 
 namespace merix::net::testing {
 namespace {
@@ -75,6 +78,31 @@ TEST_F(MailReaderTest, AttachmentsAreSavedByteForByteUnderDistinctNames) {
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Saved(names[i]), contents[i]);
   EXPECT_EQ(FilesSaved().size(), 6u);
   EXPECT_FALSE(std::filesystem::exists(folders.Root() / "x"));
+}
+
+// Thousands of parts of a few names: each gets the name the rule gives it, looked for among every
+// name listed before it (here by the rule written out plainly, name against name).
+TEST_F(MailReaderTest, ThousandsOfAttachmentsOfOneNameStayDistinct) {
+  const std::vector<std::string> pattern = {"x", "X", "Copy (40) x", "x", "y", "Copy (41) X", "x"};
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 3000; ++i) files.emplace_back(pattern[i % pattern.size()], "");
+  std::vector<std::string> expected;
+  const auto taken = [&](const std::string& candidate) {
+    return std::any_of(expected.begin(), expected.end(),
+                       [&](const std::string& e) { return core::SameCaseFree(e, candidate); });
+  };
+  for (const auto& [name, data] : files) {
+    std::string candidate = name;
+    for (std::size_t n = std::max<std::size_t>(expected.size(), 1); taken(candidate); ++n)
+      candidate = "Copy (" + std::to_string(n) + ") " + name;
+    expected.push_back(candidate);
+  }
+  mail.OPTIONSDONTSAVEATTACHMENTS = 1;
+  mail.Parse(WithAttachments(files));
+  EXPECT_EQ(mail.Names(mail.ATTACHMENTLISTQ), expected);
+  // A second message starts from an empty list.
+  mail.Parse(WithAttachments({{"x", ""}, {"X", ""}}));
+  EXPECT_EQ(mail.Names(mail.ATTACHMENTLISTQ), (std::vector<std::string>{"x", "Copy (1) X"}));
 }
 
 TEST_F(MailReaderTest, AnEmbeddedFileAndAnAttachmentOfOneNameBothStay) {

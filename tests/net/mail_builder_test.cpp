@@ -242,10 +242,12 @@ TEST_F(MailBuilderTest, AttachmentsArriveByteForByteUnderTheirOwnNames) {
   File("anexos/Libro ventas \xc3\xa1.pdf", pdf);
   File("anexos/otro.txt", "uno\r\n");
   File("anexos/vacio.csv", "");
+  File("a\xc3\xb1o.txt", "2025");
   struct Case {
     const char* name;
     std::string list;
     std::vector<std::pair<std::string, std::string>> files;  // UTF-8 name, bytes
+    long encoding = 0;                                       // of the list: 0 Windows-1252, 1 UTF-8
   };
   const std::string anexos = folders.DataText() + "/anexos";
   const Case cases[] = {
@@ -256,9 +258,17 @@ TEST_F(MailBuilderTest, AttachmentsArriveByteForByteUnderTheirOwnNames) {
        Cp(anexos + "|Libro ventas á.pdf|otro.txt"),
        {{"Libro ventas á.pdf", pdf}, {"otro.txt", "uno\r\n"}}},
       {"vacío y absoluto", anexos + "/vacio.csv", {{"vacio.csv", ""}}},
+      // Names in UTF-8 when the object was told so.
+      {"UTF-8", "año.txt", {{"año.txt", "2025"}}, 1},
+      {"UTF-8 en carpeta",
+       "\"anexos\\Libro ventas á.pdf\",año.txt",
+       {{"Libro ventas á.pdf", pdf}, {"año.txt", "2025"}},
+       1},
+      {"Windows-1252", Cp("año.txt"), {{"año.txt", "2025"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    mail.ENCODING = c.encoding;
     mail.ATTACHMENTLIST = c.list;
     Reading r = ReadMessage(Build());
     ExpectSound(r);
@@ -336,6 +346,19 @@ TEST_F(MailBuilderTest, RefusedMailsAreReportedAndNeverQueued) {
        -22, "MESSAGETEXTST"},
       {"adjunto que falta", [](Remitente& m) { m.ATTACHMENTLIST = "existe.pdf,falta.pdf"; }, -35,
        "falta.pdf"},
+      {"adjunto que falta en UTF-8",
+       [](Remitente& m) {
+         m.ENCODING = 1;
+         m.ATTACHMENTLIST = "existe.pdf,falta ñ.pdf";
+       },
+       -35, "falta ñ.pdf"},
+      // A name the string library cannot hold is refused by name, never read as another.
+      {"adjunto con un carácter fuera de Windows-1252",
+       [](Remitente& m) {
+         m.ENCODING = 1;
+         m.ATTACHMENTLIST = "informe ✓.pdf";
+       },
+       -35, "informe ✓.pdf tiene caracteres que el programa no puede usar"},
       {"imagen que falta",
        [](Remitente& m) { m.MESSAGEHTMLST->SetValue("<img src=\"no-esta.png\">"); }, -35,
        "no-esta.png"},

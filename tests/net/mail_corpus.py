@@ -2,7 +2,8 @@
 
   mail_corpus.py FOLDER
 
-Writes one folder per message: "message.eml" (CRLF line ends) and "expect.txt", whose lines are
+Writes one folder per message: "message.eml" (CRLF line ends), "message-lf.eml" (the same with LF
+line ends) and "expect.txt", whose lines are
 tab-separated, every text in hexadecimal UTF-8 (bytes for the bodies and files):
 
   FIELD  <name>  <value>          a header field as the reader should give it
@@ -57,6 +58,10 @@ class Case:
         assert b"\n" not in message_bytes.replace(b"\r\n", b"")
         with open(os.path.join(self.folder, "message.eml"), "wb") as f:
             f.write(message_bytes)
+        # The same message with LF line ends, as the package writes it under policy.default and
+        # as mailbox files on this system keep it.
+        with open(os.path.join(self.folder, "message-lf.eml"), "wb") as f:
+            f.write(message_bytes.replace(b"\r\n", b"\n"))
         with open(os.path.join(self.folder, "expect.txt"), "w") as f:
             for line in self.lines:
                 f.write("\t".join(line) + "\n")

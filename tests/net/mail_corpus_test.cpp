@@ -87,49 +87,51 @@ bool MailCorpusTest::made_ = false;
 
 TEST_F(MailCorpusTest, MessagesMadeByPythonReadBackToWhatTheyWereMadeFrom) {
   ASSERT_TRUE(made_) << "Python could not write the messages";
-  for (const char* name :
-       {"text_only", "alternative", "mixed", "related", "rfc822", "report", "uuencoded"}) {
-    SCOPED_TRACE(name);
-    const fs::path folder = *corpus_ / name;
-    for (const auto& old : fs::directory_iterator(Folder())) fs::remove(old.path());
-    ParseFile(folder / "message.eml");
+  // Each message as sent (CR LF) and as saved with LF line ends reads the same.
+  for (const char* file : {"message.eml", "message-lf.eml"})
+    for (const char* name :
+         {"text_only", "alternative", "mixed", "related", "rfc822", "report", "uuencoded"}) {
+      SCOPED_TRACE(std::string(name) + "/" + file);
+      const fs::path folder = *corpus_ / name;
+      for (const auto& old : fs::directory_iterator(Folder())) fs::remove(old.path());
+      ParseFile(folder / file);
 
-    std::size_t attachment = 0, embed = 0, files = 0;
-    std::string uu_list;
-    for (const std::vector<std::string>& cells : ReadExpectations(folder / "expect.txt")) {
-      const std::string& kind = cells.at(0);
-      if (kind == "FIELD") {
-        EXPECT_EQ(Field(FromHex(cells.at(1))), core::Utf8ToCp1252(FromHex(cells.at(2))))
-            << FromHex(cells.at(1));
-      } else if (kind == "TEXT") {
-        EXPECT_EQ(WithoutLineEnds(mail.MESSAGETEXTST->GetValue()), FromHex(cells.at(1)));
-      } else if (kind == "HTML") {
-        EXPECT_EQ(WithoutLineEnds(mail.MESSAGEHTMLST->GetValue()), FromHex(cells.at(1)));
-      } else {
-        const std::string original = merix::testing::ReadFile(folder / cells.at(2));
-        std::string wanted = cells.at(1) == "-" ? "" : FromHex(cells.at(1));
-        const AttachmentQueue& queue = kind == "EMBED" ? *mail.EMBEDLISTQ : *mail.ATTACHMENTLISTQ;
-        std::size_t& n = kind == "EMBED" ? embed : attachment;
-        ASSERT_LT(n, queue.size()) << kind << " " << wanted;
-        const std::string listed = queue[n++].NAME.Text();
-        if (wanted.empty()) {
-          EXPECT_TRUE(listed.starts_with("EmailFile")) << listed;
-          wanted = listed;
+      std::size_t attachment = 0, embed = 0, files = 0;
+      std::string uu_list;
+      for (const std::vector<std::string>& cells : ReadExpectations(folder / "expect.txt")) {
+        const std::string& kind = cells.at(0);
+        if (kind == "FIELD") {
+          EXPECT_EQ(Field(FromHex(cells.at(1))), core::Utf8ToCp1252(FromHex(cells.at(2))))
+              << FromHex(cells.at(1));
+        } else if (kind == "TEXT") {
+          EXPECT_EQ(WithoutLineEnds(mail.MESSAGETEXTST->GetValue()), FromHex(cells.at(1)));
+        } else if (kind == "HTML") {
+          EXPECT_EQ(WithoutLineEnds(mail.MESSAGEHTMLST->GetValue()), FromHex(cells.at(1)));
         } else {
-          EXPECT_EQ(listed, core::Utf8ToCp1252(wanted));
+          const std::string original = merix::testing::ReadFile(folder / cells.at(2));
+          std::string wanted = cells.at(1) == "-" ? "" : FromHex(cells.at(1));
+          const AttachmentQueue& queue = kind == "EMBED" ? *mail.EMBEDLISTQ : *mail.ATTACHMENTLISTQ;
+          std::size_t& n = kind == "EMBED" ? embed : attachment;
+          ASSERT_LT(n, queue.size()) << kind << " " << wanted;
+          const std::string listed = queue[n++].NAME.Text();
+          if (wanted.empty()) {
+            EXPECT_TRUE(listed.starts_with("EmailFile")) << listed;
+            wanted = listed;
+          } else {
+            EXPECT_EQ(listed, core::Utf8ToCp1252(wanted));
+          }
+          if (kind == "UU") uu_list += (uu_list.empty() ? "" : ", ") + core::Utf8ToCp1252(wanted);
+          EXPECT_EQ(Saved(core::Cp1252ToUtf8(listed)), original) << listed;
+          ++files;
         }
-        if (kind == "UU") uu_list += (uu_list.empty() ? "" : ", ") + core::Utf8ToCp1252(wanted);
-        EXPECT_EQ(Saved(core::Cp1252ToUtf8(listed)), original) << listed;
-        ++files;
+      }
+      EXPECT_EQ(mail.ATTACHMENTLISTQ->size(), attachment);
+      EXPECT_EQ(mail.EMBEDLISTQ->size(), embed);
+      EXPECT_EQ(FilesSaved().size(), files);
+      if (!uu_list.empty()) {
+        EXPECT_EQ(mail.ATTACHMENTLIST.Text(), uu_list);
       }
     }
-    EXPECT_EQ(mail.ATTACHMENTLISTQ->size(), attachment);
-    EXPECT_EQ(mail.EMBEDLISTQ->size(), embed);
-    EXPECT_EQ(FilesSaved().size(), files);
-    if (!uu_list.empty()) {
-      EXPECT_EQ(mail.ATTACHMENTLIST.Text(), uu_list);
-    }
-  }
 }
 
 TEST_F(MailCorpusTest, TheForwardedMessageIsNamedAsAMessage) {

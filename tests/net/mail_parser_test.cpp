@@ -274,6 +274,30 @@ TEST_F(MailReaderTest, AMessageWithoutABlankLineIsAllHeader) {
   EXPECT_EQ(mail.HTMLCHARSET.Text(), "utf-8");
 }
 
+// A message whose first line ends in a bare LF (a file saved on this system) is read as with CR
+// LF; one whose first line ends in CR LF is read as it stands, a bare LF in its body kept.
+TEST_F(MailReaderTest, LineEndsAreReadAsTheFirstLineHasThem) {
+  struct Case {
+    const char* name;
+    std::string message;
+    const char* subject;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"LF", "Subject: con LF\nTo: a@b.c\n\nuno\ndos\n", "con LF", "uno\r\ndos\r\n"},
+      {"LF y CR LF mezclados", "Subject: mezcla\nTo: a@b.c\r\n\nuno\r\ndos\n", "mezcla",
+       "uno\r\ndos\r\n"},
+      {"CR LF con un LF suelto", "Subject: CR LF\r\n\r\nuno\ndos\r\n", "CR LF", "uno\ndos\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mail._ClearMessageFields();
+    mail.Parse(c.message);
+    EXPECT_EQ(mail.SUBJECT.Text(), c.subject);
+    EXPECT_EQ(mail.MESSAGETEXTST->GetValue(), c.text);
+  }
+}
+
 TEST_F(MailReaderTest, AMessageFileIsReadFromTheDataFolder) {
   merix::testing::WriteFile(folders.Data() / "mensaje.eml",
                             Crlf("Subject: desde archivo\n\ncuerpo\n"));

@@ -4,12 +4,14 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
 
 #include "peers.h"
 #include "runtime/netio/netio.h"
+#include "runtime/threads/context.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
 
@@ -156,6 +158,88 @@ TEST_F(NetSimpleTest, APeerThatNeverCompletesTheHandshakeTimesOut) {
   EXPECT_EQ(seen.errors[0], -53);
   EXPECT_NE(seen.error_strings[0].find("Open Timeout or Failure error"), std::string::npos);
   EXPECT_TRUE(seen.process_types.empty());
+}
+
+// Peers that break TLS: the open fails with -53 and its text, as any failed open; the TLS
+// failure's number comes with it in SSLERROR, so that the report ends in " - [SSL Error = n]",
+// and its reason is written to the trace.
+TEST_F(NetSimpleTest, ABrokenHandshakeKeepsItsCodeAndCarriesTheTlsError) {
+  struct Case {
+    const char* mode;
+    long ssl_error;  // 0: any but 0
+    const char* reason;
+    bool times_out;
+  };
+  const Case cases[] = {
+      {"garbage", 0, "wrong version number", false},
+      {"endless-record", netio::err::kTlsHandshakeTimedOut, "did not end within the open time-out",
+       true},
+      {"oversized-record", 0, "too long", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mode);
+    Seen s;
+    rt::DebugCapture trace;
+    Peer peer({k.mode});
+    ClientThread client(s, [&](Cliente& c) {
+      c.Init(0);
+      c.LOGGINGERRORSONLY = 1;
+      c.SSL = 1;
+      c.ASYNCOPENTIMEOUT = 300;
+      c.SSLCERTIFICATEOPTIONS.CAROOTFILE = Certificates::Get().ca;
+      c.Open("127.0.0.1", peer.Port());
+    });
+    if (k.times_out) {
+      std::this_thread::sleep_for(300ms);
+      ui.AdvanceClock(3100ms);
+    }
+    ASSERT_TRUE(s.WaitFor([&] { return !s.errors.empty(); }));
+    EXPECT_EQ(s.errors[0], -53);
+    EXPECT_EQ(
+        s.error_strings[0].rfind("The requested connection to 127.0.0.1 could not be opened", 0),
+        0u)
+        << s.error_strings[0];
+    if (k.ssl_error != 0) {
+      EXPECT_EQ(s.ssl_errors[0], k.ssl_error);
+    } else {
+      EXPECT_NE(s.ssl_errors[0], 0);
+    }
+    const std::string suffix =
+        "Open Timeout or Failure error - [SSL Error = " + std::to_string(s.ssl_errors[0]) + "]";
+    const std::vector<std::string> lines = trace.Lines();
+    const auto has = [&](const std::string& a, const std::string& b) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(a) != std::string::npos && l.find(b) != std::string::npos;
+      });
+    };
+    EXPECT_TRUE(has("NetSimple.ErrorTrap", suffix)) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has("TLS failure " + std::to_string(s.ssl_errors[0]), k.reason))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(s.process_types.empty());
+    client.Stop();
+    EXPECT_NE(peer.Finish().find("CLOSED"), std::string::npos);
+  }
+}
+
+// The certificate of a connection already closing cannot be read: that is a close, not a name
+// that did not match.
+TEST_F(NetSimpleTest, AServerThatClosesRightAfterTheHandshakeIsAClose) {
+  const Certificates& certs = Certificates::Get();
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    Seen s;
+    Peer peer({"tls-hangup", certs.localhost_cert, certs.localhost_key});
+    ClientThread client(s, [&](Cliente& c) {
+      c.Init(0);
+      c.SSL = 1;
+      c.SSLCERTIFICATEOPTIONS.CAROOTFILE = certs.ca;
+      c.Open("localhost", peer.Port());
+    });
+    ASSERT_TRUE(s.WaitFor([&] { return s.closed == 1 || !s.errors.empty(); }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(s.errors.empty()) << ::testing::PrintToString(s.error_strings);
+    EXPECT_EQ(s.closed, 1);
+  }
 }
 
 TEST_F(NetSimpleTest, TlsFromTheStartWithTheCertificatesDetails) {

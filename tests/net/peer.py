@@ -9,7 +9,12 @@ connection ends. It never runs longer than its time limit.
 MODE: echo (greets, reads to the end), silent (accepts, says nothing), hangup (greets and
 closes), tls (TLS from the start, greets, reads to the end), starttls (greets in plain text,
 sends more plain text after a pause, then takes the client's TLS handshake), tls-old (as tls, but
-speaking TLS 1.0 and 1.1 only).
+speaking TLS 1.0 and 1.1 only), smtp-drip (an SMTP greeting whose bytes come one every 0.1 s and
+never reach a line end), smtp-long-line (an SMTP greeting of 20,000 bytes before its line end),
+garbage (plain text where a TLS handshake should be), endless-record (a TLS record header that
+promises more than ever comes), oversized-record (a TLS record longer than the protocol allows),
+tls-hangup (completes the TLS handshake, then closes). The SMTP and garbage modes print "CLOSED"
+once the client has closed the connection.
 """
 import hashlib
 import socket
@@ -96,6 +101,33 @@ def main():
             return
         send(secure, b"hola segura\r\n")
         report(read_to_end(secure))
+    elif mode == "smtp-drip":
+        for byte in b"220" + b" " * int(LIMIT * 10):
+            try:
+                conn.sendall(bytes([byte]))
+            except OSError:
+                break
+            time.sleep(0.1)
+        print("CLOSED", flush=True)
+    elif mode == "smtp-long-line":
+        send(conn, b"220 " + b"x" * 20000 + b"\r\n")
+        read_to_end(conn)
+        print("CLOSED", flush=True)
+    elif mode in ("garbage", "endless-record", "oversized-record"):
+        if mode == "garbage":
+            send(conn, b"220 esto no es TLS\r\n" * 20)
+        elif mode == "endless-record":  # a handshake record of 16,000 bytes, of which 5 come
+            send(conn, bytes([22, 3, 3, 0x3E, 0x80]) + b"\x02" * 5)
+        else:  # a handshake record of 65,535 bytes, past the 16,384 + 2,048 allowed
+            send(conn, bytes([22, 3, 3, 0xFF, 0xFF]) + b"\x02" * 65535)
+        read_to_end(conn)
+        print("CLOSED", flush=True)
+    elif mode == "tls-hangup":
+        secure = handshake(context, conn)
+        if secure is None:
+            return
+        secure.close()
+        time.sleep(1)
     elif mode == "starttls":
         conn.sendall(b"220 listo\r\n")
         time.sleep(0.2)

@@ -135,20 +135,48 @@ TEST_F(SmtpDialogueTest, OnlyThreeDigitsMakeAReplyCode) {
   }
 }
 
-// A multi-line reply longer than the bytes held for it could never end: it is reported and the
-// connection ends, instead of every later reply being swallowed into it.
-TEST_F(SmtpDialogueTest, AMultiLineReplyTooLongToHoldEndsTheConnection) {
-  const std::string id = Queue("luis@ejemplo.com");
-  mail._STATE = smtp::kHeloSent;
-  mail.Reply("250-" + std::string(netio::kMaxBinData - 10, 'x'));
-  mail.Reply("\r\n250-mas\r\n250 fin\r\n");
-  ASSERT_EQ(reports.errors.size(), 1u) << ::testing::PrintToString(reports.errors);
-  EXPECT_NE(reports.errors[0].find("no cabe en 16384 bytes"), std::string::npos);
-  EXPECT_NE(reports.errors[0].find(id), std::string::npos);
-  EXPECT_TRUE(mail.sent.empty());
-  EXPECT_TRUE(mail.DATAQUEUE->empty());
-  EXPECT_EQ(mail.OPENFLAG, 0);
-  EXPECT_EQ(mail._SERVERREPLYBUFFERLEN, 0);
+// A reply longer than the bytes held for it could never end, or would be cut and its start read
+// as a code: it is reported with a code of its own and the connection ends, instead of every
+// later reply being swallowed into it.
+TEST_F(SmtpDialogueTest, AReplyTooLongToHoldEndsTheConnection) {
+  const std::size_t n = netio::kMaxBinData;
+  struct Case {
+    const char* name;
+    std::vector<std::string> packets;
+  };
+  const Case cases[] = {
+      {"varias líneas", {"250-" + std::string(n - 10, 'x'), "\r\n250-mas\r\n250 fin\r\n"}},
+      {"una línea que llena el paquete", {"250 " + std::string(n - 4, 'x'), "\r\n"}},
+      {"una línea cuyo fin llega después",
+       {"250 " + std::string(n - 100, 'x'), std::string(200, 'x') + "\r\n"}},
+      {"en tres paquetes", {"250 ", std::string(n - 10, 'x'), std::string(20, 'x') + "\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Guion m(reports);
+    ASSERT_NO_FATAL_FAILURE(QueueOne(m));
+    const std::string id = m.MESSAGEID.Text();
+    reports.errors.clear();
+    reports.error_codes.clear();
+    m._STATE = smtp::kHeloSent;
+    // Nothing comes after the connection ended.
+    for (const std::string& packet : c.packets)
+      if (m.OPENFLAG) m.Reply(packet);
+    ASSERT_EQ(reports.errors.size(), 1u) << ::testing::PrintToString(reports.errors);
+    EXPECT_EQ(reports.error_codes[0], -42);
+    EXPECT_NE(reports.errors[0].find("no cabe en 16384 bytes"), std::string::npos);
+    EXPECT_NE(reports.errors[0].find(id), std::string::npos);
+    EXPECT_TRUE(m.sent.empty()) << m.Last();
+    EXPECT_TRUE(m.DATAQUEUE->empty());
+    EXPECT_EQ(m.OPENFLAG, 0);
+    EXPECT_EQ(m._SERVERREPLYBUFFERLEN, 0);
+    m.Kill();
+  }
+  // A reply that fills the packet exactly, line end included, is read.
+  mail._STATE = smtp::kMessageSent;
+  Queue("luis@ejemplo.com");
+  mail.Reply("250 " + std::string(n - 6, 'x') + "\r\n");
+  EXPECT_EQ(reports.sent, 1);
 }
 
 TEST_F(SmtpDialogueTest, TheReplyAfterLoginOrHeloThatStartsAMail) {

@@ -89,7 +89,9 @@ class SmtpSendTest : public ::testing::Test {
   }
   // Starts the sender's thread, connected to `server` in `mode`.
   void StartSender(const Server& server, Mode mode, std::function<void(Remitente&)> more = {}) {
-    const std::uint16_t port = server.Port();
+    StartSender(server.Port(), mode, std::move(more));
+  }
+  void StartSender(std::uint16_t port, Mode mode, std::function<void(Remitente&)> more = {}) {
     sender_ = std::make_unique<SenderThread>(reports, [=](Remitente& m) {
       m.Init(0);
       m.SSLCERTIFICATEOPTIONS.CAROOTFILE = Certificates::Get().ca;
@@ -375,7 +377,7 @@ TEST_F(SmtpSendTest, AFailedConnectionReportsEveryMailItDropsOnce) {
          m.AUTHUSER = "usuario";
          m.AUTHPASSWORD = "secreto";
        },
-       0, "no usa TLS", "AUTH LOGIN"},
+       -37, "no usa TLS", "AUTH LOGIN"},
   };
   int run = 0;
   for (const Case& c : cases) {
@@ -457,6 +459,46 @@ TEST_F(SmtpSendTest, AServerThatStopsAnsweringCostsOneMailAndTheNextGoesOn) {
   EXPECT_NE(reports.errors[0].find(silent), std::string::npos) << reports.errors[0];
   EXPECT_EQ(reports.errors[0].find(next), std::string::npos) << reports.errors[0];
   ASSERT_EQ(server.Messages().size(), 1u);
+}
+
+// Servers that are not aiosmtpd: a greeting whose bytes trickle in and never end, and one
+// longer than the packet it is read from. Each costs its mail, reported with a code, and the
+// connection ends; nothing of the long one is cut and read as a reply.
+TEST_F(SmtpSendTest, AReplyThatNeverEndsOrCannotBeHeldCostsItsMail) {
+  struct Case {
+    const char* mode;
+    long error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"smtp-drip", -57, "Idle Timeout"},
+      {"smtp-long-line", -42, "no cabe en 16384 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    reports.errors.clear();
+    reports.error_codes.clear();
+    reports.commands.clear();
+    Peer peer({c.mode});
+    ASSERT_NE(peer.Port(), 0);
+    StartSender(peer.Port(), Mode::kPlain, [](Remitente& m) { m.INACTIVETIMEOUT = 300; });
+    const std::string id = Queue([](Remitente&) {});
+    // The program's clock moves a second at a time while the bytes come every 0.1 s: the idle
+    // time (3 s) never passes between two of them, the reply's own limit does.
+    for (int i = 0; i < 12 && reports.errors.empty(); ++i) {
+      std::this_thread::sleep_for(250ms);
+      ui.AdvanceClock(1s);
+    }
+    ASSERT_TRUE(WaitErrors(1)) << Errors();
+    EXPECT_NE(peer.Finish().find("CLOSED"), std::string::npos);
+    sender_.reset();
+    EXPECT_EQ(reports.sent, 0);
+    ASSERT_EQ(reports.errors.size(), 1u) << Errors();
+    EXPECT_EQ(reports.error_codes[0], c.error);
+    EXPECT_NE(reports.errors[0].find(c.text), std::string::npos) << reports.errors[0];
+    EXPECT_NE(reports.errors[0].find(id), std::string::npos) << reports.errors[0];
+    EXPECT_TRUE(reports.commands.empty()) << ::testing::PrintToString(reports.commands);
+  }
 }
 
 TEST_F(SmtpSendTest, ALineBreakInAnAddressRefusesTheMailBeforeAnyConnection) {

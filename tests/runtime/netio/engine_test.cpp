@@ -211,9 +211,50 @@ TEST_F(EngineTest, OpenAndIdleTimeOutsFollowTheProgramClock) {
   clock.Advance(3100ms);
   ASSERT_TRUE(pump.Until([&] { return pump.Count(2, packet::kOpenFailed) == 1; }));
   EXPECT_EQ(pump.packets[2].back().NETERROR, 0);
+  EXPECT_EQ(pump.packets[2].back().SSLERROR, err::kTlsHandshakeTimedOut);  // a TLS failure
   EXPECT_EQ(pump.Count(1, packet::kIdle), 0u);
   clock.Advance(2000ms);
   ASSERT_TRUE(pump.Until([&] { return pump.Count(1, packet::kIdle) == 1; }));
+}
+
+// The owner's deadline: bytes arriving move the idle time but not the deadline; it is told once,
+// as idle, and a deadline removed is never told.
+TEST_F(EngineTest, AnOwnersDeadlineIsNotMovedByBytes) {
+  core::ManualTimeSource clock(core::Date(3, 1, 2026), 1);
+  core::ScopedTimeSource use(clock);
+  Owner server, client;
+  Listen(server);
+  client.record.INACTIVETIMEOUT = 300;
+  OpenClient(client, static_cast<std::uint16_t>(server.record.LOCALPORT));
+  Pump pump({&server, &client});
+  ASSERT_TRUE(pump.Until([&] {
+    return pump.Count(0, packet::kClientConnected) == 1 && pump.Count(1, packet::kOpened) == 1;
+  }));
+  const Packet accepted = pump.packets[0].front();
+  const auto drip = [&](std::size_t bytes) {
+    ASSERT_EQ(Send(server.record, "x", accepted.ONSOCKET, accepted.SOCKID), 0);
+    ASSERT_TRUE(pump.Until([&] { return pump.Data(1).size() == bytes; }));
+  };
+  ASSERT_EQ(NetSimpleSetDeadline(client.record, 500), 0);
+  // A byte every second of the program's clock: the idle time (3 s) never passes.
+  for (std::size_t i = 1; i <= 4; ++i) {
+    drip(i);
+    clock.Advance(1s);
+  }
+  pump.Until([] { return false; }, 300ms);
+  EXPECT_EQ(pump.Count(1, packet::kIdle), 0u);
+  clock.Advance(1100ms);  // 5.1 s since the deadline was set, 2.1 s since the last byte
+  ASSERT_TRUE(pump.Until([&] { return pump.Count(1, packet::kIdle) == 1; }));
+  pump.Until([] { return false; }, 300ms);
+  EXPECT_EQ(pump.Count(1, packet::kIdle), 1u);
+
+  ASSERT_EQ(NetSimpleSetDeadline(client.record, 200), 0);
+  ASSERT_EQ(NetSimpleSetDeadline(client.record, 0), 0);
+  drip(5);
+  clock.Advance(2500ms);
+  pump.Until([] { return false; }, 300ms);
+  EXPECT_EQ(pump.Count(1, packet::kIdle), 1u);
+  EXPECT_EQ(NetSimpleSetDeadline(ConnectionRecord{}, 100), err::kNotOpen);
 }
 
 TEST_F(EngineTest, ABannedAddressIsRefusedOnAccept) {

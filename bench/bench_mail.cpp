@@ -1,0 +1,87 @@
+// Received mail with many attachments of one name against the same message whose attachments
+// all have names of their own, parsed by the same object in the same run: each name that is
+// taken costs a search for a free "Copy (n)" name, which must not grow with the number of names
+// listed before it. Messages of 1,000 and of 10,000 parts; nothing is written (the do-not-save
+// option is on). Each runs five times; every ratio compares the fastest runs, and the last line
+// tells how much dearer a part is in the large message than in the small one, ours against the
+// reference's (about 1: the search costs the same whatever came before).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/best_times.h"
+#include "net/mail/net_email.h"
+
+using merix::bench::BestTimes;
+
+namespace {
+
+class Lector : public merix::net::NetEmail {
+ public:
+  Lector() {
+    SUPPRESSERRORMSG = 1;
+    OPTIONSDONTSAVEATTACHMENTS = 1;
+    ATTACHMENTLISTQ = &attachments_;
+    EMBEDLISTQ = &embeds_;
+  }
+  std::size_t Parse(const std::string& message) {
+    merix::strings::StringValue m;
+    m.SetValue(message);
+    ProcessMessageString(m);
+    return attachments_.size();
+  }
+
+ private:
+  merix::net::AttachmentQueue attachments_, embeds_;
+};
+
+// A mixed message of `parts` small Base64 attachments, all named "informe.pdf" or each its own.
+std::string Message(int parts, bool same_name) {
+  std::string m = "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n";
+  for (int i = 0; i < parts; ++i) {
+    const std::string name = same_name ? "informe.pdf" : "informe " + std::to_string(i) + ".pdf";
+    m += "--B\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n"
+         "Content-Disposition: attachment; filename=\"" +
+         name + "\"\r\n\r\nJVBERi0xLjQK\r\n";
+  }
+  return m + "--B--\r\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::pair<std::string, int>> sizes = {{"_1000", 1000}, {"_10000", 10000}};
+  std::vector<std::string> messages;
+  messages.reserve(2 * sizes.size());  // the benchmarks keep pointers into it
+  for (const auto& [label, parts] : sizes) {
+    const std::string name = "parse_attachments_of_one_name" + label;
+    messages.push_back(Message(parts, true));
+    messages.push_back(Message(parts, false));
+    const std::string& same = messages[messages.size() - 2];
+    const std::string& distinct = messages.back();
+    for (const auto& [side, message] : {std::pair{"/ours", &same}, {"/reference", &distinct}})
+      benchmark::RegisterBenchmark((name + side).c_str(),
+                                   [message](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                       Lector mail;
+                                       benchmark::DoNotOptimize(mail.Parse(*message));
+                                     }
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5);
+  }
+  benchmark::Initialize(&argc, argv);
+  BestTimes reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const std::string op = "parse_attachments_of_one_name";
+  for (const auto& [label, parts] : sizes)
+    std::printf("ratio %s%s %.3f\n", op.c_str(), label.c_str(), reporter.Ratio(op + label));
+  const double small = reporter.Ratio(op + "_1000");
+  std::printf("ratio %s_per_part_growth_1000_to_10000 %.3f\n", op.c_str(),
+              small > 0 ? reporter.Ratio(op + "_10000") / small : 0.0);
+  return 0;
+}
