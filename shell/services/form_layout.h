@@ -14,8 +14,8 @@
 namespace merix::services {
 
 // The largest form a 1366x768 screen shows whole with its buttons, in dialog units at the
-// program's font (9 points: a dialog unit is about 1.75 pixels across and 1.9 down), leaving room
-// for the title bar, the frame's menu, toolbar and status bar and the desktop's panel.
+// program's font (9 points: a dialog unit is some 1.5 pixels across), leaving room for the title
+// bar, the frame's menu, toolbar and status bar and the desktop's panel.
 inline constexpr int kFormMaxWidth = 720, kFormMaxHeight = 300;
 
 // Layout measures in dialog units.
