@@ -242,7 +242,7 @@ bool UpdateForm::ValidateFields() {
     const FormLookup* checked = nullptr;
     for (const FormLookup& l : decl_.lookups)
       if (l.validate && core::SameCaseFree(l.field, label)) checked = &l;
-    bool passed = checked && c ? LookupChecked(*checked, c) : Access().ValidateField(i, true);
+    bool passed = checked ? LookupChecked(*checked) : Access().ValidateField(i, true);
     if (passed) {
       if (c) ClearFailed(c);
       continue;

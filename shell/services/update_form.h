@@ -288,7 +288,7 @@ class UpdateForm : public CommonWindow {
   int PressDeclared(int control);
   void ShowChained(const FormLookup& l);
   bool Displayed(const rt::FileDecl& file) const;
-  bool LookupChecked(const FormLookup& l, int control);
+  bool LookupChecked(const FormLookup& l);
   int LookupEntry(std::size_t index, int control);
   int LookupButton(std::size_t index);
   void ShowDescriptions();

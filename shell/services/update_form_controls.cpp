@@ -18,13 +18,11 @@ int UpdateForm::PressDeclared(int control) {
   return rt::kLevelBenign;
 }
 
-bool UpdateForm::LookupChecked(const FormLookup& l, int control) {
+bool UpdateForm::LookupChecked(const FormLookup& l) {
   const bool rule_speaks = l.message == LookupMessage::kRule;
   if (Access().ValidateField(decl_.file->FieldIndex(l.field), rule_speaks)) return true;
-  if (l.message == LookupMessage::kOwn) {
-    GetWindow().Select(control);
+  if (l.message == LookupMessage::kOwn)
     rt::Message(l.message_text, l.message_title, rt::kIconExclamation);
-  }
   return false;
 }
 

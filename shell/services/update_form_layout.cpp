@@ -205,9 +205,11 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
     void* related = dictionary::Access(*look.related).Record();
     for (const FormDescription& d : look.descriptions) {
       int s = w.Add(rt::ControlType::String, d.control, "", parent);
-      Place(w.Control(s), x, y + 2, kDescriptionWidth, 10);
+      // Within its column: what does not fit is cut short on the screen, never over the next.
+      int width = std::clamp(banda.FieldRight() - x, 24, kDescriptionWidth);
+      Place(w.Control(s), x, y + 2, width, 10);
       w.Bind(s, BindField(FieldOf(*look.related, d.field), related, d.picture));
-      x += kDescriptionWidth + 4;
+      x += width + 4;
     }
   }
   if (!decl_.email_field.empty() && core::SameCaseFree(decl_.email_field, f.field)) {
@@ -257,7 +259,7 @@ void UpdateForm::AddControl(Filas& filas, const FormControl& d, int parent, bool
   const bool button = d.kind == FormControlKind::kButton;
   const int prompt_width =
       d.text.empty() || button ? 0 : (d.beside ? CaptionWidth(d.text, false, 12) : kPromptWidth);
-  const int width = button ? CaptionWidth(d.text, !d.icon.empty(), 40) : WidthFor(d.picture);
+  int width = button ? CaptionWidth(d.text, !d.icon.empty(), 40) : WidthFor(d.picture);
   const int height = button ? kButtonHeight : kRowHeight;
   // Beside the row before: asked for, or a button after a button while the band has room.
   bool beside = d.beside || (button && after_button);
@@ -274,6 +276,7 @@ void UpdateForm::AddControl(Filas& filas, const FormControl& d, int parent, bool
   } else if (!beside && !button) {
     x = banda.FieldX();
   }
+  if (d.kind == FormControlKind::kDisplay) width = std::clamp(banda.FieldRight() - x, 24, width);
   rt::ControlType type = button                                 ? rt::ControlType::Button
                          : d.kind == FormControlKind::kVariable ? rt::ControlType::Entry
                                                                 : rt::ControlType::String;

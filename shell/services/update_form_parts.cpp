@@ -92,7 +92,7 @@ int UpdateForm::LookupEntry(std::size_t index, int control) {
     CopyCode(code, related.Record(), field, record);
   }
   if (l.validate) {
-    if (!LookupChecked(l, control)) {
+    if (!LookupChecked(l)) {
       MarkFailed(control);
       return SelectAgain(control);
     }
