@@ -161,7 +161,7 @@ int UpdateForm::Init() {
   }
   // Grey from the start, so the title bar never offers a close box that does nothing.
   if (decl_.options.window.grey_close) GetWindow().State().close_enabled = false;
-  Open();
+  OpenAtDesignSize();
   WriteAuditLine(PalabraAccion(Request()), "Ingreso");
   PrepareOpenedWindow();
   return rt::kLevelBenign;

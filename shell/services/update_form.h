@@ -286,6 +286,7 @@ class UpdateForm : public CommonWindow {
   void AddControl(Filas& filas, const FormControl& c, int parent, bool after_button);
   const rt::FileDecl* ShownFile(std::string_view field) const;
   int PressDeclared(int control);
+  void OpenAtDesignSize();
   void ShowChained(const FormLookup& l);
   bool Displayed(const rt::FileDecl& file) const;
   bool LookupChecked(const FormLookup& l);

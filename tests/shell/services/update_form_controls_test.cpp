@@ -185,7 +185,22 @@ const FormDecl& FormProvinciaHija() {
   return f;
 }
 
+// Where windows keep their place, here in memory: a place and a size smaller than the form's.
+class LugarEnMemoria : public rt::PlaceStore {
+ public:
+  std::optional<std::string> Get(std::string_view, std::string_view key) override {
+    if (key == "xpos") return "33";
+    if (key == "ypos") return "44";
+    if (key == "width") return "100";
+    if (key == "height") return "50";
+    return "0";
+  }
+  void Put(std::string_view, std::string_view, std::string_view) override {}
+};
+
+// Either kind comes back where it was and at the size of its layout, its buttons in sight.
 TEST_F(ControlesFormularioTest, TheFormOpensAsADialogOrAsAChildOfTheFrame) {
+  rt::SetPlaceStore(std::make_shared<LugarEnMemoria>());
   struct Caso {
     const FormDecl& form;
     rt::WindowKind kind;
@@ -204,6 +219,9 @@ TEST_F(ControlesFormularioTest, TheFormOpensAsADialogOrAsAChildOfTheFrame) {
         rt::RequestChange, c.form);
     int w = Ventana(kTituloProvincia);
     EXPECT_EQ(ui_.Window(w).kind, c.kind);
+    EXPECT_EQ(ui_.Window(w).x, 33);
+    EXPECT_EQ(ui_.Window(w).width, medidas::kColumn);
+    EXPECT_GT(ui_.Window(w).height, ui_.Control(w, "?OK").y);
     EXPECT_FALSE(ui_.Window(w).close_enabled);  // the frame's steps all the same
     ui_.Type(w, "?PRV:Provincia", "Chaco Austral");
     ui_.Press(w, "?OK");
@@ -211,6 +229,7 @@ TEST_F(ControlesFormularioTest, TheFormOpensAsADialogOrAsAChildOfTheFrame) {
     EsperarFin();
     EXPECT_EQ(respuesta_, rt::ResponseCompleted);
   }
+  rt::SetPlaceStore(nullptr);
   EXPECT_EQ(Provincias().at(0).Provincia, "Chaco Austral");
   EXPECT_EQ(Auditoria().back(), "FORMULARIOPROVINCIA - Aceptado - Cod. 1 - Salida");
 }
