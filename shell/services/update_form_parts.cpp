@@ -126,8 +126,8 @@ void UpdateForm::ShowDescriptions() {
   }
 }
 
-// Each chained record is read by the code in the record before it; one not found shows nothing,
-// and neither do those chained after it.
+// Each chained record is read by the code in a record before it; one not found is cleared and
+// shows nothing, so those chained after it look up a blank code.
 void UpdateForm::ShowChained(const FormLookup& l) {
   std::vector<const rt::FileDecl*> read = {l.related};
   for (const FormChain& c : l.chained) {

@@ -237,7 +237,7 @@ TEST_F(ControlesFormularioTest, TheFormOpensAsADialogOrAsAChildOfTheFrame) {
 // ---- a lookup's arguments, and the records chained to it ---------------------------------------
 
 // The browse gets the lookup's arguments from the entry and from the button; the locality and its
-// province follow the code, and a code not found blanks both.
+// province follow the code.
 TEST_F(ControlesFormularioTest, TheBrowseGetsItsArgumentsAndTheChainFollowsTheCode) {
   Llamar(PrepararPedido(), rt::RequestInsert, FormPedido());
   int w = Ventana(kTituloPedido);
