@@ -183,6 +183,12 @@ std::unique_ptr<rt::Binding> BindField(const rt::FieldDecl& field, void* record,
       });
 }
 
+bool HasField(const rt::FileDecl& decl, std::string_view label) {
+  for (const rt::FieldDecl& f : decl.fields)
+    if (core::SameCaseFree(f.label, label)) return true;
+  return false;
+}
+
 std::vector<rt::Value> RecordValues(const rt::FileDecl& decl, const void* record) {
   std::vector<rt::Value> out;
   out.reserve(decl.fields.size());

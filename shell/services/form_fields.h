@@ -31,6 +31,10 @@ bool IsZero(const rt::FieldDecl& field, const void* record);
 std::unique_ptr<rt::Binding> BindField(const rt::FieldDecl& field, void* record,
                                        std::string picture);
 
+// Whether the file declares the field by this very label, prefix included ("LOC:Cod_Postal" is no
+// field of a file whose postcode is "CLI:Cod_Postal").
+bool HasField(const rt::FileDecl& decl, std::string_view label);
+
 // Every field of a record, in declaration order.
 std::vector<rt::Value> RecordValues(const rt::FileDecl& decl, const void* record);
 

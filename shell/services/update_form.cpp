@@ -1,6 +1,7 @@
-// The update form frame: its window built from the declaration, its life (Init, the close
-// handling, Kill), the requests, OK and the audit lines. Lookups, the e-mail link, the shared
-// toolbar and the edit guard live in update_form_parts.cpp.
+// The update form frame: its life (Init, the close handling, Kill), the requests, OK and the
+// audit lines. The window built from the declaration lives in update_form_layout.cpp; lookups,
+// the e-mail link, the shared toolbar and the edit guard in update_form_parts.cpp; the declared
+// buttons and the lookups' own checks in update_form_controls.cpp.
 #include "shell/services/update_form.h"
 
 #include <map>
@@ -15,40 +16,6 @@
 
 namespace merix::services {
 namespace {
-
-// Layout of the rows, in dialog units.
-constexpr int kPromptX = 6, kPromptWidth = 92, kFieldX = 100, kRowHeight = 12, kRowGap = 4;
-constexpr int kTextHeight = 40, kButtonWidth = 14, kDescriptionWidth = 110;
-constexpr int kWindowWidth = 340;
-// Controls are placed in window coordinates: the rows start below the sheet's tab strip.
-constexpr int kSheetY = 4, kFirstRow = kSheetY + 20;
-
-// How wide an entry is for its picture: a character per position, within bounds; a date or a
-// time as wide as its longest form.
-int WidthFor(const FormField& f) {
-  if (f.picture.size() > 1 && (f.picture[1] == 'd' || f.picture[1] == 'D')) return 48;
-  if (f.picture.size() > 1 && (f.picture[1] == 't' || f.picture[1] == 'T')) return 40;
-  int chars = 10;
-  std::size_t i = 0;
-  while (i < f.picture.size() && !(f.picture[i] >= '0' && f.picture[i] <= '9')) ++i;
-  if (i < f.picture.size()) chars = std::atoi(f.picture.c_str() + i);
-  return std::clamp(chars * 4 + 8, 24, 200);
-}
-
-rt::ControlType TypeOf(FieldKind k) {
-  switch (k) {
-    case FieldKind::kText:
-      return rt::ControlType::Text;
-    case FieldKind::kCheck:
-      return rt::ControlType::Check;
-    case FieldKind::kSpin:
-      return rt::ControlType::Spin;
-    case FieldKind::kDropList:
-      return rt::ControlType::DropList;
-    default:
-      return rt::ControlType::Entry;
-  }
-}
 
 // The copy of the last record completed, per file and thread, for the field history.
 std::shared_ptr<void>& SavedCopy(const rt::FileDecl& decl) {
@@ -92,7 +59,7 @@ std::string PalabraResultado(int response) {
 }
 
 UpdateForm::UpdateForm(const FormDecl& decl)
-    : CommonWindow(rt::WindowKind::Dialog, decl.title, decl.procedure, decl.options.window),
+    : CommonWindow(decl.options.kind, decl.title, decl.procedure, decl.options.window),
       decl_(decl),
       relations_(dictionary::Relations(*decl.file)),
       name_caps_(core::Upper(decl.procedure)) {
@@ -100,109 +67,6 @@ UpdateForm::UpdateForm(const FormDecl& decl)
 }
 
 UpdateForm::~UpdateForm() = default;
-
-void UpdateForm::Build() {
-  rt::Window& w = GetWindow();
-  void* record = Access().Record();
-  int sheet = w.Add(rt::ControlType::Sheet, "?CurrentTab");
-  int tallest = 0;
-  for (std::size_t t = 0; t < decl_.tabs.size(); ++t) {
-    const FormTab& tab = decl_.tabs[t];
-    int tab_id = w.Add(rt::ControlType::Tab, "?Tab" + std::to_string(t + 1), tab.caption, sheet);
-    int y = kFirstRow;
-    for (const FormField& f : tab.fields) {
-      const rt::FieldDecl& fd = FieldOf(*decl_.file, f.field);
-      if (!f.prompt.empty()) {
-        int p = w.Add(rt::ControlType::Prompt, "?" + f.field + ":Prompt", f.prompt, tab_id);
-        rt::ControlState& ps = w.Control(p);
-        ps.x = kPromptX, ps.y = y + 2, ps.width = kPromptWidth, ps.height = 10;
-      }
-      int id = w.Add(TypeOf(f.kind), "?" + f.field, "", tab_id);
-      rt::ControlState& c = w.Control(id);
-      c.x = kFieldX, c.y = y;
-      c.width = f.kind == FieldKind::kText ? kWindowWidth - kFieldX - 12 : WidthFor(f);
-      c.height = f.kind == FieldKind::kText ? kTextHeight : kRowHeight;
-      c.picture = f.picture;
-      c.tip = f.tip;
-      c.message = f.message.empty() ? f.tip : f.message;
-      c.required = f.required;
-      c.read_only = f.read_only;
-      if (!f.choices.empty()) w.SetChoices(id, f.choices);
-      if (f.kind == FieldKind::kCheck) {
-        const rt::FieldDecl* fp = &fd;
-        w.Bind(id,
-               rt::BindWith([fp, record] { return std::string(IsZero(*fp, record) ? "0" : "1"); },
-                            [fp, record](std::string_view text, std::string&) {
-                              WriteField(*fp, record, std::int64_t{text == "1" ? 1 : 0});
-                              return true;
-                            }));
-      } else {
-        w.Bind(id, BindField(fd, record, f.picture));
-      }
-      int x = c.x + c.width + 2;
-      if (!f.calendar.empty()) {
-        int b = w.Add(rt::ControlType::Button, "?Calendario" + fd.column, "", tab_id);
-        rt::ControlState& bs = w.Control(b);
-        bs.x = x, bs.y = y, bs.width = kButtonWidth, bs.height = kRowHeight;
-        bs.icon = "datepop.ico";
-        bs.tip = bs.message = "Calendario";
-        calendar_buttons_.emplace_back(b, &f);
-        x += kButtonWidth + 4;
-      }
-      for (std::size_t l = 0; l < decl_.lookups.size(); ++l) {
-        const FormLookup& look = decl_.lookups[l];
-        if (!core::SameCaseFree(look.field, f.field)) continue;
-        lookup_entries_.emplace_back(id, l);
-        if (!look.button.empty()) {
-          int b = w.Add(rt::ControlType::Button, look.button, look.button_text, tab_id);
-          rt::ControlState& bs = w.Control(b);
-          bs.x = x, bs.y = y, bs.width = kButtonWidth, bs.height = kRowHeight;
-          bs.key = look.key;
-          bs.icon = "WIZFIND.ICO";
-          lookup_buttons_.emplace_back(b, l);
-          x += kButtonWidth + 4;
-        }
-        void* related = dictionary::Access(*look.related).Record();
-        for (const FormDescription& d : look.descriptions) {
-          int s = w.Add(rt::ControlType::String, d.control, "", tab_id);
-          rt::ControlState& ss = w.Control(s);
-          ss.x = x, ss.y = y + 2, ss.width = kDescriptionWidth, ss.height = 10;
-          w.Bind(s, BindField(FieldOf(*look.related, d.field), related, d.picture));
-          x += kDescriptionWidth + 4;
-        }
-      }
-      if (!decl_.email_field.empty() && core::SameCaseFree(decl_.email_field, f.field)) {
-        int icon = w.Add(rt::ControlType::Image, "?EmailIcono", "", tab_id);
-        rt::ControlState& is = w.Control(icon);
-        is.icon = "EMAIL.ICO";
-        is.x = x, is.y = y, is.width = 12, is.height = 12;
-        email_region_ = w.Add(rt::ControlType::Region, "?EmailEnlace", "", tab_id);
-        rt::ControlState& rs = w.Control(email_region_);
-        rs.x = is.x, rs.y = is.y, rs.width = is.width, rs.height = is.height;
-        rs.cursor = "~hand.cur";
-      }
-      y += w.Control(id).height + kRowGap;  // the controls added since may have moved `c`
-    }
-    tallest = std::max(tallest, y);
-  }
-  rt::ControlState& s = w.Control(sheet);
-  s.x = 4, s.y = kSheetY, s.width = kWindowWidth - 8, s.height = tallest + 4 - kSheetY;
-  int buttons_y = s.y + s.height + 6;
-  ok_ = w.Add(rt::ControlType::Button, "?OK", "&OK");
-  rt::ControlState& ok = w.Control(ok_);
-  ok.icon = "WAOK.ICO";
-  ok.tip = "Acepta y cierra.";
-  ok.message = "Graba todas las modificaciones y cierra la ventana";
-  ok.is_default = true;
-  ok.x = kWindowWidth - 2 * 56 - 12, ok.y = buttons_y, ok.width = 52, ok.height = 14;
-  cancel_ = w.Add(rt::ControlType::Button, "?CANCEL", "&Cancelar");
-  rt::ControlState& cancel = w.Control(cancel_);
-  cancel.icon = "WAcancel.ICO";
-  cancel.tip = cancel.message = "Cancela las acciones y cierra la ventana";
-  cancel.x = kWindowWidth - 56 - 8, cancel.y = buttons_y, cancel.width = 52, cancel.height = 14;
-  w.State().width = kWindowWidth;
-  w.State().height = buttons_y + 20;
-}
 
 int UpdateForm::ControlOf(std::string_view field) const {
   return GetWindow().Find("?" + std::string(field));
@@ -256,6 +120,10 @@ int UpdateForm::Init() {
   for (const FormLookup& l : decl_.lookups) {
     dictionary::TableAccess& a = dictionary::Access(*l.related);
     if (a.Open()) lookup_files_.push_back(&a);
+    for (const FormChain& c : l.chained) {
+      dictionary::TableAccess& chained = dictionary::Access(*c.related);
+      if (chained.Open()) lookup_files_.push_back(&chained);
+    }
   }
 
   if (Request() == rt::RequestView) {
@@ -293,7 +161,7 @@ int UpdateForm::Init() {
   }
   // Grey from the start, so the title bar never offers a close box that does nothing.
   if (decl_.options.window.grey_close) GetWindow().State().close_enabled = false;
-  Open();
+  OpenAtDesignSize();
   WriteAuditLine(PalabraAccion(Request()), "Ingreso");
   PrepareOpenedWindow();
   return rt::kLevelBenign;
@@ -342,6 +210,7 @@ int UpdateForm::OnAccepted(int control) {
     return rt::kLevelBenign;
   }
   if (control == email_region_ && email_region_ != 0) OpenMail();
+  if (int declared = PressDeclared(control); declared != rt::kLevelBenign) return declared;
   return rv;
 }
 
@@ -368,8 +237,13 @@ bool UpdateForm::Complete() {
 // marked; a field that passes loses its mark.
 bool UpdateForm::ValidateFields() {
   for (int i = 0; i < static_cast<int>(decl_.file->fields.size()); ++i) {
-    int c = ControlOf(decl_.file->fields[i].label);
-    if (Access().ValidateField(i, true)) {
+    const std::string& label = decl_.file->fields[i].label;
+    int c = ControlOf(label);
+    const FormLookup* checked = nullptr;
+    for (const FormLookup& l : decl_.lookups)
+      if (l.validate && core::SameCaseFree(l.field, label)) checked = &l;
+    bool passed = checked ? LookupChecked(*checked) : Access().ValidateField(i, true);
+    if (passed) {
       if (c) ClearFailed(c);
       continue;
     }

@@ -72,7 +72,8 @@ int UpdateForm::RunUpdate(int number, int request) {
     return rt::ResponseCancelled;
   dictionary::SolicitudGlobal() = static_cast<std::uint8_t>(request);
   dictionary::RespuestaGlobal() = 0;
-  rt::CallProcedure(decl_.lookups[number - 1].browse);
+  const FormLookup& l = decl_.lookups[number - 1];
+  rt::CallProcedure(l.browse, l.arguments);
   return dictionary::RespuestaGlobal();
 }
 
@@ -91,7 +92,7 @@ int UpdateForm::LookupEntry(std::size_t index, int control) {
     CopyCode(code, related.Record(), field, record);
   }
   if (l.validate) {
-    if (!Access().ValidateField(decl_.file->FieldIndex(l.field))) {
+    if (!LookupChecked(l)) {
       MarkFailed(control);
       return SelectAgain(control);
     }
@@ -116,11 +117,29 @@ int UpdateForm::LookupButton(std::size_t index) {
 void UpdateForm::ShowDescriptions() {
   void* record = Access().Record();
   for (const FormLookup& l : decl_.lookups) {
-    if (l.descriptions.empty()) continue;
+    if (l.descriptions.empty() && l.chained.empty() && !Displayed(*l.related)) continue;
     dictionary::TableAccess& related = dictionary::Access(*l.related);
     CopyCode(FieldOf(*decl_.file, l.field), record, FieldOf(*l.related, l.related_field),
              related.Record());
     (void)related.FetchOrClear(l.related_key);  // nothing found shows nothing
+    ShowChained(l);
+  }
+}
+
+// Each chained record is read by the code in a record before it; one not found is cleared and
+// shows nothing, so those chained after it look up a blank code.
+void UpdateForm::ShowChained(const FormLookup& l) {
+  std::vector<const rt::FileDecl*> read = {l.related};
+  for (const FormChain& c : l.chained) {
+    dictionary::TableAccess& chained = dictionary::Access(*c.related);
+    const rt::FileDecl* from = nullptr;
+    for (const rt::FileDecl* f : read)
+      if (HasField(*f, c.from)) from = f;
+    if (!from) throw std::logic_error("La cadena de " + l.field + " no tiene el campo " + c.from);
+    CopyCode(FieldOf(*from, c.from), dictionary::Access(*from).Record(),
+             FieldOf(*c.related, c.related_field), chained.Record());
+    (void)chained.FetchOrClear(c.related_key);
+    read.push_back(c.related);
   }
 }
 
