@@ -234,7 +234,7 @@ TEST_F(QtTest, FileDialogsThroughTheBackEnd) {
   files = OpenDialog<QFileDialog>(*this);
   ASSERT_NE(files, nullptr);
   EXPECT_EQ(files->fileMode(), QFileDialog::Directory);
-  files->selectFile(dir.filePath("Respaldos"));
+  files->setDirectory(dir.filePath("Respaldos"));  // the user goes into it and chooses it
   static_cast<QDialog*>(files)->accept();
   ASSERT_TRUE(Until([&] { return folder.has_value(); }));
   files = OpenDialog<QFileDialog>(*this);
