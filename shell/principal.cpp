@@ -183,6 +183,10 @@ constexpr BotonPropio kBarraPropia[] = {
 // Ten minutes alone end the program.
 constexpr auto kLimiteSinUso = std::chrono::minutes(10);
 constexpr int kPeriodoTimer = 3000;  // hundredths of a second
+// A reminder scan that kept the frame's thread this long waited on the user (an alarm window):
+// a scan that raises nothing reads a few records and returns at once.
+constexpr auto kEsperaDelEscaneo = std::chrono::seconds(1);
+constexpr rt::Color kRojo = 255;
 
 std::string Recortado(std::string_view s) {
   return core::Clip(core::Left(s));
@@ -227,6 +231,7 @@ class Marco : public rt::ProcedureWindow {
   void ControlRespaldo();
   void Realizar(Accion accion, const char* procedimiento, const char* argumento);
   void CambiarModoListado();
+  bool Escanear();
   rt::StatusZone& ZonaTiempo() { return ventana_.State().status[1]; }
 
   rt::Window& ventana_;
@@ -248,7 +253,7 @@ void Marco::Disenar() {
   s.width = 600;
   s.height = 360;
   s.resizable = true;
-  s.status = {{300, ""}, {-1, ""}};  // messages; the idle time
+  s.status = {{300, ""}, {-1, ""}};  // messages; the idle time (and the scan's notice)
   int barra_menu = ventana_.Add(ControlType::Menubar, "?Menu");
   for (const Menu& m : Menus()) {
     int menu = ventana_.Add(ControlType::Menu, m.nombre, m.texto, barra_menu);
@@ -450,7 +455,8 @@ int Marco::OnTimer() {
     inicio_sin_uso_.reset();
     return rt::kLevelBenign;
   }
-  if (rt::HasProcedure("ProcesoAgenda")) EjecutarProcedimiento("ProcesoAgenda");
+  // Time the user spent in an alarm window is not idle time: the measure starts again.
+  if (Escanear()) inicio_sin_uso_.reset();
   // Measured on the steady clock: midnight and a changed system date do not count.
   core::SteadyTime ahora = core::SteadyNow();
   if (!inicio_sin_uso_) inicio_sin_uso_ = ahora;
@@ -458,6 +464,25 @@ int Marco::OnTimer() {
   ZonaTiempo().text = kTextoTiempoSinUso + HorasMinutosSegundos(sin_uso);
   if (sin_uso > kLimiteSinUso) ventana_.Close();  // ends the program, without a message
   return rt::kLevelBenign;
+}
+
+// The reminder scan, when it is part of the program, on this thread: the idle-time zone shows
+// the scan's notice in bold red while it runs (flushed now: the scan may raise no window that
+// would show it) and what it showed before once it returns. True when the scan kept the thread
+// long enough to have waited on the user.
+bool Marco::Escanear() {
+  if (!rt::HasProcedure("ProcesoAgenda")) return false;
+  const rt::StatusZone antes = ZonaTiempo();
+  rt::StatusZone& zona = ZonaTiempo();
+  zona.text = kTextoProcesando;
+  zona.weight = rt::kFontBold;
+  zona.color = kRojo;
+  ventana_.Flush();
+  core::SteadyTime inicio = core::SteadyNow();
+  EjecutarProcedimiento("ProcesoAgenda");
+  bool espero = core::SteadyNow() - inicio >= kEsperaDelEscaneo;
+  ZonaTiempo() = antes;
+  return espero;
 }
 
 }  // namespace

@@ -25,7 +25,12 @@ std::string TituloPrincipal();
 // Control numbers of the shared toolbar, as the browses and forms receive them.
 namespace barra = services::barra;
 
-// The frame's status bar: the second zone shows the idle time.
+// The frame's status bar: the second zone shows the idle time, and while the reminder scan
+// `ProcesoAgenda` runs (called by the timer on the frame's thread), the scan's notice in bold red.
+// The frame shows the notice and puts the zone back around the call: the scan itself leaves the
+// frame's status bar alone. A scan that waited on the user (an alarm window) starts the idle
+// measure again.
 inline constexpr const char* kTextoTiempoSinUso = "Tiempo Sin Uso: ";
+inline constexpr const char* kTextoProcesando = "Aguarde... Procesando...";
 
 }  // namespace merix::shell

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -69,6 +70,32 @@ fs::path MatchCaseFree(const fs::path& path) {
   return result;
 }
 
+// The folder a line of user-dirs.dirs gives, `XDG_DOCUMENTS_DIR="$HOME/Documentos"`; empty when
+// the line is not that entry. The file's own rules: the value is quoted, and is either
+// "$HOME/..." or an absolute path; "\" escapes the next character.
+fs::path UserDirsEntry(std::string_view line, std::string_view key, const fs::path& home) {
+  line = TrimBlanks(line);
+  if (!line.starts_with(key)) return {};
+  line = TrimBlanks(line.substr(key.size()));
+  if (!line.starts_with('=')) return {};
+  line = TrimBlanks(line.substr(1));
+  if (line.size() < 2 || line.front() != '"' || line.back() != '"') return {};
+  std::string value;
+  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+    if (line[i] == '\\' && i + 2 < line.size()) ++i;
+    value += line[i];
+  }
+  while (value.size() > 1 && value.back() == '/') value.pop_back();
+  if (value.starts_with("$HOME")) {
+    std::string rest = value.substr(5);
+    if (!rest.empty() && rest.front() != '/') return {};  // "$HOMEX" is not the home folder
+    if (home.empty() || rest.empty()) return home;
+    return (home / fs::path(rest).relative_path()).lexically_normal();
+  }
+  if (value.starts_with('/')) return fs::path(value).lexically_normal();
+  return {};
+}
+
 ResolvedPath Refuse(std::string message) {
   return {{}, std::move(message)};
 }
@@ -104,6 +131,23 @@ fs::path HomeFolder() {
       account && account->home.starts_with('/'))
     return account->home;
   return {};
+}
+
+fs::path DocumentsFolder() {
+  const fs::path home = HomeFolder();
+  fs::path dirs = XdgFolder("XDG_CONFIG_HOME", ".config");
+  if (!dirs.empty()) {
+    std::ifstream file(dirs / "user-dirs.dirs");
+    fs::path found;
+    for (std::string line; std::getline(file, line);) {
+      if (line.starts_with('#')) continue;
+      if (fs::path entry = UserDirsEntry(line, "XDG_DOCUMENTS_DIR", home); !entry.empty())
+        found = entry;  // the last one stands, as when the file is read by the shell
+    }
+    std::error_code ec;
+    if (!found.empty() && fs::is_directory(found, ec)) return found;
+  }
+  return home;
 }
 
 fs::path ConfigFolder() {

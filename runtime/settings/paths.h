@@ -7,6 +7,8 @@
 //   the per-user data      $XDG_DATA_HOME/<folder>    (the local application-data folder)
 //   the per-user temp      $XDG_DATA_HOME/<folder>/temp (%TEMP%; persistent, the audit log lives
 //                          there)
+//   the documents folder   the user's XDG documents folder, else the home folder (where a file
+//                          dialog for the user's own files opens)
 // where <folder> is the program's own (runtime/settings/identity.h).
 //
 // ResolvePath(".\\LIBROS.INI") gives <data folder>/LIBROS.INI; ResolvePath("\\pantalla.jpg"), the
@@ -51,6 +53,11 @@ std::filesystem::path HomeFolder();
 std::filesystem::path ConfigFolder();
 std::filesystem::path UserDataFolder();
 std::filesystem::path UserTempFolder();
+
+// The user's documents folder: XDG_DOCUMENTS_DIR as $XDG_CONFIG_HOME/user-dirs.dirs names it
+// ("$HOME/Documentos" or an absolute path), when that folder exists; else the home folder. Empty
+// when neither is known. Never created.
+std::filesystem::path DocumentsFolder();
 
 // A program path text as this system's path:
 //   ".\name", "name", "sub\name"   the data folder's file

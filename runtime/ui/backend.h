@@ -39,7 +39,8 @@ enum class RequestKind {
   TextExtent,        // text, font -> width, height of the text in dialog units
   DefaultPlacement,  // width, height -> x, y of a window opened at the default place
   StandardDialog,    // width the dialog (dialogs.h), text its title, font and height (a colour)
-                     // it starts with -> number 1 when chosen, font, x the colour chosen
+                     // it starts with, file where a file dialog starts, filter its file types
+                     // -> number 1 when chosen, font, x the colour chosen, file the path chosen
   Popup,             // text ("Item|Item|-|Item") -> number: the chosen item, 0 for none
   ClipboardGet,      // -> text
   ClipboardSet,      // text
@@ -48,6 +49,8 @@ enum class RequestKind {
   ListRowPlace,      // text a list's name, height a row (0-based) -> number 1 when the back end
                      // knows where it shows that row: y and height, in the dialog units of the
                      // list's window (else the fixed lines of metrics.h stand)
+  WindowImage,       // file the image to write (".jpg", ".jpeg" or ".png"), width the JPEG
+                     // quality (-1 the default) -> number 1 when the window's image was written
 };
 
 struct UiRequest {
@@ -56,6 +59,8 @@ struct UiRequest {
   std::string text;
   Font font;
   int width = 0, height = 0;
+  std::string file{};
+  std::string filter{};  // "Textos|*.txt|Todos los archivos|*.*"
 };
 
 struct UiReply {

@@ -117,7 +117,7 @@ struct ControlState {
   int selected = 0;
   int progress = 0, range_low = 0, range_high = 100;  // progress bars and spin boxes
   std::vector<int> alerts;                            // keys alerted on the control
-  int key = 0;  // a button's own key, which presses it from anywhere in the window
+  int key = 0;             // a button's own key, which presses it from anywhere in the window
   int page = 0, zoom = 0;  // page images: the page shown (1-based) and its zoom in percent
 
   bool Focusable() const;
@@ -127,6 +127,10 @@ struct ControlState {
 struct StatusZone {
   int width = 0;  // dialog units; -1 takes what is left
   std::string text;
+  // How the zone's text shows: its weight (kFontBold; 0 the window's own) and its colour
+  // (0x00BBGGRR; kNoColor the window's own).
+  int weight = 0;
+  Color color = kNoColor;
   bool operator==(const StatusZone&) const = default;
 };
 

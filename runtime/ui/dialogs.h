@@ -1,13 +1,19 @@
-// The font and colour dialogs as a procedure thread asks for them through the back end: the Qt
-// back end shows its dialogs, the headless one gives the answer a test queued
-// (HeadlessDriver::AnswerDialog) or "cancelled". The calling thread waits for the answer; the UI
-// server does not.
+// The standard dialogs and an image of a window, as a procedure thread asks for them through the
+// back end: the Qt back end shows its dialogs and grabs the window as the screen shows it; the
+// headless one gives the answer a test queued (HeadlessDriver::AnswerDialog, AnswerFileDialog) or
+// "cancelled", and writes a small image of its own. The calling thread waits for the answer; the
+// UI server does not.
 //
 //   std::optional<Color> c = ChooseColor(window, "Seleccione Color", 16443110);
 //   if (c) ...   // nullopt: the user cancelled
+//
+//   FileDialog d{.title = "Seleccione el archivo adjunto", .start = PathText(DocumentsFolder()),
+//                .filter = "All Files|*.*"};
+//   std::optional<std::string> file = ChooseFile(window, d);   // nullopt: cancelled
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "runtime/ui/control.h"
@@ -15,6 +21,9 @@
 namespace merix::rt {
 
 // The dialogs of a StandardDialog request, in the request's `width`.
+inline constexpr int kDialogOpenFile = 0;
+inline constexpr int kDialogSaveFile = 1;
+inline constexpr int kDialogFolder = 2;
 inline constexpr int kDialogFont = 3;
 inline constexpr int kDialogColor = 4;
 
@@ -22,5 +31,26 @@ inline constexpr int kDialogColor = 4;
 std::optional<Font> ChooseFont(int window, std::string_view title, const Font& start);
 // The colour dialog, opened with `start` (0x00BBGGRR).
 std::optional<Color> ChooseColor(int window, std::string_view title, Color start);
+
+struct FileDialog {
+  enum Kind { Open, Save, Folder };
+  Kind kind = Open;
+  std::string title;   // empty: the dialog's own Spanish title
+  std::string start;   // the folder it opens in, or a file in it (Save: the name offered)
+  std::string filter;  // "Textos|*.txt|Todos los archivos|*.*"; a type may hold "*.a;*.b"
+};
+
+// The file (Open: one that exists; Save: one whose folder exists) or the folder chosen, as an
+// absolute path of this system; nullopt when the user cancelled. A start that does not exist
+// opens the dialog in the data folder. An answer that names nothing usable (a file deleted
+// meanwhile, a folder that is not there) is told to the user in a message and the dialog is
+// asked again.
+std::optional<std::string> ChooseFile(int window, const FileDialog& dialog);
+
+// An image of the window as the screen shows it, written to `path` (a path of this system) in
+// the format its extension names: ".jpg" or ".jpeg" (`quality` 0 to 100, -1 the default) or
+// ".png". False, with nothing written, when the window is not open, the extension names no such
+// format or the file cannot be written.
+bool SaveWindowImage(int window, const std::string& path, int quality = -1);
 
 }  // namespace merix::rt

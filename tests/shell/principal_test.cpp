@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "dictionary/globales.h"
@@ -247,6 +248,54 @@ TEST_F(MarcoTest, AnotherWindowOpenKeepsTheProgramAliveAndRestartsTheMeasure) {
   ui_.AdvanceClock(30s);
   EXPECT_TRUE(ui_.WaitClosed(marco_));
   rt::UnregisterProcedure("PruebaHija");
+}
+
+// The reminder scan's notice shows in bold red in the idle-time zone while the scan runs, also
+// when it raises no window, and the zone is as before once it returns. Time the user spends in an
+// alarm window is not idle time: closing one that stayed open past the idle limit does not end
+// the program.
+TEST_F(MarcoTest, TheScanShowsItsNoticeInBoldRedAndAnAlarmWaitedOnIsNotIdleTime) {
+  ConfiguracionExistente();
+  std::atomic<int> escaneos{0};
+  std::optional<rt::StatusZone> durante;
+  rt::RegisterProcedure("ProcesoAgenda", [&](const rt::ProcedureArgs&) {
+    int n = ++escaneos;
+    if (n == 1) durante = ui_.Window(dic::VentanaPrincipal.load()).status.at(1);
+    if (n == 3) {  // an alarm window, as the scan opens for a due reminder
+      rt::Window alarma(rt::WindowKind::Dialog, "Alarma");
+      alarma.Open();
+      while (auto e = alarma.Accept())
+        if (e->code == rt::ev::CloseWindow || e->code == rt::ev::CloseDown) alarma.Close();
+    }
+    return std::string();
+  });
+  auto zona = [&] { return ui_.Window(marco_).status.at(1); };
+  auto tiempo = [](const char* t) {
+    return rt::StatusZone{.width = -1, .text = std::string(kTextoTiempoSinUso) + t};
+  };
+  const rt::StatusZone aviso{
+      .width = -1, .text = kTextoProcesando, .weight = rt::kFontBold, .color = 255};
+  AbrirMarco();
+  UnTimer();
+  ASSERT_TRUE(durante.has_value());
+  EXPECT_EQ(*durante, aviso);
+  EXPECT_EQ(zona(), tiempo("00:00:00"));
+  UnTimer();
+  EXPECT_EQ(zona(), tiempo("00:00:30"));
+  ui_.AdvanceClock(30s);
+  int alarma = ui_.WaitWindow("Alarma");
+  ASSERT_NE(alarma, 0);
+  ASSERT_TRUE(ui_.Settle(alarma));
+  EXPECT_EQ(zona(), aviso);
+  ui_.AdvanceClock(11min);  // the user leaves the alarm open past the idle limit
+  ui_.CloseBox(alarma);
+  ASSERT_TRUE(ui_.WaitClosed(alarma));
+  ASSERT_TRUE(ui_.Settle(marco_));
+  ASSERT_TRUE(ui_.IsOpen(marco_));
+  EXPECT_EQ(zona(), tiempo("00:00:00"));
+  UnTimer();
+  EXPECT_EQ(zona(), tiempo("00:00:30"));
+  EXPECT_EQ(escaneos.load(), 5);  // the one that waited behind the alarm, and this one
 }
 
 TEST_F(MarcoTest, FirstRunShowsTheMessageAndThenStartsTheSettings) {

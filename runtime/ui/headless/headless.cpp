@@ -16,6 +16,8 @@
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/timers.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/headless/headless_image.h"
 #include "runtime/ui/metrics.h"
 #include "runtime/ui/window.h"
 
@@ -44,6 +46,10 @@ struct Mirror {
   int flushes = 0;
   int busy_flushes = 0;  // flushes that showed the wait cursor
 };
+
+bool IsFileDialog(int dialog) {
+  return dialog == kDialogOpenFile || dialog == kDialogSaveFile || dialog == kDialogFolder;
+}
 
 }  // namespace
 
@@ -93,7 +99,9 @@ class HeadlessBackend : public Backend {
       case RequestKind::PrintDialog: {
         // Cancelled, unless the test gave this kind of dialog its answer.
         UiReply r;
-        std::deque<UiReply>& answers = dialog_answers_[request.kind];
+        bool file = request.kind == RequestKind::StandardDialog && IsFileDialog(request.width);
+        if (file) file_dialogs_.push_back(request);
+        std::deque<UiReply>& answers = file ? file_answers_ : dialog_answers_[request.kind];
         if (!answers.empty()) {
           r = answers.front();
           answers.pop_front();
@@ -116,6 +124,16 @@ class HeadlessBackend : public Backend {
       case RequestKind::ClipboardSet:
         clipboard_ = request.text;
         return {};
+      case RequestKind::WindowImage: {
+        // An open window has a picture; the file's extension names its format.
+        UiReply r;
+        auto it = mirrors_.find(request.window);
+        bool png = request.file.size() >= 4 &&
+                   core::SameCaseFree(request.file.substr(request.file.size() - 4), ".png");
+        if (it != mirrors_.end() && it->second.open && WriteHeadlessImage(request.file, png))
+          r.number = 1;
+        return r;
+      }
       default:
         return FixedMetricsReply(request);
     }
@@ -132,6 +150,8 @@ class HeadlessBackend : public Backend {
   std::map<int, Mirror> mirrors_;
   std::vector<Sound> sounds_;
   std::map<RequestKind, std::deque<UiReply>> dialog_answers_;  // the next answers, by dialog
+  std::deque<UiReply> file_answers_;                           // of the file and folder dialogs
+  std::vector<UiRequest> file_dialogs_;                        // the file dialogs asked, in order
   std::deque<int> popup_answers_;
   std::string clipboard_;
 
@@ -615,6 +635,30 @@ void HeadlessDriver::AnswerDialog(Font font, Color color) {
   r.x = color;
   std::lock_guard lock(backend_->mutex_);
   backend_->dialog_answers_[RequestKind::StandardDialog].push_back(std::move(r));
+}
+
+void HeadlessDriver::AnswerFileDialog(std::string path) {
+  UiReply r;
+  r.number = 1;
+  r.file = std::move(path);
+  std::lock_guard lock(backend_->mutex_);
+  backend_->file_answers_.push_back(std::move(r));
+}
+
+std::vector<FileDialog> HeadlessDriver::FileDialogsAsked() const {
+  std::lock_guard lock(backend_->mutex_);
+  std::vector<FileDialog> asked;
+  for (const UiRequest& r : backend_->file_dialogs_) {
+    FileDialog d;
+    d.kind = r.width == kDialogSaveFile ? FileDialog::Save
+             : r.width == kDialogFolder ? FileDialog::Folder
+                                        : FileDialog::Open;
+    d.title = r.text;
+    d.start = r.file;
+    d.filter = r.filter;
+    asked.push_back(std::move(d));
+  }
+  return asked;
 }
 
 void HeadlessDriver::AnswerPrintDialog(int from, int to, int copies, std::string file) {

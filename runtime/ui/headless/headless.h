@@ -2,7 +2,8 @@
 // turns the driving calls of a test into the events the Qt back end would post: typing into an
 // entry, pressing a button, picking a row, alerted keys, the close box. It answers requests with
 // the fixed metrics of metrics.h and keeps the user's typing after an alerted key until the
-// window's next flush, as the UI server does.
+// window's next flush, as the UI server does. A picture of an open window is a small image of its
+// own (headless_image.h).
 //
 //   HeadlessDriver ui;                        // installs the back end and a manual clock
 //   int w = ui.WaitWindow("Provincias");
@@ -21,6 +22,7 @@
 #include "runtime/core/clock.h"
 #include "runtime/ui/backend.h"
 #include "runtime/ui/control.h"
+#include "runtime/ui/dialogs.h"
 
 namespace merix::rt {
 
@@ -102,6 +104,11 @@ class HeadlessDriver {
   // The answer of the next font or colour dialog (without one it is cancelled): the font it
   // chooses, or the colour.
   void AnswerDialog(Font font, Color color = kNoColor);
+  // The next file, save or folder dialog's answer (without one it is cancelled): the path the
+  // user chose, as they typed or picked it.
+  void AnswerFileDialog(std::string path);
+  // The file, save and folder dialogs asked so far, oldest first, with the start each was given.
+  std::vector<FileDialog> FileDialogsAsked() const;
   // The next print dialog's answer (without one it is cancelled): pages `from`..`to` (0: the
   // last), `copies`, printed to the PDF file `file`.
   void AnswerPrintDialog(int from, int to, int copies, std::string file);

@@ -165,18 +165,41 @@ std::string QtFileFilter(const std::string& filter) {
 void AnswerStandardDialog(UiServer& server, const UiRequest& request,
                           std::function<void(UiReply)> reply) {
   DialogRequest d;
-  d.kind = request.width == kDialogFont ? DialogKind::Font : DialogKind::Color;
+  switch (request.width) {
+    case kDialogFont:
+      d.kind = DialogKind::Font;
+      break;
+    case kDialogColor:
+      d.kind = DialogKind::Color;
+      break;
+    case kDialogSaveFile:
+      d.kind = DialogKind::SaveFile;
+      break;
+    case kDialogFolder:
+      d.kind = DialogKind::Folder;
+      break;
+    default:
+      d.kind = DialogKind::OpenFile;
+  }
   d.window = request.window;
   d.title = request.text;
   d.font = request.font;
   d.color = request.height;
+  d.path = request.file;
+  d.filter = request.filter;
   StartDialog(server, d, [reply = std::move(reply)](DialogReply a) {
     UiReply r;
     r.number = a.accepted ? 1 : 0;
     r.font = a.font;
     r.x = a.color;
+    r.file = a.path;
     reply(r);
   });
+}
+
+bool WriteWindowImage(const UiServer& server, int window, const std::string& path, int quality) {
+  QImage image = server.Grab(window);
+  return !image.isNull() && image.save(Q(path), nullptr, quality);
 }
 
 DialogReply AskDialog(const DialogRequest& request) {
@@ -198,8 +221,7 @@ bool SaveWindowImage(int window, const std::string& path, int quality) {
   if (!backend) return false;
   return backend->Call<bool>(
       [window, path, quality](UiServer& server, std::function<void(bool)> reply) {
-        QImage image = server.Grab(window);
-        reply(!image.isNull() && image.save(Q(path), nullptr, quality));
+        reply(WriteWindowImage(server, window, path, quality));
       });
 }
 

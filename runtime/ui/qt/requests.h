@@ -1,8 +1,9 @@
-// Requests of procedure threads that the back-end seam does not carry yet: the standard dialogs
-// (open and save file, folder, font, colour, printer set-up), an image of a window, the printer
-// settings and the busy cursor. Each one is answered by the UI server while the calling thread
-// waits; under any other back end (the headless one) a dialog answers "cancelled" and an image
-// cannot be taken.
+// Requests of procedure threads as only the Qt back end answers them: the printer set-up dialog,
+// the printer settings and the busy cursor, and the Qt forms of the standard dialogs and of a
+// window's image. Each one is answered by the UI server while the calling thread waits; under any
+// other back end (the headless one) a dialog answers "cancelled" and an image cannot be taken.
+// Code outside the Qt back end asks for the file, folder, font and colour dialogs and for a
+// window's image through runtime/ui/dialogs.h, which every back end answers.
 //
 //   DialogRequest r;
 //   r.kind = DialogKind::OpenFile;

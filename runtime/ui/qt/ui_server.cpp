@@ -90,6 +90,9 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
     case RequestKind::StandardDialog:
       AnswerStandardDialog(*this, request, std::move(reply));
       return;
+    case RequestKind::WindowImage:
+      r.number = WriteWindowImage(*this, request.window, request.file, request.width) ? 1 : 0;
+      break;
     case RequestKind::TextExtent: {
       QFont window_font = FontOfWindow(request.window);
       QSize s = TextExtentUnits(request.text, QtFont(request.font, window_font), window_font);

@@ -312,6 +312,13 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       for (std::size_t i = 0; i < zones_.size(); ++i) {
         const StatusZone& z = state_.status[i];
         if (i > 0 || ControlMessage().empty()) zones_[i]->setText(QString::fromStdString(z.text));
+        // The zone's own weight and colour, or the status bar's.
+        QFont font = status_->font();
+        if (z.weight > 0) font.setWeight(static_cast<QFont::Weight>(z.weight));
+        zones_[i]->setFont(font);
+        QPalette palette = status_->palette();
+        if (z.color != kNoColor) palette.setColor(QPalette::WindowText, ToQColor(z.color));
+        zones_[i]->setPalette(palette);
         if (z.width < 0) {
           zones_[i]->setMinimumWidth(0);
           zones_[i]->setMaximumWidth(QWIDGETSIZE_MAX);

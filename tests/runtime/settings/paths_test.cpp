@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "tests/runtime/settings/settings_fixture.h"
 
 namespace merix::rt {
@@ -94,6 +96,48 @@ TEST_F(PathsTest, PerUserFoldersFollowXdgAndAreCreatedPrivate) {
   SetVariable("XDG_DATA_HOME", std::nullopt);
   EXPECT_EQ(ConfigFolder(), root_ / "home" / ".config" / "prueba");
   EXPECT_EQ(UserTempFolder(), root_ / "home" / ".local" / "share" / "prueba" / "temp");
+}
+
+// The documents folder from user-dirs.dirs in the XDG config folder, else the home folder.
+TEST_F(PathsTest, TheDocumentsFolderComesFromTheXdgSettingsOrIsTheHomeFolder) {
+  const fs::path home = root_ / "home";
+  fs::create_directories(home / "Documentos");
+  fs::create_directories(home / "Mis Documentos");
+  fs::create_directories(root_ / "papeles");
+  struct Case {
+    const char* name;
+    std::optional<std::string> dirs;  // user-dirs.dirs; nullopt: no such file
+    fs::path expected;
+  } cases[] = {
+      {"as the desktop writes it",
+       "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n"
+       "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n",
+       home / "Documentos"},
+      {"an absolute path", "XDG_DOCUMENTS_DIR=\"" + (root_ / "papeles").string() + "/\"\n",
+       root_ / "papeles"},
+      {"blanks in the name", "XDG_DOCUMENTS_DIR=\"$HOME/Mis\\ Documentos\"\n",
+       home / "Mis Documentos"},
+      {"the last entry stands",
+       "XDG_DOCUMENTS_DIR=\"$HOME/Otra\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n",
+       home / "Documentos"},
+      {"the home folder itself", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", home},
+      {"no file", std::nullopt, home},
+      {"no entry", "XDG_MUSIC_DIR=\"$HOME/Musica\"\n", home},
+      {"a commented entry", "#XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n", home},
+      {"a folder that does not exist", "XDG_DOCUMENTS_DIR=\"$HOME/Falta\"\n", home},
+      {"a relative path", "XDG_DOCUMENTS_DIR=\"Documentos\"\n", home},
+      {"not quoted", "XDG_DOCUMENTS_DIR=$HOME/Documentos\n", home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_ / "config" / "user-dirs.dirs");
+    if (c.dirs) WriteFile(root_ / "config" / "user-dirs.dirs", *c.dirs);
+    EXPECT_EQ(DocumentsFolder(), c.expected);
+  }
+  // Without $XDG_CONFIG_HOME the file is read from the home folder's ".config".
+  SetVariable("XDG_CONFIG_HOME", std::nullopt);
+  WriteFile(home / ".config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n");
+  EXPECT_EQ(DocumentsFolder(), home / "Documentos");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
+#include <thread>
 
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
@@ -105,6 +107,42 @@ TEST_F(QtTest, FrameMenusReachItsThreadAndChildrenOfOtherThreadsLiveInside) {
   ASSERT_TRUE(Until([&] { return child_done.load(); }));
   frame_top->close();
   ASSERT_TRUE(Until([&] { return frame_done.load(); }));
+}
+
+// A status zone shown in its own weight and colour (the frame's notice while a scan runs), then
+// in the status bar's own again.
+TEST_F(QtTest, AStatusZoneShowsInItsOwnWeightAndColourAndGoesBack) {
+  std::atomic<bool> done{false}, restore{false};
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::MdiFrame, "Marco con aviso");
+        SizeWindow(w, 300, 120);
+        w.State().status = {{150, ""}, {-1, "Aguarde...", kFontBold, 0x0000FF}};
+        w.Open();
+        w.Flush();
+        while (!restore) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        w.State().status[1] = {-1, "Tiempo Sin Uso: 00:00:00"};
+        while (auto e = w.Accept())
+          if (e->code == ev::CloseWindow) w.Close();
+      },
+      done);
+  int frame = WaitWindow("Marco con aviso");
+  ASSERT_NE(frame, 0);
+  QWidget* top = Server().WindowWidget(frame);
+  auto* status = top->findChild<QStatusBar*>();
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(Until([&] { return status->findChildren<QLabel*>().size() == 2; }));
+  QLabel* zone = status->findChildren<QLabel*>().value(1);
+  ASSERT_TRUE(Until([&] { return zone->text() == QStringLiteral("Aguarde..."); }));
+  EXPECT_TRUE(zone->font().bold());
+  EXPECT_EQ(zone->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  restore = true;
+  ASSERT_TRUE(Until([&] { return zone->text().startsWith(QStringLiteral("Tiempo")); }));
+  EXPECT_FALSE(zone->font().bold());
+  EXPECT_EQ(zone->palette().color(QPalette::WindowText),
+            status->palette().color(QPalette::WindowText));
+  top->close();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
 }
 
 // The status bar names the toolbar button under the mouse, and goes back to its own text when the

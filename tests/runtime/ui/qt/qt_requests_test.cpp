@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
@@ -15,8 +16,10 @@
 
 #include <optional>
 
+#include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/headless/headless_image.h"
 #include "runtime/ui/qt/requests.h"
 #include "runtime/ui/qt/window_mirror.h"
 #include "runtime/ui/window.h"
@@ -195,6 +198,88 @@ TEST_F(QtTest, AnImageOfAnOpenWindowIsWritten) {
   EXPECT_GT(image.width(), 50);
   EXPECT_FALSE(closed_saved);  // a window that is not open has no image, and nothing is written
   EXPECT_FALSE(QFile::exists(QString::fromStdString(jpg + ".png")));
+}
+
+// The file dialogs as code outside the Qt library asks for them: the Qt dialog opens where it
+// was told, with the title and types given, and its answer comes back as a path.
+TEST_F(QtTest, FileDialogsThroughTheBackEnd) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Respaldos")));
+  std::atomic<bool> done{false};
+  std::optional<std::string> saved, folder, cancelled;
+  RunOnThread(
+      [&] {
+        rt::FileDialog d;
+        d.kind = rt::FileDialog::Save;
+        d.title = "Guardar como";
+        d.start = dir.filePath("Libro.pdf").toStdString();
+        d.filter = "PDF|*.pdf";
+        saved = ChooseFile(0, d);
+        d = {};
+        d.kind = rt::FileDialog::Folder;
+        d.start = dir.path().toStdString();
+        folder = ChooseFile(0, d);
+        cancelled = ChooseFile(0, d);
+      },
+      done);
+  auto* files = OpenDialog<QFileDialog>(*this);
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(files->windowTitle().toStdString(), "Guardar como");
+  EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(files->nameFilters().join(";;").toStdString(), "PDF (*.pdf)");
+  EXPECT_EQ(files->directory().absolutePath(), QDir(dir.path()).absolutePath());
+  static_cast<QDialog*>(files)->accept();  // the name it offers
+  ASSERT_TRUE(Until([&] { return saved.has_value(); }));
+  files = OpenDialog<QFileDialog>(*this);
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(files->fileMode(), QFileDialog::Directory);
+  files->setDirectory(dir.filePath("Respaldos"));  // the user goes into it and chooses it
+  static_cast<QDialog*>(files)->accept();
+  ASSERT_TRUE(Until([&] { return folder.has_value(); }));
+  files = OpenDialog<QFileDialog>(*this);
+  ASSERT_NE(files, nullptr);
+  files->reject();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_EQ(*saved, dir.filePath("Libro.pdf").toStdString());
+  EXPECT_EQ(*folder, dir.filePath("Respaldos").toStdString());
+  EXPECT_FALSE(cancelled.has_value());
+}
+
+// A window's picture asked through the back end is the screen's JPEG; the headless back end's
+// own pictures are images a reader opens too.
+TEST_F(QtTest, APictureOfAWindowThroughTheBackEndIsAJpegAReaderOpens) {
+  QTemporaryDir dir;
+  std::string jpg = dir.filePath("pantalla.jpg").toStdString();
+  std::atomic<bool> done{false}, saved{false};
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::Dialog, "Soporte");
+        SizeWindow(w, 100, 50);
+        w.Add(ControlType::Prompt, "?Texto", "Pantalla de prueba");
+        w.Open();
+        w.Flush();
+        saved = rt::SaveWindowImage(w.Id(), jpg, 50);
+        w.Close();
+      },
+      done);
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_TRUE(saved);
+  QImageReader reader(QString::fromStdString(jpg));
+  EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+  QImage image = reader.read();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GT(image.width(), 50);
+  for (bool png : {false, true}) {
+    QString name = dir.filePath(png ? "sin-pantalla.png" : "sin-pantalla.jpg");
+    ASSERT_TRUE(WriteHeadlessImage(name.toStdString(), png));
+    QImageReader headless(name);
+    EXPECT_EQ(headless.format(), QByteArray(png ? "png" : "jpeg"));
+    QImage read = headless.read();
+    ASSERT_FALSE(read.isNull()) << headless.errorString().toStdString();
+    EXPECT_EQ(read.size(), QSize(8, 8));
+    EXPECT_NEAR(qGray(read.pixel(4, 4)), 128, 1);
+  }
 }
 
 TEST_F(QtTest, PrinterSetUpKeepsTheChosenSettingsAndTheBusyCursorShows) {
