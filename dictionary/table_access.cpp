@@ -136,6 +136,16 @@ bool TableAccess::OpenFile() {
   }
 }
 
+bool TableAccess::WriteRefused() {
+  auto read_only = [](const TableAccess& t) {
+    return t.uses_ > 0 && (t.opened_mode_ & 0x0F) == rt::kReadOnly;
+  };
+  if (!read_only(*this) && !(copied_ && read_only(*copied_))) return false;
+  rt::SetErrorStatus(rt::Status::Error(rt::kAccessDenied));
+  ErroresGlobales().Show(MessageId::kWriteDenied, MessageContext::ForFile(Label()));
+  return true;
+}
+
 // ---- reading by key --------------------------------------------------------------------------
 
 bool TableAccess::FetchByKey(int key) {

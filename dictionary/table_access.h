@@ -79,7 +79,8 @@ class TableAccess {
   // date as its day number, a memo as its text. A copy file's memos are left out.
   void BindFields();
   int UseCount() const { return uses_; }
-  // The mode the file is open in: read-only after a denied write access.
+  // The mode the file is open in: read-only after a denied write access (message 2), when
+  // every write (priming, insert, change, delete) is refused with message 2 again.
   int OpenedMode() const { return opened_mode_; }
 
   // Primes a new record: clears the buffer (unless `keep_values`), sets the file's initial values
@@ -125,6 +126,9 @@ class TableAccess {
   [[nodiscard]] bool Delete();
 
   bool OpenFile();
+  // True, with message 2 shown, when the file is open read-only: it could not be opened for
+  // writing, and every write is refused with the message the open showed.
+  bool WriteRefused();
   bool HasAutoNumber() const;
   bool PrimeThroughCopied(bool keep_values);
   enum class Numbering { kTaken, kFailed };
