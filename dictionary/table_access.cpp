@@ -99,6 +99,7 @@ bool TableAccess::OpenFile() {
   for (;;) {
     if (OpenWithUpgrade(*file_, mode) || rt::ErrorCode() == rt::kFileAlreadyOpen) {
       opened_mode_ = mode;
+      write_denied_ = mode != open_mode;
       return true;
     }
     MessageContext failure = MessageContext::ForFile(Label());
@@ -137,10 +138,8 @@ bool TableAccess::OpenFile() {
 }
 
 bool TableAccess::WriteRefused() {
-  auto read_only = [](const TableAccess& t) {
-    return t.uses_ > 0 && (t.opened_mode_ & 0x0F) == rt::kReadOnly;
-  };
-  if (!read_only(*this) && !(copied_ && read_only(*copied_))) return false;
+  auto denied = [](const TableAccess& t) { return t.uses_ > 0 && t.write_denied_; };
+  if (!denied(*this) && !(copied_ && denied(*copied_))) return false;
   rt::SetErrorStatus(rt::Status::Error(rt::kAccessDenied));
   ErroresGlobales().Show(MessageId::kWriteDenied, MessageContext::ForFile(Label()));
   return true;
