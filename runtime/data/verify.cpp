@@ -156,7 +156,8 @@ void CheckDatabase(const std::string& folder, const std::string& file,
     out.push_back(std::move(t));
   }
   whole.empty = out.size() == first && whole.problems.empty();
-  if (!whole.empty)
+  // A file whose tables could not be listed has said all it will.
+  if (!whole.empty && whole.problems.empty())
     for (std::string& finding : Findings(db, "PRAGMA integrity_check" + limit))
       if (std::find(named.begin(), named.end(), finding) == named.end())
         whole.problems.push_back(std::move(finding));

@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, LecturaSinPermisos,
                          ::testing::Values(Caso{"base_de_solo_lectura", 0777, 0444, false, 2},
                                            Caso{"carpeta_de_solo_lectura", 0555, 0644, false, 2},
                                            Caso{"carpeta_de_solo_lectura_con_otro_escribiendo",
-                                                0555, 0644, true, 3},
-                                           Caso{"ilegible", 0755, 0600, false, 0}),
+                                                0555, 0444, true, 3},
+                                           Caso{"ilegible", 0755, 0000, false, 0}),
                          [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // A pipe between the parent (a writer) and the child (a reader without rights).
@@ -198,6 +198,8 @@ TEST(LecturaSinEscritores, UnCambioDeOtroSeVeOSeNiegaNuncaSeLeeMal) {
   std::optional<int> status;
   std::thread parent([&] {
     if (Hear(up[0]) != 'l') return;
+    // The writer may write the folder (a test run by its owner, not by root, needs that).
+    ::chmod(folder.path().c_str(), 0755);
     sqlite3* writer = Writer(folder.DatabasePath());
     sqlite3_exec(writer, "UPDATE Clientes SET Nombre='Cambiado' WHERE Codigo=1", nullptr, nullptr,
                  nullptr);

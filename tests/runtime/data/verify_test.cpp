@@ -140,7 +140,7 @@ TEST(SinPermisos, VerificaLaCarpeta) {
   EXPECT_EQ(std::to_string(status), Variable("ESTADO"));
 }
 
-enum class Preparacion { kSana, kDanada, kIlegible, kTuberia, kCarpeta, kVacia };
+enum class Preparacion { kSana, kDanada, kBasura, kIlegible, kTuberia, kCarpeta, kVacia };
 
 struct CasoVerificar {
   const char* nombre;
@@ -165,9 +165,12 @@ TEST_P(Verificar, UnaLineaPorBaseYNadaQuedaAlLado) {
     CloseThreadConnection();
     if (c.preparacion == Preparacion::kDanada) ReindexOutOfOrder(db);
     ::chmod(db.c_str(), 0644);  // others may read it, as the check runs as another user
+  } else if (c.preparacion == Preparacion::kBasura) {
+    std::ofstream(db) << std::string(8192, 'x');
+    ::chmod(db.c_str(), 0644);
   } else if (c.preparacion == Preparacion::kIlegible) {
     std::ofstream(db) << "x";
-    ::chmod(db.c_str(), 0600);
+    ::chmod(db.c_str(), 0000);
   } else if (c.preparacion == Preparacion::kTuberia) {
     ASSERT_EQ(::mkfifo(db.c_str(), 0666), 0);
   } else if (c.preparacion == Preparacion::kCarpeta) {
@@ -196,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoVerificar{"sana", Preparacion::kSana, "prueba.db: correcto", "", 0},
         CasoVerificar{"danada", Preparacion::kDanada, "prueba.db: dañado: ",
                       "el primero, en la tabla Clientes: el índice Clientes_CLI02", 1},
+        CasoVerificar{"no_es_una_base", Preparacion::kBasura,
+                      "prueba.db: dañado: 1 problema; el primero: no es una base de datos", "", 1},
         CasoVerificar{"ilegible", Preparacion::kIlegible,
                       "prueba.db: no se puede abrir: Acceso denegado", "", 1},
         CasoVerificar{"tuberia", Preparacion::kTuberia,
