@@ -24,6 +24,9 @@ const char* CollationName(Collation c);
 void RegisterCollations(sqlite3* db);
 // The version of the text collation: changes whenever the locale's order or case pairs change.
 const std::string& CollationVersion();
+// The URI that opens the database at `path` without writing: read-only, and with `immutable` on
+// the promise that nobody changes it (no locks, no files made beside it).
+std::string ReadOnlyUri(const std::string& path, bool immutable);
 
 class SqliteConnection;
 

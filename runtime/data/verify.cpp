@@ -10,11 +10,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 
 #include "runtime/core/locale.h"
 #include "runtime/data/errors.h"
@@ -91,23 +89,6 @@ std::string Unopenable(const std::string& path, const struct stat& info) {
   return {};
 }
 
-// A name as an SQLite URI that reads the file without writing or leaving files beside it; a
-// database with a writer's log is read through that log.
-std::string UriOf(const std::string& path, bool immutable) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file:";
-  for (unsigned char c : std::filesystem::absolute(path).string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
-}
-
 void CheckDatabase(const std::string& folder, const std::string& file,
                    std::vector<StorageCheck>& out) {
   StorageCheck whole;
@@ -133,7 +114,7 @@ void CheckDatabase(const std::string& folder, const std::string& file,
   const bool immutable = !Exists(path + "-wal");
   const auto before = FileState(path);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(UriOf(path, immutable).c_str(), &db,
+  int rc = sqlite3_open_v2(sqlite::ReadOnlyUri(path, immutable).c_str(), &db,
                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
   if (rc != SQLITE_OK) {
     whole.unopenable = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
