@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,35 +44,16 @@ std::string PantallaIndicada() {
   return nombres;
 }
 
-// One line per database file; exit status 1 when one is damaged or cannot be read.
+// One line per database file; the engine's own findings too when MERIX_DEBUG is set. Exit status
+// 1 when one is damaged or cannot be opened.
 int Verificar() {
-  std::vector<merix::rt::StorageCheck> checks =
-      merix::rt::VerifyStorage(merix::rt::DefaultStorageConfig());
-  std::vector<std::string> orden;
-  std::map<std::string, std::vector<std::string>> problemas;
-  std::map<std::string, bool> existe;
-  for (const auto& c : checks) {
-    if (!problemas.count(c.database)) orden.push_back(c.database);
-    auto& lista = problemas[c.database];
-    existe[c.database] = c.exists;
-    for (const std::string& p : c.problems)
-      lista.push_back(c.table.empty() ? p : c.table + ": " + p);
-  }
-  bool danado = false;
-  for (const std::string& base : orden) {
-    const auto& lista = problemas[base];
-    if (!existe[base]) {
-      std::cout << base << ": no existe (nada que verificar)\n";
-    } else if (lista.empty()) {
-      std::cout << base << ": correcto\n";
-    } else {
-      danado = true;
-      std::cout << base << ": dañado: " << lista.front();
-      if (lista.size() > 1) std::cout << " (y " << lista.size() - 1 << " problemas más)";
-      std::cout << '\n';
-    }
-  }
-  return danado ? 1 : 0;
+  const char* depuracion = std::getenv("MERIX_DEBUG");
+  int estado = 0;
+  for (const std::string& linea :
+       merix::rt::VerificationLines(merix::rt::VerifyStorage(merix::rt::DefaultStorageConfig()),
+                                    depuracion && *depuracion, estado))
+    std::cout << linea << '\n';
+  return estado;
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ bool TableAccess::OpenFile() {
   for (;;) {
     if (OpenWithUpgrade(*file_, mode) || rt::ErrorCode() == rt::kFileAlreadyOpen) {
       opened_mode_ = mode;
+      write_denied_ = mode != open_mode;
       return true;
     }
     MessageContext failure = MessageContext::ForFile(Label());
@@ -134,6 +135,14 @@ bool TableAccess::OpenFile() {
     errors.Show(MessageId::kOpenFailed, failure);
     return false;
   }
+}
+
+bool TableAccess::WriteRefused() {
+  auto denied = [](const TableAccess& t) { return t.uses_ > 0 && t.write_denied_; };
+  if (!denied(*this) && !(copied_ && denied(*copied_))) return false;
+  rt::SetErrorStatus(rt::Status::Error(rt::kAccessDenied));
+  ErroresGlobales().Show(MessageId::kWriteDenied, MessageContext::ForFile(Label()));
+  return true;
 }
 
 // ---- reading by key --------------------------------------------------------------------------

@@ -79,7 +79,9 @@ class TableAccess {
   // date as its day number, a memo as its text. A copy file's memos are left out.
   void BindFields();
   int UseCount() const { return uses_; }
-  // The mode the file is open in: read-only after a denied write access.
+  // The mode the file is open in: read-only after a denied write access (message 2), when
+  // every write (priming, insert, change, delete) is refused with message 2 again. A file that
+  // a procedure opens read-only itself just fails its writes.
   int OpenedMode() const { return opened_mode_; }
 
   // Primes a new record: clears the buffer (unless `keep_values`), sets the file's initial values
@@ -125,6 +127,9 @@ class TableAccess {
   [[nodiscard]] bool Delete();
 
   bool OpenFile();
+  // True, with message 2 shown, when the file (or the file it copies) is open read-only because
+  // it could not be opened for writing: every write is refused with the message the open showed.
+  bool WriteRefused();
   bool HasAutoNumber() const;
   bool PrimeThroughCopied(bool keep_values);
   enum class Numbering { kTaken, kFailed };
@@ -144,6 +149,7 @@ class TableAccess {
   std::unique_ptr<rt::DataFile> file_;
   int uses_ = 0;
   int opened_mode_ = rt::kSharedReadWrite;
+  bool write_denied_ = false;             // opened read-only because writing was denied (message 2)
   std::optional<rt::FilePosition> held_;  // where the primed record is
 };
 

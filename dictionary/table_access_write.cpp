@@ -49,6 +49,7 @@ bool SameValue(const rt::FileDecl& decl, int field, const void* a, const void* b
 // ---- priming ---------------------------------------------------------------------------------
 
 bool TableAccess::PrepareInsert(bool keep_values) {
+  if (WriteRefused()) return false;
   if (copied_) return PrimeThroughCopied(keep_values);
   held_.reset();
   if (!keep_values) file_->Clear();
@@ -163,6 +164,7 @@ bool TableAccess::CancelInsert() {
 // ---- insert, change, delete ------------------------------------------------------------------
 
 bool TableAccess::Insert(Codes codes) {
+  if (WriteRefused()) return false;
   const bool as_given = codes == Codes::kAsGiven;
   if (!as_given && !ValidateRecord(true)) return false;
   bool ok;
@@ -193,6 +195,7 @@ bool TableAccess::Insert(Codes codes) {
 }
 
 bool TableAccess::Update(ChangedElsewhere mode) {
+  if (WriteRefused()) return false;
   if (!ValidateRecord(true)) return false;
   ErrorReporter& errors = ErroresGlobales();
   // A change is never written outside a transaction: inside the caller's when it runs one.
@@ -223,6 +226,7 @@ bool TableAccess::Update(ChangedElsewhere mode) {
 }
 
 bool TableAccess::Delete() {
+  if (WriteRefused()) return false;
   std::int64_t position = file_->Position().position;
   if (!file_->Delete()) {
     ErroresGlobales().SetPending(MessageId::kDeleteFailed, MessageContext::ForFile(Label()));

@@ -178,6 +178,13 @@ class Connection {
   // Ends every open read so that no snapshot outlives the current operation.
   virtual void ParkReads() = 0;
 
+  // True when the program's data could only be opened for reading (the database or its folder
+  // may not be written): opens for writing are then refused with kAccessDenied.
+  virtual bool ReadOnlyData() const { return false; }
+  // True when the data was opened on the promise that nobody writes it and somebody did: every
+  // statement is refused from then on, and the storage opens a new connection on the next use.
+  virtual bool Outdated() const { return false; }
+
   // Opens registered with their sharing; refuses (kAccessDenied) a mode that conflicts with an
   // open by another thread or process. Registrations of dead processes are dropped.
   virtual bool RegisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle,

@@ -9,6 +9,7 @@
 
 #include "runtime/core/cp1252.h"
 #include "runtime/data/storage.h"
+#include "runtime/settings/file_replace.h"
 
 namespace merix::rt {
 namespace {
@@ -107,6 +108,7 @@ bool ByteFile::Open(int mode) {
   if (!Resolve()) return false;
   const std::string& path = path_;
   int flags = (mode & 0x0F) == kReadOnly ? O_RDONLY : (O_RDWR | O_CREAT);
+  if (flags & O_CREAT) CreateWithFolderMode(path);  // with what the folder allows
   fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (fd_ < 0) return Fail(StatusFromErrno(errno));
   mode_ = mode;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "runtime/data/storage.h"
+#include "runtime/settings/file_replace.h"
 
 namespace merix::rt {
 
@@ -24,6 +25,7 @@ bool PlainFile::Resolve() {
 bool PlainFile::Create() {
   ClearErrorStatus();
   if (!Resolve()) return false;
+  CreateWithFolderMode(path_);  // a new file gets what its folder allows; the open says why not
   int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(StatusFromErrno(errno));
   ::close(fd);

@@ -1,7 +1,8 @@
-// The SQLite connection of one thread: opening the databases (WAL, bounded busy wait, the Spanish
-// collations), creating and checking tables, transactions, and the registrations of opens and
-// holds that other threads and processes read.
+// The SQLite connection of one thread: its statements, the Spanish collations, creating and
+// checking tables, transactions, and the registrations of opens and holds that other threads and
+// processes read. How the databases are opened is in sqlite_open.cpp.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -10,7 +11,6 @@
 #include "runtime/core/text.h"
 #include "runtime/data/process.h"
 #include "runtime/data/sqlite_internal.h"
-#include "runtime/settings/identity.h"
 
 namespace merix::rt {
 namespace sqlite {
@@ -150,6 +150,7 @@ SqliteConnection::~SqliteConnection() {
 }
 
 Lease SqliteConnection::Acquire(const std::string& sql, Status& status) {
+  if (RefusedAsOutdated(status)) return Lease();
   auto it = free_.find(sql);
   if (it == free_.end()) it = free_.emplace(sql, std::vector<sqlite3_stmt*>{}).first;
   if (!it->second.empty()) {
@@ -181,13 +182,19 @@ Status SqliteConnection::ErrorFrom(int rc) const {
     return Status::Error(kFileLocked, rc, "La base de datos está ocupada por otro proceso");
   if (primary == SQLITE_READONLY || primary == SQLITE_PERM)
     return Status::Error(kAccessDenied, rc, text);
-  if (primary == SQLITE_CANTOPEN) return Status::Error(kFileNotFound, rc, text);
+  if (primary == SQLITE_CANTOPEN) {
+    // A file that is there but may not be opened is denied access, not missing.
+    const int error = sqlite3_system_errno(db_);
+    const bool denied = error == EACCES || error == EPERM || error == EROFS;
+    return Status::Error(denied ? kAccessDenied : kFileNotFound, rc, text);
+  }
   if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
     return Status::Error(kInvalidDataFile, rc, text);
   return Status::Error(kDriverError, rc, text);
 }
 
 bool SqliteConnection::Exec(const std::string& sql, Status& status) {
+  if (RefusedAsOutdated(status)) return false;
   char* message = nullptr;
   int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
   sqlite3_free(message);
@@ -246,7 +253,7 @@ bool SqliteConnection::WriteAtomically(Status& status, const std::function<bool(
 }
 
 bool SqliteConnection::PrepareSchemas(Status& status) {
-  return PrepareSchema("main", status) && PrepareSchema("trabajo", status);
+  return (read_only_ || PrepareSchema("main", status)) && PrepareSchema("trabajo", status);
 }
 
 bool SqliteConnection::PrepareSchema(const std::string& schema, Status& status) {
@@ -492,6 +499,13 @@ void SqliteConnection::RemoveLive(SqliteCursor* c) {
 
 bool SqliteConnection::RegisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle,
                                     int mode, Status& status) {
+  if (read_only_ && spec.schema == "main") {
+    // Nothing can be registered in a database that may not be written: an open for reading goes
+    // ahead unregistered, one for writing is refused.
+    if ((mode & 0x0F) == 0) return true;
+    status = Status::Error(kAccessDenied, 0, "Sólo se puede leer \"" + path_ + "\"");
+    return false;
+  }
   return Writing(status, [&] {
     std::string s = Quote(spec.schema) + ".";
     std::vector<std::string> dead;
@@ -648,31 +662,5 @@ void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
 }
 
 }  // namespace sqlite
-
-std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status) {
-  sqlite3* db = nullptr;
-  std::string path = config.data_folder + "/" + Identity().database;
-  int rc = sqlite3_open_v2(
-      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    status = Status::Error(kFileNotFound, rc, db ? sqlite3_errmsg(db) : "no se pudo abrir la base");
-    sqlite3_close_v2(db);
-    return nullptr;
-  }
-  sqlite3_extended_result_codes(db, 1);
-  // A double-quoted name that is no column must be an error, not read back as a text.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  sqlite3_busy_timeout(db, config.busy_timeout_ms);
-  sqlite::RegisterCollations(db);
-  auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
-  std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
-  if (!connection->Exec("ATTACH DATABASE " +
-                            sqlite::Literal(work + "/" + Identity().work_database) + " AS trabajo",
-                        status))
-    return nullptr;
-  if (!connection->PrepareSchemas(status)) return nullptr;
-  return connection;
-}
 
 }  // namespace merix::rt

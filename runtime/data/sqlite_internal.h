@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +24,9 @@ const char* CollationName(Collation c);
 void RegisterCollations(sqlite3* db);
 // The version of the text collation: changes whenever the locale's order or case pairs change.
 const std::string& CollationVersion();
+// The URI that opens the database at `path` without writing: read-only, and with `immutable` on
+// the promise that nobody changes it (no locks, no files made beside it).
+std::string ReadOnlyUri(const std::string& path, bool immutable);
 
 class SqliteConnection;
 
@@ -85,8 +90,17 @@ class SqliteConnection final : public Connection {
                    int recovery_seconds, Status& status) override;
   void ReleaseThread(const Owner& owner, bool holds_only) override;
 
-  // Sets up both databases: WAL, and the tables of settings, opens and holds.
+  // Sets up both databases: WAL, and the tables of settings, opens and holds. A read-only
+  // program database is left as it is.
   bool PrepareSchemas(Status& status);
+
+  // The program's database at `path` was opened without writing; `immutable`: on the promise
+  // that nobody changes it, which every statement then checks (Outdated).
+  void SetReadOnly(const std::string& path, bool immutable);
+  bool ReadOnlyData() const override { return read_only_; }
+  // True once a log beside the database appeared or the file changed since it was opened
+  // immutable: what was read before may no longer be what the file holds.
+  bool Outdated() const override;
 
   // Notes a change of records in `schema` within the transaction running now, if any. The two
   // databases commit one after the other, so a transaction that changed records of both would
@@ -112,8 +126,16 @@ class SqliteConnection final : public Connection {
   template <class F>
   bool Writing(Status& status, F&& body);
 
+  // Refuses every statement of a connection whose immutable database changed.
+  bool RefusedAsOutdated(Status& status) const;
+
   sqlite3* db_;
   StorageConfig config_;
+  bool read_only_ = false;
+  bool immutable_ = false;
+  std::string path_;                  // of the program's database
+  std::array<std::int64_t, 6> seen_;  // its identity, size and times when opened immutable
+  mutable bool outdated_ = false;
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> free_;
   std::vector<SqliteCursor*> live_;
   bool in_transaction_ = false;

@@ -106,6 +106,8 @@ StorageConfig CurrentStorageConfig() {
 Connection* ThreadConnection(Status& status) {
   // Every read asks: the connection opened under the present configuration is at hand.
   ThreadStorage& mine = Mine();
+  // A connection whose database changed under its promise of no writers is opened anew.
+  if (mine.connection && mine.connection->Outdated()) mine.Close();
   if (mine.connection && mine.generation == shared().generation) return mine.connection.get();
   bool configured = false;
   {

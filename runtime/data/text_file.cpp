@@ -8,6 +8,7 @@
 
 #include "runtime/core/cp1252.h"
 #include "runtime/data/storage.h"
+#include "runtime/settings/file_replace.h"
 
 namespace merix::rt {
 namespace {
@@ -19,6 +20,7 @@ Status WriteLine(const std::string& path, std::string line, bool replace, bool s
   for (auto& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   line += '\n';
+  CreateWithFolderMode(path);  // a new file gets what its folder allows; the open says why not
   int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_APPEND), 0644);
   if (fd < 0) return StatusFromErrno(errno);
@@ -68,6 +70,7 @@ bool TextFile::Open(int mode) {
   if (!SingleTextField(decl_)) return Fail(Status::Error(kRecordMismatch));
   if (!Resolve()) return false;
   const std::string& path = path_;
+  CreateWithFolderMode(path);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
     int e = errno;

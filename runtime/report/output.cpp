@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "runtime/report/layout.h"
+#include "runtime/settings/file_replace.h"
 #include "runtime/ui/qt/fonts.h"
 
 namespace merix::rt::report {
@@ -150,6 +151,7 @@ Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path, cons
   }
   std::error_code error;
   if (std::filesystem::file_size(temp, error) == 0 || error) return fail("quedó vacío.");
+  ApplyFolderMode(temp);  // mkstemp made it for its owner alone
   std::filesystem::rename(temp, path, error);
   if (error) return fail(error.message() + ".");
   return {};
@@ -180,9 +182,13 @@ Outcome PrintPages(const PageSpool& spool, const PrintJob& job) {
   std::string target = job.output_file.empty()
                            ? (job.printer.empty() ? "la impresora predeterminada" : job.printer)
                            : "\"" + job.output_file + "\"";
+  std::error_code ignored;
+  const bool is_new =
+      !job.output_file.empty() && !std::filesystem::exists(job.output_file, ignored);
   if (!painter.begin(&printer)) return Outcome::Fail("No se pudo imprimir en " + target + ".");
   PaintAll(printer, painter, spool, pages);
   if (!painter.end()) return Outcome::Fail("La impresión en " + target + " no terminó.");
+  if (is_new) ApplyFolderMode(job.output_file);
   return {};
 }
 

@@ -87,7 +87,10 @@ bool WriteAll(int fd, std::string_view content) {
 // replaced the file holds the lock of the old file; it notices and locks the new one.
 Outcome LockCurrentFile(const fs::path& path, int& fd_out, struct stat& info) {
   for (;;) {
-    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    int created = 0;
+    if (!CreateWithFolderMode(path, &created))
+      return Outcome::Fail(FailText("No se pudo abrir el archivo", path, created));
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (fd.Get() < 0) return Outcome::Fail(FailText("No se pudo abrir el archivo", path, errno));
     int rc;
     do rc = ::flock(fd.Get(), LOCK_EX);
@@ -105,6 +108,30 @@ Outcome LockCurrentFile(const fs::path& path, int& fd_out, struct stat& info) {
 }
 
 }  // namespace
+
+unsigned NewFileMode(const fs::path& folder) {
+  struct stat info {};
+  const fs::path where = folder.empty() ? fs::path(".") : folder;
+  if (::stat(where.c_str(), &info) != 0) return 0600;
+  return 0600u | (static_cast<unsigned>(info.st_mode) & 0060u);
+}
+
+bool CreateWithFolderMode(const fs::path& path, int* error) {
+  const unsigned mode = NewFileMode(path.parent_path());
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (fd.Get() < 0) {
+    if (errno == EEXIST) return true;
+    if (error) *error = errno;
+    return false;
+  }
+  // The umask took bits from `mode`; the file gets what its folder allows.
+  ::fchmod(fd.Get(), mode);
+  return true;
+}
+
+void ApplyFolderMode(const fs::path& path) {
+  ::chmod(path.c_str(), NewFileMode(path.parent_path()));
+}
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -140,21 +167,22 @@ Outcome ReplaceFileLocked(const fs::path& named_path,
 ReplaceResult ReplaceFileContent(const fs::path& path, std::string_view bytes,
                                  std::optional<unsigned> mode) {
   using Step = ReplaceResult::Step;
-  // The temporary name is made here rather than by mkstemp, so that a new file is created with
-  // the mode the umask gives and not 0600.
+  // The temporary name is made here rather than by mkstemp, so that the new file can be given the
+  // mode of a new file in its folder.
   static std::atomic<unsigned> counter{0};
   const std::string stem = PathText(path.parent_path() / ("." + PathText(path.filename()) + "."));
   std::string temp_name;
   int raw_fd = -1;
   for (int attempt = 0; raw_fd < 0 && attempt < 100; ++attempt) {
     temp_name = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    raw_fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    raw_fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (raw_fd < 0 && errno != EEXIST) return {Step::kCreate, errno};
   }
   if (raw_fd < 0) return {Step::kCreate, EEXIST};
   Descriptor temp(raw_fd);
-  bool written = (!mode || ::fchmod(temp.Get(), *mode) == 0) && WriteAll(temp.Get(), bytes) &&
-                 ::fsync(temp.Get()) == 0;
+  const unsigned bits = mode ? *mode : NewFileMode(path.parent_path());
+  bool written =
+      ::fchmod(temp.Get(), bits) == 0 && WriteAll(temp.Get(), bytes) && ::fsync(temp.Get()) == 0;
   int error = errno;
   if (::close(temp.Release()) != 0 && written) {
     written = false;

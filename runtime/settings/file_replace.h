@@ -14,13 +14,23 @@
 
 namespace merix::rt {
 
+// The permission bits of a new file in `folder`: read and write for its owner, and for the group
+// what the folder grants its group (0660 masked by the folder's group bits), nothing for others,
+// whatever the umask. A per-user folder (0700) gives 0600; a shared data folder (2770) 0660.
+unsigned NewFileMode(const std::filesystem::path& folder);
+// Creates the file `path` if it is missing, empty and with NewFileMode of its folder; true when
+// it exists afterwards. `error` gets errno when it could not be made.
+bool CreateWithFolderMode(const std::filesystem::path& path, int* error = nullptr);
+// Gives a file just created by other code the mode NewFileMode of its folder.
+void ApplyFolderMode(const std::filesystem::path& path);
+
 // The bytes of a file; nullopt when it is missing or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // Replaces the file at `path` (a regular file or none; a link is the caller's to follow) by
 // `bytes`: they go to a new file in the same folder, which is flushed to disk and renamed over
 // the old one, so the old file stays whole until the new one is complete. The new file gets the
-// permission bits `mode`, or without it those of a newly created file (0666 less the umask).
+// permission bits `mode`, or without it those of a new file in its folder (NewFileMode).
 struct ReplaceResult {
   enum class Step { kNone, kCreate, kWrite, kRename };
   Step failed = Step::kNone;  // kCreate: no file could be made in the folder
@@ -30,8 +40,8 @@ struct ReplaceResult {
 ReplaceResult ReplaceFileContent(const std::filesystem::path& path, std::string_view bytes,
                                  std::optional<unsigned> mode);
 
-// Locks `path` (creating it empty when missing), reads it, and when `edit` gives a different
-// content, replaces the file with it. The file keeps its permission bits.
+// Locks `path` (creating it empty, with NewFileMode, when missing), reads it, and when `edit` gives
+// a different content, replaces the file with it. The file keeps its permission bits.
 Outcome ReplaceFileLocked(const std::filesystem::path& path,
                           const std::function<std::string(const std::string&)>& edit);
 

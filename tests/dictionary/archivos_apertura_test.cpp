@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -15,11 +18,14 @@
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
 #include "dictionary/table_access.h"
+#include "dictionary/table_relations.h"
 #include "runtime/data/byte_file.h"
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
 #include "runtime/data/text_file.h"
+#include "runtime/settings/identity.h"
 #include "tests/dictionary/carpeta_datos.h"
+#include "tests/support/unprivileged.h"
 
 namespace merix::dictionary {
 namespace {
@@ -220,6 +226,84 @@ TEST_F(DictionaryFiles, ABufferIsReadOnlyAsTheStructItsFileDeclares) {
     EXPECT_NE(std::string(e.what()).find("ClientesRecord"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("VentasRecord"), std::string::npos) << e.what();
   }
+}
+
+// The child without rights: a data folder it may not write opens with message 2 and then
+// read-only; reading works, and every write is refused with message 2 again.
+TEST(SinPermisos, AbreLaCarpetaDeSoloLectura) {
+  if (!testing::InUnprivilegedChild()) GTEST_SKIP() << "corre sólo como hijo de una prueba";
+  rt::SetProgramIdentity(testing::TestIdentity());
+  const char* datos = std::getenv("DATOS");
+  const char* trabajo = std::getenv("TRABAJO");
+  ASSERT_TRUE(datos && trabajo);
+  ASSERT_EQ(rt::ConfigureStorage({datos, trabajo, 1000}), "");
+  std::vector<std::string> shown;
+  ErroresGlobales().SetMessageHook([&](const rt::MessageArgs& args) {
+    shown.push_back(args.caption.value_or("") + ": " + args.text);
+    return rt::button::Ok;
+  });
+  ErroresGlobales().SetFatalHandler(
+      [&](MessageId id) { shown.push_back("fatal " + std::to_string(static_cast<int>(id))); });
+  const std::string denied =
+      "Acceso Denegado: No pudo obtener acceso de escritura en Tabla Provincias";
+  TableAccess& prv = Access(ProvinciasDecl());
+  ASSERT_TRUE(prv.Open()) << Why();
+  EXPECT_EQ(shown, std::vector<std::string>{denied});
+  EXPECT_EQ(prv.OpenedMode() & 0x0F, rt::kReadOnly);
+  prv.Buffer<ProvinciasRecord>().Cod_Provincia = 2;
+  ASSERT_TRUE(prv.FetchByKey(0)) << Why();
+  EXPECT_EQ(prv.Buffer<ProvinciasRecord>().Provincia.Text(), "Córdoba");
+  shown.clear();
+  EXPECT_FALSE(prv.PrepareInsert());
+  prv.Buffer<ProvinciasRecord>().Cod_Provincia = 2;
+  ASSERT_TRUE(prv.FetchByKey(0)) << Why();
+  prv.Buffer<ProvinciasRecord>().Provincia = "Otra";
+  EXPECT_FALSE(Relations(ProvinciasDecl()).Update());
+  EXPECT_FALSE(Relations(ProvinciasDecl()).Delete(false));
+  // The related files that the change and the delete open are denied writing too, once each;
+  // a refused delete then offers to try again, as after any failed delete.
+  int provincias = 0;
+  for (const std::string& s : shown) {
+    EXPECT_TRUE(s.rfind("Acceso Denegado: ", 0) == 0 || s.rfind("Error en Borrar Registro", 0) == 0)
+        << s;
+    provincias += s == denied;
+  }
+  EXPECT_EQ(provincias, 3);
+  prv.Close();
+  ReleaseThreadAccess();
+  rt::CloseThreadConnection();
+}
+
+TEST_F(DictionaryFiles, AFolderThatMayNotBeWrittenOpensReadOnlyAfterMessage2) {
+  for (const auto& entry : DataFiles()) {
+    if (entry.decl->driver != rt::DriverKind::kIndexed) continue;
+    std::shared_ptr<void> record = entry.decl->make_record();
+    rt::DataFile file(*entry.decl, record.get());
+    ASSERT_TRUE(file.Open()) << Why();
+  }
+  {
+    rt::File<ProvinciasRecord> prv(ProvinciasDecl());
+    ASSERT_TRUE(prv.Open()) << Why();
+    prv.rec.Cod_Provincia = 1;
+    prv.rec.Provincia = "Buenos Aires";
+    ASSERT_TRUE(prv.Add()) << Why();
+    prv.rec.Cod_Provincia = 2;
+    prv.rec.Provincia = "Córdoba";
+    ASSERT_TRUE(prv.Add()) << Why();
+  }
+  rt::CloseThreadConnection();
+  const std::filesystem::path datos = path_;
+  const std::filesystem::path trabajo = datos.parent_path() / "nadie";
+  std::filesystem::create_directories(trabajo);
+  ::chmod(datos.parent_path().c_str(), 0755);
+  ::chmod(trabajo.c_str(), 0777);
+  ::chmod((datos / "prueba.db").c_str(), 0644);
+  ::chmod(datos.c_str(), 0555);
+  auto status = testing::RunTestUnprivileged("SinPermisos.AbreLaCarpetaDeSoloLectura",
+                                             {{"DATOS", path_}, {"TRABAJO", trabajo.string()}});
+  ::chmod(datos.c_str(), 0755);
+  if (!status) GTEST_SKIP() << "no se pudo correr como un usuario sin permisos";
+  EXPECT_EQ(*status, 0);
 }
 
 }  // namespace

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "runtime/data/file.h"
+#include "runtime/settings/identity.h"
 #include "tests/runtime/data/fixture.h"
+#include "tests/support/unprivileged.h"
 
 namespace merix::rt::testing {
 namespace {
@@ -59,14 +64,18 @@ TEST_F(VerifyTest, SoundDatabasesPassTableByTable) {
   EXPECT_TRUE(Find(checks, "prueba-trabajo.db", ""));
 }
 
-TEST_F(VerifyTest, AKeyIndexOutOfTheCollationsOrderIsNamedUnderItsTable) {
-  // Another program rebuilt the names' index under an order of its own.
+// Another program rebuilds the names' index under an order of its own.
+void ReindexOutOfOrder(const std::string& path) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(folder.DatabasePath().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   sqlite3_create_collation(db, "MERIX_ES", SQLITE_UTF8, nullptr, Reversed);
   EXPECT_EQ(sqlite3_exec(db, "REINDEX \"Clientes_CLI02\"", nullptr, nullptr, nullptr), SQLITE_OK)
       << sqlite3_errmsg(db);
   sqlite3_close(db);
+}
+
+TEST_F(VerifyTest, AKeyIndexOutOfTheCollationsOrderIsNamedUnderItsTable) {
+  ReindexOutOfOrder(folder.DatabasePath());
 
   const auto checks = VerifyStorage(CurrentStorageConfig());
   const StorageCheck* clientes = Find(checks, "prueba.db", "Clientes");
@@ -93,6 +102,113 @@ TEST_F(VerifyTest, AMissingOrDamagedDatabaseIsReportedNotChecked) {
   EXPECT_FALSE(checks[1].exists);
   EXPECT_TRUE(checks[1].ok());
 }
+
+TEST_F(VerifyTest, ADamagedDatabaseIsOneLineAndTheEnginesReportOnlyWhenAskedFor) {
+  ReindexOutOfOrder(folder.DatabasePath());
+  const auto checks = VerifyStorage(CurrentStorageConfig());
+  int status = 0;
+  const auto short_report = VerificationLines(checks, false, status);
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(short_report.size(), 2u);
+  EXPECT_EQ(short_report[0].rfind("prueba.db: dañado: ", 0), 0u) << short_report[0];
+  EXPECT_NE(short_report[0].find("; el primero, en la tabla Clientes: el índice Clientes_CLI02"),
+            std::string::npos)
+      << short_report[0];
+  EXPECT_EQ(short_report[1], "prueba-trabajo.db: correcto");
+  const auto full = VerificationLines(checks, true, status);
+  ASSERT_GT(full.size(), 2u);
+  EXPECT_EQ(full[0], short_report[0]);
+  EXPECT_EQ(full[1].rfind("  Clientes: ", 0), 0u) << full[1];
+}
+
+std::string Variable(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// The child without rights: checks the staged folder and compares the database's line.
+TEST(SinPermisos, VerificaLaCarpeta) {
+  if (!merix::testing::InUnprivilegedChild()) GTEST_SKIP() << "corre sólo como hijo de Verificar";
+  SetProgramIdentity(merix::testing::TestIdentity());
+  const std::string datos = Variable("DATOS");
+  int status = -1;
+  const auto lines =
+      VerificationLines(VerifyStorage({datos, datos + "/vacia", 1000}), false, status);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind(Variable("PRINCIPIO"), 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(Variable("CONTIENE")), std::string::npos) << lines[0];
+  EXPECT_EQ(std::to_string(status), Variable("ESTADO"));
+}
+
+enum class Preparacion { kSana, kDanada, kBasura, kIlegible, kTuberia, kCarpeta, kVacia };
+
+struct CasoVerificar {
+  const char* nombre;
+  Preparacion preparacion;
+  const char* principio;
+  const char* contiene;
+  int estado;
+};
+
+class Verificar : public ::testing::TestWithParam<CasoVerificar> {};
+
+TEST_P(Verificar, UnaLineaPorBaseYNadaQuedaAlLado) {
+  const CasoVerificar& c = GetParam();
+  DataFolder folder;
+  const std::string db = folder.DatabasePath();
+  if (c.preparacion == Preparacion::kSana || c.preparacion == Preparacion::kDanada) {
+    File<Cliente> cli(ClientesDecl());
+    ASSERT_TRUE(cli.Open());
+    for (std::uint32_t i = 1; i <= 20; ++i)
+      ASSERT_EQ(AddCliente(cli, i, "Cliente " + std::to_string(i * 7919 % 101)), 0);
+    cli.Close();
+    CloseThreadConnection();
+    if (c.preparacion == Preparacion::kDanada) ReindexOutOfOrder(db);
+    ::chmod(db.c_str(), 0644);  // others may read it, as the check runs as another user
+  } else if (c.preparacion == Preparacion::kBasura) {
+    std::ofstream(db) << std::string(8192, 'x');
+    ::chmod(db.c_str(), 0644);
+  } else if (c.preparacion == Preparacion::kIlegible) {
+    std::ofstream(db) << "x";
+    ::chmod(db.c_str(), 0000);
+  } else if (c.preparacion == Preparacion::kTuberia) {
+    ASSERT_EQ(::mkfifo(db.c_str(), 0666), 0);
+  } else if (c.preparacion == Preparacion::kCarpeta) {
+    std::filesystem::create_directories(db);
+  } else {
+    std::ofstream{db};
+  }
+  ASSERT_FALSE(std::filesystem::exists(db + "-wal"));
+  // The folder may be written: whatever is left beside the database, the check left.
+  ::chmod(folder.Root().c_str(), 0755);
+  ::chmod(folder.path().c_str(), 0777);
+  auto status = merix::testing::RunTestUnprivileged("SinPermisos.VerificaLaCarpeta",
+                                                    {{"DATOS", folder.path()},
+                                                     {"PRINCIPIO", c.principio},
+                                                     {"CONTIENE", c.contiene},
+                                                     {"ESTADO", std::to_string(c.estado)}});
+  if (!status) GTEST_SKIP() << "no se pudo correr como un usuario sin permisos";
+  EXPECT_EQ(*status, 0) << c.nombre;
+  EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(db + "-shm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Verificar,
+    ::testing::Values(
+        CasoVerificar{"sana", Preparacion::kSana, "prueba.db: correcto", "", 0},
+        CasoVerificar{"danada", Preparacion::kDanada, "prueba.db: dañado: ",
+                      "el primero, en la tabla Clientes: el índice Clientes_CLI02", 1},
+        CasoVerificar{"no_es_una_base", Preparacion::kBasura,
+                      "prueba.db: dañado: 1 problema; el primero: no es una base de datos", "", 1},
+        CasoVerificar{"ilegible", Preparacion::kIlegible,
+                      "prueba.db: no se puede abrir: Acceso denegado", "", 1},
+        CasoVerificar{"tuberia", Preparacion::kTuberia,
+                      "prueba.db: no se puede abrir: no es un archivo común", "", 1},
+        CasoVerificar{"carpeta", Preparacion::kCarpeta,
+                      "prueba.db: no se puede abrir: es una carpeta", "", 1},
+        CasoVerificar{"vacia", Preparacion::kVacia, "prueba.db: vacío (no tiene tablas)", "", 0}),
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 }  // namespace
 }  // namespace merix::rt::testing

@@ -1,6 +1,7 @@
 // The report runtime: pages survive the spool whole, the engine's breaks, sums and page numbers,
 // memos flowing over pages, and the outputs' failures (an unwritable PDF keeps the old file).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -140,6 +141,23 @@ TEST_F(ReportTest, AFailedPdfLeavesTheFileThatWasThere) {
   Outcome missing = WritePdf(spool, folders_.Root() / "no-existe" / "x.PDF", {});
   EXPECT_FALSE(missing);
   EXPECT_NE(missing.error.find("no-existe"), std::string::npos) << missing.error;
+}
+
+TEST_F(ReportTest, APdfGetsWhatItsFolderAllowsNotTheUmask) {
+  PageSpool spool;
+  spool.Add(Page{});
+  auto folder = folders_.Root() / "PDF";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+  const mode_t before = ::umask(022);
+  ASSERT_TRUE(WritePdf(spool, folder / "Listado.PDF", {"t", "MERIX", "p", "s"}));
+  ASSERT_TRUE(PrintPages(spool, PrintJob{"", (folder / "Impreso.PDF").string(), 1, 0, 1, "x"}));
+  ::umask(before);
+  for (const char* name : {"Listado.PDF", "Impreso.PDF"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 07777, 0660u) << name;
+  }
 }
 
 TEST_F(ReportTest, FontsServeTheReportsThread) {

@@ -170,6 +170,24 @@ TEST_F(IniTest, ReplaceKeepsPermissionsLinksAndNoTemporaryFile) {
   EXPECT_EQ(IniFile(".\\KVMail.ini").Fetch("EmailSend", "Port"), "587");
 }
 
+TEST_F(IniTest, ANewFileGetsWhatItsFolderAllowsNotTheUmask) {
+  // The data folder shared with a group, a data folder of one user, a per-user folder.
+  const mode_t before = umask(022);
+  struct Case {
+    unsigned folder_mode, file_mode;
+  };
+  for (const Case& c : {Case{02770, 0660}, Case{0755, 0640}, Case{0700, 0600}}) {
+    ASSERT_EQ(chmod(data_.c_str(), c.folder_mode), 0);
+    fs::remove(data_ / "MERIX.INI");
+    ASSERT_TRUE(IniFile(".\\MERIX.INI").Update("Principal", "xpos", "12"));
+    struct stat info;
+    ASSERT_EQ(stat((data_ / "MERIX.INI").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.file_mode) << std::oct << c.folder_mode;
+  }
+  chmod(data_.c_str(), 0755);
+  umask(before);
+}
+
 // Four threads in each of two processes write keys of their own into one file; every key must
 // be there at the end.
 TEST_F(IniTest, WritersInThreadsAndProcessesLoseNoKey) {
