@@ -90,7 +90,7 @@ struct BrowseControl {
   std::string control;  // "?Cantidad", "?TEX:NOTA"
   std::string prompt;   // a counter's prompt; a text box's group ("" for none)
   std::string field;    // text boxes: the field of the primary file they show
-  std::function<std::string(BrowseWindow&)> text;  // counters
+  std::function<std::string(BrowseWindow&)> text = {};  // counters
   int width = 0;        // 0: a counter's text 60, a text box the list's width (beside: 120)
   int height = 0;       // text boxes; 0: 40
   bool beside = false;  // at the list's right instead of under it
