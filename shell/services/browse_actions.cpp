@@ -1,8 +1,12 @@
 // The browse's actions: the buttons a procedure declares beside the frame's own, the list's popup
 // (the frame's items, then the declared ones, then "&Herramientas" for a browse with the floating
 // box) and the "Browse Actions" box, whose presses come back here as the popup's do.
+#include <algorithm>
+
+#include "runtime/core/text.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
+#include "runtime/ui/metrics.h"
 #include "shell/services/browse.h"
 #include "shell/services/browse_toolbox.h"
 
@@ -33,7 +37,9 @@ void BrowseWindow::BuildActions(std::vector<int>& top, std::vector<int>& buttons
   for (const BrowseAction& a : decl_.actions) {
     int id = w.Add(rt::ControlType::Button, a.control, a.text);
     rt::ControlState& c = w.Control(id);
-    c.width = kButtonWidth;
+    // As wide as its caption needs, never narrower than the frame's buttons.
+    int chars = static_cast<int>(core::ToU32(a.text).size());
+    c.width = std::max(kButtonWidth, chars * rt::kFixedCharWidth + (a.icon.empty() ? 8 : 20));
     c.height = kButtonHeight;
     c.key = a.key;
     c.icon = a.icon;

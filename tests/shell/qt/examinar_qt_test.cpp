@@ -219,7 +219,7 @@ TEST_F(ExaminarQtTest, DeclaredButtonsAndTheirPopupItems) {
     QImage foto = Server().Grab(w);
     QWidget* ventana = Server().WindowWidget(w);
     QPainter pintor(&foto);
-    pintor.drawPixmap(ventana->mapFromGlobal(menu->pos()), menu->grab());
+    pintor.drawPixmap(tree->viewport()->mapTo(ventana, fila.center()), menu->grab());
     pintor.end();
     QDir().mkpath(QString::fromUtf8(folder));
     foto.save(QString::fromUtf8(folder) + "/examinar_menu.png");
