@@ -178,7 +178,7 @@ void BrowseWindow::BuildView() {
   if (decl_.options.page_rows > 0) list_->SetPageRows(decl_.options.page_rows);
   list_->SetFillByLine(decl_.options.fill_by_line);
 
-  // The query offers the fields its Part gives, or the list's columns that show a field.
+  // The query offers the fields the browse declares, or the list's columns that show a field.
   std::vector<QueryField> fields = decl_.query_fields;
   if (fields.empty()) {
     const rt::ListFormat& format = GetWindow().Format(list_control_);

@@ -6,8 +6,11 @@
 // (menu, select or view mode), opens the file with its related files, pages through the view,
 // moves with the locator, filters with its check boxes, finds (Ctrl-B, F3, F4), queries by form,
 // calls the form to insert, change and delete (with the toolbar's navigation loop), exports and
-// starts its list report, and answers in RespuestaGlobal. A browse whose Part departs from the
-// pattern derives from BrowseWindow and overrides the hooks only.
+// starts its list report, and answers in RespuestaGlobal. A procedure may also declare buttons of
+// its own (with their popup items, keys and rules, and the floating "Browse Actions" box),
+// controls under or beside the list, names computed from the row for its find and filters, a
+// range per order, and that the list opens at the end of its order. A browse that departs
+// from the pattern derives from BrowseWindow and overrides the hooks only.
 //
 //   const BrowseDecl& Provincias() { static const BrowseDecl b = {...}; return b; }
 //   void ExaminarProvincia() { BrowseWindow browse(Provincias()); browse.Run(); }

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/table_access.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/window.h"
 #include "shell/services/browse.h"
@@ -387,6 +389,56 @@ TEST_F(BrowseDeclTest, DeclaredControlsFollowTheRowAndKeepTheirPlaceOnAResize) {
   EXPECT_EQ(ui_.Control(w, "?List").height, lista.height + 90);
   EXPECT_EQ(lugares(), antes);
   EXPECT_EQ(ui_.Control(w, "?Texto").x + 100, ui_.Window(w).width - 8);  // inside the sheet
+  Cerrar(w);
+}
+
+// F4 narrows by a column computed from the member and its joined province: the view reads both
+// before it tests the name, so the narrowed list holds the members it names.
+TEST_F(BrowseDeclTest, F4NarrowsByANameComputedFromTheRowAndItsJoin) {
+  static const BrowseDecl calculada = [] {
+    BrowseDecl d = BrowseSocios();
+    d.procedure = "ExaminarSociosCalculada";
+    d.filters[0].ticked_at_open = false;
+    d.find_spec += "Lugar|@s30|LugarSocio|";
+    d.computed = {{"LugarSocio", [](BrowseWindow& b) {
+                     if (b.Access().Buffer<SocioRecord>().Cod_Provincia == 0)
+                       return std::string("Sin provincia");
+                     return dictionary::Access(dictionary::ProvinciasDecl())
+                         .Buffer<dictionary::ProvinciasRecord>()
+                         .Provincia.Text();
+                   }}};
+    return d;
+  }();
+  Registrar(calculada);
+  AgregarProvincia(1, "Chaco");
+  AgregarProvincia(2, "Salta");
+  AgregarSocio(1, "Ana", 1);
+  AgregarSocio(2, "Beto", 0);
+  AgregarSocio(3, "Carla", 2);
+  AgregarSocio(4, "Dario", 0, 1);
+  int w = Abrir("ExaminarSociosCalculada", kTituloExaminarSocios);
+  ASSERT_NE(w, 0);
+  struct Caso {
+    const char* valor;
+    Textos nombres;
+  };
+  const Caso casos[] = {{"sin", {"Beto", "Dario"}}, {"sal", {"Carla"}}, {"ch", {"Ana"}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.valor);
+    ui_.Key(w, rt::key::F4);
+    Buscar(4, c.valor, "?FINDNEXT");
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(Columna(w, 1), c.nombres);
+  }
+  // Ctrl-B reads the same name on this thread, row by row.
+  ui_.Key(w, rt::key::F4);
+  Buscar(0, "", "?CANCEL");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.PickRow(w, "?List", 1);
+  ui_.Key(w, rt::key::CtrlB);
+  Buscar(4, "sal", "?FINDNEXT");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Resaltada(w, 1), "Carla");
   Cerrar(w);
 }
 
