@@ -239,8 +239,6 @@ class BrowseWindow : public CommonWindow {
   // Opens the floating "Browse Actions" box (one is open at a time): a button for each action of
   // the popup, each pressing the browse's own.
   void AbrirAcciones();
-  // The floating box's window while it is open, else 0 (for the tests).
-  int AccionesAbiertas() const;
   // The control of a declared action or control by its name in the declaration.
   int ControlOf(std::string_view name) const;
 

@@ -134,10 +134,6 @@ void BrowseWindow::AbrirAcciones() {
   toolbox_->Open(GetWindow().Id(), std::move(buttons));
 }
 
-int BrowseWindow::AccionesAbiertas() const {
-  return toolbox_->Window();
-}
-
 // A button of the box: pressed as the popup presses it, when the browse's control may act now.
 void BrowseWindow::PressFromBox(int control) {
   if (control < 1 || control > GetWindow().ControlCount()) return;
