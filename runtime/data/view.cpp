@@ -366,12 +366,27 @@ bool View::ApplyFilter() {
     Bind(f.label,
          ExprAccessor(KindOf(f.type), &slot, slot.file == 0 ? ReadPrimaryField : ReadJoinedField));
   }
+  // A computed name reads the buffers, so the row is put in them before it is asked.
+  for (const Impl::ComputedName& c : v.computed) {
+    Bind(c.name, ExprAccessor::Computed(c.kind, [&v, read = c.read](ExprValue& out) {
+           v.LoadRow();
+           read(out);
+         }));
+  }
   v.filter = Expression::Parse(text, v.filter_error);
   return v.filter.IsValid();
 }
 
 const ExpressionError& View::FilterError() const {
   return impl_->filter_error;
+}
+
+void View::Compute(std::string_view name, ExprKind kind, std::function<void(ExprValue&)> read) {
+  auto& list = impl_->computed;
+  std::string key = BindTable::FoldName(name);
+  std::erase_if(list,
+                [&](const Impl::ComputedName& c) { return BindTable::FoldName(c.name) == key; });
+  list.push_back({std::string(name), kind, std::move(read)});
 }
 
 // ---- reading ---------------------------------------------------------------------------------

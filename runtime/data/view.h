@@ -98,6 +98,13 @@ class View {
   // filter, FilterError() says why and the result is false.
   [[nodiscard]] bool ApplyFilter();
   const ExpressionError& FilterError() const;
+  // A name the filters may read whose value is computed from the row and its joined records
+  // (a customer's name, or a text in its place when the voucher has none): before `read` runs,
+  // the row's primary record and every joined record are in their buffers. It hides a field or
+  // a thread binding of the same name; naming it again replaces it. Takes effect at the next
+  // ApplyFilter.
+  //   v.Compute("NombreCliente", ExprKind::Text, [&](ExprValue& out) { out.SetText(...); });
+  void Compute(std::string_view name, ExprKind kind, std::function<void(ExprValue&)> read);
 
   // ---- reading -----------------------------------------------------------------------------
 

@@ -108,6 +108,8 @@ struct View::Impl final : public ConnectionUser {
   bool SkipToPlace(const ViewRead& r, const StoredRow& row, bool backward) const;
   void LoadPrimary();
   void FetchJoin(int file);
+  // The row being considered, whole, into the buffers of every file of the view.
+  void LoadRow();
   void PlaceOf(const RowIn& row, std::int64_t position, ViewPlace& out) const;
   int RangeSide(const RowIn& row) const;
   Bound RangeStart(bool backward) const;
@@ -128,6 +130,12 @@ struct View::Impl final : public ConnectionUser {
   std::vector<std::pair<std::string, std::string>> filters;
   Expression filter;
   ExpressionError filter_error;
+  struct ComputedName {
+    std::string name;
+    ExprKind kind = ExprKind::Text;
+    std::function<void(ExprValue&)> read;
+  };
+  std::vector<ComputedName> computed;
   std::deque<ViewSlot> slots;
 
   Connection* conn = nullptr;

@@ -440,6 +440,12 @@ void View::Impl::LoadPrimary() {
   f.ready = generation;
 }
 
+void View::Impl::LoadRow() {
+  if (!row) return;
+  LoadPrimary();
+  for (int j = 1; j < static_cast<int>(files.size()); ++j) FetchJoin(j);
+}
+
 namespace {
 
 // Collects the value a field writes, and hands it to another field as a row would.
@@ -530,10 +536,7 @@ bool View::Impl::Read(ViewRead& r, bool backward) {
       return false;
     }
     bool passes = Passes(*s);
-    if (passes) {
-      LoadPrimary();
-      for (int j = 1; j < static_cast<int>(files.size()); ++j) FetchJoin(j);
-    }
+    if (passes) LoadRow();
     if (!join_error.ok()) {
       // The row is read again next time, from the last row handed out.
       row = nullptr;

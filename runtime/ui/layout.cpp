@@ -11,9 +11,36 @@ int Layout::Row(std::vector<int> controls) {
   return static_cast<int>(rows_.size()) - 1;
 }
 
-int Layout::Fill(int control, int min_height) {
-  rows_.push_back({Kind::kFill, {control}, min_height});
+int Layout::Fill(int control, int min_height, std::vector<int> beside) {
+  rows_.push_back({Kind::kFill, {control}, min_height, std::move(beside)});
   return static_cast<int>(rows_.size()) - 1;
+}
+
+int Layout::Span(int control) {
+  rows_.push_back({Kind::kSpan, {control}, 0});
+  return static_cast<int>(rows_.size()) - 1;
+}
+
+// The widest control beside a filling row, with the gap before it; 0 for none shown.
+int Layout::BesideWidth(const Window& w, const RowDecl& r) const {
+  int widest = 0;
+  for (int c : r.beside)
+    if (!w.Control(c).hidden) widest = std::max(widest, w.Control(c).width);
+  return widest ? widest + gap_ : 0;
+}
+
+void Layout::PlaceBeside(Window& w, const RowDecl& r, int right, int y, int h) const {
+  int bottom = y + h;
+  int last = 0;
+  for (int c : r.beside)
+    if (!w.Control(c).hidden) last = c;
+  for (int id : r.beside) {
+    ControlState& c = w.Control(id);
+    if (c.hidden) continue;
+    c.x = right - c.width, c.y = y;
+    if (id == last) c.height = std::max(bottom - y, 0);
+    y += c.height + gap_;
+  }
 }
 
 int Layout::Buttons(std::vector<int> buttons) {
@@ -27,6 +54,8 @@ void Layout::Enclose(int control, int first, int last, int top) {
 
 int Layout::RowHeight(const Window& w, const RowDecl& r) const {
   if (r.kind == Kind::kFill) return r.min_height;
+  if (r.kind == Kind::kSpan)
+    return w.Control(r.controls.front()).hidden ? 0 : w.Control(r.controls.front()).height;
   int h = 0;
   for (int c : r.controls)
     if (!w.Control(c).hidden) h = std::max(h, w.Control(c).height);
@@ -55,7 +84,13 @@ int Layout::MinHeight(const Window& w) const {
 int Layout::MinWidth(const Window& w) const {
   int widest = 0;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].kind == Kind::kFill) continue;
+    if (rows_[i].kind == Kind::kFill || rows_[i].kind == Kind::kSpan) {
+      // A list keeps some room beside what stands at its right.
+      int beside = rows_[i].kind == Kind::kFill ? BesideWidth(w, rows_[i]) : 0;
+      if (beside)
+        widest = std::max(widest, beside + 40 + 2 * margin_ * (1 + Depth(static_cast<int>(i))));
+      continue;
+    }
     int sum = 0;
     for (int c : rows_[i].controls)
       if (!w.Control(c).hidden) sum += w.Control(c).width + gap_;
@@ -91,8 +126,13 @@ void Layout::Apply(Window& w, int width, int height) const {
       if (--fills == 0) share = extra;  // the last takes what the division left
       extra -= share;
       h += share;
+      int beside = BesideWidth(w, r);
       ControlState& c = w.Control(r.controls.front());
-      c.x = left, c.y = y, c.width = right - left, c.height = h;
+      c.x = left, c.y = y, c.width = right - left - beside, c.height = h;
+      if (beside) PlaceBeside(w, r, right, y, h);
+    } else if (r.kind == Kind::kSpan) {
+      ControlState& c = w.Control(r.controls.front());
+      c.x = left, c.y = y, c.width = right - left;
     } else if (r.kind == Kind::kButtons) {
       int x = right;
       for (auto it = r.controls.rbegin(); it != r.controls.rend(); ++it) {

@@ -25,8 +25,12 @@ class Layout {
 
   // A row of controls side by side at their widths and heights; its index.
   int Row(std::vector<int> controls);
-  // A row whose one control takes the whole width and the height left (at least `min_height`).
-  int Fill(int control, int min_height);
+  // A row whose one control takes the whole width and the height left (at least `min_height`);
+  // the `beside` controls stand at its right edge, one under the other at their own sizes, the
+  // last one as high as what is left of the row.
+  int Fill(int control, int min_height, std::vector<int> beside = {});
+  // A row whose one control takes the whole width at its own height (a text box under a list).
+  int Span(int control);
   // A row of buttons against the right edge.
   int Buttons(std::vector<int> buttons);
   // `control` frames rows first..last, with a band `top` high above them (a sheet's tab strip).
@@ -40,12 +44,15 @@ class Layout {
   int MinHeight(const Window& window) const;
 
  private:
-  enum class Kind { kRow, kFill, kButtons };
+  enum class Kind { kRow, kFill, kButtons, kSpan };
   struct RowDecl {
     Kind kind = Kind::kRow;
     std::vector<int> controls;
     int min_height = 0;
+    std::vector<int> beside = {};  // kFill
   };
+  int BesideWidth(const Window& w, const RowDecl& r) const;
+  void PlaceBeside(Window& w, const RowDecl& r, int right, int y, int h) const;
   struct Frame {
     int control = 0;
     int first = 0, last = 0, top = 0;

@@ -1,6 +1,7 @@
 // The browse frame: its window laid out from the declaration, its life (Init, Kill), its modes
 // and buttons, the sort orders, the locator and the check-box filters. The form calls and the
-// toolbar live in browse_update.cpp, the find in browse_find.cpp.
+// toolbar live in browse_update.cpp, the find in browse_find.cpp, the declared buttons and the
+// popup in browse_actions.cpp, the declared controls in browse_controls.cpp.
 #include "shell/services/browse.h"
 
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/metrics.h"
+#include "shell/services/browse_toolbox.h"
 #include "shell/services/form_fields.h"
 #include "shell/services/record_query.h"
 
@@ -17,7 +19,6 @@ namespace merix::services {
 namespace {
 
 constexpr int kButtonWidth = 52, kButtonHeight = 14;
-constexpr int kLocatorChars = 39;
 constexpr rt::Color kGridColor = 0xD3D3D3;
 
 struct ButtonDecl {
@@ -57,7 +58,8 @@ BrowseWindow::BrowseWindow(const BrowseDecl& decl)
     : CommonWindow(rt::WindowKind::MdiChild, decl.title, decl.procedure,
                    {SizeRule::kHeightAtLeast9, false, false}),
       decl_(decl),
-      relations_(dictionary::Relations(*decl.file)) {
+      relations_(dictionary::Relations(*decl.file)),
+      toolbox_(std::make_unique<BrowseToolbox>()) {
   Build();
 }
 
@@ -108,6 +110,8 @@ void BrowseWindow::Build() {
   }
   export_ = button(kExport);
   query_ = button(kQuery);
+  std::vector<int> top{hint_}, declared;
+  BuildActions(top, declared);
   insert_ = button(kInsert);
   change_ = button(kChange);
   delete_ = button(kDelete);
@@ -115,14 +119,18 @@ void BrowseWindow::Build() {
   close_ = button(kClose);
   w.Control(close_).icon = decl_.options.close_icon;
   if (!decl_.options.exports) w.Control(export_).hidden = true;
+  BuildControls();
 
   layout_ = std::make_unique<rt::Layout>();
-  layout_->Row({hint_});
+  layout_->Row(top);
   int first = layout_->Row({prompt_, locator_control_});
-  int last = layout_->Fill(list_control_, 12 * rt::kFixedLineHeight);
+  int last = LayControls(12 * rt::kFixedLineHeight);
   layout_->Enclose(sheet_, first, last);
   if (!filter_row.empty()) layout_->Row(filter_row);
-  layout_->Buttons({export_, query_, insert_, change_, delete_, select_, close_});
+  std::vector<int> buttons{export_, query_};
+  buttons.insert(buttons.end(), declared.begin(), declared.end());
+  buttons.insert(buttons.end(), {insert_, change_, delete_, select_, close_});
+  layout_->Buttons(buttons);
   w.State().width = 400;
   w.State().height = 0;
   Lay();
@@ -168,8 +176,9 @@ void BrowseWindow::BuildView() {
   list_ = std::make_unique<RecordBrowse>(GetWindow(), list_control_, *view_, std::move(cells),
                                          std::move(hidden), [this](BrowseRow& r) { FillRow(r); });
   if (decl_.options.page_rows > 0) list_->SetPageRows(decl_.options.page_rows);
+  list_->SetFillByLine(decl_.options.fill_by_line);
 
-  // The query offers the fields its Part gives, or the list's columns that show a field.
+  // The query offers the fields the browse declares, or the list's columns that show a field.
   std::vector<QueryField> fields = decl_.query_fields;
   if (fields.empty()) {
     const rt::ListFormat& format = GetWindow().Format(list_control_);
@@ -217,6 +226,7 @@ int BrowseWindow::Init() {
     AddComponent(*c);
   }
   BuildView();
+  BindComputed(true);
 
   rt::Window& w = GetWindow();
   w.Control(select_).hidden = !Selecting();
@@ -249,7 +259,9 @@ void BrowseWindow::OwnInitSteps() {
 }
 
 int BrowseWindow::Kill() {
+  toolbox_->Close();
   int rv = CommonWindow::Kill();
+  BindComputed(false);
   list_.reset();
   view_.reset();
   for (auto& c : combos_) c->Close();
@@ -271,6 +283,11 @@ void BrowseWindow::ChangeOrder(int order) {
   std::int64_t current = list_->Current() ? list_->Current()->record : 0;
   if (!view_->SetOrder(decl_.file->KeyIndex(o.key), o.extra))
     throw std::logic_error("Orden inválido en " + decl_.procedure + ": " + o.key);
+  if (o.range) {
+    BrowseRange r = o.range(*this);
+    if (!view_->SetRange(std::move(r.equal), std::move(r.low), std::move(r.high)))
+      throw std::logic_error("Rango inválido en " + decl_.procedure + ": " + o.key);
+  }
   rt::Window& w = GetWindow();
   w.Control(prompt_).text = o.locator_prompt;
   w.Control(prompt_).hidden = w.Control(locator_control_).hidden = o.locator_field.empty();
@@ -283,8 +300,11 @@ void BrowseWindow::ChangeOrder(int order) {
                 rt::kIconHand);
   if (current)
     list_->ReloadAtRecord(current);
+  else if (first_load_ && decl_.options.open_at_end)
+    list_->Last();
   else
     list_->First();
+  first_load_ = false;
   AfterLoad();
 }
 
@@ -313,6 +333,7 @@ void BrowseWindow::ApplyAndReload() {
 }
 
 void BrowseWindow::AfterLoad() {
+  ShowControls(true);
   Reloaded();
 }
 
@@ -328,7 +349,7 @@ void BrowseWindow::Locate(const rt::Event& e) {
     if (!text.empty()) text.pop_back();
   } else if (e.value) {
     for (char32_t c : core::ToU32(*e.value))
-      if (text.size() < kLocatorChars) text.push_back(c);
+      if (text.size() < static_cast<std::size_t>(o.locator_chars)) text.push_back(c);
   }
   locator_ = core::ToUtf8(text);
   const rt::FieldDecl* f = FieldIn(*decl_.file, o.locator_field);
@@ -350,12 +371,13 @@ void BrowseWindow::Locate(const rt::Event& e) {
 int BrowseWindow::OnAccepted(int control) {
   int rv = CommonWindow::OnAccepted(control);
   if (rv == rt::kLevelNotify) return rv;
+  BrowseToolbox::Pause pause(*toolbox_);  // a window this opens has the browse's attention
   if (control == select_) {
     Choose();
   } else if (control == query_) {
     Consultar();
   } else if (control == export_) {
-    if (!list_->Empty()) ExportarLista();
+    if (decl_.options.exports && !list_->Empty()) ExportarLista();
   } else if (control == report_item_ && report_item_ != 0) {
     IniciarListado();
   } else if (control == insert_) {
@@ -370,7 +392,7 @@ int BrowseWindow::OnAccepted(int control) {
       Choose();
     else if (edit_linked_ && !list_->Empty())
       Ask(rt::RequestChange);
-  } else {
+  } else if (!RunAction(control)) {
     for (int c : checks_)
       if (c == control) AplicarFiltros();
     for (auto& c : combos_) {
@@ -408,6 +430,7 @@ int BrowseWindow::OnFieldEvent(const rt::Event& e) {
         return rt::kLevelBenign;
       case rt::ev::AlertKey:
         if (e.keycode == rt::key::CtrlB || e.keycode == rt::key::F3 || e.keycode == rt::key::F4) {
+          BrowseToolbox::Pause pause(*toolbox_);
           TeclaBusqueda(e.keycode);
           return rt::kLevelNotify;
         }
@@ -421,6 +444,7 @@ int BrowseWindow::OnFieldEvent(const rt::Event& e) {
 
 int BrowseWindow::OnWindowEvent(const rt::Event& e) {
   int rv = CommonWindow::OnWindowEvent(e);
+  if (e.code == kEventoAccion) PressFromBox(e.control);
   // A key that moved the list's row within the page scrolled it, as a page change does.
   if (e.code == rt::ev::NewSelection && e.control == list_control_ && e.keycode) ClearLocator();
   if (e.code == rt::ev::Sized) {
@@ -436,27 +460,13 @@ void BrowseWindow::Refresh() {
   if (AcceptingAll()) return;
   rt::Window& w = GetWindow();
   bool rows = list_ && !list_->Empty();
-  w.Control(export_).enabled = rows;
+  w.Control(export_).enabled = rows && decl_.options.exports;
   if (edit_linked_) w.Control(change_).enabled = w.Control(delete_).enabled = rows;
   w.Control(select_).enabled = rows;
   w.Control(select_).is_default = rows && Selecting();
+  RefreshActions();
+  ShowControls(false);
   CommonWindow::Refresh();
-}
-
-// The popup of the list: the edit actions (while linked) and "Exportar".
-void BrowseWindow::PopupMenu() {
-  std::string items;
-  std::vector<int> presses;
-  if (edit_linked_) {
-    items = "&Agregar|&Modificar|&Borrar|-|";
-    presses = {insert_, change_, delete_};
-  }
-  items += "Exportar";
-  presses.push_back(export_);
-  int chosen = rt::Popup(items);
-  if (chosen < 1 || chosen > static_cast<int>(presses.size())) return;
-  int control = presses[static_cast<std::size_t>(chosen) - 1];
-  if (GetWindow().Control(control).enabled) Post(rt::ev::Accepted, control);
 }
 
 // ?SELECT: the record and its joined records stay in the thread's buffers for the caller.

@@ -6,6 +6,7 @@
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
 #include "shell/services/browse.h"
+#include "shell/services/browse_toolbox.h"
 #include "shell/services/toolbar_relay.h"
 
 namespace merix::services {
@@ -24,6 +25,7 @@ int BrowseWindow::RunUpdate(int /*number*/, int request) {
 
 void BrowseWindow::Ask(int request) {
   if (!MayAct(request)) return;
+  BrowseToolbox::Pause pause(*toolbox_);  // the box waits with the browse
   dictionary::SolicitudNavegacion() = 0;
   for (;;) {
     int response = rt::ResponseCancelled;

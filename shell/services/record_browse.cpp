@@ -52,6 +52,8 @@ std::vector<BrowseRow>& RecordBrowse::ReadRows(int count, bool backward) {
   std::size_t n = 0;
   view_.ReadPage(count, backward, [&] {
     if (n == read_.size()) read_.emplace_back();
+    // Read forwards, a row is on the line it is read for, unless the page moves it later.
+    read_[n].line = backward ? 0 : static_cast<int>(n) + 1;
     FillRow(read_[n++]);
   });
   read_.resize(n);
@@ -196,7 +198,10 @@ void RecordBrowse::OpenBlankRow() {
 void RecordBrowse::LoadAll() {
   view_.Restart();
   rows_.clear();
-  while (view_.Next()) rows_.push_back(MakeRow());
+  while (view_.Next()) {
+    rows_.emplace_back().line = static_cast<int>(rows_.size());
+    FillRow(rows_.back());
+  }
   Show();
   Select(rows_.empty() ? 0 : 1);
 }
@@ -231,7 +236,28 @@ void RecordBrowse::SeekTo(const rt::Value& value) {
   Select(1);
 }
 
+// From the first row that stands on another line than the one it was filled for, the rows are
+// read again and filled with their lines. A page with a blank row only takes the lines.
+void RecordBrowse::Relines() {
+  std::size_t first = 0;
+  while (first < rows_.size() && rows_[first].line == static_cast<int>(first) + 1) ++first;
+  if (first == rows_.size()) return;
+  bool blank = std::any_of(rows_.begin(), rows_.end(),
+                           [](const BrowseRow& r) { return r.position.empty(); });
+  if (blank || !view_.Reset(rows_[first].position)) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].line = static_cast<int>(i) + 1;
+    return;
+  }
+  std::size_t n = first;
+  view_.ReadPage(static_cast<int>(rows_.size() - first), false, [&] {
+    rows_[n].line = static_cast<int>(n) + 1;
+    FillRow(rows_[n++]);
+  });
+  rows_.resize(n);  // rows gone since the page was read leave it
+}
+
 void RecordBrowse::Show() {
+  if (by_line_) Relines();
   // Assigned over the rows shown before, so that their texts keep their room.
   std::vector<rt::ListRow>& shown = window_.Control(list_).rows;
   shown.resize(rows_.size());

@@ -25,6 +25,7 @@ struct BrowseRow {
   std::vector<std::string> hidden;  // the hidden fields' plain values
   std::string position;             // its place in the view
   std::int64_t record = 0;          // the primary record's stored place
+  int line = 0;  // its line in the page, from 1 (0 while a row read backwards is not yet placed)
 };
 
 // Where a cell's value comes from: a field of a file of the view, read through the column's
@@ -42,6 +43,9 @@ class RecordBrowse {
                std::vector<BrowseCell> hidden, std::function<void(BrowseRow&)> fill);
 
   void SetPageRows(int rows) { page_rows_ = rows < 1 ? 1 : rows; }
+  // The fill hook is told each row's line (BrowseRow::line): a row that comes to stand on another
+  // line is read and filled again when the page is shown.
+  void SetFillByLine(bool on) { by_line_ = on; }
   int PageRows() const { return page_rows_; }
 
   // ---- loading ----
@@ -83,6 +87,7 @@ class RecordBrowse {
 
  private:
   void Show();
+  void Relines();
   // Fills `row` from the buffers (a row read before may lend its room).
   void FillRow(BrowseRow& row) const;
   // Reads up to `count` rows into read_, in the list's order, and returns it.
@@ -101,6 +106,7 @@ class RecordBrowse {
   std::vector<BrowseRow> rows_;
   std::vector<BrowseRow> read_;
   int page_rows_ = 20;
+  bool by_line_ = false;
 };
 
 }  // namespace merix::services

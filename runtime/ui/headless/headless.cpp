@@ -110,6 +110,7 @@ class HeadlessBackend : public Backend {
       }
       case RequestKind::Popup: {
         UiReply r;
+        last_popup_ = request.text;
         if (!popup_answers_.empty()) {
           r.number = popup_answers_.front();
           popup_answers_.pop_front();
@@ -153,6 +154,7 @@ class HeadlessBackend : public Backend {
   std::deque<UiReply> file_answers_;                           // of the file and folder dialogs
   std::vector<UiRequest> file_dialogs_;                        // the file dialogs asked, in order
   std::deque<int> popup_answers_;
+  std::string last_popup_;
   std::string clipboard_;
 
   Mirror& Open(int window) {
@@ -675,6 +677,11 @@ void HeadlessDriver::AnswerPrintDialog(int from, int to, int copies, std::string
 void HeadlessDriver::AnswerPopup(int choice) {
   std::lock_guard lock(backend_->mutex_);
   backend_->popup_answers_.push_back(choice);
+}
+
+std::string HeadlessDriver::LastPopup() const {
+  std::lock_guard lock(backend_->mutex_);
+  return backend_->last_popup_;
 }
 
 void HeadlessDriver::SetClipboard(std::string text) {

@@ -101,6 +101,8 @@ class HeadlessDriver {
   void AdvanceClock(std::chrono::milliseconds by);
   core::ManualTimeSource& Clock() { return *clock_; }
   void AnswerPopup(int choice);
+  // The items of the last popup menu asked for ("Item|-|Item"); "" before any.
+  std::string LastPopup() const;
   // The answer of the next font or colour dialog (without one it is cancelled): the font it
   // chooses, or the colour.
   void AnswerDialog(Font font, Color color = kNoColor);

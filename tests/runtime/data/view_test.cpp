@@ -209,6 +209,45 @@ TEST_F(ViewTest, TheVatBookFilterReadsTheBoundMonthAndYear) {
   EXPECT_EQ(VentaCodes(v, ven), (Codes{2}));
 }
 
+// A voucher browse narrows by its customer column, which is computed from the voucher and its
+// joined customer: the filter must see the row's records, not what the buffers held before.
+TEST_F(ViewTest, AComputedNameReadsTheRowAndItsJoinsBeforeTheFilterTestsIt) {
+  auto venta = [&](std::uint32_t code, std::uint32_t cliente) {
+    AddVenta(code, core::Date(3, 1, 2024), 100);
+    ven.rec.Cod_Cliente = cliente;
+    ASSERT_TRUE(ven.Put()) << ErrorCode();
+  };
+  venta(1, 1);                   // GARCIA S.A.
+  venta(2, 0);                   // cancelled: no customer
+  venta(3, 3);                   // Pérez Hnos
+  venta(4, 2);                   // Juan Garcia
+  venta(5, 99);                  // a customer that is gone
+  std::string stale = "GARCIA";  // a binding of the same name that no row fills
+  BindScope scope;
+  Bind("NombreCliente", ExprAccessor::Of(&stale));
+  View v(ven);
+  ASSERT_TRUE(v.Join(cli, 0, {"VEN:Cod_Cliente"}));
+  ASSERT_TRUE(v.SetOrder(0));
+  v.Compute("NombreCliente", ExprKind::Text, [&](ExprValue& out) {
+    out.SetText(ven.rec.Cod_Cliente ? cli.rec.Nombre_Cliente.Text() : "Comprobante Anulado");
+  });
+  struct Case {
+    const char* filter;
+    Codes expected;
+  } cases[] = {
+      {"MATCH(NombreCliente,'*garcia*',17)", {1, 4}},
+      {"NombreCliente = 'Comprobante Anulado'", {2}},
+      {"NombreCliente = ''", {5}},
+      {"MATCH(NombreCliente,'*rez*',17) AND VEN:Cod_Venta > 1", {3}},
+  };
+  for (const auto& c : cases) {
+    v.SetFilter("5 vsFind", c.filter);
+    ASSERT_TRUE(v.ApplyFilter()) << c.filter << ": " << v.FilterError().message;
+    EXPECT_EQ(VentaCodes(v, ven), c.expected) << c.filter;
+    EXPECT_EQ(v.Count(), static_cast<std::int64_t>(c.expected.size())) << c.filter;
+  }
+}
+
 TEST_F(ViewTest, NamedFiltersCombineWithAndAndReadBackAsText) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(0));

@@ -1,9 +1,14 @@
 // A browse under the Qt back end: its list with the rows of the first page, then its find and
-// query windows, opened and closed as a user does. Set MERIX_CAPTURAS to a folder to have the
-// three windows written there as "examinar.png", "busqueda.png" and "consulta.png".
+// query windows, opened and closed as a user does; a browse with buttons of its own and its
+// popup. Set MERIX_CAPTURAS to a folder to have the windows written there as "examinar.png",
+// "busqueda.png", "consulta.png", "examinar_botones.png" and "examinar_menu.png".
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QTreeWidget>
 #include <atomic>
@@ -35,6 +40,27 @@ const services::BrowseDecl& Provincias() {
     d.find_spec = "Código|@n2_|PRV:Cod_Provincia|Provincia|@s30|PRV:Provincia|";
     d.form = "FormularioProvincia";
     d.options.close_icon = "WACLOSE.ICO";
+    return d;
+  }();
+  return b;
+}
+
+// The provinces browse with two buttons of its own, each with its popup item.
+const services::BrowseDecl& ProvinciasConBotones() {
+  static const services::BrowseDecl b = [] {
+    services::BrowseDecl d = Provincias();
+    services::BrowseAction anular;
+    anular.control = "?Anular";
+    anular.text = "Cargar Cpte. Anulado";
+    anular.tip = "Registra un comprobante anulado";
+    anular.run = [](services::BrowseWindow&) {};
+    services::BrowseAction marcar;
+    marcar.control = "?Marcar";
+    marcar.text = "Marcar";
+    marcar.icon = "WIZmark.ICO";
+    marcar.needs_row = true;
+    marcar.run = [](services::BrowseWindow&) {};
+    d.actions = {anular, marcar};
     return d;
   }();
   return b;
@@ -74,11 +100,11 @@ void DiezProvincias(const std::string& test) {
 // The provinces browse on ten provinces of a data folder of the test's own, run on a thread.
 class ExaminarQtTest : public QtTest {
  protected:
-  int AbrirProvincias(const std::string& test) {
+  int AbrirProvincias(const std::string& test, const services::BrowseDecl& decl = Provincias()) {
     DiezProvincias(test);
     RunOnThread(
-        [] {
-          services::BrowseWindow browse(Provincias());
+        [&decl] {
+          services::BrowseWindow browse(decl);
           browse.Run();
         },
         done_);
@@ -156,6 +182,54 @@ TEST_F(ExaminarQtTest, AKeyMovingTheRowWithinThePageEmptiesTheLocator) {
   ASSERT_TRUE(WaitClosed(w));
   ASSERT_TRUE(Until([&] { return done_.load(); }));
   EXPECT_TRUE(LeaveDataFolder(Carpeta("examinar_qt_localizador")));
+}
+
+// The buttons a browse declares stand with the frame's own, and its popup offers them after the
+// frame's items.
+TEST_F(ExaminarQtTest, DeclaredButtonsAndTheirPopupItems) {
+  int w = AbrirProvincias("examinar_qt_botones", ProvinciasConBotones());
+  ASSERT_NE(w, 0);
+  auto* tree = Server().ControlWidget(w, "?List")->findChild<QTreeWidget*>();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(Until([&] { return tree->topLevelItemCount() > 5; }));
+  auto* anular = Widget<QAbstractButton>(w, "?Anular");
+  auto* marcar = Widget<QAbstractButton>(w, "?Marcar");
+  auto* agregar = Widget<QAbstractButton>(w, "?INSERT");
+  ASSERT_TRUE(anular && marcar && agregar);
+  EXPECT_EQ(anular->text().toStdString(), "Cargar Cpte. Anulado");
+  EXPECT_TRUE(Until([&] { return marcar->isEnabled(); }));
+  EXPECT_LT(marcar->geometry().right(), agregar->geometry().left());
+  EXPECT_EQ(marcar->geometry().top(), agregar->geometry().top());
+  Capture(w, "examinar_botones");
+
+  Activate(w);
+  QRect fila = tree->visualItemRect(tree->topLevelItem(2));
+  QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, fila.center());
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(Until([&] {
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu != nullptr;
+  }));
+  QStringList items;
+  for (QAction* a : menu->actions()) items << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(items.join("|").toStdString(),
+            "&Agregar|&Modificar|&Borrar|-|Exportar|Cargar Cpte. Anulado|Marcar");
+  if (const char* folder = std::getenv("MERIX_CAPTURAS"); folder && *folder) {
+    // The window with its popup drawn where it opened.
+    QImage foto = Server().Grab(w);
+    QWidget* ventana = Server().WindowWidget(w);
+    QPainter pintor(&foto);
+    pintor.drawPixmap(tree->viewport()->mapTo(ventana, fila.center()), menu->grab());
+    pintor.end();
+    QDir().mkpath(QString::fromUtf8(folder));
+    foto.save(QString::fromUtf8(folder) + "/examinar_menu.png");
+  }
+  menu->close();
+  ASSERT_TRUE(Until([] { return QApplication::activePopupWidget() == nullptr; }));
+  Server().WindowWidget(w)->close();
+  ASSERT_TRUE(WaitClosed(w));
+  ASSERT_TRUE(Until([&] { return done_.load(); }));
+  EXPECT_TRUE(LeaveDataFolder(Carpeta("examinar_qt_botones")));
 }
 
 }  // namespace
