@@ -2,11 +2,25 @@
 // statements, both over the thread's connection.
 #include "runtime/data/transaction.h"
 
+#include <utility>
+#include <vector>
+
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
 
 namespace merix::rt {
 namespace {
+
+// What waits for the end of the thread's transaction.
+thread_local std::vector<std::function<void()>> t_after;
+
+void RunAfterTransaction() {
+  while (!t_after.empty()) {
+    auto actions = std::move(t_after);
+    t_after.clear();
+    for (auto& action : actions) action();
+  }
+}
 
 // Ends the thread's transaction. After a rollback (asked for, or made by the storage instead of
 // a commit it refused) the holds taken or released inside it went back with it, so the files
@@ -22,6 +36,12 @@ bool EndTransaction(Connection* c, bool commit) {
   if (was_open && !c->InTransaction() && (!commit || !ok)) {
     c->ReleaseThread(c->owner(), true);
     c->NotifyRolledBack();
+  }
+  if (!(c && c->InTransaction())) {
+    // The actions may show messages or read files: the ending's status is kept for the caller.
+    const Status kept{ErrorCode(), FileErrorCode(), FileErrorText()};
+    RunAfterTransaction();
+    SetErrorStatus(kept);
   }
   return ok;
 }
@@ -89,6 +109,14 @@ void Transaction::Rollback() {
 bool InTransaction() {
   Connection* c = CurrentConnection();
   return c && c->InTransaction();
+}
+
+void AfterTransaction(std::function<void()> action) {
+  if (!InTransaction()) {
+    action();
+    return;
+  }
+  t_after.push_back(std::move(action));
 }
 
 bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files) {
