@@ -48,7 +48,8 @@ EditGuardHold::Outcome EditGuardHold::Take(const void* record) {
     if (!data_.Open(rt::kSharedReadWrite)) return Outcome::kFailed;
     data_.Send("RECOVER=0");
   }
-  if (!ReadStored(file_, data_, buffer_.get(), record)) return Outcome::kFailed;
+  if (!ReadStored(file_, data_, buffer_.get(), record))
+    return rt::ErrorCode() == rt::kRecordNotFound ? Outcome::kNotInFile : Outcome::kFailed;
   const rt::HolderState holder = data_.Holder();
   const bool flag = FlagSet(file_, flag_, buffer_.get());
   // A set flag is free only when its holder is known to have ended; a clear one unless another

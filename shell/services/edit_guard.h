@@ -35,9 +35,10 @@ class EditGuardHold {
   EditGuardHold& operator=(const EditGuardHold&) = delete;
 
   enum class Outcome {
-    kTaken,    // held by this thread now: a free record, or a flag whose holder has ended
-    kRefused,  // another station holds the guard (or the flag has no known holder)
-    kFailed,   // the record could not be read or held for another reason (error status set)
+    kTaken,      // held by this thread now: a free record, or a flag whose holder has ended
+    kRefused,    // another station holds the guard (or the flag has no known holder)
+    kNotInFile,  // no record has those key values
+    kFailed,     // the record could not be read or held for another reason (error status set)
   };
   // Holds the record with the primary key values of `record` and sets its stored flag, inside the
   // caller's transaction (the hold and the flag go together). Only the flag is written: the

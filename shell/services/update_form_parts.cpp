@@ -196,11 +196,16 @@ bool UpdateForm::TakeEditGuard() {
                                        dictionary::MessageContext::ForFile(decl_.file->label));
     return false;
   }
-  if (!Access().FetchByKey(0)) return true;  // not in the file: the write will say so
+  // A change starts from the record as stored; a new record keeps the values it was primed with.
+  const bool inserting = Request() == rt::RequestInsert;
+  if (!inserting && !Access().FetchByKey(0)) return true;  // gone: the write will say so
   guard_hold_ = std::make_shared<EditGuardHold>(*decl_.file, decl_.edit_guard_field);
   switch (guard_hold_->Take(Access().Record())) {
     case EditGuardHold::Outcome::kTaken:
       break;
+    case EditGuardHold::Outcome::kNotInFile:  // a new record not added yet: nobody else sees it
+      guard_hold_.reset();
+      return true;
     case EditGuardHold::Outcome::kRefused:
       transaction.Rollback();
       guard_hold_.reset();
@@ -222,6 +227,10 @@ bool UpdateForm::TakeEditGuard() {
     return false;
   }
   guard_taken_ = true;
+  if (inserting) {
+    WriteField(FieldOf(*decl_.file, decl_.edit_guard_field), Access().Record(), std::int64_t{1});
+    return true;
+  }
   // The form goes on from the record as stored now, flag set, and its OK writes over it only if
   // no one changed it since.
   rt::DataFile& file = Access().File();

@@ -46,6 +46,7 @@ class EditGuardHolderTest : public FormularioTest {
  protected:
   void SetUp() override {
     FormularioTest::SetUp();
+    AgregarProvincia(1, "Chaco");  // a new contact's province
     ContactoRecord c;
     c.Codigo = 1;
     c.Nombre = "Ana";
