@@ -11,15 +11,42 @@
 namespace merix::rt {
 namespace {
 
-// What waits for the end of the thread's transaction.
-thread_local std::vector<std::function<void()>> t_after;
+// What waits for the end of the thread's transaction, bound to the connection that runs it: a
+// connection that closes inside its transaction (its thread ends) drops what waited on it.
+class AfterEnd final : public ConnectionUser {
+ public:
+  ~AfterEnd() {
+    if (connection_) connection_->RemoveUser(this);
+  }
+  void Add(Connection* c, std::function<void()> action) {
+    if (c != connection_) {
+      if (connection_) connection_->RemoveUser(this);
+      actions_.clear();
+      connection_ = c;
+      c->AddUser(this);
+    }
+    actions_.push_back(std::move(action));
+  }
+  void Run() {
+    while (!actions_.empty()) {
+      auto actions = std::move(actions_);
+      actions_.clear();
+      for (auto& action : actions) action();
+    }
+  }
+  void ConnectionClosing() override {
+    actions_.clear();
+    connection_ = nullptr;
+  }
+
+ private:
+  Connection* connection_ = nullptr;
+  std::vector<std::function<void()>> actions_;
+};
+thread_local AfterEnd t_after;
 
 void RunAfterTransaction() {
-  while (!t_after.empty()) {
-    auto actions = std::move(t_after);
-    t_after.clear();
-    for (auto& action : actions) action();
-  }
+  t_after.Run();
 }
 
 // Ends the thread's transaction. After a rollback (asked for, or made by the storage instead of
@@ -112,11 +139,12 @@ bool InTransaction() {
 }
 
 void AfterTransaction(std::function<void()> action) {
-  if (!InTransaction()) {
+  Connection* c = CurrentConnection();
+  if (!c || !c->InTransaction()) {
     action();
     return;
   }
-  t_after.push_back(std::move(action));
+  t_after.Add(c, std::move(action));
 }
 
 bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files) {

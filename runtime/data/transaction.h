@@ -43,7 +43,8 @@ bool InTransaction();
 // Runs `action` on the calling thread once its transaction has ended, committed or rolled back
 // (at once when none runs). What waits on the user (a message box) is held this way, so that no
 // other station waits on the files while one user reads a message. Actions run in the order
-// they were given; those of a thread that ends inside its transaction go with it.
+// they were given; those of a connection that closes inside its transaction (the thread ends)
+// are dropped with it.
 void AfterTransaction(std::function<void()> action);
 
 }  // namespace merix::rt
