@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "runtime/data/errors.h"
+#include "runtime/data/transaction.h"
 #include "runtime/threads/context.h"
 
 namespace merix::dictionary {
@@ -190,8 +191,21 @@ Answer ErrorReporter::Show(MessageId id, const MessageContext& context) {
   args.caption = "Error";
   args.icon = std::string(rt::kIconExclamation);
   args.buttons = Number(rt::button::Ok);
-  Present(args);
+  if (!HeldUntilTransactionEnds(args)) Present(args);
   return Answer::kOk;
+}
+
+// Inside the thread's transaction the files stay locked for every other station while a box
+// waits on the user: the message is shown once the transaction has ended. A question cannot wait
+// for its answer, so it is answered No at once: trying again inside the transaction meets the
+// same refusal, since no other station can change the files meanwhile. It is shown afterwards
+// with "Aceptar" alone, as what happened.
+bool ErrorReporter::HeldUntilTransactionEnds(rt::MessageArgs& args) {
+  if (!rt::InTransaction()) return false;
+  args.buttons = Number(rt::button::Ok);
+  args.default_button = rt::button::Ok;
+  rt::AfterTransaction([this, args] { Present(args); });
+  return true;
 }
 
 Answer ErrorReporter::ShowEntry(const MessageEntry& entry, const MessageContext& context) {
@@ -205,6 +219,8 @@ Answer ErrorReporter::ShowEntry(const MessageEntry& entry, const MessageContext&
   std::string procedure = CurrentProcedure();
   rt::DebugOutput("[mensaje " + Number(NumberOf(entry.id)) + "] " +
                   (procedure.empty() ? "" : procedure + ": ") + args.text);
+  if (entry.kind != MessageKind::kFatal && HeldUntilTransactionEnds(args))
+    return question ? Answer::kNo : Answer::kOk;
   unsigned pressed = Present(args);
   if (entry.kind == MessageKind::kFatal) {
     FatalHandler fatal;

@@ -10,7 +10,9 @@
 //   //   with "  Press OK to end this application" appended; the program then ends
 //
 // Notices show "Aceptar"; questions "&Si" and "&No", yes being the default; a fatal message ends
-// the program once the user closes it, through the fatal handler (replaceable too).
+// the program once the user closes it, through the fatal handler (replaceable too). A message
+// raised inside the thread's transaction is shown once that transaction has ended (a question is
+// then answered No at once), so that other stations never wait on the files for a message box.
 #pragma once
 
 #include <functional>
@@ -141,6 +143,8 @@ class ErrorReporter {
 
   Answer ShowEntry(const MessageEntry& entry, const MessageContext& context);
   unsigned Present(const rt::MessageArgs& args);
+  // Holds a message raised inside the thread's transaction until it ends; false when none runs.
+  bool HeldUntilTransactionEnds(rt::MessageArgs& args);
 
   mutable std::mutex mutex_;  // guards the hook and the handler
   MessageHook hook_;

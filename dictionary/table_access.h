@@ -134,7 +134,10 @@ class TableAccess {
   bool PrimeThroughCopied(bool keep_values);
   enum class Numbering { kTaken, kFailed };
   Numbering TakeNumbers();
-  bool NumberAndAdd();
+  // Adds the record with the next numbers: a primed record keeps its number for a form and is
+  // marked as such (deleted when its process ends before the form writes over it).
+  enum class Priming { kPrimed, kFinal };
+  bool NumberAndAdd(Priming priming);
   // The first unique key (in key order) whose values in the buffer another record already has,
   // other than the record at `except`; -1 when none.
   int DuplicatedKey(std::int64_t except);

@@ -55,7 +55,7 @@ bool TableAccess::PrepareInsert(bool keep_values) {
   if (!keep_values) file_->Clear();
   PrimeInitialValues(decl_, record_.get(), core::Today());
   if (!HasAutoNumber()) return true;
-  return NumberAndAdd();
+  return NumberAndAdd(Priming::kPrimed);
 }
 
 bool TableAccess::PrimeThroughCopied(bool keep_values) {
@@ -125,12 +125,12 @@ TableAccess::Numbering TableAccess::TakeNumbers() {
   return Numbering::kTaken;
 }
 
-bool TableAccess::NumberAndAdd() {
+bool TableAccess::NumberAndAdd(Priming priming) {
   for (;;) {
     MessageContext failure;
     for (int attempt = 0; attempt < kNumberingAttempts; ++attempt) {
       if (TakeNumbers() == Numbering::kFailed) return false;
-      if (file_->Add()) {
+      if (priming == Priming::kPrimed ? file_->AddPrimed() : file_->Add()) {
         held_ = file_->Position();
         return true;
       }
@@ -175,10 +175,10 @@ bool TableAccess::Insert(Codes codes) {
     auto values = SaveRecord();
     ok = file_->Reget(*held_);
     RestoreRecord(values);
-    ok = ok && file_->Put();
+    ok = ok && file_->PutPrimed();
     if (ok) held_.reset();
   } else if (HasAutoNumber() && !as_given) {
-    if (!NumberAndAdd()) return false;
+    if (!NumberAndAdd(Priming::kFinal)) return false;
     held_.reset();
     return true;
   } else {

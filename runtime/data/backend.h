@@ -89,6 +89,10 @@ struct Owner {
   int thread = 0;
 };
 
+// Who holds a record, as one thread asks: nobody, the asking thread itself, another thread or
+// process that runs, or a process that has ended without releasing it.
+enum class HolderState { kNone, kAsker, kLive, kDead };
+
 using RowVisitor = std::function<void(const StoredRow&)>;
 
 class TableStore {
@@ -201,6 +205,21 @@ class Connection {
                            int recovery_seconds, Status& status) = 0;
   // Frees every hold (and unless `holds_only`, every open registration) of the owner's thread.
   virtual void ReleaseThread(const Owner& owner, bool holds_only = false) = 0;
+  // Who holds the row, looked up now: unlike Hold and HeldByOther, a process that has ended is
+  // told apart at once, without waiting for the recovery time.
+  virtual HolderState WhoHolds(const TableSpec& spec, std::int64_t position, const Owner& asking,
+                               Status& status) = 0;
+
+  // Primed records: a record added at once to keep the number a form gave it, until the form
+  // writes over it or deletes it, carries a mark naming its owner. The mark goes in the same
+  // transaction as the record (AddPrimed) and leaves in the same one as the write that ends the
+  // priming (EndPriming inside the caller's WriteAtomically).
+  virtual bool MarkPrimed(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                          Status& status) = 0;
+  virtual bool EndPriming(const TableSpec& spec, std::int64_t position, Status& status) = 0;
+  // Deletes the primed records whose owner's process has ended, with their marks (never one of a
+  // process that runs); returns how many went.
+  virtual std::int64_t RemoveDeadPrimed(const TableSpec& spec, Status& status) = 0;
 
  private:
   Owner owner_;

@@ -79,6 +79,10 @@ bool DataFile::Open(int mode) {
     return Fail(st);
   if (!conn_->CheckTable(spec, st)) return Fail(st);
   if (!conn_->RegisterOpen(spec, conn_->owner(), handle_, mode, st)) return Fail(st);
+  if ((mode & 0x0F) != kReadOnly) {
+    Status sweep;  // a sweep that cannot run now runs at a later open
+    conn_->RemoveDeadPrimed(spec, sweep);
+  }
   store_ = OpenStore(*conn_, decl_, spec, st);
   if (!store_) {
     conn_->UnregisterOpen(spec, conn_->owner(), handle_);
@@ -176,6 +180,16 @@ void DataFile::Hold(int seconds) {
 
 void DataFile::Watch() {
   watch_armed_ = true;
+}
+
+void DataFile::WatchCurrent() {
+  if (current_.valid && !current_.deleted) current_.watched = true;
+}
+
+HolderState DataFile::Holder() {
+  if (!store_ || !current_.valid || current_.deleted || !conn_) return HolderState::kNone;
+  Status st;
+  return conn_->WhoHolds(Spec(), current_.position, conn_->owner(), st);
 }
 
 void DataFile::DropHold() {

@@ -61,6 +61,7 @@ class DataFile : public ConnectionUser {
   // OPEN: creates the file when it is missing (the create attribute), refuses a mode that
   // conflicts with another thread's or process's open (5), reports 46 when the keys must be
   // rebuilt and 47 when the stored record does not match the declaration; 52 when open already.
+  // An open for writing deletes the primed records left by processes that have ended.
   [[nodiscard]] bool Open(int mode = kSharedReadWrite);
   void Close();
   // CREATE: a new, empty file (an existing one is replaced); refused while anyone has it open.
@@ -98,6 +99,12 @@ class DataFile : public ConnectionUser {
   [[nodiscard]] bool Add();
   [[nodiscard]] bool Put();
   [[nodiscard]] bool Delete();
+  // A primed record: ADD of a record that keeps a number for a form, marked in the same
+  // transaction with this thread as its owner. PutPrimed writes over it (the current record) and
+  // clears the mark with that write; DELETE of it clears the mark too. The next open for writing
+  // deletes the primed records of processes that have ended (OPEN above).
+  [[nodiscard]] bool AddPrimed();
+  [[nodiscard]] bool PutPrimed();
 
   // HOLD: the next read holds its record for this thread (43 when another holds it; with
   // `seconds`, the read keeps trying that long). RELEASE frees it.
@@ -107,6 +114,12 @@ class DataFile : public ConnectionUser {
   // WATCH: the next read remembers the record's version; PUT then fails with 89 when another
   // thread or station changed the record in between.
   void Watch();
+  // WATCH of the record read already: PUT and DELETE fail with 89 when another thread or station
+  // changed it since that read. Nothing happens when there is no current record.
+  void WatchCurrent();
+  // Who holds the current record, looked up now (kNone when there is none). HELD answers "ON"
+  // for a dead process's hold until the recovery time has passed; this tells it apart at once.
+  HolderState Holder();
 
   // Seconds after which a dead holder's hold on a record is taken over ("Recover=").
   int RecoverySeconds() const { return recovery_seconds_; }

@@ -75,4 +75,29 @@ bool DataFile::Delete() {
   return true;
 }
 
+// ---- primed records
+// ------------------------------------------------------------------------------
+
+bool DataFile::AddPrimed() {
+  if (!Ready(true)) return false;
+  Status st;
+  bool added = false;
+  bool ok = conn_->WriteAtomically(st, [&] {
+    added = Add();
+    return added && conn_->MarkPrimed(Spec(), current_.position, conn_->owner(), st);
+  });
+  if (ok) return true;
+  if (added) current_ = Current{};  // the record went back with its transaction
+  return st.ok() ? false : Fail(st);
+}
+
+bool DataFile::PutPrimed() {
+  if (!Ready(true)) return false;
+  Status st;
+  const std::int64_t position = current_.position;
+  bool ok =
+      conn_->WriteAtomically(st, [&] { return Put() && conn_->EndPriming(Spec(), position, st); });
+  return ok || (st.ok() ? false : Fail(st));
+}
+
 }  // namespace merix::rt

@@ -315,7 +315,8 @@ bool SqliteConnection::CreateTable(const TableSpec& spec, bool replace, const Se
     std::string s = Quote(spec.schema) + ".";
     if (!(Exec(sql, status) && CreateIndexes(spec, status) &&
           Exec("DELETE FROM " + s + "merix_ajustes WHERE tabla=" + t, status) &&
-          Exec("DELETE FROM " + s + "merix_retenciones WHERE tabla=" + t, status)))
+          Exec("DELETE FROM " + s + "merix_retenciones WHERE tabla=" + t, status) &&
+          DropPrimedMarks(spec, status)))
       return false;
     for (const auto& [name, value] : settings)
       if (!Exec("INSERT INTO " + s + "merix_ajustes VALUES(" + t + ", " + Literal(name) + ", " +
@@ -645,6 +646,27 @@ void SqliteConnection::Release(const TableSpec& spec, std::int64_t position, con
 bool SqliteConnection::HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
                                    int recovery_seconds, Status& status) {
   return HolderOf(spec, position, owner, recovery_seconds, status) == HoldState::kOther;
+}
+
+HolderState SqliteConnection::WhoHolds(const TableSpec& spec, std::int64_t position,
+                                       const Owner& asking, Status& status) {
+  Lease q = Acquire("SELECT proceso, hilo FROM " + Quote(spec.schema) +
+                        ".merix_retenciones WHERE tabla=?1 AND fila=?2",
+                    status);
+  if (!q) return HolderState::kLive;  // unknown: taken as held, so nothing is taken over
+  Bind(q.get(), 1, spec.name);
+  sqlite3_bind_int64(q.get(), 2, position);
+  int rc = sqlite3_step(q.get());
+  if (rc == SQLITE_DONE) return HolderState::kNone;
+  if (rc != SQLITE_ROW) {
+    status = ErrorFrom(rc);
+    return HolderState::kLive;
+  }
+  std::string process = Text(q.get(), 0);
+  int thread = sqlite3_column_int(q.get(), 1);
+  if (process == asking.process)
+    return thread == asking.thread ? HolderState::kAsker : HolderState::kLive;
+  return ProcessAlive(process) ? HolderState::kLive : HolderState::kDead;
 }
 
 void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {

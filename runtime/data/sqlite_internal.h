@@ -89,6 +89,12 @@ class SqliteConnection final : public Connection {
   bool HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
                    int recovery_seconds, Status& status) override;
   void ReleaseThread(const Owner& owner, bool holds_only) override;
+  HolderState WhoHolds(const TableSpec& spec, std::int64_t position, const Owner& asking,
+                       Status& status) override;
+  bool MarkPrimed(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                  Status& status) override;
+  bool EndPriming(const TableSpec& spec, std::int64_t position, Status& status) override;
+  std::int64_t RemoveDeadPrimed(const TableSpec& spec, Status& status) override;
 
   // Sets up both databases: WAL, and the tables of settings, opens and holds. A read-only
   // program database is left as it is.
@@ -107,6 +113,11 @@ class SqliteConnection final : public Connection {
   // not be all-or-nothing: the first change in the other database is refused, and the
   // transaction can only be rolled back from then on.
   bool NoteWrite(const std::string& schema, Status& status);
+
+  // Whether the row carries a primed record's mark; and every mark of the table dropped (the
+  // table is made anew).
+  bool IsPrimed(const TableSpec& spec, std::int64_t position, Status& status);
+  bool DropPrimedMarks(const TableSpec& spec, Status& status);
 
   // Drops a hold of a dead process whose recovery time has passed; true when the row is then
   // free of other owners' holds.

@@ -201,8 +201,20 @@ class SqliteTableStore final : public TableStore {
     return 0;
   }
 
+  // A primed record's mark goes with the record in one transaction: a mark left on a row number
+  // that a later record takes would have that record deleted as an abandoned priming.
   bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
               int recovery_seconds, Status& status) override {
+    if (!c_.IsPrimed(spec_, position, status))
+      return status.ok() && DeleteRow(position, expect, writer, recovery_seconds, status);
+    return c_.WriteAtomically(status, [&] {
+      return DeleteRow(position, expect, writer, recovery_seconds, status) &&
+             c_.EndPriming(spec_, position, status);
+    });
+  }
+
+  bool DeleteRow(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
+                 int recovery_seconds, Status& status) {
     if (!c_.NoteWrite(spec_.schema, status)) return false;
     c_.ParkReads();
     for (int attempt = 0; attempt < 2; ++attempt) {

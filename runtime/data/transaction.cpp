@@ -2,11 +2,52 @@
 // statements, both over the thread's connection.
 #include "runtime/data/transaction.h"
 
+#include <utility>
+#include <vector>
+
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
 
 namespace merix::rt {
 namespace {
+
+// What waits for the end of the thread's transaction, bound to the connection that runs it: a
+// connection that closes inside its transaction (its thread ends) drops what waited on it.
+class AfterEnd final : public ConnectionUser {
+ public:
+  ~AfterEnd() {
+    if (connection_) connection_->RemoveUser(this);
+  }
+  void Add(Connection* c, std::function<void()> action) {
+    if (c != connection_) {
+      if (connection_) connection_->RemoveUser(this);
+      actions_.clear();
+      connection_ = c;
+      c->AddUser(this);
+    }
+    actions_.push_back(std::move(action));
+  }
+  void Run() {
+    while (!actions_.empty()) {
+      auto actions = std::move(actions_);
+      actions_.clear();
+      for (auto& action : actions) action();
+    }
+  }
+  void ConnectionClosing() override {
+    actions_.clear();
+    connection_ = nullptr;
+  }
+
+ private:
+  Connection* connection_ = nullptr;
+  std::vector<std::function<void()>> actions_;
+};
+thread_local AfterEnd t_after;
+
+void RunAfterTransaction() {
+  t_after.Run();
+}
 
 // Ends the thread's transaction. After a rollback (asked for, or made by the storage instead of
 // a commit it refused) the holds taken or released inside it went back with it, so the files
@@ -22,6 +63,12 @@ bool EndTransaction(Connection* c, bool commit) {
   if (was_open && !c->InTransaction() && (!commit || !ok)) {
     c->ReleaseThread(c->owner(), true);
     c->NotifyRolledBack();
+  }
+  if (!(c && c->InTransaction())) {
+    // The actions may show messages or read files: the ending's status is kept for the caller.
+    const Status kept{ErrorCode(), FileErrorCode(), FileErrorText()};
+    RunAfterTransaction();
+    SetErrorStatus(kept);
   }
   return ok;
 }
@@ -89,6 +136,15 @@ void Transaction::Rollback() {
 bool InTransaction() {
   Connection* c = CurrentConnection();
   return c && c->InTransaction();
+}
+
+void AfterTransaction(std::function<void()> action) {
+  Connection* c = CurrentConnection();
+  if (!c || !c->InTransaction()) {
+    action();
+    return;
+  }
+  t_after.Add(c, std::move(action));
 }
 
 bool Logout(int timeout_seconds, std::initializer_list<DataFile*> files) {

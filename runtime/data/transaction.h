@@ -11,6 +11,8 @@
 // LOGOUT, COMMIT and ROLLBACK (file.h) are the same transaction for code that names its files.
 #pragma once
 
+#include <functional>
+
 namespace merix::rt {
 
 class Transaction {
@@ -37,5 +39,12 @@ class Transaction {
 
 // Whether the calling thread runs a transaction now.
 bool InTransaction();
+
+// Runs `action` on the calling thread once its transaction has ended, committed or rolled back
+// (at once when none runs). What waits on the user (a message box) is held this way, so that no
+// other station waits on the files while one user reads a message. Actions run in the order
+// they were given; those of a connection that closes inside its transaction (the thread ends)
+// are dropped with it.
+void AfterTransaction(std::function<void()> action);
 
 }  // namespace merix::rt

@@ -137,8 +137,7 @@ int UpdateForm::Init() {
   }
   // An insert left without OK has been cancelled: its held record goes.
   if (Request() == rt::RequestInsert) SetResponse(rt::ResponseCancelled);
-  if (!decl_.edit_guard_field.empty() && Request() != rt::RequestView &&
-      Request() != rt::RequestInsert && !TakeEditGuard())
+  if (!decl_.edit_guard_field.empty() && Request() != rt::RequestView && !TakeEditGuard())
     return rt::kLevelProgram;
 
   start_values_ = RecordValues(file, record);
@@ -178,11 +177,16 @@ int UpdateForm::PrepareRecord() {
         WriteField(FieldOf(*decl_.file, field), Access().Record(), value);
       return PrimeRecord();
     case rt::RequestDelete:
-      if (decl_.delete_style == DeleteStyle::kOnForm) return rt::kLevelBenign;
+      if (decl_.delete_style == DeleteStyle::kOnForm) {
+        Access().File().WatchCurrent();  // deleted on OK only as it was read
+        return rt::kLevelBenign;
+      }
       // The framework asks, deletes under the relation rules and ends without the window.
       SetResponse(relations_.Delete(true) ? rt::ResponseCompleted : rt::ResponseCancelled);
       return rt::kLevelNotify;
     default:
+      // The record as the caller read it: OK writes over it only if no one changed it since.
+      if (Request() != rt::RequestView) Access().File().WatchCurrent();
       return rt::kLevelBenign;
   }
 }

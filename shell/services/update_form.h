@@ -25,6 +25,8 @@
 
 namespace merix::services {
 
+class EditGuardHold;
+
 enum class FieldKind { kEntry, kText, kCheck, kSpin, kDropList };
 
 // One prompt and field row of a tab: {"Nombre:", "CLI:Nombre", "@s40", "Nombre del cliente"},
@@ -308,7 +310,7 @@ class UpdateForm : public CommonWindow {
   bool files_opened_ = false;
   bool guard_taken_ = false;
   bool refused_ = false;
-  std::shared_ptr<void> guard_record_;  // the record as the guard was taken
+  std::shared_ptr<EditGuardHold> guard_hold_;  // the guard's hold, kept while the form is open
   std::vector<rt::Value> start_values_;
   std::vector<Failed> failed_;
   std::vector<std::pair<int, std::size_t>> lookup_entries_;  // control -> lookup

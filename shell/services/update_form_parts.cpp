@@ -10,6 +10,7 @@
 #include "runtime/data/transaction.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
+#include "shell/services/edit_guard.h"
 #include "shell/services/form_fields.h"
 #include "shell/services/toolbar_state.h"
 #include "shell/services/update_form.h"
@@ -204,47 +205,64 @@ int UpdateForm::ToolbarButton(int button) {
 // ---- the edit guard -----------------------------------------------------------------------------
 
 // Taken in one transaction that holds the files for writing from its start: the flag is read as
-// stored and set only while it is still 0, so two stations (or two threads) cannot both take it.
+// stored and set only while it is free, so two stations (or two threads) cannot both take it. A
+// record hold taken with the flag names the holder; a flag whose holder has ended is taken over
+// (edit_guard.h). The refusal is shown once the transaction has ended.
 bool UpdateForm::TakeEditGuard() {
-  const rt::FieldDecl& flag = FieldOf(*decl_.file, decl_.edit_guard_field);
-  void* record = Access().Record();
   rt::Transaction transaction;
   if (!transaction.Started()) {
     dictionary::ErroresGlobales().Show(dictionary::MessageId::kTransactionFailed,
                                        dictionary::MessageContext::ForFile(decl_.file->label));
     return false;
   }
-  if (!Access().FetchByKey(0)) return true;  // gone: the write will say so
-  if (!IsZero(flag, record)) {
-    transaction.Rollback();
-    refused_ = true;
-    rt::Message(kTextoEnEdicion, kTituloEnEdicion, rt::kIconHand);
-    return false;
+  // A change starts from the record as stored; a new record keeps the values it was primed with.
+  const bool inserting = Request() == rt::RequestInsert;
+  if (!inserting && !Access().FetchByKey(0)) return true;  // gone: the write will say so
+  guard_hold_ = std::make_shared<EditGuardHold>(*decl_.file, decl_.edit_guard_field);
+  switch (guard_hold_->Take(Access().Record())) {
+    case EditGuardHold::Outcome::kTaken:
+      break;
+    case EditGuardHold::Outcome::kNotInFile:  // a new record not added yet: nobody else sees it
+      guard_hold_.reset();
+      return true;
+    case EditGuardHold::Outcome::kRefused:
+      transaction.Rollback();
+      guard_hold_.reset();
+      refused_ = true;
+      rt::AfterTransaction([] { rt::Message(kTextoEnEdicion, kTituloEnEdicion, rt::kIconHand); });
+      return false;
+    case EditGuardHold::Outcome::kFailed: {
+      dictionary::MessageContext failure = dictionary::MessageContext::ForFile(decl_.file->label);
+      transaction.Rollback();
+      guard_hold_.reset();
+      dictionary::ErroresGlobales().Show(dictionary::MessageId::kUpdateFailed, failure);
+      return false;
+    }
   }
-  WriteField(flag, record, std::int64_t{1});
-  if (!relations_.Update(decl_.options.changed_elsewhere)) return false;
   if (!transaction.Commit()) {
+    guard_hold_.reset();
     dictionary::ErroresGlobales().Show(dictionary::MessageId::kTransactionFailed,
                                        dictionary::MessageContext::ForFile(decl_.file->label));
     return false;
   }
   guard_taken_ = true;
-  guard_record_ = decl_.file->make_record();
-  decl_.file->copy(guard_record_.get(), record);
+  if (inserting) {
+    WriteField(FieldOf(*decl_.file, decl_.edit_guard_field), Access().Record(), std::int64_t{1});
+    return true;
+  }
+  // The form goes on from the record as stored now, flag set, and its OK writes over it only if
+  // no one changed it since.
+  rt::DataFile& file = Access().File();
+  file.Watch();
+  (void)file.Reget(file.Position());
   return true;
 }
 
-// Clears the flag of the record as stored: the one written on OK, else the one the guard was
-// taken on. Edits that were cancelled are not written, and a record that is gone is left alone.
+// Clears the flag of the record as stored (the one written on OK, else the one the guard was
+// taken on; edits that were cancelled are not written) and lets go of the hold.
 void UpdateForm::ReleaseEditGuard() {
   guard_taken_ = false;
-  const rt::FieldDecl& flag = FieldOf(*decl_.file, decl_.edit_guard_field);
-  void* record = Access().Record();
-  if (Response() != rt::ResponseCompleted) decl_.file->copy(record, guard_record_.get());
-  rt::Transaction transaction;
-  if (!transaction.Started() || !Access().FetchByKey(0) || IsZero(flag, record)) return;
-  WriteField(flag, record, std::int64_t{0});
-  if (relations_.Update(decl_.options.changed_elsewhere)) (void)transaction.Commit();
+  guard_hold_.reset();
 }
 
 }  // namespace merix::services

@@ -136,7 +136,9 @@ TEST_F(TableRelationsTest, DeletingACategoryInUseIsRefusedInsideTheTransaction) 
   EXPECT_EQ(shown_[0].text,
             "Este registro esta siendo referenciado desde la tabla Clientes. Este registro no "
             "puede ser eliminado mientras exista esta referencia.");
-  EXPECT_TRUE(shown_[0].in_transaction);
+  // Refused inside the transaction; its message waits until the transaction has ended, so that
+  // no other station waits on the files while the box is open.
+  EXPECT_FALSE(shown_[0].in_transaction);
   EXPECT_EQ(Access(CategIVADecl()).File().Records(), 2);
 
   // With the customer moved to another category, the deletion goes through.

@@ -5,9 +5,7 @@
 //
 // The other processes are this test program started again with MERIX_DATA_CHILD naming their
 // part (ChildProcess.Run below).
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +24,7 @@
 #include "runtime/data/file.h"
 #include "runtime/data/transaction.h"
 #include "tests/runtime/data/fixture.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace merix::rt::testing {
 namespace {
@@ -38,40 +35,12 @@ constexpr int kCustomers = 20;  // customers touched by each transaction of the 
 constexpr int kShared = 3;      // records the workers fight over
 constexpr int kRounds = 60;     // updates per worker thread
 
+using merix::testing::Touch;
+using merix::testing::WaitForFile;
+
 pid_t Spawn(const std::string& part, const std::string& folder) {
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return -1;
-  exe[n] = '\0';
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("MERIX_DATA_CHILD=" + part);
-  env.push_back("MERIX_DATA_DIR=" + folder);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=ChildProcess.Run";
-  char* argv[] = {exe, filter.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, exe, &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!std::filesystem::exists(path)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
-void Touch(const std::string& path) {
-  std::ofstream(path) << "1\n";
+  return merix::testing::SpawnTestProcess("ChildProcess.Run",
+                                          {{"MERIX_DATA_CHILD", part}, {"MERIX_DATA_DIR", folder}});
 }
 
 bool GetCodigo(File<Cliente>& f, std::uint32_t codigo) {
@@ -274,6 +243,38 @@ TEST(Processes, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
   EXPECT_TRUE(cli.Held());
   cli.rec.Saldo = 10;
   EXPECT_TRUE(cli.Put());
+}
+
+// Who holds a record is known at once, also for a holder that has just been killed, while HELD
+// (and the hold itself) still waits out the recovery time.
+TEST(Processes, TheHolderOfARecordIsToldLiveOrDeadAtOnce) {
+  DataFolder folder;
+  File<Cliente> cli(ClientesDecl());
+  ASSERT_TRUE(cli.Open());
+  ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  ASSERT_EQ(AddCliente(cli, 2, "Dos"), 0);
+  ASSERT_TRUE(GetCodigo(cli, 2));
+  EXPECT_EQ(cli.Holder(), HolderState::kNone);
+  cli.Hold();
+  ASSERT_TRUE(GetCodigo(cli, 2));
+  EXPECT_EQ(cli.Holder(), HolderState::kAsker);
+  std::thread([] {
+    File<Cliente> other(ClientesDecl());
+    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(GetCodigo(other, 2));
+    EXPECT_EQ(other.Holder(), HolderState::kLive);  // another thread of a running process
+  }).join();
+  cli.Release();
+
+  pid_t child = Spawn("hold", folder.path());
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(WaitForFile(folder.path() + "/listo", 10s));
+  ASSERT_TRUE(GetCodigo(cli, 1));
+  EXPECT_EQ(cli.Holder(), HolderState::kLive);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(cli.Holder(), HolderState::kDead);
+  EXPECT_EQ(cli.Send("HELD"), "ON");  // the recovery time (10 s) has not passed
 }
 
 // Starts a child playing `part`, waits until it says its work is under way ("listo"), lets it go

@@ -1,0 +1,27 @@
+// Other processes for the tests that kill a station: the running test program started again with
+// a GoogleTest filter naming the one test that plays the child's part, with extra environment
+// variables telling it what to do; and the files by which child and parent signal each other.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace merix::testing {
+
+// Starts this test program again running only `test` (a GoogleTest filter), with `env` added to
+// the environment and its standard output thrown away. The process id, or -1.
+pid_t SpawnTestProcess(const std::string& test,
+                       const std::vector<std::pair<std::string, std::string>>& env);
+// Kills the child with SIGKILL and reaps it; true when the kill ended it.
+bool KillAndReap(pid_t child);
+
+// Waits until the file exists, at most `limit`.
+bool WaitForFile(const std::string& path, std::chrono::milliseconds limit);
+// Writes a small file, the child's or parent's signal.
+void Touch(const std::string& path);
+
+}  // namespace merix::testing
