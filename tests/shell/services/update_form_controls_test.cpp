@@ -319,7 +319,7 @@ TEST_F(ControlesFormularioTest, ALookupsCheckSpeaksWithTheRuleTheFormOrNotAtAll)
         },
         rt::RequestInsert, FormLocalidadAviso(c.mensaje));
     int w = Ventana(kTituloLocalidad);
-    ui_.Type(w, "?LOC:Cod_Postal", "3700");
+    ui_.Type(w, "?LOC:Cod_Postal", "370");  // "@n4" shows at most 999 (1,000 needs five)
     ui_.Type(w, "?LOC:COD_PROVINCIA", "8");  // unknown: the browse answers with the deleted one
     ASSERT_TRUE(ui_.Settle(w));
     EXPECT_EQ(ui_.Value(w, "?LOC:COD_PROVINCIA"), "9");
