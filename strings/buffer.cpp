@@ -160,8 +160,10 @@ void StringValue::SetLength(long n, bool exact) {
   if (n != capacity_) Reallocate(n, true);
 }
 
+// A length past the largest LONG is asked for as the largest, which no memory holds: the value
+// stays and the failed allocation is reported.
 long StringValue::AddLength(long n) {
-  SetLength(length_ + n, false);
+  SetLength(detail::AddClamped(length_, n), false);
   return length_;
 }
 
