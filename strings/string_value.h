@@ -32,6 +32,10 @@
 #include "runtime/core/decimal.h"
 #include "strings/record_fields.h"
 
+namespace merix::rt {
+class Blob;  // runtime/data/blob.h
+}
+
 namespace merix::strings {
 
 namespace detail {
@@ -744,6 +748,11 @@ class StringValue final {
   bool SaveFile(std::string_view name, long length, const void* address, bool append, long count);
   // The size in bytes; a name with "*" or "?" gives the first match in name order; -1 for none.
   static double FileSize(std::string_view name);
+  // A BLOB field of a record (blob.cpp). FromBlob: the value becomes the BLOB's bytes; a null or
+  // empty BLOB empties the value (lines kept) and is reported. ToBlob: the BLOB's contents become
+  // the value's bytes; a null BLOB is reported. 1 done, 0 failed.
+  long FromBlob(const rt::Blob* blob);
+  long ToBlob(rt::Blob* blob);
 
   // Streaming: the buffer (size MiB, 1..500, else 10) sits in front of the file's end.
   long Stream(std::string_view name, long size_mib, bool append);
