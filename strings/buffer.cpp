@@ -2,10 +2,13 @@
 // grows and shrinks, and how the buffer is emptied. Setting and reading the value are in value.cpp.
 //
 // Buffers grow with realloc, which moves large blocks by remapping their pages, so a value that
-// grows by 1 MiB at a time is not copied as a whole each time. New bytes of the value are blank;
+// grows by 1 MiB at a time is not copied as a whole each time (the large-page advice below keeps
+// each block one mapping for that reason). New bytes of the value are blank;
 // the spare part of the buffer is kept blank only with CLEANBUFFER (nothing else shows it), so
 // that memory the value never reaches is never touched.
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -28,18 +31,22 @@ void RawFree(char* p) {
   std::free(p);
 }
 
-// Asks for large pages for a block of tens of megabytes: only the whole large pages inside it, as
-// the advice covers whole pages of the mapping and the block's neighbours are not ours to advise.
-// Where the system has none, nothing changes.
+// Asks for large pages for a block of tens of megabytes, over the whole mapping that holds it.
+// Advice on a part of a mapping splits it in pieces, and realloc can then no longer grow the block
+// by remapping its pages (that needs one mapping): it copies the block at every step instead. A
+// block with a mapping of its own begins a few bytes into the mapping's first page, and its usable
+// size ends on a page boundary; a block inside the heap shares its pages with other blocks and is
+// not advised. Where the system has no large pages, nothing changes.
 char* AdviseLarge(char* p, long n) {
-  constexpr long kLargePage = 2 * kMiB;
-  if (p == nullptr || n < 8 * kLargePage) return p;
+  constexpr long kLarge = 16 * kMiB;
+  constexpr std::uintptr_t kMostHeader = 64;  // the allocator's bytes in front of a mapped block
+  if (p == nullptr || n < kLarge) return p;
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto start = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first =
-      (start + kLargePage - 1) & ~static_cast<std::uintptr_t>(kLargePage - 1);
-  const std::uintptr_t end =
-      (start + static_cast<std::uintptr_t>(n)) & ~static_cast<std::uintptr_t>(kLargePage - 1);
-  if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  const std::uintptr_t first = start & ~(page - 1);
+  const std::uintptr_t end = start + ::malloc_usable_size(p);
+  if (start - first > kMostHeader || end % page != 0) return p;
+  (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
   return p;
 }
 
@@ -160,8 +167,10 @@ void StringValue::SetLength(long n, bool exact) {
   if (n != capacity_) Reallocate(n, true);
 }
 
+// A length past the largest LONG is asked for as the largest, which no memory holds: the value
+// stays and the failed allocation is reported.
 long StringValue::AddLength(long n) {
-  SetLength(length_ + n, false);
+  SetLength(detail::AddClamped(length_, n), false);
   return length_;
 }
 

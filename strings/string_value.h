@@ -32,6 +32,10 @@
 #include "runtime/core/decimal.h"
 #include "strings/record_fields.h"
 
+namespace merix::rt {
+class Blob;  // runtime/data/blob.h
+}
+
 namespace merix::strings {
 
 namespace detail {
@@ -117,6 +121,28 @@ class StringValue final {
   void SetValueFromCString(const void* address, long encoding);
   // Moves the other's buffer into this object without copying; the other is left empty.
   void TakeValue(StringValue& other);
+
+  // Raw memory handed over as the buffer, without copying. The block (`address`) must come from
+  // std::malloc, std::calloc or std::realloc and hold at least `size` bytes. From the call on it
+  // is the object's: the object grows it with std::realloc and frees it with std::free, and the
+  // caller neither frees it nor reads it again once the value changes. A null block, or a size
+  // below 1 (the block is then freed at once), leaves the value empty.
+  //
+  //   auto* p = static_cast<char*>(std::malloc(3));
+  //   std::memcpy(p, "abc", 3);
+  //   s.AdoptValue(3, p, false);  // s.GetValue() == "abc"; s frees p
+  //
+  // AdoptValue: the whole block is the value. With `reset`, Reset(true) first; otherwise only the
+  // old buffer is freed (a stream's bytes are written to its file first).
+  void AdoptValue(long size, void* address, bool reset);
+  // SetValuePointer_: the value is the first `length` bytes (at most `size`) of a block of `size`
+  // bytes (of `length` when USEBUFFER is clear). The old buffer: with `free_first` freed, lines
+  // and stream included (FreeValue(true, true)); without, let go of and NOT freed: the caller
+  // must have kept its address (ValueAddress() before the call) and frees it or hands it back
+  // later. Handing back the block that is the buffer keeps it and only sets the length. While
+  // streaming the bytes are copied as SetValue copies them, the block is freed, and the misuse is
+  // reported.
+  void SetValuePointer_(void* address, long size, long length, bool free_first);
   void Crop(long start, long end);
 
   // ---- Reading the value ----------------------------------------------------------------------
@@ -722,6 +748,11 @@ class StringValue final {
   bool SaveFile(std::string_view name, long length, const void* address, bool append, long count);
   // The size in bytes; a name with "*" or "?" gives the first match in name order; -1 for none.
   static double FileSize(std::string_view name);
+  // A BLOB field of a record (blob.cpp). FromBlob: the value becomes the BLOB's bytes; a null or
+  // empty BLOB empties the value (lines kept) and is reported. ToBlob: the BLOB's contents become
+  // the value's bytes; a null BLOB is reported. 1 done, 0 failed.
+  long FromBlob(const rt::Blob* blob);
+  long ToBlob(rt::Blob* blob);
 
   // Streaming: the buffer (size MiB, 1..500, else 10) sits in front of the file's end.
   long Stream(std::string_view name, long size_mib, bool append);
@@ -793,6 +824,7 @@ class StringValue final {
   bool Reallocate(long n, bool exact);
   long SizeFor(long n, bool exact);
   void ReleaseBuffer();
+  void DetachBuffer();
   void Blank(long from, long to);
 
   char* buffer_ = nullptr;

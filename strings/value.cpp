@@ -1,7 +1,9 @@
 // Setting, reading, measuring and cropping the value of a StringValue, its construction and reset,
 // and the small file-name and code-page helpers of the core.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "strings/bytes.h"
 #include "strings/string_value.h"
@@ -151,6 +153,66 @@ void StringValue::TakeValue(StringValue& other) {
   ENCODING = other.ENCODING;
   ENDIAN = other.ENDIAN;
   CODEPAGE = other.CODEPAGE;
+}
+
+// Lets go of the buffer without freeing it: it is the block being handed over, or the caller of
+// SetValuePointer_ holds its address. A stream's bytes reach the file first.
+void StringValue::DetachBuffer() {
+  if (stream_name_) Flush();
+  buffer_ = nullptr;
+  capacity_ = 0;
+  length_ = 0;
+}
+
+// The block becomes the buffer; ownership is described in the header.
+void StringValue::AdoptValue(long size, void* address, bool reset) {
+  auto* block = static_cast<char*>(address);
+  if (block != nullptr && block == buffer_) DetachBuffer();
+  if (reset) {
+    Reset(true);
+  } else {
+    if (stream_name_) Flush();
+    ReleaseBuffer();
+  }
+  length_ = 0;
+  if (block == nullptr || size < 1) {
+    std::free(block);
+    return;
+  }
+  buffer_ = block;
+  capacity_ = length_ = size;
+}
+
+void StringValue::SetValuePointer_(void* address, long size, long length, bool free_first) {
+  auto* block = static_cast<char*>(address);
+  const bool same = block != nullptr && block == buffer_;
+  if (block == nullptr || size < 0) size = 0;
+  if (same && !stream_name_) size = std::min(size, capacity_);
+  length = std::clamp(length, 0L, size);
+  if (stream_name_) {
+    // Set as SetValue sets bytes while streaming: the stream's buffer stays the object's own.
+    if (same) length = std::min(length, capacity_);
+    StreamAssign(std::string_view(block, static_cast<std::size_t>(length)));
+    if (!same) std::free(block);
+    ReportError("_SetValuePointer", "Error: Incorrect use when streaming to " + *stream_name_,
+                true);
+    return;
+  }
+  if (!USEBUFFER) size = length;
+  if (same || !free_first) {
+    DetachBuffer();
+  } else {
+    FreeValue(true, true);
+  }
+  if (free_first && lines_) FreeLines();
+  if (size < 1) {
+    std::free(block);
+    return;
+  }
+  buffer_ = block;
+  capacity_ = size;
+  length_ = length;
+  if (CLEANBUFFER) Blank(length_, capacity_);
 }
 
 void StringValue::Crop(long start, long end) {

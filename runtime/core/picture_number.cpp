@@ -83,16 +83,26 @@ bool TakeBack(std::string_view& s, std::string_view what) {
   return true;
 }
 
-const char* kNotANumber = "«%» no es un número válido";
+// The typed text as a refusal quotes it: without its blanks, and at most its first 60 characters
+// (a UTF-8 character is never cut), followed by "…" when there was more. A pasted page of text
+// makes a message of one line, not one as long as the text.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kMostCharacters = 60;
+  const std::string_view t = Trim(text);
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < t.size(); ++at) {
+    if ((static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) continue;  // a continuation byte
+    if (characters++ == kMostCharacters) return "«" + std::string(t.substr(0, at)) + "…»";
+  }
+  return "«" + std::string(t) + "»";
+}
 
 Deformatted NotANumber(std::string_view text) {
-  std::string message = kNotANumber;
-  message.replace(message.find('%'), 1, std::string(Trim(text)));
-  return Fail(message);
+  return Fail(Quoted(text) + " no es un número válido");
 }
 
 Deformatted TooManyDecimals(std::string_view text, int places) {
-  const std::string quoted = "«" + std::string(Trim(text)) + "»";
+  const std::string quoted = Quoted(text);
   if (places == 0) return Fail(quoted + " no admite decimales");
   return Fail(quoted + " tiene más de " + std::to_string(places) +
               (places == 1 ? " decimal" : " decimales"));

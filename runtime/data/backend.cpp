@@ -13,6 +13,7 @@ TableSpec TableSpecOf(const FileDecl& decl) {
     if (f.type == FieldType::kReal) kind = ColumnKind::kReal;
     if (f.type == FieldType::kString || f.type == FieldType::kCString || f.type == FieldType::kMemo)
       kind = ColumnKind::kText;
+    if (f.type == FieldType::kBlob) kind = ColumnKind::kBlob;
     for (int e = 0; e < f.elements; ++e)
       spec.columns.push_back({f.elements == 1 ? f.column : f.column + "_" + std::to_string(e + 1),
                               kind,

@@ -33,6 +33,17 @@ void LoadStdString(void* f, const FieldDecl&, const RowIn& in, int c) {
 void StoreStdString(const void* f, const FieldDecl&, RowOut& out, int c) {
   out.Text(c, *static_cast<const std::string*>(f));
 }
+void LoadBlob(void* f, const FieldDecl&, const RowIn& in, int c) {
+  static_cast<Blob*>(f)->Assign(in.Bytes(c));
+}
+void StoreBlob(const void* f, const FieldDecl&, RowOut& out, int c) {
+  out.Bytes(c, static_cast<const Blob*>(f)->Bytes());
+}
+ExprAccessor BindBlob(const void* f, const FieldDecl&) {
+  return ExprAccessor(ExprKind::Text, f, [](const void* a, ExprValue& out) {
+    out.SetTextView(static_cast<const Blob*>(a)->Bytes());
+  });
+}
 }  // namespace detail
 
 std::string TextTooLong(const FileDecl& decl, const void* record) {
@@ -104,8 +115,9 @@ void AddKey(FileDecl& d, std::string label, std::string description,
     }
     part.field = d.FieldIndex(name);
     if (part.field < 0) throw std::invalid_argument("key " + k.label + ": no field " + c);
-    if (d.fields[static_cast<std::size_t>(part.field)].type == FieldType::kMemo)
-      throw std::invalid_argument("key " + k.label + ": a memo is never part of a key");
+    const FieldType type = d.fields[static_cast<std::size_t>(part.field)].type;
+    if (type == FieldType::kMemo || type == FieldType::kBlob)
+      throw std::invalid_argument("key " + k.label + ": a memo or BLOB is never part of a key");
     k.parts.push_back(part);
   }
   if (k.parts.empty()) throw std::invalid_argument("key " + k.label + " has no components");

@@ -14,7 +14,8 @@
 // type (std::uint8_t BYTE, std::int16_t SHORT, std::uint16_t USHORT, std::int32_t LONG,
 // std::uint32_t ULONG, double REAL, FixedString<N> STRING(N), std::array<T, N> an array of T);
 // DATE (day number) and TIME (time value) members are integers; DECIMAL(n,p) members are
-// core::StoredDecimal<n, p>; these, CSTRING and memos are named explicitly.
+// core::StoredDecimal<n, p>; these, CSTRING, memos and BLOBs (an rt::Blob member, bytes of any
+// value and size) are named explicitly.
 //
 // Build() gives a FileDeclOf<Rec>, which knows its record struct: a File<Rec> over the
 // declaration of another struct does not compile, and code that holds only a FileDecl checks the
@@ -37,6 +38,7 @@
 #include "runtime/core/decimal.h"
 #include "runtime/core/stored_decimal.h"
 #include "runtime/core/text.h"
+#include "runtime/data/blob.h"
 #include "runtime/data/expression_bindings.h"
 
 namespace merix::rt {
@@ -53,7 +55,8 @@ enum class FieldType {
   kCString,
   kDate,
   kTime,
-  kMemo
+  kMemo,
+  kBlob
 };
 enum class DriverKind { kIndexed, kText, kByte };
 enum class AutoNumber { kNone = 0, kLast = 1, kLastWithinOthers = 2 };
@@ -68,6 +71,8 @@ class RowIn {
   virtual std::int64_t Int(int column) const = 0;
   virtual double Real(int column) const = 0;
   virtual std::string_view Text(int column) const = 0;
+  // The bytes of a BLOB column; a storage that keeps them as text hands over its text.
+  virtual std::string_view Bytes(int column) const { return Text(column); }
 };
 // A row as storage receives it.
 class RowOut {
@@ -76,6 +81,7 @@ class RowOut {
   virtual void Int(int column, std::int64_t v) = 0;
   virtual void Real(int column, double v) = 0;
   virtual void Text(int column, std::string_view v) = 0;
+  virtual void Bytes(int column, std::string_view v) { Text(column, v); }
 };
 
 struct FieldDecl;
@@ -238,6 +244,10 @@ void StoreFixed(const void* f, const FieldDecl&, RowOut& out, int c) {
 }
 void LoadStdString(void* f, const FieldDecl&, const RowIn& in, int c);
 void StoreStdString(const void* f, const FieldDecl&, RowOut& out, int c);
+void LoadBlob(void* f, const FieldDecl&, const RowIn& in, int c);
+void StoreBlob(const void* f, const FieldDecl&, RowOut& out, int c);
+// An expression reads a BLOB as the text of its bytes.
+ExprAccessor BindBlob(const void* f, const FieldDecl&);
 template <class T>
 void LoadDecimal(void* f, const FieldDecl& d, const RowIn& in, int c) {
   *static_cast<T*>(f) = DecimalStorage<T>::FromUnits(in.Int(c), d.size, d.decimals);
@@ -401,6 +411,15 @@ class RecordDecl {
     f.load = detail::LoadStdString;
     f.store = detail::StoreStdString;
     f.bind = detail::BindMember<std::string>;
+    return Add(std::move(f));
+  }
+  // A BLOB: bytes of any value and size, never part of a key.
+  RecordDecl& Blob(std::string label, rt::Blob Rec::*member) {
+    FieldDecl f = Start<rt::Blob>(std::move(label), member);
+    f.type = FieldType::kBlob;
+    f.load = detail::LoadBlob;
+    f.store = detail::StoreBlob;
+    f.bind = detail::BindBlob;
     return Add(std::move(f));
   }
   RecordDecl& Memo(std::string label, std::string Rec::*member, int bytes) {

@@ -64,8 +64,10 @@ bool ReadRows(Connection& c, const TableSpec& stored, std::vector<Row>& rows, St
           values.emplace_back(row->Real(k));
           break;
         case ColumnKind::kText:
-        case ColumnKind::kBlob:
           values.emplace_back(std::string(row->Text(k)));
+          break;
+        case ColumnKind::kBlob:
+          values.emplace_back(std::string(row->Bytes(k)));
           break;
         case ColumnKind::kInteger:
           values.emplace_back(row->Int(k));
@@ -91,8 +93,10 @@ class MovedRow final : public RowSource {
           out.Real(c, v ? std::get<double>(*v) : 0.0);
           break;
         case ColumnKind::kText:
-        case ColumnKind::kBlob:
           out.Text(c, v ? std::string_view(std::get<std::string>(*v)) : std::string_view(""));
+          break;
+        case ColumnKind::kBlob:
+          out.Bytes(c, v ? std::string_view(std::get<std::string>(*v)) : std::string_view(""));
           break;
         case ColumnKind::kInteger:
           out.Int(c, v ? std::get<std::int64_t>(*v) : 0);

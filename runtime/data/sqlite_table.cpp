@@ -18,6 +18,11 @@ class SqlRow final : public StoredRow {
     if (!p) return {};
     return {p, static_cast<std::size_t>(sqlite3_column_bytes(s, c + 2))};
   }
+  std::string_view Bytes(int c) const override {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, c + 2));
+    if (!p) return {};
+    return {p, static_cast<std::size_t>(sqlite3_column_bytes(s, c + 2))};
+  }
 };
 
 // Binds a record's columns as parameters 1..n. Texts are bound without a copy: the record they
@@ -29,6 +34,9 @@ class Binder final : public RowOut {
   void Real(int c, double v) override { sqlite3_bind_double(s_, c + 1, v); }
   void Text(int c, std::string_view v) override {
     sqlite3_bind_text(s_, c + 1, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+  }
+  void Bytes(int c, std::string_view v) override {
+    sqlite3_bind_blob64(s_, c + 1, v.empty() ? "" : v.data(), v.size(), SQLITE_STATIC);
   }
 
  private:

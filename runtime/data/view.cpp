@@ -13,7 +13,8 @@ namespace merix::rt {
 namespace {
 
 bool IsTextType(FieldType t) {
-  return t == FieldType::kString || t == FieldType::kCString || t == FieldType::kMemo;
+  return t == FieldType::kString || t == FieldType::kCString || t == FieldType::kMemo ||
+         t == FieldType::kBlob;  // an expression reads a BLOB's bytes as text
 }
 
 ExprKind KindOf(FieldType t) {

@@ -59,6 +59,8 @@ void Copy(const RowIn& from, const StoredRow* stored, const FileDecl& decl,
       auto& v = to.columns[static_cast<std::size_t>(c)];
       if (IsText(f.type)) {
         v = std::string(from.Text(c));
+      } else if (f.type == FieldType::kBlob) {
+        v = std::string(from.Bytes(c));
       } else if (f.type == FieldType::kReal) {
         v = from.Real(c);
       } else {

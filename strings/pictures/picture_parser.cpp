@@ -3,6 +3,7 @@
 #include "strings/pictures/picture_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -28,6 +29,9 @@ const PictureSpec& SpecOfKind(const ParsedPicture& parsed, char kind) {
 
 // Removes every occurrence of a two-letter word in either case; returns how many there were.
 int RemoveWord(std::string& text, std::string_view word) {
+  const char second[] = {
+      word[1], static_cast<char>(std::toupper(static_cast<unsigned char>(word[1]))), '\0'};
+  if (text.find_first_of(second) == std::string::npos) return 0;  // the usual text: no word
   int count = 0;
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -43,13 +47,15 @@ int RemoveWord(std::string& text, std::string_view word) {
   return count;
 }
 
-std::vector<std::string> SplitAt(std::string_view text, char separator) {
-  std::vector<std::string> parts(1);
-  for (char c : text) {
-    if (c == separator)
-      parts.emplace_back();
-    else
-      parts.back() += c;
+// The first four pieces of the text cut at the separator (those past the fourth are not read);
+// the pieces that are not there are empty.
+std::array<std::string_view, 4> FirstFourParts(std::string_view text, char separator) {
+  std::array<std::string_view, 4> parts{};
+  for (std::string_view& part : parts) {
+    const std::size_t at = text.find(separator);
+    part = text.substr(0, at);
+    if (at == std::string_view::npos) break;
+    text.remove_prefix(at + 1);
   }
   return parts;
 }
@@ -191,9 +197,9 @@ double PictureParser::DeformatTime(std::string_view text, std::string_view pictu
   char separator = spec.SEPARATOR.empty() ? ' ' : spec.SEPARATOR[0];
   if (t.size() > 2 && std::string_view(".- ,:").find(t[t.size() - 3]) != std::string_view::npos)
     separator = t[t.size() - 3];
-  std::vector<std::string> parts = SplitAt(t, separator);
-  parts[0] = DeformatNumber(parts[0], spec.NUMBERPART);
-  parts.resize(std::max<std::size_t>(parts.size(), 4));
+  std::array<std::string_view, 4> parts = FirstFourParts(t, separator);
+  const std::string hours = DeformatNumber(parts[0], spec.NUMBERPART);
+  parts[0] = hours;
 
   double value = 0;
   if (!parts[1].empty() || !parts[2].empty() || !parts[3].empty()) {

@@ -232,7 +232,17 @@ std::string EngineFormatText(std::string_view value, std::string_view picture) {
   return EngineFormat(core::PictureValue(ToEngine(value)), picture);
 }
 
+// A whole number of at most 15 digits (days, hundredths of a second: what the readers give) is
+// written by to_chars, as the engine's 15 significant digits write it; every other value by the
+// engine itself.
 std::string PlainNumber(double value) {
+  constexpr double kFifteenDigits = 1e15;
+  if (std::fabs(value) < kFifteenDigits && std::trunc(value) == value) {
+    char buffer[24];
+    const auto whole = value == 0 ? std::int64_t{0} : static_cast<std::int64_t>(value);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, whole);
+    if (error == std::errc()) return std::string(buffer, end);
+  }
   return core::PlainNumber(value);
 }
 

@@ -43,6 +43,8 @@ std::string TypeText(const rt::FieldDecl& f) {
       return "DECIMAL(" + std::to_string(f.size) + "," + std::to_string(f.decimals) + ")";
     case rt::FieldType::kMemo:
       return "MEMO";
+    case rt::FieldType::kBlob:
+      return "BLOB";
   }
   return "?";
 }

@@ -1,6 +1,9 @@
 // The buffer policy: how big the buffer is made as a value grows, shrinks and is emptied.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "strings/string_value.h"
@@ -179,6 +182,67 @@ TEST(StringBuffer, LargeValuesGrowByOneMebibyte) {
   EXPECT_EQ(s.Slice(s.Length(), 0), "b");
   s.SetLength(10, true);  // back into an ordinary buffer
   EXPECT_EQ(s.GetValue(), "startbbbbb");
+}
+
+// The mapping of this process that holds `address`: its first and last address, and whether it
+// carries the large-page advice ("hg" among its flags). {0, 0, false} when none does.
+struct Mapping {
+  std::uintptr_t start = 0, end = 0;
+  bool large_pages = false;
+};
+Mapping MappingOf(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  Mapping found;
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (line.find(':') == std::string::npos || line.find('-') < line.find(':')) {
+      if (fields >> std::hex >> start >> dash >> end && dash == '-') {
+        if (inside) return found;
+        inside = start <= at && at < end;
+        if (inside) found = {start, end, false};
+        continue;
+      }
+    }
+    if (inside && line.starts_with("VmFlags:")) found.large_pages = line.find(" hg") != line.npos;
+  }
+  return found;
+}
+
+// A value grown 1 MiB at a time to tens of megabytes stays in one mapping, so that realloc moves
+// it by remapping its pages instead of copying the whole value at every step; advice on a part
+// of the mapping would cut it in three.
+TEST(StringBuffer, ALargeValueGrowingStaysOneMapping) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+  constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+  constexpr bool kSanitized = false;
+#endif
+  std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(thp, modes);
+  const bool kAdvised = !kSanitized && modes.find("[madvise]") != std::string::npos;
+  StringValue s;
+  const std::string block(1 << 20, 'b');
+  for (int i = 0; i < 40; ++i) {
+    s.Append(block);
+    if (s.Length() < (16 << 20)) continue;
+    const Mapping m = MappingOf(s.ValueAddress());
+    const auto buffer = reinterpret_cast<std::uintptr_t>(s.ValueAddress());
+    ASSERT_NE(m.end, 0u);
+    ASSERT_GE(m.end, buffer + static_cast<std::uintptr_t>(s.Capacity())) << s.Length() << " bytes";
+    // The allocator of an ordinary build gives large blocks mappings of their own, advised whole
+    // (the sanitizers' allocator does not, and is not advised).
+    if (kAdvised) {
+      EXPECT_TRUE(m.large_pages) << s.Length() << " bytes";
+    }
+  }
+  EXPECT_EQ(s.Length(), 40 << 20);
 }
 
 }  // namespace

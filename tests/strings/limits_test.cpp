@@ -142,6 +142,9 @@ TEST(StringLimits, PositionsNearTheEndsOfALong) {
          return 0L;
        },
        0, "abcdef", NoMemory(LONG_MAX)},
+      {"AddLength LONG_MAX", [](S s) { return s.AddLength(LONG_MAX); }, 6, "abcdef",
+       NoMemory(LONG_MAX)},
+      {"AddLength LONG_MIN empties", [](S s) { return s.AddLength(LONG_MIN); }, 0, "", " "},
       {"Insert at LONG_MIN",
        [](S s) {
          s.Insert(LONG_MIN, "xyz");

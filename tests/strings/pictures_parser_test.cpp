@@ -7,7 +7,9 @@
 
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
+#include "runtime/core/picture.h"
 #include "strings/pictures/picture_parser.h"
+#include "strings/pictures/picture_text.h"
 
 namespace merix::strings {
 namespace {
@@ -126,6 +128,9 @@ TEST_F(PictureRead, Times) {
       {"103015425", "@T91", TimeValue(10, 30, 15, 42) + 0.5},
       {"1030154250", "@T91", 0},  // too many digits
       {"10:30:15:42", "@T91", TimeValue(10, 30, 15, 42)},
+      {"10:30:15:42:77", "@T91", TimeValue(10, 30, 15, 42)},  // past the fourth part: not read
+      {"10:30 pM", "@T1", TimeValue(22, 30)},
+      {"12:15 Am", "@T1", TimeValue(0, 15)},
       {"00:00", "@T1", 1},
       {"00:00", "@T1B", 0},
       {"00:00", "@T1Z", 0},
@@ -139,6 +144,13 @@ TEST_F(PictureRead, Times) {
     EXPECT_EQ(p_.DeformatTime(c.text, c.picture, false), c.value) << c.text << " " << c.picture;
   EXPECT_EQ(p_.DeformatTime("1030", "@T1U", true), t1030);
   EXPECT_EQ(p_.DeformatTime("", "", true), 0);
+}
+
+// The numbers the readers give are written as the engine writes them, whole ones included.
+TEST(PicturePlainNumber, AsTheEngineWritesThem) {
+  const double values[] = {0.0,  -0.0, 1,     -1,      8640001, 999999999999999, -999999999999999,
+                           1e15, 1e16, 123.5, -2.5e-7, 0.1,     1e300,           -1e-300};
+  for (double v : values) EXPECT_EQ(picture_detail::PlainNumber(v), core::PlainNumber(v)) << v;
 }
 
 TEST_F(PictureRead, DateTimes) {

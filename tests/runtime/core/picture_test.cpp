@@ -328,11 +328,38 @@ TEST(Picture, RefusesWhatDoesNotReadInsteadOfGuessing) {
   }
 }
 
+// A refusal quotes at most the first 60 characters of what was typed, never half a character:
+// two megabytes pasted into a number give a message of one line.
+TEST(Picture, RefusalsQuoteAtMostSixtyCharacters) {
+  const auto repeat = [](std::string_view piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+  };
+  struct Case {
+    std::string text;
+    const char* picture;
+    std::string error;
+  };
+  const Case cases[] = {
+      {repeat("1.2.", 500000), "@N$-16.2", "«" + repeat("1.2.", 15) + "…» no es un número válido"},
+      {repeat("x", 60), "@n6", "«" + repeat("x", 60) + "» no es un número válido"},
+      {repeat("x", 61), "@n6", "«" + repeat("x", 60) + "…» no es un número válido"},
+      {"  " + repeat("ñ", 70) + "  ", "@n6", "«" + repeat("ñ", 60) + "…» no es un número válido"},
+      {repeat("0", 70) + "1.555", "@n-6.2", "«" + repeat("0", 60) + "…» tiene más de 2 decimales"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " reading " + std::to_string(c.text.size()) + " bytes");
+    EXPECT_EQ(DeformatPicture(c.text, c.picture).error, c.error);
+  }
+}
+
 // A run of fill as long as the picture is wide is not the picture's fill. Long runs are read in
 // one pass: the widest picture's fill reads back.
 TEST(Picture, LongFillAndCurrencyRunsReadInOnePass) {
   const std::string stars = std::string(200000, '*') + "1";
-  EXPECT_EQ(DeformatPicture(stars, "@N*12.2").error, "«" + stars + "» no es un número válido");
+  EXPECT_EQ(DeformatPicture(stars, "@N*12.2").error,
+            "«" + std::string(60, '*') + "…» no es un número válido");
   EXPECT_EQ(DeformatPicture(std::string(11, '*') + "1", "@N*12.2").value,
             std::optional<PictureValue>(D("1")));
   const std::string wide = FormatPicture(D("1"), "@N*452408");
