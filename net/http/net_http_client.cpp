@@ -4,6 +4,7 @@
 #include "net/http/net_http_client.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "net/mail/mime_types.h"
@@ -94,25 +95,17 @@ std::string NetHttpClient::NormalizeUrlText(std::string_view url) {
 // and a response cut before its last chunk leaves its unread tail out of the header.
 namespace {
 
-// The size at the start of a chunk's size line; -1 when it does not fit (as HexToLong would
-// read it, cut to its low 32 bits, "100000000" would be an empty last chunk).
-long ChunkSize(std::string_view line) {
-  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-  long size = 0;
-  for (char c : line) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      break;
-    if (size > (0x7FFFFFFFL - digit) / 16) return -1;
-    size = size * 16 + digit;
-  }
-  return size;
+// Whether the size at the start of a chunk's size line fits what HexToLong reads: it keeps only
+// the low 32 bits, so "100000000" would read as an empty last chunk. A size that does not fit is
+// no size.
+bool ChunkSizeFits(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) return true;
+  std::size_t end = start;
+  while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end]))) ++end;
+  std::string_view digits = line.substr(start, end - start);
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits.size() < 8 || (digits.size() == 8 && digits.front() <= '7');
 }
 
 }  // namespace
@@ -128,7 +121,8 @@ void NetHttpClient::Dechunk(strings::StringValue& response) {
     while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) ++at;
     const std::size_t line_end = text.find("\r\n", at);
     if (line_end == std::string_view::npos) break;
-    const long size = ChunkSize(text.substr(at, line_end - at));
+    const std::string_view size_line = text.substr(at, line_end - at);
+    const long size = ChunkSizeFits(size_line) ? HexToLong(size_line) : -1;
     at = line_end + 2;
     if (size == 0) {
       ended = true;
