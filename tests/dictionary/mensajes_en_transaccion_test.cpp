@@ -90,7 +90,7 @@ TEST_F(HeldMessagesTest, AMessageInsideATransactionIsShownWhenItEndsWhileOthersW
        },
        "Error de Rango", true},
       {"changed by another station",
-       [this] {
+       [] {
          TableAccess& usu = Access(UsuariosDecl());
          usu.Buffer<UsuariosRecord>().Cod_Usuario = 1;
          usu.File().Watch();

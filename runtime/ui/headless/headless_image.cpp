@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -85,13 +86,16 @@ Bytes Png() {
     b = (b + a) % 65521;
   }
   const auto length = static_cast<std::uint16_t>(raw.size());
-  Bytes zlib = {0x78,
-                0x01,  // deflate, 32K window, no dictionary
-                0x01,  // the last block, stored
-                static_cast<std::uint8_t>(length),
-                static_cast<std::uint8_t>(length >> 8),
-                static_cast<std::uint8_t>(~length),
-                static_cast<std::uint8_t>(~length >> 8)};
+  const std::uint8_t stored[] = {0x78,
+                                 0x01,  // deflate, 32K window, no dictionary
+                                 0x01,  // the last block, stored
+                                 static_cast<std::uint8_t>(length),
+                                 static_cast<std::uint8_t>(length >> 8),
+                                 static_cast<std::uint8_t>(~length),
+                                 static_cast<std::uint8_t>(~length >> 8)};
+  Bytes zlib;
+  zlib.reserve(sizeof stored + raw.size() + 4);
+  zlib.insert(zlib.end(), std::begin(stored), std::end(stored));
   zlib.insert(zlib.end(), raw.begin(), raw.end());
   Put32(zlib, (b << 16) | a);
   Chunk(out, "IDAT", zlib);
