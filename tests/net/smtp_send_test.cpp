@@ -485,7 +485,11 @@ TEST_F(SmtpSendTest, AReplyThatNeverEndsOrCannotBeHeldCostsItsMail) {
     const std::string id = Queue([](Remitente&) {});
     // The program's clock moves a second at a time while the bytes come every 0.1 s: the idle
     // time (3 s) never passes between two of them, the reply's own limit does.
-    for (int i = 0; i < 12 && reports.errors.empty(); ++i) {
+    auto reported = [&] {
+      std::lock_guard lock(reports.mutex);
+      return !reports.errors.empty();
+    };
+    for (int i = 0; i < 12 && !reported(); ++i) {
       std::this_thread::sleep_for(250ms);
       ui.AdvanceClock(1s);
     }
