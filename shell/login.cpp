@@ -84,12 +84,16 @@ class VentanaLogin : public services::CommonWindow {
   // Enter on the password checks it there, as leaving the entry would, and stays: moving on as
   // Tab does would reach "&Cancelar" before the check put the focus on "&Ok", and an Enter typed
   // right after it would cancel (ending the program, or leaving the user current with no login
-  // recorded) instead of logging in.
+  // recorded) instead of logging in. An Enter that still finds the focus there after the check
+  // passed (typed while the check ran) logs in as "&Ok" does.
   int OnWindowEvent(const rt::Event& e) override {
     if (e.code != rt::ev::AlertKey || e.keycode != rt::key::Enter || e.control != password_)
       return services::CommonWindow::OnWindowEvent(e);
     int rv = rt::ProcedureWindow::OnWindowEvent(e);
-    PasswordAceptado();
+    if (valido_ && verificada_ && *verificada_ == password_texto_.Text())
+      Aceptar();
+    else
+      PasswordAceptado();
     return rv;
   }
 
@@ -155,6 +159,7 @@ class VentanaLogin : public services::CommonWindow {
   // false when there is none or it is inactive. Remembers the user found only when accepted.
   bool BuscaUsuario() {
     aceptado_.reset();
+    verificada_.reset();
     auto& u = usuarios_.Buffer<UsuariosRecord>();
     u = UsuariosRecord{};
     u.Login_Usuario = login_texto_.Text();
@@ -198,6 +203,7 @@ class VentanaLogin : public services::CommonWindow {
     const UsuariosRecord& u = *aceptado_;
     dic::UsuarioActual.Set({u.Cod_Usuario, u.Nombre_Usuario.Text(), u.NIVELACCESO});
     valido_ = true;
+    verificada_ = password_texto_.Text();
     dic::NombreArchivoLog.Set(dic::ArmaNombreArchivoLog());
     if (!rt::IsPasswordHash(u.PASSWORD_USUARIO)) GuardaHash();
     GetWindow().Control(ok_).enabled = true;
@@ -210,6 +216,7 @@ class VentanaLogin : public services::CommonWindow {
     rt::Beep(rt::Sound::Hand);
     rt::Message(kTextoPasswordInvalido, kTituloErrorAcceso, rt::kIconHand, rt::button::Ok);
     aceptado_.reset();
+    verificada_.reset();
     VaciaNombre();
     login_texto_.Clear();
     password_texto_.Clear();
@@ -280,6 +287,7 @@ class VentanaLogin : public services::CommonWindow {
   core::FixedString<20> login_texto_;
   core::FixedString<20> password_texto_;
   std::optional<UsuariosRecord> aceptado_;
+  std::optional<std::string> verificada_;  // the password that passed the check
   bool valido_ = false;
   bool hay_usuarios_ = false;
   bool ilegible_ = false;

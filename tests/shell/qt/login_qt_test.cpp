@@ -32,34 +32,31 @@ std::filesystem::path Carpeta() {
   return std::filesystem::temp_directory_path() / ("login_qt_" + std::to_string(::getpid()));
 }
 
-TEST_F(QtTest, LoginWithEnterAloneLogsInAsOkDoes) {
-  std::filesystem::path carpeta = Carpeta();
-  std::filesystem::remove_all(carpeta);
-  std::filesystem::create_directories(carpeta);
-  StorageConfig config;
-  config.data_folder = carpeta.string();
-  ASSERT_EQ(ConfigureStorage(config), "");
-  dic::ReiniciaVariablesGlobales();
-  dic::InstallThreadSetup();
-  dic::UsuariosRecord ana;
-  ana.Cod_Usuario = 1;
-  ana.Nombre_Usuario = "Ana Pérez";
-  ana.Login_Usuario = "ana";
-  ana.PASSWORD_USUARIO = HashPassword("clave1", 1000);
-  ana.NIVELACCESO = 9;
-  testing::AddRecord(dic::UsuariosDecl(), ana);
-  std::atomic<int> mensajes{0};
-  SetMessageHook([&](const MessageArgs&) {
-    ++mensajes;
-    return button::Ok;
-  });
-
-  struct Case {
-    const char* mala;  // a wrong password typed first; nullptr for none
-  } cases[] = {{nullptr}, {"mala"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mala ? c.mala : "-");
-    ASSERT_TRUE(DefaultIni().Update("Sistema", "Usuario", ""));
+// Logs in with the keyboard alone, first typing `mala` as the password when it is not null.
+class LoginQtTest : public QtTest {
+ protected:
+  void IngresarConEnter(const char* mala) {
+    std::filesystem::path carpeta = Carpeta();
+    std::filesystem::remove_all(carpeta);
+    std::filesystem::create_directories(carpeta);
+    StorageConfig config;
+    config.data_folder = carpeta.string();
+    ASSERT_EQ(ConfigureStorage(config), "");
+    dic::ReiniciaVariablesGlobales();
+    dic::InstallThreadSetup();
+    dic::UsuariosRecord ana;
+    ana.Cod_Usuario = 1;
+    ana.Nombre_Usuario = "Ana Pérez";
+    ana.Login_Usuario = "ana";
+    ana.PASSWORD_USUARIO = HashPassword("clave1", 1000);
+    ana.NIVELACCESO = 9;
+    testing::AddRecord(dic::UsuariosDecl(), ana);
+    std::atomic<int> mensajes{0};
+    SetMessageHook([&](const MessageArgs&) {
+      ++mensajes;
+      return button::Ok;
+    });
+    ASSERT_TRUE(DefaultIni().Update("Sistema", "Usuario", ""));  // the focus on the login
     std::atomic<bool> done{false};
     RunOnThread([] { shell::VentanaPresentacionLogin(); }, done);
     int w = WaitWindow("");
@@ -71,10 +68,10 @@ TEST_F(QtTest, LoginWithEnterAloneLogsInAsOkDoes) {
     // The keys go to whatever has the focus at the time, as the keyboard sends them.
     auto keys = [&](const char* text) { QTest::keyClicks(QApplication::focusWidget(), text); };
     auto enter = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
-    if (c.mala) {
+    if (mala) {
       keys("ana");
       enter();
-      keys(c.mala);
+      keys(mala);
       enter();
       ASSERT_TRUE(Until([&] { return mensajes.load() > 0; }, 60000));
     }
@@ -83,19 +80,27 @@ TEST_F(QtTest, LoginWithEnterAloneLogsInAsOkDoes) {
     keys("clave1");
     enter();
     enter();
-    ASSERT_TRUE(WaitClosed(w));
-    ASSERT_TRUE(Until([&] { return done.load(); }, 60000));
+    EXPECT_TRUE(Until([&] { return !Server().IsOpen(w); }, 60000));
+    EXPECT_TRUE(Until([&] { return done.load(); }, 60000));
     EXPECT_FALSE(ProgramEnding());
     EXPECT_EQ(dic::UsuarioActual.Get().codigo, 1);
     EXPECT_EQ(DefaultIni().Fetch("Sistema", "Usuario", ""), "ana");
     std::vector<dic::LogSistemaRecord> logins =
         testing::AllRecords<dic::LogSistemaRecord>(dic::LogSistemaDecl());
-    ASSERT_FALSE(logins.empty());
+    ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins.back().COD_USUARIO, 1);
     ResetProgramEnd();
+    SetMessageHook(nullptr);
+    EXPECT_TRUE(LeaveDataFolder(carpeta));
   }
-  SetMessageHook(nullptr);
-  EXPECT_TRUE(LeaveDataFolder(carpeta));
+};
+
+TEST_F(LoginQtTest, EnterAloneLogsInAsOkDoes) {
+  IngresarConEnter(nullptr);
+}
+
+TEST_F(LoginQtTest, EnterAloneAfterAWrongPasswordLogsInAsOkDoes) {
+  IngresarConEnter("mala");
 }
 
 }  // namespace
