@@ -219,6 +219,9 @@ bool TableAccess::Update(ChangedElsewhere mode) {
     // The other station's record comes into the buffer. When it deleted the record meanwhile
     // there is nothing to show, and the buffer keeps what the user typed.
     static_cast<void>(file_->Reget(file_->Position()));
+  } else if (failure.error_code == rt::kDuplicateKey) {
+    // As an insert says it: the key the change would duplicate, not the driver's own words.
+    ShowDuplicate(DuplicatedKey(file_->Position().position));
   } else {
     errors.Show(MessageId::kUpdateFailed, failure);
   }

@@ -297,6 +297,17 @@ TEST_F(TableAccessTest, ADuplicateKeyNamesTheKeysDescription) {
   ASSERT_EQ(shown_.size(), 3u);
   EXPECT_EQ(shown_[2].text,
             "Agregar este registro crea una clave duplicada para la clave: Codigo postal");
+
+  // A change onto another record's key says so in the same words, and changes nothing.
+  loc.Buffer<LocalidadesRecord>().Cod_Postal = 5001;
+  ASSERT_TRUE(Relations(loc.Decl()).Insert());
+  loc.Buffer<LocalidadesRecord>().Cod_Postal = 5000;
+  EXPECT_FALSE(Relations(loc.Decl()).Update());
+  ASSERT_EQ(shown_.size(), 4u);
+  EXPECT_EQ(shown_[3].caption, "Error Clave Duplicada");
+  EXPECT_EQ(shown_[3].text,
+            "Agregar este registro crea una clave duplicada para la clave: Codigo postal");
+  EXPECT_EQ(loc.File().Records(), 2);
 }
 
 TEST_F(TableAccessTest, ANumberThatWouldOverflowItsFieldIsRefused) {
