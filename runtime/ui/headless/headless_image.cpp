@@ -17,6 +17,14 @@ namespace merix::rt {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Byte by byte: g++ 12 takes a range inserted into a small vector for a write past its end
+// (-Warray-bounds) in optimised and sanitizer builds.
+template <class Range>
+void Append(Bytes& out, const Range& bytes) {
+  for (auto b : bytes) out.push_back(static_cast<std::uint8_t>(b));
+}
+
 constexpr int kSide = 8;
 constexpr std::uint8_t kGrey = 128;
 
@@ -43,7 +51,7 @@ Bytes Jpeg() {
       0x3F,                                                    // "0" DC, "0" EOB, 1-bit padding
       0xFF, 0xD9,                                              // end of image
   };
-  out.insert(out.end(), rest.begin(), rest.end());
+  Append(out, rest);
   return out;
 }
 
@@ -63,8 +71,8 @@ void Put32(Bytes& out, std::uint32_t v) {
 void Chunk(Bytes& out, std::string_view type, const Bytes& data) {
   Put32(out, static_cast<std::uint32_t>(data.size()));
   std::size_t start = out.size();
-  out.insert(out.end(), type.begin(), type.end());
-  out.insert(out.end(), data.begin(), data.end());
+  Append(out, type);
+  Append(out, data);
   Put32(out, Crc32(out.data() + start, out.size() - start));
 }
 
@@ -73,7 +81,7 @@ Bytes Png() {
   Bytes header;
   Put32(header, kSide);
   Put32(header, kSide);
-  header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit grey, deflate, no filter, no interlace
+  Append(header, std::array<std::uint8_t, 5>{8, 0, 0, 0, 0});  // grey, deflate, no filter
   Chunk(out, "IHDR", header);
   Bytes raw;  // each row: filter type 0, then its pixels
   for (int y = 0; y < kSide; ++y) {
@@ -95,8 +103,8 @@ Bytes Png() {
                                  static_cast<std::uint8_t>(~length >> 8)};
   Bytes zlib;
   zlib.reserve(sizeof stored + raw.size() + 4);
-  zlib.insert(zlib.end(), std::begin(stored), std::end(stored));
-  zlib.insert(zlib.end(), raw.begin(), raw.end());
+  Append(zlib, stored);
+  Append(zlib, raw);
   Put32(zlib, (b << 16) | a);
   Chunk(out, "IDAT", zlib);
   Chunk(out, "IEND", {});
