@@ -57,18 +57,18 @@ std::string NetBase64Encode(std::string_view text, long length) {
   return value.GetValue();
 }
 
-_NetAll::_NetAll() {
-  _NetAll::_LoggingSetup();
+NetAll_::NetAll_() {
+  NetAll_::LoggingSetup_();
 }
 
-void _NetAll::ReadSwitchesAgain() {
+void NetAll_::ReadSwitchesAgain() {
   g_setup_done = false;
   g_log_everything = false;
   g_errors_only = false;
   g_banner_written = false;
 }
 
-void _NetAll::_LoggingSetup() {
+void NetAll_::LoggingSetup_() {
   if (!g_setup_done.exchange(true)) {
     const netio::LogSwitches s = netio::ReadLogSwitches(rt::CommandLine());
     if (!s.none) {
@@ -86,30 +86,30 @@ void _NetAll::_LoggingSetup() {
   if (LOGGINGON) Log("Initialisation", "_NetAll._LoggingSetup", 0);
 }
 
-void _NetAll::Log(std::string_view text, std::string_view label, long level) {
+void NetAll_::Log(std::string_view text, std::string_view label, long level) {
   if (level != 2) {
     if (LOGGINGON == 0 && LOGGINGERRORSONLY == 0) return;
     if (LOGGINGON == 0 && LOGGINGERRORSONLY != 0 && level != 1) return;
   }
-  if (!g_banner_written.exchange(true)) _LogBanner();
+  if (!g_banner_written.exchange(true)) LogBanner_();
   std::string line(ClipText(label));
   line += " - ";
   line += text;
-  _Trace(line);
+  Trace_(line);
 }
 
-void _NetAll::_Trace(std::string_view text) {
+void NetAll_::Trace_(std::string_view text) {
   std::string line = "[netKit][thread=" + std::to_string(rt::ThreadNumber()) + "] ";
   line += ClipText(text);
   strings::StringValue trace;
   trace.Trace(line, false);
 }
 
-void _NetAll::TraceLine(std::string_view text) {
-  _Trace(text);
+void NetAll_::TraceLine(std::string_view text) {
+  Trace_(text);
 }
 
-void _NetAll::_LogBanner() {
+void NetAll_::LogBanner_() {
   std::error_code ec;
   const std::string program =
       LowerAscii(std::filesystem::read_symlink("/proc/self/exe", ec).string());
@@ -121,30 +121,30 @@ void _NetAll::_LogBanner() {
   Log("NetKit (Object) built for Linux with OpenSSL 3", "", 0);
 }
 
-void _NetAll::Wait(long) {
-  if (_NOCRITSECTIONPOINTER) return;
-  if (!_NETCRITICAL) {
-    _NETCRITICAL = netio::NetGet_NetCriticalSection();
-    if (!_NETCRITICAL) {
-      _NOCRITSECTIONPOINTER = 1;
+void NetAll_::Wait(long) {
+  if (NOCRITSECTIONPOINTER_) return;
+  if (!NETCRITICAL_) {
+    NETCRITICAL_ = netio::NetGet_NetCriticalSection();
+    if (!NETCRITICAL_) {
+      NOCRITSECTIONPOINTER_ = 1;
       Log("Error. Could not get address of Critical Section from the NetKit DLL.", "_NetAll.Wait",
           1);
       return;
     }
   }
-  _NETCRITICAL->lock();
+  NETCRITICAL_->lock();
 }
 
-void _NetAll::Release(long) {
-  if (_NOCRITSECTIONPOINTER) return;
-  if (!_NETCRITICAL) {
+void NetAll_::Release(long) {
+  if (NOCRITSECTIONPOINTER_) return;
+  if (!NETCRITICAL_) {
     Log("Error. Calling _NetAll._Release() before calling Wait().", "_NetAll.Release", 1);
     return;
   }
-  _NETCRITICAL->unlock();
+  NETCRITICAL_->unlock();
 }
 
-std::string _NetAll::InterpretError() {
+std::string NetAll_::InterpretError() {
   if (auto text = ObjectErrorText(ERROR, WINSOCKERROR, SSLERROR)) return *text;
   if (LOGGINGON)
     Log("Not an object level error - need to ask the NetKit DLL (NetErrorStr)",
@@ -160,24 +160,24 @@ std::string _NetAll::InterpretError() {
 
 // ---- time ----
 
-long _NetAll::ToUnixTime(long date, long time) {
+long NetAll_::ToUnixTime(long date, long time) {
   // Worked out wide and kept to 32 bits, as the field that receives it holds.
   std::int64_t seconds = time / 100;
   if (date > kUnixEpochDay) seconds += (std::int64_t{date} - kUnixEpochDay) * 86400;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
 }
 
-long _NetAll::UnixToDate(long seconds) {
+long NetAll_::UnixToDate(long seconds) {
   if (seconds < 86400) return 0;
   return seconds / 86400 + kUnixEpochDay;
 }
 
-long _NetAll::UnixToTime(long seconds) {
+long NetAll_::UnixToTime(long seconds) {
   if (seconds < 0) return 0;
   return (seconds % 86400) * 100 + 1;
 }
 
-double _NetAll::MillisecondsSinceDay(long day) {
+double NetAll_::MillisecondsSinceDay(long day) {
   const std::int64_t now = core::NowUnixMs();
   const std::int64_t today = now / 86400000 + kUnixEpochDay;
   return static_cast<double>((today - day) * 86400000 + now % 86400000);
@@ -185,7 +185,7 @@ double _NetAll::MillisecondsSinceDay(long day) {
 
 // ---- folders and code pages ----
 
-long _NetAll::CreateFolder(std::string_view path) {
+long NetAll_::CreateFolder(std::string_view path) {
   const std::string_view clipped = ClipText(path);
   if (clipped.empty()) return 0;
   if (clipped.size() >= 2 && clipped[1] == ':' && clipped.size() <= 3) return 0;
@@ -197,7 +197,7 @@ long _NetAll::CreateFolder(std::string_view path) {
   return mkdir(resolved.path.c_str(), 0777) == 0 ? 0 : -1;
 }
 
-void _NetAll::SetCodePage(long charset, bool from_window) {
+void NetAll_::SetCodePage(long charset, bool from_window) {
   // The windows' font character set is Windows-1252's (charset 0) throughout the program.
   CODEPAGE = strings::StringValue::CharsetToCodePage(charset, from_window);
 }

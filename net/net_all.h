@@ -1,4 +1,4 @@
-// _NetAll: the root of the networking classes. Every networking object carries its error fields,
+// NetAll_: the root of the networking classes. Every networking object carries its error fields,
 // its logging switches and its access to the engine's process-wide lock; the class also gives
 // the error texts, the Unix-time conversions, folder creation and the choice of code page.
 //
@@ -14,12 +14,12 @@
 
 namespace merix::net {
 
-class _NetAll {
+class NetAll_ {
  public:
-  _NetAll();
-  virtual ~_NetAll() = default;
-  _NetAll(const _NetAll&) = delete;
-  _NetAll& operator=(const _NetAll&) = delete;
+  NetAll_();
+  virtual ~NetAll_() = default;
+  NetAll_(const NetAll_&) = delete;
+  NetAll_& operator=(const NetAll_&) = delete;
 
   long ERROR = 0;
   long WINSOCKERROR = 0;
@@ -28,9 +28,9 @@ class _NetAll {
   long LOGGINGON = 0;
   long LOGGINGERRORSONLY = 0;
   long USETHISTHREAD = 0;  // the thread that takes the object's events; 0: the one calling Init
-  long _NOCRITSECTIONPOINTER = 0;
+  long NOCRITSECTIONPOINTER_ = 0;
   long CODEPAGE = 0;
-  std::recursive_mutex* _NETCRITICAL = nullptr;
+  std::recursive_mutex* NETCRITICAL_ = nullptr;
 
   // 0 when made; -1 when it failed (for example because it exists); 0 without trying for an
   // empty path, a drive or a bare server name.
@@ -43,10 +43,10 @@ class _NetAll {
   // Level 0 information, 1 error, 2 always written.
   virtual void Log(std::string_view text, std::string_view label, long level);
   virtual void FreeStrings() {}
-  virtual void _Trace(std::string_view text);
+  virtual void Trace_(std::string_view text);
   virtual void SetCodePage(long charset, bool from_window);
-  virtual void _LogBanner();
-  virtual void _LoggingSetup();
+  virtual void LogBanner_();
+  virtual void LoggingSetup_();
   virtual void Release(long tag);
   virtual void TraceLine(std::string_view text);
   virtual void Wait(long tag);

@@ -18,40 +18,40 @@ std::string Num(long n) {
 }  // namespace
 
 NetSimple::NetSimple() {
-  _QSERVERCONNECTIONS = &queue_;
+  QSERVERCONNECTIONS_ = &queue_;
   QSERVERCONNECTIONS = &queue_;
 }
 
 NetSimple::~NetSimple() {
   // An object that ends without Kill still gives back its connection and its event number.
-  if (_INITALISED) NetSimple::Kill();
+  if (INITALISED_) NetSimple::Kill();
 }
 
 void NetSimple::Init(long mode) {
-  if (_INITALISED) return;
+  if (INITALISED_) return;
   Log(std::string("Initialising a new ") + (mode != 0 ? "Server" : "Client"), "NetSimple.Init", 0);
-  _CONNECTION.MODE = mode;
-  SSLCERTIFICATEOPTIONS._SIZE = 24884;
-  _CONNECTION._SSL_CERTIFICATEOPTIONSPOINTER = &SSLCERTIFICATEOPTIONS;
+  CONNECTION_.MODE = mode;
+  SSLCERTIFICATEOPTIONS.SIZE_ = 24884;
+  CONNECTION_.SSL_CERTIFICATEOPTIONSPOINTER_ = &SSLCERTIFICATEOPTIONS;
   SSLCERTIFICATEOPTIONS.CAROOTFILE = ".\\CARoot.pem";
-  _CONNECTION.NOTIFYTHREAD = USETHISTHREAD != 0 ? USETHISTHREAD : rt::ThreadNumber();
-  if (_CONNECTION.NOTIFYTHREAD == rt::ThreadNumber()) (void)rt::ThreadQueue();
+  CONNECTION_.NOTIFYTHREAD = USETHISTHREAD != 0 ? USETHISTHREAD : rt::ThreadNumber();
+  if (CONNECTION_.NOTIFYTHREAD == rt::ThreadNumber()) (void)rt::ThreadQueue();
   // The events go to the window that owns the object, so that a window opened above it later
   // (a message box) leaves them waiting for it.
-  const std::vector<int> windows = rt::WindowsOfThread(static_cast<int>(_CONNECTION.NOTIFYTHREAD));
-  _CONNECTION.NOTIFYWINDOW = windows.empty() ? 0 : windows.back();
+  const std::vector<int> windows = rt::WindowsOfThread(static_cast<int>(CONNECTION_.NOTIFYTHREAD));
+  CONNECTION_.NOTIFYWINDOW = windows.empty() ? 0 : windows.back();
   SSLMETHOD = -1;
   ASYNCOPENUSE = 1;
   ASYNCOPENTIMEOUT = 1200;
   Prime();
-  _INITALISED = 1;
+  INITALISED_ = 1;
 }
 
 void NetSimple::Prime() {
   Wait(-60);
-  if (!_INITALISED && _CONNECTION.NOTIFYEVENT == 0) {
-    _CONNECTION.NOTIFYEVENT = netio::NetGetUniqueEvent();
-    if (_CONNECTION.NOTIFYEVENT == 0)
+  if (!INITALISED_ && CONNECTION_.NOTIFYEVENT == 0) {
+    CONNECTION_.NOTIFYEVENT = netio::NetGetUniqueEvent();
+    if (CONNECTION_.NOTIFYEVENT == 0)
       Log("Error getting new unique event. None was available.", "NetSimple.Prime", 1);
   }
   Release(-61);
@@ -60,17 +60,17 @@ void NetSimple::Prime() {
 void NetSimple::NoteVerificationSwitches() {
   if (SSLCERTIFICATEOPTIONS.DONTVERIFYREMOTECERTIFICATEWITHCAROOT ||
       SSLCERTIFICATEOPTIONS.DONTVERIFYREMOTECERTIFICATECOMMONNAME)
-    _Trace(
+    Trace_(
         "TLS. The remote certificate is verified against the CA roots and the server name "
         "whatever DontVerifyRemoteCertificate... say");
-  if (SSLMETHOD >= 0) _Trace("TLS. SSLMethod " + Num(SSLMETHOD) + " - TLS 1.2 is the lowest used");
+  if (SSLMETHOD >= 0) Trace_("TLS. SSLMethod " + Num(SSLMETHOD) + " - TLS 1.2 is the lowest used");
 }
 
 void NetSimple::Open(std::string_view server, std::uint16_t port) {
-  Log("self._connection.mode=" + Num(_CONNECTION.MODE) + " server=" + std::string(server) +
+  Log("self._connection.mode=" + Num(CONNECTION_.MODE) + " server=" + std::string(server) +
           " port=" + Num(port),
       "NetSimple.Open", 0);
-  if (!_INITALISED) {
+  if (!INITALISED_) {
     Log("Error - Open being called before Init.", "NetSimple.Open", 1);
     ERROR = -60;
     WINSOCKERROR = 0;
@@ -82,7 +82,7 @@ void NetSimple::Open(std::string_view server, std::uint16_t port) {
   }
   if (OPENFLAG || ASYNCOPENBUSY) {
     ERROR = -55;
-    if (_CONNECTION.MODE != 0)
+    if (CONNECTION_.MODE != 0)
       ErrorTrap("The Server is already listening on a Port.", "NetSimple.Open");
     else
       ErrorTrap("The client connection could not be opened because the connection was already open",
@@ -93,48 +93,48 @@ void NetSimple::Open(std::string_view server, std::uint16_t port) {
   WINSOCKERROR = 0;
   SSLERROR = 0;
   ASYNCOPENBUSY = 0;
-  if (_BETWEENPHASEONEANTWO) {
-    _IGNOREPHASETWO = 1;
+  if (BETWEENPHASEONEANTWO_) {
+    IGNOREPHASETWO_ = 1;
     Log("Setting IgnorePhaseTwo = true. We weren't able to call PhaseTwo Close Down before this "
         "object is being used to open another connection. That's fine the NetKit DLL will clean "
         "up our old connection for us.",
         "NetSimple.Open", 0);
   }
-  _CONNECTION.SERVER = std::string(ClipText(server));
-  _CONNECTION.PORT = port;
+  CONNECTION_.SERVER = std::string(ClipText(server));
+  CONNECTION_.PORT = port;
   if (SSL == 1) {
     netio::ClearRemoteCertificate(SSLCERTIFICATEOPTIONS);
     NoteVerificationSwitches();
   }
-  _CONNECTION.SSL = SSL;
-  _CONNECTION.SSL_METHOD = SSLMETHOD;
-  _CONNECTION.SSL_DONTCONNECTONOPEN = _SSLDONTCONNECTONOPEN;
-  _CONNECTION.ASYNCOPENTIMEOUT = ASYNCOPENUSE ? ASYNCOPENTIMEOUT : 0;
-  _CONNECTION.INACTIVETIMEOUT = INACTIVETIMEOUT > 0 ? INACTIVETIMEOUT : 0;
+  CONNECTION_.SSL = SSL;
+  CONNECTION_.SSL_METHOD = SSLMETHOD;
+  CONNECTION_.SSL_DONTCONNECTONOPEN = SSLDONTCONNECTONOPEN_;
+  CONNECTION_.ASYNCOPENTIMEOUT = ASYNCOPENUSE ? ASYNCOPENTIMEOUT : 0;
+  CONNECTION_.INACTIVETIMEOUT = INACTIVETIMEOUT > 0 ? INACTIVETIMEOUT : 0;
 
-  ERROR = netio::NetSimpleOpen(_CONNECTION);
+  ERROR = netio::NetSimpleOpen(CONNECTION_);
   if (ERROR != 0) {
-    if (_CONNECTION.MODE != 0) {
-      _CallErrorTrap(std::string("Unable to Listen on ") + (_CONNECTION.UDPMODE ? "UDP" : "TCP") +
+    if (CONNECTION_.MODE != 0) {
+      CallErrorTrap_(std::string("Unable to Listen on ") + (CONNECTION_.UDPMODE ? "UDP" : "TCP") +
                          " Port " + Num(port),
                      "NetSimple(Server).Open");
     } else if (SSL == 1 && ERROR == -50) {
-      _CallErrorTrap(
+      CallErrorTrap_(
           "Could not load the TLS (Transport Layer Security) libraries. (libssl-1_1.dll, "
           "libcrypto-1_1.dll, msvcr120.dll)",
           "NetSimple(Client).Open");
     } else {
-      _CallErrorTrap(
+      CallErrorTrap_(
           "Unable to Open Connection to " + std::string(ClipText(server)) + ":" + Num(port),
           "NetSimple(Client).Open");
     }
     return;
   }
-  if (_CONNECTION.MODE != 0) {
+  if (CONNECTION_.MODE != 0) {
     OPENFLAG = 1;
-    _UpdateServerConnections(1);
+    UpdateServerConnections_(1);
     SERVERCONNECTIONSCOUNT = 0;
-  } else if (_CONNECTION.ASYNCOPENTIMEOUT <= 0) {
+  } else if (CONNECTION_.ASYNCOPENTIMEOUT <= 0) {
     OPENFLAG = 1;
   } else {
     OPENFLAG = 0;
@@ -144,9 +144,9 @@ void NetSimple::Open(std::string_view server, std::uint16_t port) {
 
 void NetSimple::LogSend() {
   if (!LOGGINGON) return;
-  Log("Sending to " + (_CONNECTION.MODE != 0 ? PACKET.TOIP : _CONNECTION.SERVER) +
-          " Socket = " + Num(_CONNECTION.MODE != 0 ? PACKET.ONSOCKET : _CONNECTION.SOCKET) +
-          " Port = " + Num(_CONNECTION.PORT) + " BinDataLen = " + Num(PACKET.BINDATALEN),
+  Log("Sending to " + (CONNECTION_.MODE != 0 ? PACKET.TOIP : CONNECTION_.SERVER) +
+          " Socket = " + Num(CONNECTION_.MODE != 0 ? PACKET.ONSOCKET : CONNECTION_.SOCKET) +
+          " Port = " + Num(CONNECTION_.PORT) + " BinDataLen = " + Num(PACKET.BINDATALEN),
       "NetSimple.Send", 0);
   if (LOGDATABYTES > 0 && PACKET.BINDATALEN > 0) {
     const long n = std::min(LOGDATABYTES, PACKET.BINDATALEN);
@@ -160,11 +160,11 @@ void NetSimple::LogSend() {
 
 void NetSimple::Refuse(long error, std::string_view text) {
   ERROR = error;
-  _CallErrorTrap(text, "NetSimple.Send");
+  CallErrorTrap_(text, "NetSimple.Send");
 }
 
 void NetSimple::Send() {
-  if (!_INITALISED) {
+  if (!INITALISED_) {
     Log("Error - Open being called before Init.", "NetSimple.Send", 1);
     ERROR = -60;
     ErrorTrap(
@@ -176,25 +176,25 @@ void NetSimple::Send() {
   ERROR = 0;
   WINSOCKERROR = 0;
   SSLERROR = 0;
-  const bool server = _CONNECTION.MODE != 0;
+  const bool server = CONNECTION_.MODE != 0;
   if (!PACKET.SHAREDMEMORY && PACKET.BINDATALEN > netio::kMaxBinData)
     return Refuse(-4,
                   "Trying to send too much data in self.packet.binData and self.packet.binDataLen");
-  if (!OPENFLAG && !_CONNECTION.UDPMODE)
+  if (!OPENFLAG && !CONNECTION_.UDPMODE)
     return Refuse(-36, "The connection is not open and therefore the data can not be sent.");
   if (PACKET.BINDATALEN <= 0) return Refuse(-4, "Data length is less than or equal to zero");
-  if (!server && (_CONNECTION.SERVER.empty() || _CONNECTION.PORT == 0))
+  if (!server && (CONNECTION_.SERVER.empty() || CONNECTION_.PORT == 0))
     return Refuse(-33,
                   "Hostname or Port are not set to anything. (You must call self.open first).");
-  if (server && _CONNECTION.UDPMODE && (PACKET.TOIP.empty() || PACKET.UDPTOPORT == 0))
+  if (server && CONNECTION_.UDPMODE && (PACKET.TOIP.empty() || PACKET.UDPTOPORT == 0))
     return Refuse(-33,
                   "Hostname or Port are not set to anything. (You must set self.packet.ToIp and "
                   "UDPToPort)");
-  if (server && !_CONNECTION.UDPMODE && (PACKET.TOIP.empty() || PACKET.ONSOCKET == 0))
+  if (server && !CONNECTION_.UDPMODE && (PACKET.TOIP.empty() || PACKET.ONSOCKET == 0))
     return Refuse(-33,
                   "Hostname or Socket are not set to anything. (You must set self.packet.ToIp and "
                   "OnSocket)");
-  ERROR = netio::NetSimpleSend(_CONNECTION, PACKET);
+  ERROR = netio::NetSimpleSend(CONNECTION_, PACKET);
   if (ERROR == 0) return;
   if (!server && ERROR == -34) OPENFLAG = 0;
   if (ERROR == -34 && DONTERRORTRAPINSENDIFCONNECTIONCLOSED) {
@@ -203,7 +203,7 @@ void NetSimple::Send() {
         "NetSimple.Send", 0);
     return;
   }
-  _CallErrorTrap("Error sending data", "NetSimple.Send");
+  CallErrorTrap_("Error sending data", "NetSimple.Send");
 }
 
 void NetSimple::SendString(std::string_view text) {
@@ -223,10 +223,10 @@ void NetSimple::SendStringValue(const strings::StringValue& value) {
 // ---- notifications ----
 
 void NetSimple::TakeEvent(const rt::Event& event) {
-  const long e = _CONNECTION.NOTIFYEVENT;
+  const long e = CONNECTION_.NOTIFYEVENT;
   if (e == 0) return;
   if (event.code == e) {
-    const long received = netio::NetSimpleReceive(_CONNECTION, PACKET);
+    const long received = netio::NetSimpleReceive(CONNECTION_, PACKET);
     ERROR = PACKET.NETERROR;
     WINSOCKERROR = PACKET.WINSOCKERROR;
     SSLERROR = PACKET.SSLERROR;
@@ -239,9 +239,9 @@ void NetSimple::TakeEvent(const rt::Event& event) {
     // What failed in TLS goes to the trace, whatever code the packet's type gives the failure
     // (a failed open stays -53); SSLERROR carries its number to the report.
     if (SSLERROR != 0)
-      _Trace("NetSimple.TakeEvent TLS failure " + Num(SSLERROR) + ": " +
-             netio::TlsReasonText(SSLERROR) + " (" + _CONNECTION.SERVER + ":" +
-             Num(_CONNECTION.PORT) + ")");
+      Trace_("NetSimple.TakeEvent TLS failure " + Num(SSLERROR) + ": " +
+             netio::TlsReasonText(SSLERROR) + " (" + CONNECTION_.SERVER + ":" +
+             Num(CONNECTION_.PORT) + ")");
     if (ERROR == 0) {
       if (SSLERROR != 0)
         ERROR = -92;
@@ -250,7 +250,7 @@ void NetSimple::TakeEvent(const rt::Event& event) {
     }
     if (received != 0) {
       ERROR = received;
-      _CallErrorTrap("An error occurred while trying receive data", "NetSimple.TakeEvent");
+      CallErrorTrap_("An error occurred while trying receive data", "NetSimple.TakeEvent");
       return;
     }
     switch (PACKET.PACKETTYPE) {
@@ -258,11 +258,11 @@ void NetSimple::TakeEvent(const rt::Event& event) {
       case netio::packet::kData:
       case netio::packet::kIdle:
         if (PACKET.PACKETTYPE == netio::packet::kClientConnected) {
-          _UpdateServerConnections(0);
+          UpdateServerConnections_(0);
           ++SERVERCONNECTIONSCOUNT;
           if (SSL == 1) {
             long closing = 0;
-            _GetRemoteCertificate(PACKET.ONSOCKET, PACKET.SOCKID, closing);
+            GetRemoteCertificate_(PACKET.ONSOCKET, PACKET.SOCKID, closing);
           }
         }
         Process();
@@ -282,8 +282,8 @@ void NetSimple::TakeEvent(const rt::Event& event) {
         // A connection that has just become secure (opened over TLS, or switched) has its
         // certificate's name checked before anything of it reaches Process.
         const bool secure =
-            (SSL == 1 && _SSLDONTCONNECTONOPEN == 0) || netio::NetSimpleIsSecure(_CONNECTION);
-        if (secure && _CONNECTION.MODE == 0 && _VerifyCommonName() == 1) return;
+            (SSL == 1 && SSLDONTCONNECTONOPEN_ == 0) || netio::NetSimpleIsSecure(CONNECTION_);
+        if (secure && CONNECTION_.MODE == 0 && VerifyCommonName_() == 1) return;
         Process();
         return;
       }
@@ -291,8 +291,8 @@ void NetSimple::TakeEvent(const rt::Event& event) {
         if (ERROR == 0 || ERROR == -91 || ERROR == -92) ERROR = -53;
         OPENFLAG = 0;
         ASYNCOPENBUSY = 0;
-        netio::NetSimpleClose(_CONNECTION, PACKET.ONSOCKET, PACKET.SOCKID, 2);
-        _CallErrorTrap("The requested connection to " + _CONNECTION.SERVER +
+        netio::NetSimpleClose(CONNECTION_, PACKET.ONSOCKET, PACKET.SOCKID, 2);
+        CallErrorTrap_("The requested connection to " + CONNECTION_.SERVER +
                            " could not be opened. The Open command timed out or failed to connect",
                        "NetSimple.TakeEvent");
         return;
@@ -307,19 +307,19 @@ void NetSimple::TakeEvent(const rt::Event& event) {
     return;
   }
   if (event.code == e + 2) {
-    if (_IGNOREPHASETWO) {
+    if (IGNOREPHASETWO_) {
       Log("Attention. 2nd Phase NOT Called! The Connection property has changed, since calling "
           "Phase One. Can't call Phase Two, the DLL will clear up in 5 minutes.",
           "NetSimple.TakeEvent.Message+2", 0);
       return;
     }
-    netio::NetSimpleClose(_CONNECTION, 0, 0, 2);
+    netio::NetSimpleClose(CONNECTION_, 0, 0, 2);
   }
 }
 
 void NetSimple::ConClosed1() {
   const char* label = "NetSimple.TakeEvent.ConClosed1";
-  const bool server = _CONNECTION.MODE != 0;
+  const bool server = CONNECTION_.MODE != 0;
   if (SSL == 1 && ERROR == -92 && SSLERROR == netio::err::kTlsVerifyFailedReason) {
     Log("The Remote SSL Certificate did not verify against the specified CA Root Certificate(s). "
         "on Socket = " +
@@ -327,10 +327,10 @@ void NetSimple::ConClosed1() {
         label, 0);
     if (!server && OPENFLAG == 0 && ASYNCOPENBUSY == 1) {
       Log("Remote SSL Certificate Failed Verify - Will follow up with Async Open Failed", label, 0);
-      netio::NetSimpleClose(_CONNECTION, PACKET.ONSOCKET, PACKET.SOCKID, 2);
+      netio::NetSimpleClose(CONNECTION_, PACKET.ONSOCKET, PACKET.SOCKID, 2);
       OPENFLAG = 0;
       ASYNCOPENBUSY = 0;
-      _CallErrorTrap(
+      CallErrorTrap_(
           "The remote server secure certificate verification failed, and so the connection was "
           "not opened",
           "NetSimple.TakeEvent");
@@ -340,9 +340,9 @@ void NetSimple::ConClosed1() {
         "failed Secure certificate verification)",
         label, 0);
   }
-  netio::NetSimpleClose(_CONNECTION, PACKET.ONSOCKET, PACKET.SOCKID, 2);
+  netio::NetSimpleClose(CONNECTION_, PACKET.ONSOCKET, PACKET.SOCKID, 2);
   if (server) {
-    _UpdateServerConnections(0);
+    UpdateServerConnections_(0);
     SERVERCONNECTIONSCOUNT = std::max(0L, SERVERCONNECTIONSCOUNT - 1);
   } else {
     OPENFLAG = 0;
@@ -358,15 +358,15 @@ void NetSimple::ConClosed1() {
 }
 
 void NetSimple::ConClosed2() {
-  if (_IGNOREPHASETWO) {
+  if (IGNOREPHASETWO_) {
     Log("Attention. 2nd Phase NOT Called! The Connection property has changed, since calling "
         "Phase One. Can't call Phase Two, the DLL will clear up in 5 minutes.",
         "NetSimple.TakeEvent.ConClosed2", 0);
     return;
   }
-  netio::NetSimpleClose(_CONNECTION, PACKET.ONSOCKET, PACKET.SOCKID, 2);
-  if (_CONNECTION.MODE != 0) {
-    _UpdateServerConnections(0);
+  netio::NetSimpleClose(CONNECTION_, PACKET.ONSOCKET, PACKET.SOCKID, 2);
+  if (CONNECTION_.MODE != 0) {
+    UpdateServerConnections_(0);
   } else {
     OPENFLAG = 0;
     ASYNCOPENBUSY = 0;
@@ -383,14 +383,14 @@ void NetSimple::Close() {
     Log("Warning. Socket not open. Can not close", "NetSimple.Close", 0);
     return;
   }
-  ERROR = netio::NetSimpleClose(_CONNECTION, 0, 0, 1);
-  _BETWEENPHASEONEANTWO = 1;
-  _IGNOREPHASETWO = 0;
+  ERROR = netio::NetSimpleClose(CONNECTION_, 0, 0, 1);
+  BETWEENPHASEONEANTWO_ = 1;
+  IGNOREPHASETWO_ = 0;
   OPENFLAG = 0;
   if (ERROR != 0) {
-    _CallErrorTrap("Unable to Close connection", "NetSimple.Close");
-  } else if (_CONNECTION.MODE != 0) {
-    _UpdateServerConnections(1);
+    CallErrorTrap_("Unable to Close connection", "NetSimple.Close");
+  } else if (CONNECTION_.MODE != 0) {
+    UpdateServerConnections_(1);
     SERVERCONNECTIONSCOUNT = 0;
   }
 }
@@ -399,17 +399,17 @@ void NetSimple::Abort() {
   ERROR = 0;
   WINSOCKERROR = 0;
   SSLERROR = 0;
-  if (!OPENFLAG && !(_CONNECTION.MODE == 0 && ASYNCOPENBUSY)) {
+  if (!OPENFLAG && !(CONNECTION_.MODE == 0 && ASYNCOPENBUSY)) {
     Log("Warning. Socket not open. Can not abort", "NetSimple.Abort", 0);
     return;
   }
-  ERROR = netio::NetSimpleClose(_CONNECTION, 0, 0, -1);
+  ERROR = netio::NetSimpleClose(CONNECTION_, 0, 0, -1);
   OPENFLAG = 0;
   ASYNCOPENBUSY = 0;
   if (ERROR != 0) {
-    _CallErrorTrap("Unable to Abort (Close) connection", "NetSimple.Abort");
-  } else if (_CONNECTION.MODE != 0) {
-    _UpdateServerConnections(1);
+    CallErrorTrap_("Unable to Abort (Close) connection", "NetSimple.Abort");
+  } else if (CONNECTION_.MODE != 0) {
+    UpdateServerConnections_(1);
     SERVERCONNECTIONSCOUNT = 0;
   }
 }
@@ -430,12 +430,12 @@ void NetSimple::EndServerConnection(long socket, long sockid, long how, std::str
   WINSOCKERROR = 0;
   SSLERROR = 0;
   if (!OPENFLAG) return;
-  ERROR = netio::NetSimpleClose(_CONNECTION, socket, sockid, how);
+  ERROR = netio::NetSimpleClose(CONNECTION_, socket, sockid, how);
   if (ERROR != 0) {
-    _CallErrorTrap(failure, label);
+    CallErrorTrap_(failure, label);
     return;
   }
-  _UpdateServerConnections(0);
+  UpdateServerConnections_(0);
   SERVERCONNECTIONSCOUNT = std::max(0L, SERVERCONNECTIONSCOUNT - 1);
 }
 
@@ -443,10 +443,10 @@ void NetSimple::PartiallyCloseServer() {
   ERROR = 0;
   WINSOCKERROR = 0;
   SSLERROR = 0;
-  if (_CONNECTION.MODE == 0) {
+  if (CONNECTION_.MODE == 0) {
     if (LOGGINGON)
       Log("Warning. This method can only be called on a Server Listening Port. Socket = " +
-              Num(_CONNECTION.SOCKET) + " SockID = " + Num(_CONNECTION.SOCKID),
+              Num(CONNECTION_.SOCKET) + " SockID = " + Num(CONNECTION_.SOCKID),
           "NetSimple.PartiallyCloseServer", 0);
     return;
   }
@@ -455,36 +455,36 @@ void NetSimple::PartiallyCloseServer() {
       Log("Warning. Socket not open. Can not close", "NetSimple.PartiallyCloseServer", 0);
     return;
   }
-  ERROR = netio::NetSimpleClose(_CONNECTION, 0, 0, 3);
+  ERROR = netio::NetSimpleClose(CONNECTION_, 0, 0, 3);
   if (ERROR != 0)
-    _CallErrorTrap("Unable to Partially Close connection", "NetSimple.PartiallyCloseServer");
+    CallErrorTrap_("Unable to Partially Close connection", "NetSimple.PartiallyCloseServer");
 }
 
 long NetSimple::Kill() {
   if (OPENFLAG == 1) Close();
   if (ASYNCOPENBUSY) Abort();
-  netio::NetFreeUniqueEvent(_CONNECTION.NOTIFYEVENT);
-  _CONNECTION.NOTIFYEVENT = 0;
-  _CONNECTION.NOTIFYTHREAD = 0;
-  if (_QSERVERCONNECTIONS) {
-    _QSERVERCONNECTIONS->clear();
-    _QSERVERCONNECTIONS = nullptr;
+  netio::NetFreeUniqueEvent(CONNECTION_.NOTIFYEVENT);
+  CONNECTION_.NOTIFYEVENT = 0;
+  CONNECTION_.NOTIFYTHREAD = 0;
+  if (QSERVERCONNECTIONS_) {
+    QSERVERCONNECTIONS_->clear();
+    QSERVERCONNECTIONS_ = nullptr;
     QSERVERCONNECTIONS = nullptr;
   }
-  _INITALISED = 0;
+  INITALISED_ = 0;
   return 0;
 }
 
 // ---- errors ----
 
-void NetSimple::_CallErrorTrap(std::string_view text, std::string_view function) {
+void NetSimple::CallErrorTrap_(std::string_view text, std::string_view function) {
   std::string interpreted = InterpretError();
   if (interpreted.size() > 255) interpreted.resize(255);
   std::string line = "Error = " + Num(ERROR) + " = " + std::string(ClipText(text));
   if (ERROR != 0) line += " : " + std::string(ClipText(interpreted));
   line += " Function = " + std::string(ClipText(function)) +
-          " Server = " + std::string(ClipText(_CONNECTION.SERVER)) +
-          " Port = " + Num(_CONNECTION.PORT);
+          " Server = " + std::string(ClipText(CONNECTION_.SERVER)) +
+          " Port = " + Num(CONNECTION_.PORT);
   Log(line, "NetSimple._CallErrorTrap", 1);
   ErrorTrap(text, function);
 }
@@ -492,7 +492,7 @@ void NetSimple::_CallErrorTrap(std::string_view text, std::string_view function)
 void NetSimple::ErrorTrap(std::string_view text, std::string_view function) {
   const std::string t(ClipText(text));
   const std::string f(ClipText(function));
-  _Trace("NetSimple.ErrorTrap " + Num(ERROR) + " " + t + " " + f);
+  Trace_("NetSimple.ErrorTrap " + Num(ERROR) + " " + t + " " + f);
   std::string m = InterpretError();
   ERRORSTRING = ERROR == 0
                     ? t + "."
@@ -504,7 +504,7 @@ void NetSimple::ErrorTrap(std::string_view text, std::string_view function) {
     if (SSLERROR != 0) m += " - [SSL Error = " + Num(SSLERROR) + "]";
   }
   const std::string line = "Error = " + Num(ERROR) + " = " + t + " : " + m + " Function = " + f +
-                           " Server = " + _CONNECTION.SERVER + " Port = " + Num(_CONNECTION.PORT);
+                           " Server = " + CONNECTION_.SERVER + " Port = " + Num(CONNECTION_.PORT);
   if (SUPPRESSERRORMSG) {
     Log("<no display> " + line, "NetSimple.ErrorTrap", 1);
     return;

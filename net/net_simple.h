@@ -34,7 +34,7 @@ using netio::ConnectionRecord;
 using netio::Packet;
 using netio::ServerConnectionRecord;
 
-class NetSimple : public _NetAll {
+class NetSimple : public NetAll_ {
  public:
   NetSimple();
   ~NetSimple() override;
@@ -55,18 +55,18 @@ class NetSimple : public _NetAll {
   long SSL = 0;
   long SSLMETHOD = -1;
   CertificateOptions SSLCERTIFICATEOPTIONS;
-  long _SSLDONTCONNECTONOPEN = 0;
-  ConnectionRecord _CONNECTION;
-  long _INITALISED = 0;
-  std::vector<ServerConnectionRecord>* _QSERVERCONNECTIONS = nullptr;
-  long _BETWEENPHASEONEANTWO = 0;
-  long _IGNOREPHASETWO = 0;
-  long _INITED = 0;
+  long SSLDONTCONNECTONOPEN_ = 0;
+  ConnectionRecord CONNECTION_;
+  long INITALISED_ = 0;
+  std::vector<ServerConnectionRecord>* QSERVERCONNECTIONS_ = nullptr;
+  long BETWEENPHASEONEANTWO_ = 0;
+  long IGNOREPHASETWO_ = 0;
+  long INITED_ = 0;
 
   virtual void Init(long mode);
   virtual void Open(std::string_view server, std::uint16_t port);
   virtual void Close();
-  virtual long _VerifyCommonName();
+  virtual long VerifyCommonName_();
   virtual void Process() {}
   virtual void Send();
   virtual void SendStringValue(const strings::StringValue& value);
@@ -85,11 +85,11 @@ class NetSimple : public _NetAll {
   virtual void UnBan(std::string_view address);
   virtual long IsBanned(std::string_view address);
   virtual std::string GetBanned(long n);
-  virtual void _CallErrorTrap(std::string_view text, std::string_view function);
-  virtual void _SSLSwitchToSSL(long socket, long sockid);
+  virtual void CallErrorTrap_(std::string_view text, std::string_view function);
+  virtual void SSLSwitchToSSL_(long socket, long sockid);
   virtual void PartiallyCloseServer();
-  virtual void _UpdateServerConnections(long only_clear);
-  virtual void _GetRemoteCertificate(long socket, long sockid, long& closing);
+  virtual void UpdateServerConnections_(long only_clear);
+  virtual void GetRemoteCertificate_(long socket, long sockid, long& closing);
   virtual long MatchSubjectWithURL(std::string_view url, std::string_view subject);
   virtual std::string GetCertificateSubjectPart(std::string_view name);
   virtual std::string GetCertificateIssuerPart(std::string_view name);

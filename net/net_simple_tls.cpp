@@ -42,37 +42,37 @@ bool HostMatchesCertificateName(std::string_view host, std::string_view certific
   return dot != std::string::npos && dot > 0 && h.substr(dot + 1) == domain;
 }
 
-void NetSimple::_SSLSwitchToSSL(long socket, long sockid) {
-  const bool server = _CONNECTION.MODE != 0;
+void NetSimple::SSLSwitchToSSL_(long socket, long sockid) {
+  const bool server = CONNECTION_.MODE != 0;
   if (server)
     Log("Switching Server Connection to SSL (Secure) Connection. Socket = " +
             std::to_string(socket) + " SockID = " + std::to_string(sockid) +
-            " Host = " + _CONNECTION.SERVER + " Port = " + std::to_string(_CONNECTION.PORT),
+            " Host = " + CONNECTION_.SERVER + " Port = " + std::to_string(CONNECTION_.PORT),
         "NetSimple._SSLSwitchToSSL", 0);
   else
     Log("Switching Client Connection to SSL (Secure) Connection. Socket = " +
-            std::to_string(_CONNECTION.SOCKET) + " SockID = " + std::to_string(_CONNECTION.SOCKID) +
-            " Host = " + _CONNECTION.SERVER + " Port = " + std::to_string(_CONNECTION.PORT),
+            std::to_string(CONNECTION_.SOCKET) + " SockID = " + std::to_string(CONNECTION_.SOCKID) +
+            " Host = " + CONNECTION_.SERVER + " Port = " + std::to_string(CONNECTION_.PORT),
         "NetSimple._SSLSwitchToSSL", 0);
   if (!server) NoteVerificationSwitches();
   WINSOCKERROR = 0;
   SSLERROR = 0;
-  ERROR = netio::NetSimpleSSLSwitchToSSL(_CONNECTION, server ? socket : 0, server ? sockid : 0);
+  ERROR = netio::NetSimpleSSLSwitchToSSL(CONNECTION_, server ? socket : 0, server ? sockid : 0);
   if (ERROR == 0) return;
   if (server)
-    _CallErrorTrap("SSL (Secure) Server Connection failed.", "NetSimple._SSLSwitchToSSL");
+    CallErrorTrap_("SSL (Secure) Server Connection failed.", "NetSimple._SSLSwitchToSSL");
   else
-    _CallErrorTrap("SSL (Secure) Client Connection failed. " + std::to_string(ERROR),
+    CallErrorTrap_("SSL (Secure) Client Connection failed. " + std::to_string(ERROR),
                    "NetSimple._SSLSwitchToSSL");
 }
 
-long NetSimple::_VerifyCommonName() {
+long NetSimple::VerifyCommonName_() {
   long closing = 0;
-  _GetRemoteCertificate(0, 0, closing);
-  if (_CONNECTION.MODE != 0) return 0;
-  const std::string server = Lower(ClipText(_CONNECTION.SERVER));
+  GetRemoteCertificate_(0, 0, closing);
+  if (CONNECTION_.MODE != 0) return 0;
+  const std::string server = Lower(ClipText(CONNECTION_.SERVER));
   const std::string cn = Lower(ClipText(GetCertificateSubjectPart("CN")));
-  if (closing && netio::NetSimpleIsSecure(_CONNECTION)) {
+  if (closing && netio::NetSimpleIsSecure(CONNECTION_)) {
     // The connection is there and closing: it is no name that failed. Nothing of it reaches
     // Process, and the close is reported as a close when its own notification comes.
     Log("SSL. Can't compare the Common Name and the Server. The NetKit DLL knows that this SSL "
@@ -89,12 +89,12 @@ long NetSimple::_VerifyCommonName() {
         "available. The connection will be aborted.",
         "NetSimple.TakeEvent", 1);
   } else {
-    match = netio::NetSimpleSSLCheckHostName(_CONNECTION, _CONNECTION.SERVER);
+    match = netio::NetSimpleSSLCheckHostName(CONNECTION_, CONNECTION_.SERVER);
     const std::string_view second = ClipText(SSLCERTIFICATEOPTIONS.SERVERNAME);
-    if (!match && !second.empty()) match = netio::NetSimpleSSLCheckHostName(_CONNECTION, second);
+    if (!match && !second.empty()) match = netio::NetSimpleSSLCheckHostName(CONNECTION_, second);
   }
   if (match) {
-    _Trace("Certificate Verified: " + cn + " = " + std::string(ClipText(_CONNECTION.SERVER)));
+    Trace_("Certificate Verified: " + cn + " = " + std::string(ClipText(CONNECTION_.SERVER)));
     return 0;
   }
   Log("TLS. Warning the Common Name (" + cn + ") does not match the Server name (" + server + ")",
@@ -112,16 +112,16 @@ long NetSimple::_VerifyCommonName() {
                      ") does not match the Server name (" + server +
                      "). And so the connection failed to open";
   if (text.size() > 160) text.resize(160);
-  _CallErrorTrap(text, "NetSimple.TakeEvent");
+  CallErrorTrap_(text, "NetSimple.TakeEvent");
   return 1;
 }
 
-void NetSimple::_GetRemoteCertificate(long socket, long sockid, long& closing) {
-  netio::NetSimpleSSLGetRemoteCerticate(_CONNECTION, socket, sockid, closing);
+void NetSimple::GetRemoteCertificate_(long socket, long sockid, long& closing) {
+  netio::NetSimpleSSLGetRemoteCerticate(CONNECTION_, socket, sockid, closing);
 }
 
 long NetSimple::MatchSubjectWithURL(std::string_view url, std::string_view subject) {
-  _Trace("MatchSubjectWithURL [" + std::string(ClipText(subject)) + "] =?= [" +
+  Trace_("MatchSubjectWithURL [" + std::string(ClipText(subject)) + "] =?= [" +
          std::string(ClipText(url)) + "]");
   return HostMatchesCertificateName(url, subject) ? 1 : 0;
 }

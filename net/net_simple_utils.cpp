@@ -86,10 +86,10 @@ void NetSimple::GetInfo(long option, long socket, long sockid) {
     Log("Illegal p_Options = " + std::to_string(option), "NetSimple.GetInfo", 1);
     return;
   }
-  if (_CONNECTION.MODE != 0) _UpdateServerConnections(0);
+  if (CONNECTION_.MODE != 0) UpdateServerConnections_(0);
   if (socket == 0 && sockid == 0) {
-    socket = _CONNECTION.SOCKET;
-    sockid = _CONNECTION.SOCKID;
+    socket = CONNECTION_.SOCKET;
+    sockid = CONNECTION_.SOCKID;
   }
   long record[2] = {socket, sockid};
   netio::NetOptions(
@@ -99,10 +99,10 @@ void NetSimple::GetInfo(long option, long socket, long sockid) {
   OUTGOINGDLLPACKETSBYTES = option == 1 ? 0 : record[0];
 }
 
-void NetSimple::_UpdateServerConnections(long only_clear) {
-  if (!_QSERVERCONNECTIONS) return;
-  _QSERVERCONNECTIONS->clear();
-  if (!only_clear) netio::NetSimpleGetServerConnections(_CONNECTION, *_QSERVERCONNECTIONS);
+void NetSimple::UpdateServerConnections_(long only_clear) {
+  if (!QSERVERCONNECTIONS_) return;
+  QSERVERCONNECTIONS_->clear();
+  if (!only_clear) netio::NetSimpleGetServerConnections(CONNECTION_, *QSERVERCONNECTIONS_);
 }
 
 long NetSimple::Ping(std::string_view host, long count) {

@@ -74,7 +74,7 @@ bool Expired(const CookieRecord& cookie, const core::DateTime& now) {
 
 void NetHttpClient::SetCookie(std::string_view name, std::string_view value,
                               const CookieAttributes& attributes) {
-  if (ClipText(name).empty() || !_COOKIEQUEUE) return;
+  if (ClipText(name).empty() || !COOKIEQUEUE_) return;
   const std::string given = Cleaned(name);
   const std::string cleaned_value = Cleaned(value);
   // A name with "=", ";" or a blank, or a value with ";", would write another cookie than this.
@@ -89,11 +89,11 @@ void NetHttpClient::SetCookie(std::string_view name, std::string_view value,
   const std::string key = Key(given);
   if (key.empty()) return;
   CookieRecord* cookie = nullptr;
-  for (CookieRecord& r : *_COOKIEQUEUE)
+  for (CookieRecord& r : *COOKIEQUEUE_)
     if (r.NAME == key) cookie = &r;
   if (!cookie) {
-    _COOKIEQUEUE->push_back(CookieRecord{});
-    cookie = &_COOKIEQUEUE->back();
+    COOKIEQUEUE_->push_back(CookieRecord{});
+    cookie = &COOKIEQUEUE_->back();
     cookie->NAME = key;
   }
   cookie->GIVENNAME = given;
@@ -107,21 +107,21 @@ void NetHttpClient::SetCookie(std::string_view name, std::string_view value,
 }
 
 void NetHttpClient::DeleteCookie(std::string_view name) {
-  if (ClipText(name).empty() || !_COOKIEQUEUE) return;
+  if (ClipText(name).empty() || !COOKIEQUEUE_) return;
   const std::string key = Key(name);
-  std::erase_if(*_COOKIEQUEUE, [&](const CookieRecord& r) { return r.NAME == key; });
+  std::erase_if(*COOKIEQUEUE_, [&](const CookieRecord& r) { return r.NAME == key; });
 }
 
 // Whole cookies only: one that would not fit in the header's 4096 bytes is left out, and the
 // cookies left out are reported once.
 void NetHttpClient::BuildCookieHeader(std::string_view request_path) {
   COOKIE.clear();
-  if (!_COOKIEQUEUE) return;
+  if (!COOKIEQUEUE_) return;
   const core::DateTime now = core::LocalNow();
-  const bool secure = netio::NetSimpleIsSecure(_CONNECTION);
-  const std::string_view host = ClipText(_CONNECTION.SERVER);
+  const bool secure = netio::NetSimpleIsSecure(CONNECTION_);
+  const std::string_view host = ClipText(CONNECTION_.SERVER);
   std::string left_out;
-  for (const CookieRecord& cookie : *_COOKIEQUEUE) {
+  for (const CookieRecord& cookie : *COOKIEQUEUE_) {
     if (Expired(cookie, now) || (cookie.SECURE && !secure) || !DomainMatches(host, cookie.DOMAIN) ||
         !PathMatches(request_path, cookie.PATH))
       continue;

@@ -14,11 +14,11 @@
 
 namespace merix::net {
 
-NetHttpClient::NetHttpClient() : _COOKIEQUEUE(std::make_unique<std::vector<CookieRecord>>()) {}
+NetHttpClient::NetHttpClient() : COOKIEQUEUE_(std::make_unique<std::vector<CookieRecord>>()) {}
 
 NetHttpClient::~NetHttpClient() {
-  if (_COOKIEQUEUE) _COOKIEQUEUE->clear();
-  _COOKIEQUEUE.reset();
+  if (COOKIEQUEUE_) COOKIEQUEUE_->clear();
+  COOKIEQUEUE_.reset();
 }
 
 // ---- dates ----

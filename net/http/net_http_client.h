@@ -106,7 +106,7 @@ class NetHttpClient : public NetSimple {
   std::string AUTHPASSWORD;
   std::string COOKIE;
   std::string CUSTOMHEADER;
-  std::unique_ptr<std::vector<CookieRecord>> _COOKIEQUEUE;
+  std::unique_ptr<std::vector<CookieRecord>> COOKIEQUEUE_;
 
   // ---- chunked bodies ----
   // Decodes the chunked body of a whole response in place (see net_http_client.cpp).

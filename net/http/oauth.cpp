@@ -101,7 +101,7 @@ std::string ParameterString(const Parameters& parameters) {
 
 std::string NetHttpClient::CreateAuthorization(std::string_view url, std::string_view method,
                                                const OAuthParameters& parameters) {
-  _Trace("NetOAuth.CreateAuthorization " + std::string(url));
+  Trace_("NetOAuth.CreateAuthorization " + std::string(url));
   const std::string verb = http::UpperBytes(ClipText(method));
   const std::string nonce = RandomText(32);
   const long timestamp = static_cast<long>(MillisecondsSinceDay(kUnixEpochDay) / 1000);

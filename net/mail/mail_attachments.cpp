@@ -69,13 +69,13 @@ std::string FoldedName(std::string_view utf8) {
 
 }  // namespace
 
-std::string NetEmail::_Clip(std::string_view text) {
+std::string NetEmail::Clip_(std::string_view text) {
   return std::string(ClipText(text));
 }
 
 // ---- names ----
 
-std::string NetEmail::_SafeFileName(std::string_view name) {
+std::string NetEmail::SafeFileName_(std::string_view name) {
   std::string text = DecodeToUtf8(ClipText(name));
   // Only the last part of a path counts.
   strings::StringValue work;
@@ -121,7 +121,7 @@ std::string NetEmail::UniqueName(std::string_view name, const AttachmentQueue* o
   return FromUtf8(candidate);
 }
 
-void NetEmail::_AddToAttachmentList(std::string& name) {
+void NetEmail::AddToAttachmentList_(std::string& name) {
   name = UniqueName(name, ATTACHMENTLISTQ);
   ATTACHMENTLIST = ATTACHMENTLIST.Empty() ? name : ATTACHMENTLIST.Text() + ", " + name;
   if (ATTACHMENTLISTQ) {
@@ -131,7 +131,7 @@ void NetEmail::_AddToAttachmentList(std::string& name) {
   }
 }
 
-void NetEmail::_AddToEmbedList(std::string& name, std::string_view content_type,
+void NetEmail::AddToEmbedList_(std::string& name, std::string_view content_type,
                                std::string_view transfer_encoding, std::string_view content_id) {
   name = UniqueName(name, EMBEDLISTQ);
   EMBEDLIST = EMBEDLIST.Empty() ? name : EMBEDLIST.Text() + ", " + name;
@@ -147,13 +147,13 @@ void NetEmail::_AddToEmbedList(std::string& name, std::string_view content_type,
 
 // ---- storing ----
 
-long NetEmail::_ProcessStoreAttachment(const ReceivedPart& part) {
+long NetEmail::ProcessStoreAttachment_(const ReceivedPart& part) {
   const std::string label = Label("_ProcessStoreAttachment", false);
   Log("start pContentTransfer=[" + part.transfer_encoding + "] pFileName=[" + part.filename +
           "] pContentId=[" + part.content_id + "]",
       label, 0);
   const std::string encoding = LowerAscii(ClipText(part.transfer_encoding));
-  if (encoding == "x-uuencode") return _ProcessUUDecode(part.body);
+  if (encoding == "x-uuencode") return ProcessUUDecode_(part.body);
 
   std::string name = !part.filename.empty()     ? part.filename
                      : !part.content_id.empty() ? part.content_id
@@ -165,16 +165,16 @@ long NetEmail::_ProcessStoreAttachment(const ReceivedPart& part) {
     name = "EmailFile" + std::string(digits);
     if (LowerAscii(ClipText(part.content_type)) == "message/rfc822") name += ".eml";
   }
-  name = _Clip(_SafeFileName(name));
+  name = Clip_(SafeFileName_(name));
 
   if (!part.content_id.empty() && LowerAscii(part.disposition) != "attachment") {
-    _AddToEmbedList(name, part.content_type, part.transfer_encoding, part.content_id);
+    AddToEmbedList_(name, part.content_type, part.transfer_encoding, part.content_id);
     if (OPTIONSDONTSAVEEMBEDS) {
       Log("Not Saving: OptionsDontSaveEmbeds=" + std::to_string(OPTIONSDONTSAVEEMBEDS), label, 0);
       return 0;
     }
   } else {
-    _AddToAttachmentList(name);
+    AddToAttachmentList_(name);
     if (OPTIONSDONTSAVEATTACHMENTS) {
       Log("Not Saving: OptionsDontSaveAttachments=" + std::to_string(OPTIONSDONTSAVEATTACHMENTS),
           label, 0);
@@ -193,14 +193,14 @@ long NetEmail::_ProcessStoreAttachment(const ReceivedPart& part) {
     data.Base64Decode();
   else if (encoding == "quoted-printable")
     data.QuotedPrintableDecode();
-  const long saved = _SaveFile(target, data.GetValuePtr(), data.Length());
+  const long saved = SaveFile_(target, data.GetValuePtr(), data.Length());
   Log("After call to SaveFile " + target + " len=" + std::to_string(data.Length()) +
           " result=" + std::to_string(saved),
       label, 0);
   return 0;
 }
 
-long NetEmail::_SaveFile(std::string_view name, std::string_view data, long length) {
+long NetEmail::SaveFile_(std::string_view name, std::string_view data, long length) {
   const std::string label = Label("_SaveFile", false);
   name = ClipText(name);
   if (name.empty()) return 0;
@@ -230,7 +230,7 @@ long NetEmail::_SaveFile(std::string_view name, std::string_view data, long leng
 
 // ---- uuencoded files in a plain message ----
 
-long NetEmail::_ProcessUUDecode(std::string_view text) {
+long NetEmail::ProcessUUDecode_(std::string_view text) {
   text = ClipText(text);
   if (text.empty()) return 0;
   long text_end = 0;
@@ -243,7 +243,7 @@ long NetEmail::_ProcessUUDecode(std::string_view text) {
     if (line_end == std::string_view::npos) break;
     // "begin 644 name": the name from the line's eleventh character.
     const std::string_view begin_line = text.substr(begin + 2, line_end - begin - 2);
-    std::string name = _Clip(_SafeFileName(begin_line.size() > 10 ? begin_line.substr(10) : ""));
+    std::string name = Clip_(SafeFileName_(begin_line.size() > 10 ? begin_line.substr(10) : ""));
     // The "end" line: "end" alone on its line (blanks after it allowed).
     std::size_t end_line = std::string_view::npos;
     for (std::size_t at = text.find("\r\nend", begin); at != std::string_view::npos;
@@ -259,7 +259,7 @@ long NetEmail::_ProcessUUDecode(std::string_view text) {
       found = true;
       text_end = static_cast<long>(begin);  // the text before the block's line end
     }
-    _AddToAttachmentList(name);
+    AddToAttachmentList_(name);
     from = end_line + 1;
     if (OPTIONSDONTSAVEATTACHMENTS) continue;
     std::string bytes;
@@ -270,17 +270,17 @@ long NetEmail::_ProcessUUDecode(std::string_view text) {
       line = next + 2;
     }
     if (!ATTACHMENTPATH.Text().ends_with('\\')) ATTACHMENTPATH = ATTACHMENTPATH.Text() + "\\";
-    _SaveFile(ATTACHMENTPATH.Text() + name, bytes, static_cast<long>(bytes.size()));
+    SaveFile_(ATTACHMENTPATH.Text() + name, bytes, static_cast<long>(bytes.size()));
   }
   return text_end;
 }
 
-long NetEmail::_ProcessBodyNoContentType(long header_end) {
+long NetEmail::ProcessBodyNoContentType_(long header_end) {
   Log("No Mime or ContentType - (may have UUDecode)", Label("_ProcessBodyNoContentType", true), 0);
   const std::string_view whole = WHOLEMESSAGEST->GetValuePtr();
   const std::size_t start = static_cast<std::size_t>(std::max(header_end, 0L)) + 3;
   const std::string_view body = start < whole.size() ? whole.substr(start) : std::string_view();
-  const long text_end = _ProcessUUDecode(body);
+  const long text_end = ProcessUUDecode_(body);
   MESSAGETEXTST->SetValue(text_end > 0 ? body.substr(0, static_cast<std::size_t>(text_end)) : body);
   return 0;
 }

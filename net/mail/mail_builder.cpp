@@ -149,16 +149,16 @@ std::string NetEmailSend::MakeMessageID(std::string_view from) {
         ClipText(from.substr(at + 1, end == std::string_view::npos ? end : end - at - 1)));
   }
   if (host.empty()) {
-    if (_GOTHOSTNAME == 0) {
+    if (GOTHOSTNAME_ == 0) {
       const std::string local = LocalHostName();
       if (!local.empty()) {
-        _HOSTNAME = local;
-        _GOTHOSTNAME = 1;
+        HOSTNAME_ = local;
+        GOTHOSTNAME_ = 1;
       } else {
-        _HOSTNAME = "UnknownHost" + RandomNumberText(100000);
+        HOSTNAME_ = "UnknownHost" + RandomNumberText(100000);
       }
     }
-    host = _HOSTNAME.Text();
+    host = HOSTNAME_.Text();
   }
   strings::StringValue random;
   const std::string letters = random.Random(8, 5);
@@ -222,14 +222,14 @@ bool NetEmailSend::CheckHeaderFields() {
 // ---- the build ----
 
 bool NetEmailSend::BuildMessage() {
-  ++_IDCOUNT;
+  ++IDCOUNT_;
   const core::DateTime now = core::LocalNow();
   const core::TimeOfDay t = core::ToTimeOfDay(now.time);
   const std::string prefix = "--=_NextPart";
   const std::string id = "d" + std::to_string(core::Year(now.date)) +
                          TwoDigits(core::Month(now.date)) + TwoDigits(core::Day(now.date)) + "t" +
                          TwoDigits(t.hours) + TwoDigits(t.minutes) + TwoDigits(t.seconds) + "." +
-                         std::to_string(t.hundredths % 100) + "c" + std::to_string(_IDCOUNT) + "r" +
+                         std::to_string(t.hundredths % 100) + "c" + std::to_string(IDCOUNT_) + "r" +
                          RandomNumberText(1000000);
   build_ = BuildState{};
   build_.prefix = prefix;

@@ -211,10 +211,10 @@ long NetEmail::ProcessMessageFile(std::string_view name) {
 
 long NetEmail::ProcessMessageString(const strings::StringValue& message) {
   WHOLEMESSAGEST->SetValue(message);
-  return _ProcessSplitWholeMessage();
+  return ProcessSplitWholeMessage_();
 }
 
-long NetEmail::_ProcessSplitWholeMessage() {
+long NetEmail::ProcessSplitWholeMessage_() {
   const std::string label = Label("_ProcessSplitWholeMessage", true);
   if (OPTIONSDONTPROCESSWHOLEMESSAGE) {
     Log("Ignoring function as .optionsDontProcessWholeMessage is set.", label, 0);
@@ -235,22 +235,22 @@ long NetEmail::_ProcessSplitWholeMessage() {
   long h = WHOLEMESSAGEST->FindExact("\r\n\r\n");
   if (h == 0) h = length;
   nesting_ = 0;
-  _ProcessHeader(h);
+  ProcessHeader_(h);
   if (OPTIONSONLYPROCESSHEADER) {
     Log(" Wont process email body as .OptionsOnlyProcessHeader is set.", label, 0);
     return 0;
   }
-  return _ProcessBody(h);
+  return ProcessBody_(h);
 }
 
-void NetEmail::_ProcessHeader(long header_end) {
+void NetEmail::ProcessHeader_(long header_end) {
   const long length = WHOLEMESSAGEST->Length();
   if (header_end <= 0 || header_end > length) header_end = length;
   strings::StringValue block;
   block.SetValue(WHOLEMESSAGEST->GetValuePtr().substr(
       0, static_cast<std::size_t>(std::min(header_end + 1, length))));
 
-  const auto read = [&](std::string_view name) { return _ReadHeaderField(block, 1, name); };
+  const auto read = [&](std::string_view name) { return ReadHeaderField_(block, 1, name); };
   TOLIST = read("to");
   CCLIST = read("cc");
   FROM = read("from");
@@ -266,21 +266,21 @@ void NetEmail::_ProcessHeader(long header_end) {
   REFERENCES = read("references");
   MIMEVERSION = read("mime-version");
   CONTENTTRANSFERENCODING = read("content-transfer-encoding");
-  _MDCONTENTTRANSFER = CONTENTTRANSFERENCODING.Text();
+  MDCONTENTTRANSFER_ = CONTENTTRANSFERENCODING.Text();
   if (!OPTIONSUSERFILTER.Empty()) USERFILTERCONTENT = read(OPTIONSUSERFILTER.Text());
 
-  std::string disposition = _ReadHeaderField(block, 0, "Content-Disposition");
+  std::string disposition = ReadHeaderField_(block, 0, "Content-Disposition");
   std::string filename;
-  _ExtractHeaderParameters(disposition, nullptr, &filename, nullptr, nullptr);
+  ExtractHeaderParameters_(disposition, nullptr, &filename, nullptr, nullptr);
   CONTENTDISPOSITION = disposition;
-  _MDFILENAME = filename;
+  MDFILENAME_ = filename;
 
-  std::string type = _ReadHeaderField(block, 0, "Content-Type");
+  std::string type = ReadHeaderField_(block, 0, "Content-Type");
   std::string boundary, name;
-  _ExtractHeaderParameters(type, &boundary, nullptr, nullptr, &name);
+  ExtractHeaderParameters_(type, &boundary, nullptr, nullptr, &name);
   CONTENTTYPE = type;
   MIMEBOUNDARY = boundary;
-  _MDNAME = name;
+  MDNAME_ = name;
 
   MIMEMIXEDBOUNDARY.Clear();
   MIMEALTBOUNDARY.Clear();
@@ -296,7 +296,7 @@ void NetEmail::_ProcessHeader(long header_end) {
 
 // ---- header fields ----
 
-std::string NetEmail::_ReadHeaderField(const strings::StringValue& block, long decode,
+std::string NetEmail::ReadHeaderField_(const strings::StringValue& block, long decode,
                                        std::string_view name) {
   name = ClipText(name);
   if (name.empty()) return {};
@@ -326,7 +326,7 @@ std::string NetEmail::_ReadHeaderField(const strings::StringValue& block, long d
   value = ClipText(value);
   // Every decoded field is decoded whole, so that the blanks and folds between two adjacent
   // encoded words go as RFC 2047 says, in addresses as in any other field.
-  if (decode) return _DecodeHeaderText(value, 1);
+  if (decode) return DecodeHeaderText_(value, 1);
   return std::string(value);
 }
 
@@ -364,7 +364,7 @@ std::string NetEmail::FromUtf8(std::string_view text) const {
   return v.GetValue();
 }
 
-std::string NetEmail::_DecodeHeaderText(std::string_view text, long unfold) {
+std::string NetEmail::DecodeHeaderText_(std::string_view text, long unfold) {
   text = ClipText(text);
   if (text.empty()) return {};
   std::string raw(text);
@@ -384,7 +384,7 @@ std::string NetEmail::_DecodeHeaderText(std::string_view text, long unfold) {
   return FromUtf8(DecodeToUtf8(raw));
 }
 
-void NetEmail::_ExtractHeaderParameters(std::string& value, std::string* boundary,
+void NetEmail::ExtractHeaderParameters_(std::string& value, std::string* boundary,
                                         std::string* filename, std::string* charset,
                                         std::string* name) {
   for (std::string* receiver : {boundary, filename, charset, name})
@@ -399,16 +399,16 @@ void NetEmail::_ExtractHeaderParameters(std::string& value, std::string* boundar
   }
   const auto named = [&](std::string_view key) {
     std::string extended = ExtendedParameter(parameters, key);
-    return extended.empty() ? _ExtractHeaderPart(value, key) : extended;
+    return extended.empty() ? ExtractHeaderPart_(value, key) : extended;
   };
-  if (boundary) *boundary = _ExtractHeaderPart(value, "boundary");
+  if (boundary) *boundary = ExtractHeaderPart_(value, "boundary");
   if (name) *name = named("name");
-  if (charset) *charset = _ExtractHeaderPart(value, "charset");
+  if (charset) *charset = ExtractHeaderPart_(value, "charset");
   if (filename) *filename = named("filename");
-  value = _DecodeHeaderText(_ExtractHeaderPart(value, ""), 1);
+  value = DecodeHeaderText_(ExtractHeaderPart_(value, ""), 1);
 }
 
-std::string NetEmail::_ExtractHeaderPart(std::string_view value, std::string_view parameter) {
+std::string NetEmail::ExtractHeaderPart_(std::string_view value, std::string_view parameter) {
   const std::string label = Label("_ExtractHeaderPart", false);
   if (LOGGINGON)
     Log("Extract Header Part: pwhat=[" + std::string(parameter) + "] pStr=[" + std::string(value) +
@@ -431,16 +431,16 @@ std::string NetEmail::_ExtractHeaderPart(std::string_view value, std::string_vie
 
 // ---- the body and its parts ----
 
-long NetEmail::_ProcessBody(long header_end) {
+long NetEmail::ProcessBody_(long header_end) {
   Log("self.MimeVersion=" + MIMEVERSION.Text() + " self.ContentType=" + CONTENTTYPE.Text() +
           " self.MimeBoundary=" + MIMEBOUNDARY.Text(),
       Label("_ProcessBody", false), 0);
-  if (MIMEVERSION.Empty() && CONTENTTYPE.Empty()) return _ProcessBodyNoContentType(header_end);
-  if (MIMEBOUNDARY.Empty()) return _ProcessPart(*WHOLEMESSAGEST);
-  return _ProcessParts(*WHOLEMESSAGEST, header_end, MIMEBOUNDARY.Text());
+  if (MIMEVERSION.Empty() && CONTENTTYPE.Empty()) return ProcessBodyNoContentType_(header_end);
+  if (MIMEBOUNDARY.Empty()) return ProcessPart_(*WHOLEMESSAGEST);
+  return ProcessParts_(*WHOLEMESSAGEST, header_end, MIMEBOUNDARY.Text());
 }
 
-long NetEmail::_ProcessParts(const strings::StringValue& text, long start,
+long NetEmail::ProcessParts_(const strings::StringValue& text, long start,
                              std::string_view boundary) {
   Log("start", Label("_ProcessParts", false), 0);
   boundary = ClipText(boundary);
@@ -458,14 +458,14 @@ long NetEmail::_ProcessParts(const strings::StringValue& text, long start,
     strings::StringValue part;
     part.SetValue(
         all.substr(open.after, next.data_end > open.after ? next.data_end - open.after : 0));
-    result = _ProcessPart(part);
+    result = ProcessPart_(part);
     open = next;
   }
   --nesting_;
   return result;
 }
 
-long NetEmail::_ProcessPart(const strings::StringValue& part) {
+long NetEmail::ProcessPart_(const strings::StringValue& part) {
   const std::string_view all = part.GetValuePtr();
   if (LOGGINGON)
     Log("start pPart=" + std::string(all.substr(0, 200)), Label("_ProcessPart", false), 0);
@@ -483,15 +483,15 @@ long NetEmail::_ProcessPart(const strings::StringValue& part) {
   header.SetValue(all.substr(0, header_end));
 
   ReceivedPart p;
-  p.transfer_encoding = Cut<80>(_ReadHeaderField(header, 1, "content-transfer-encoding"));
-  p.content_id = Cut<256>(_ReadHeaderField(header, 1, "content-id"));
+  p.transfer_encoding = Cut<80>(ReadHeaderField_(header, 1, "content-transfer-encoding"));
+  p.content_id = Cut<256>(ReadHeaderField_(header, 1, "content-id"));
   // Read undecoded, as the disposition is: an encoded name is decoded once, as a file name, and
   // what it decodes to can never break the parameters apart.
-  p.content_type = _ReadHeaderField(header, 0, "content-type");
-  p.disposition = _ReadHeaderField(header, 0, "content-disposition");
+  p.content_type = ReadHeaderField_(header, 0, "content-type");
+  p.disposition = ReadHeaderField_(header, 0, "content-disposition");
   std::string boundary, charset;
-  _ExtractHeaderParameters(p.content_type, &boundary, nullptr, &charset, &p.name);
-  _ExtractHeaderParameters(p.disposition, nullptr, &p.filename, nullptr, nullptr);
+  ExtractHeaderParameters_(p.content_type, &boundary, nullptr, &charset, &p.name);
+  ExtractHeaderParameters_(p.disposition, nullptr, &p.filename, nullptr, nullptr);
   p.content_type = Cut<336>(p.content_type);
   p.disposition = Cut<336>(p.disposition);
   boundary = Cut<256>(boundary);
@@ -504,20 +504,20 @@ long NetEmail::_ProcessPart(const strings::StringValue& part) {
   // attachment (RFC 2183), so that no part is lost.
   const bool multipart = p.content_type.starts_with("multipart/");
   if (multipart && !boundary.empty()) {
-    return _ProcessParts(part, static_cast<long>(body_start) + 1, boundary);
+    return ProcessParts_(part, static_cast<long>(body_start) + 1, boundary);
   }
   const std::string disposition = LowerAscii(p.disposition);
   if (disposition == "inline" || disposition.empty()) {
     if (p.content_type == "text/html")
-      return _ProcessHtmlPart(charset, p.transfer_encoding, p.body);
+      return ProcessHtmlPart_(charset, p.transfer_encoding, p.body);
     // A multipart without a boundary cannot be cut into parts: it is read as one text.
     if (p.content_type == "text/plain" || p.content_type.empty() || multipart)
-      return _ProcessTextPart(charset, p.transfer_encoding, p.body);
+      return ProcessTextPart_(charset, p.transfer_encoding, p.body);
   }
-  return _ProcessStoreAttachment(p);
+  return ProcessStoreAttachment_(p);
 }
 
-long NetEmail::_ProcessTextPart(std::string_view charset, std::string_view transfer_encoding,
+long NetEmail::ProcessTextPart_(std::string_view charset, std::string_view transfer_encoding,
                                 std::string_view body) {
   TEXTCHARSET = charset;
   MESSAGETEXTST->SetValue(ClipText(body));
@@ -529,7 +529,7 @@ long NetEmail::_ProcessTextPart(std::string_view charset, std::string_view trans
   return 0;
 }
 
-long NetEmail::_ProcessHtmlPart(std::string_view charset, std::string_view transfer_encoding,
+long NetEmail::ProcessHtmlPart_(std::string_view charset, std::string_view transfer_encoding,
                                 std::string_view body) {
   if (MESSAGEHTMLST->Length() > 0) return 0;  // the first HTML part is the message's
   HTMLCHARSET = charset;
@@ -537,18 +537,18 @@ long NetEmail::_ProcessHtmlPart(std::string_view charset, std::string_view trans
   const std::string encoding = LowerAscii(ClipText(transfer_encoding));
   if (encoding == "quoted-printable") {
     MESSAGEHTMLST->QuotedPrintableDecode();
-    if (OPTIONSCONVERTHTMLTOWEB) _ConvertCidToFile(*MESSAGEHTMLST);
+    if (OPTIONSCONVERTHTMLTOWEB) ConvertCidToFile_(*MESSAGEHTMLST);
   } else if (encoding == "base64") {
     MESSAGEHTMLST->Base64Decode();
   }
   return 0;
 }
 
-void NetEmail::_ConvertCidToFile(strings::StringValue& text) {
+void NetEmail::ConvertCidToFile_(strings::StringValue& text) {
   text.Replace("src=\"cid:", "src=\"file:", 0, 1, 0, false);
 }
 
-long NetEmail::_ProcessDeliveryStatus(long start, long end) {
+long NetEmail::ProcessDeliveryStatus_(long start, long end) {
   const long first = start + 4;
   const long last = std::min(end - 5, WHOLEMESSAGEST->Length());
   if (first < 1 || last < first) return 0;
@@ -582,7 +582,7 @@ long NetEmail::_ProcessDeliveryStatus(long start, long end) {
   return 0;
 }
 
-void NetEmail::_ClearMessageFields() {
+void NetEmail::ClearMessageFields_() {
   FreeStrings();
   MSGNUMBER = 0;
   BYTES = 0;
@@ -594,18 +594,18 @@ void NetEmail::_ClearMessageFields() {
         &MIMERELBOUNDARY, &DELIVERYSTATUSORIGINALRECIPIENT, &DELIVERYSTATUSFINALRECIPIENT,
         &DELIVERYSTATUSACTION, &DELIVERYSTATUSSTATUS, &DELIVERYSTATUSREMOTEMTA,
         &DELIVERYSTATUSDIAGNOSTICCODE, &DELIVERYSTATUSLASTATTEMPTDATE, &DELIVERYRECEIPTTO,
-        &DISPOSITIONNOTIFICATIONTO, &_MDCONTENTBOUNDARY})
+        &DISPOSITIONNOTIFICATIONTO, &MDCONTENTBOUNDARY_})
     field->Clear();
   SUBJECT.Clear();
   REFERENCES.Clear();
   SENTDATE.Clear();
   MIMEVERSION.Clear();
-  for (auto* field : {&CONTENTTYPE, &CONTENTDISPOSITION, &_MDCONTENTTYPE, &_MDCONTENTTRANSFER})
+  for (auto* field : {&CONTENTTYPE, &CONTENTDISPOSITION, &MDCONTENTTYPE_, &MDCONTENTTRANSFER_})
     field->Clear();
   for (auto* field :
-       {&TEXTCHARSET, &HTMLCHARSET, &CONTENTTRANSFERENCODING, &_MDCHARSET, &_MDCONTENTDISPOSITION})
+       {&TEXTCHARSET, &HTMLCHARSET, &CONTENTTRANSFERENCODING, &MDCHARSET_, &MDCONTENTDISPOSITION_})
     field->Clear();
-  for (auto* field : {&_MDCONTENTID, &_MDFILENAME, &_MDNAME}) field->Clear();
+  for (auto* field : {&MDCONTENTID_, &MDFILENAME_, &MDNAME_}) field->Clear();
 }
 
 }  // namespace merix::net

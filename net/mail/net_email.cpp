@@ -32,7 +32,7 @@ NetEmail::~NetEmail() {
 
 std::string NetEmail::Label(std::string_view operation, bool with_server) const {
   std::string label = "NetEmail." + std::string(operation);
-  if (with_server) label += " (" + _SERVERDESC.Text() + ")";
+  if (with_server) label += " (" + SERVERDESC_.Text() + ")";
   return label;
 }
 
@@ -41,14 +41,14 @@ std::string NetEmail::Label(std::string_view operation, bool with_server) const 
 void NetEmail::Init(long mode) {
   Log("Init Called", Label("Init", false), 0);
   // A second Init keeps the queues it finds.
-  if (!_ATTACHMENTLISTQ) _ATTACHMENTLISTQ = std::make_unique<AttachmentQueue>();
-  if (!_EMBEDLISTQ) _EMBEDLISTQ = std::make_unique<AttachmentQueue>();
-  if (!_EMAILSLISTQ) _EMAILSLISTQ = std::make_unique<MailboxListQueue>();
-  if (!_EMAILSDONEBEFOREQ) _EMAILSDONEBEFOREQ = std::make_unique<MailboxDoneQueue>();
-  ATTACHMENTLISTQ = _ATTACHMENTLISTQ.get();
-  EMBEDLISTQ = _EMBEDLISTQ.get();
-  EMAILSLISTQ = _EMAILSLISTQ.get();
-  EMAILSDONEBEFOREQ = _EMAILSDONEBEFOREQ.get();
+  if (!ATTACHMENTLISTQ_) ATTACHMENTLISTQ_ = std::make_unique<AttachmentQueue>();
+  if (!EMBEDLISTQ_) EMBEDLISTQ_ = std::make_unique<AttachmentQueue>();
+  if (!EMAILSLISTQ_) EMAILSLISTQ_ = std::make_unique<MailboxListQueue>();
+  if (!EMAILSDONEBEFOREQ_) EMAILSDONEBEFOREQ_ = std::make_unique<MailboxDoneQueue>();
+  ATTACHMENTLISTQ = ATTACHMENTLISTQ_.get();
+  EMBEDLISTQ = EMBEDLISTQ_.get();
+  EMAILSLISTQ = EMAILSLISTQ_.get();
+  EMAILSDONEBEFOREQ = EMAILSDONEBEFOREQ_.get();
   ASYNCOPENUSE = 1;
   ASYNCOPENTIMEOUT = 1200;
   INACTIVETIMEOUT = 9000;
@@ -58,25 +58,25 @@ void NetEmail::Init(long mode) {
 
 void NetEmail::Open(std::string_view server, std::uint16_t port) {
   if (OPENFLAG != 0) return;
-  Log("Attempting to open connection to remote " + _SERVERDESC.Text() + " Server",
+  Log("Attempting to open connection to remote " + SERVERDESC_.Text() + " Server",
       Label("Open", true), 0);
   NetSimple::Open(server, port);
 }
 
 void NetEmail::Close() {
-  Log("Attempting to close the connection to the remote " + _SERVERDESC.Text() + " Server",
+  Log("Attempting to close the connection to the remote " + SERVERDESC_.Text() + " Server",
       Label("Close", true), 0);
   NetSimple::Close();
-  _STATE = 0;
+  STATE_ = 0;
 }
 
 long NetEmail::Kill() {
   Log("Kill called", Label("Kill", true), 0);
   const long result = NetSimple::Kill();
-  Dispose(_ATTACHMENTLISTQ, ATTACHMENTLISTQ);
-  Dispose(_EMBEDLISTQ, EMBEDLISTQ);
-  Dispose(_EMAILSLISTQ, EMAILSLISTQ);
-  Dispose(_EMAILSDONEBEFOREQ, EMAILSDONEBEFOREQ);
+  Dispose(ATTACHMENTLISTQ_, ATTACHMENTLISTQ);
+  Dispose(EMBEDLISTQ_, EMBEDLISTQ);
+  Dispose(EMAILSLISTQ_, EMAILSLISTQ);
+  Dispose(EMAILSDONEBEFOREQ_, EMAILSDONEBEFOREQ);
   Free();
   Log("End of Kill()", Label("Kill", true), 0);
   return result;
@@ -98,7 +98,7 @@ void NetEmail::FreeStrings() {
 void NetEmail::ErrorTrap(std::string_view text, std::string_view function) {
   std::string passed;
   if (ERROR == netio::err::kWsaRefused) {
-    passed = "Could not open a connection to the remote " + _SERVERDESC.Text() + " Server";
+    passed = "Could not open a connection to the remote " + SERVERDESC_.Text() + " Server";
   } else {
     passed = ClipText(text);
     if (passed.size() > 512) passed.resize(512);
@@ -106,9 +106,9 @@ void NetEmail::ErrorTrap(std::string_view text, std::string_view function) {
   NetSimple::ErrorTrap(passed, function);
 }
 
-long NetEmail::_ProcessRaiseError(std::string_view error) {
+long NetEmail::ProcessRaiseError_(std::string_view error) {
   SERVERERRORDESC = error;
-  ErrorTrap("The " + _SERVERDESC.Text() + " Server returned error = " + std::string(error),
+  ErrorTrap("The " + SERVERDESC_.Text() + " Server returned error = " + std::string(error),
             "NetEmail._ProcessRaiseError");
   SERVERERRORDESC.Clear();
   Close();
@@ -118,7 +118,7 @@ long NetEmail::_ProcessRaiseError(std::string_view error) {
 // ---- packets ----
 
 std::string NetEmail::ObjectTypeName() {
-  switch (_OBJECTTYPE) {
+  switch (OBJECTTYPE_) {
     case 1:
       return "Mail Client";
     case 2:
@@ -171,25 +171,25 @@ void NetEmail::SendBuffer(std::string_view data, long count) {
   SendString(data.substr(0, static_cast<std::size_t>(count)));
 }
 
-void NetEmail::_BufferData() {
+void NetEmail::BufferData_() {
   const std::string_view packet(
       PACKET.BINDATA.data(),
       static_cast<std::size_t>(std::clamp(PACKET.BINDATALEN, 0L, kPacketCapacity)));
-  if (_SERVERREPLYBUFFERLEN <= 0) {
-    _SERVERREPLYBUFFER.assign(packet);
+  if (SERVERREPLYBUFFERLEN_ <= 0) {
+    SERVERREPLYBUFFER_.assign(packet);
   } else {
-    _SERVERREPLYBUFFER.resize(static_cast<std::size_t>(_SERVERREPLYBUFFERLEN));
-    _SERVERREPLYBUFFER += packet;
-    if (_SERVERREPLYBUFFER.size() > static_cast<std::size_t>(kPacketCapacity))
-      _SERVERREPLYBUFFER.resize(static_cast<std::size_t>(kPacketCapacity));
+    SERVERREPLYBUFFER_.resize(static_cast<std::size_t>(SERVERREPLYBUFFERLEN_));
+    SERVERREPLYBUFFER_ += packet;
+    if (SERVERREPLYBUFFER_.size() > static_cast<std::size_t>(kPacketCapacity))
+      SERVERREPLYBUFFER_.resize(static_cast<std::size_t>(kPacketCapacity));
   }
-  _SERVERREPLYBUFFERLEN = static_cast<long>(_SERVERREPLYBUFFER.size());
+  SERVERREPLYBUFFERLEN_ = static_cast<long>(SERVERREPLYBUFFER_.size());
 }
 
-void NetEmail::_GetBufferedData() {
-  const std::size_t held = std::min(static_cast<std::size_t>(std::max(_SERVERREPLYBUFFERLEN, 0L)),
-                                    _SERVERREPLYBUFFER.size());
-  std::string joined = _SERVERREPLYBUFFER.substr(0, held);
+void NetEmail::GetBufferedData_() {
+  const std::size_t held = std::min(static_cast<std::size_t>(std::max(SERVERREPLYBUFFERLEN_, 0L)),
+                                    SERVERREPLYBUFFER_.size());
+  std::string joined = SERVERREPLYBUFFER_.substr(0, held);
   if (PACKET.BINDATALEN > 0) joined += GetPacketData();
   if (joined.size() > static_cast<std::size_t>(kPacketCapacity))
     joined.resize(static_cast<std::size_t>(kPacketCapacity));
@@ -199,10 +199,10 @@ void NetEmail::_GetBufferedData() {
   if (LOGGINGON)
     Log("Okay we put the buffered lines together and got [" + joined + "]",
         Label("_GetBufferedData", true), 0);
-  _SERVERREPLYBUFFERLEN = 0;
+  SERVERREPLYBUFFERLEN_ = 0;
 }
 
-void NetEmail::_ProcessSendIt() {
+void NetEmail::ProcessSendIt_() {
   const std::string_view command =
       ClipText(std::string_view(PACKET.BINDATA.data(), PACKET.BINDATA.size()));
   if (LOGGINGON) Log("Sending [" + std::string(command) + "]", Label("_ProcessSendIt", true), 0);
@@ -212,10 +212,10 @@ void NetEmail::_ProcessSendIt() {
 }
 
 std::string NetEmail::GetDelimitedPart(std::string_view text, long n, char separator) {
-  return _GetDelimitedPart(text, n, false, separator);
+  return GetDelimitedPart_(text, n, false, separator);
 }
 
-std::string NetEmail::_GetDelimitedPart(std::string_view text, long n, bool skip_empty,
+std::string NetEmail::GetDelimitedPart_(std::string_view text, long n, bool skip_empty,
                                         char separator) {
   text = ClipText(text);
   long counted = 0;

@@ -52,8 +52,8 @@ struct AttachmentRecord {
 // One message of a mailbox list. This program makes and frees these queues and fills none.
 struct MailboxListRecord {
   long ID = 0;
-  long _BATCHID = 0;
-  long _TODO = 0;
+  long BATCHID_ = 0;
+  long TODO_ = 0;
   long TODOWNLOAD = 0;
   long TODELETE = 0;
   long SIZE = 0;
@@ -134,37 +134,37 @@ class NetEmail : public NetSimple {
   long OPTIONSONLYPROCESSHEADER = 0;
   long OPTIONSINCLUDETEXTATTACHMENTSINTEXT = 0;  // read nowhere
   long OPTIONSCONVERTHTMLTOWEB = 0;
-  long _STATE = 0;  // 0: not connected; the derived client's protocol states otherwise
+  long STATE_ = 0;  // 0: not connected; the derived client's protocol states otherwise
   // State of a mailbox-reading client; nothing in this program reads or writes them.
-  long _COMMAND = 0;
-  long _FIRSTFLAG = 0;
-  long _FIRSTFLAGLIST = 0;
-  long _CURRENTMESSAGENUM = 0;
-  long _DOWNLOADSTAGE = 0;
-  long _FIRSTPACKET1 = 0;
-  FieldText<79> _SERVERDESC;  // the kind of server, for log lines and messages
-  long _SERVERDESC_SET = 0;
-  long _OBJECTTYPE = 0;  // 1 mail, 2 POP, 3 SMTP, 4 NNTP, 5 IMAP client
-  long _ENDNOTFOUND = 0;
-  std::unique_ptr<AttachmentQueue> _ATTACHMENTLISTQ;
-  std::unique_ptr<AttachmentQueue> _EMBEDLISTQ;
-  std::unique_ptr<MailboxListQueue> _EMAILSLISTQ;
-  std::unique_ptr<MailboxDoneQueue> _EMAILSDONEBEFOREQ;
-  FieldText<32768> _LISTCACHE;
-  long _LISTCACHELEN = 0;
-  FieldText<336> _MDCONTENTTYPE;
-  FieldText<80> _MDCHARSET;
-  FieldText<336> _MDCONTENTTRANSFER;
-  FieldText<256> _MDCONTENTBOUNDARY;
-  FieldText<80> _MDCONTENTDISPOSITION;
-  FieldText<252> _MDCONTENTID;
-  FieldText<252> _MDFILENAME;
-  FieldText<252> _MDNAME;
-  // Server bytes held back until a reply is complete; _SERVERREPLYBUFFERLEN of them count.
-  std::string _SERVERREPLYBUFFER;
-  long _SERVERREPLYBUFFERLEN = 0;
-  FieldText<5> _LAST5BYTES;
-  long _LAST5BYTESLEN = 0;
+  long COMMAND_ = 0;
+  long FIRSTFLAG_ = 0;
+  long FIRSTFLAGLIST_ = 0;
+  long CURRENTMESSAGENUM_ = 0;
+  long DOWNLOADSTAGE_ = 0;
+  long FIRSTPACKET1_ = 0;
+  FieldText<79> SERVERDESC_;  // the kind of server, for log lines and messages
+  long SERVERDESC_SET_ = 0;
+  long OBJECTTYPE_ = 0;  // 1 mail, 2 POP, 3 SMTP, 4 NNTP, 5 IMAP client
+  long ENDNOTFOUND_ = 0;
+  std::unique_ptr<AttachmentQueue> ATTACHMENTLISTQ_;
+  std::unique_ptr<AttachmentQueue> EMBEDLISTQ_;
+  std::unique_ptr<MailboxListQueue> EMAILSLISTQ_;
+  std::unique_ptr<MailboxDoneQueue> EMAILSDONEBEFOREQ_;
+  FieldText<32768> LISTCACHE_;
+  long LISTCACHELEN_ = 0;
+  FieldText<336> MDCONTENTTYPE_;
+  FieldText<80> MDCHARSET_;
+  FieldText<336> MDCONTENTTRANSFER_;
+  FieldText<256> MDCONTENTBOUNDARY_;
+  FieldText<80> MDCONTENTDISPOSITION_;
+  FieldText<252> MDCONTENTID_;
+  FieldText<252> MDFILENAME_;
+  FieldText<252> MDNAME_;
+  // Server bytes held back until a reply is complete; SERVERREPLYBUFFERLEN_ of them count.
+  std::string SERVERREPLYBUFFER_;
+  long SERVERREPLYBUFFERLEN_ = 0;
+  FieldText<5> LAST5BYTES_;
+  long LAST5BYTESLEN_ = 0;
 
   // ---- life cycle ----
   void Init(long mode) override;
@@ -186,72 +186,72 @@ class NetEmail : public NetSimple {
   // Sends the first `count` bytes of `data` (0: all of it) in packets of at most 16384 bytes.
   virtual void SendBuffer(std::string_view data, long count);
   // Of the derived client: open the connection when none is being opened, and close one idle.
-  virtual void _TryOpen() {}
-  virtual void _CloseIdleConnection() {}
-  virtual void _BufferData();
-  virtual void _GetBufferedData();
+  virtual void TryOpen_() {}
+  virtual void CloseIdleConnection_() {}
+  virtual void BufferData_();
+  virtual void GetBufferedData_();
   // Sends the command that BINDATA holds as a blank- or zero-padded text.
-  virtual void _ProcessSendIt();
+  virtual void ProcessSendIt_();
   // The n-th part of `text` between separators; "a,,b": part 2 is "" when empty parts count and
   // "b" when they are skipped.
   virtual std::string GetDelimitedPart(std::string_view text, long n, char separator);
-  virtual std::string _GetDelimitedPart(std::string_view text, long n, bool skip_empty,
+  virtual std::string GetDelimitedPart_(std::string_view text, long n, bool skip_empty,
                                         char separator);
   // A server answered with an error: reported through ErrorTrap, the connection closed; 1.
-  virtual long _ProcessRaiseError(std::string_view error);
+  virtual long ProcessRaiseError_(std::string_view error);
 
   // ---- received mail (mail_parser.cpp) ----
   // A whole message (header, blank line, body; MIME parts nested) spread over the fields above.
   // Nothing is reported: a missing field is empty, a malformed part is skipped or read as text.
   virtual long ProcessMessageFile(std::string_view name);
   virtual long ProcessMessageString(const strings::StringValue& message);
-  virtual long _ProcessSplitWholeMessage();
-  virtual void _ProcessHeader(long header_end);
+  virtual long ProcessSplitWholeMessage_();
+  virtual void ProcessHeader_(long header_end);
   // The value of a header field of `block` (CR LF separated lines), its folded lines joined;
   // with `decode` set, encoded words decoded to the object's encoding and the folds taken out.
-  virtual std::string _ReadHeaderField(const strings::StringValue& block, long decode,
+  virtual std::string ReadHeaderField_(const strings::StringValue& block, long decode,
                                        std::string_view name);
   // Encoded words decoded; other text read as UTF-8 when it is valid UTF-8, else Windows-1252;
   // the result in ENCODING (and CODEPAGE when ENCODING is 0).
-  virtual std::string _DecodeHeaderText(std::string_view text, long unfold);
+  virtual std::string DecodeHeaderText_(std::string_view text, long unfold);
   // `value` becomes its main part, decoded; each receiver given gets its parameter. The name
   // and the filename are also read in their RFC 2231 forms.
-  virtual void _ExtractHeaderParameters(std::string& value, std::string* boundary,
+  virtual void ExtractHeaderParameters_(std::string& value, std::string* boundary,
                                         std::string* filename, std::string* charset,
                                         std::string* name);
   // One parameter of a header value by its whole name, unquoted; an empty name gives the main
   // value: ("text/plain; charset=utf-8", "charset") gives "utf-8".
-  virtual std::string _ExtractHeaderPart(std::string_view value, std::string_view parameter);
-  virtual long _ProcessBody(long header_end);
-  virtual long _ProcessParts(const strings::StringValue& text, long start,
+  virtual std::string ExtractHeaderPart_(std::string_view value, std::string_view parameter);
+  virtual long ProcessBody_(long header_end);
+  virtual long ProcessParts_(const strings::StringValue& text, long start,
                              std::string_view boundary);
-  virtual long _ProcessPart(const strings::StringValue& part);
-  virtual long _ProcessTextPart(std::string_view charset, std::string_view transfer_encoding,
+  virtual long ProcessPart_(const strings::StringValue& part);
+  virtual long ProcessTextPart_(std::string_view charset, std::string_view transfer_encoding,
                                 std::string_view body);
-  virtual long _ProcessHtmlPart(std::string_view charset, std::string_view transfer_encoding,
+  virtual long ProcessHtmlPart_(std::string_view charset, std::string_view transfer_encoding,
                                 std::string_view body);
-  virtual void _ConvertCidToFile(strings::StringValue& text);
-  virtual long _ProcessDeliveryStatus(long start, long end);
-  virtual void _ClearMessageFields();
+  virtual void ConvertCidToFile_(strings::StringValue& text);
+  virtual long ProcessDeliveryStatus_(long start, long end);
+  virtual void ClearMessageFields_();
 
   // ---- received attachments (mail_attachments.cpp) ----
-  virtual long _ProcessStoreAttachment(const ReceivedPart& part);
+  virtual long ProcessStoreAttachment_(const ReceivedPart& part);
   // A name that can only be a file inside ATTACHMENTPATH: decoded, its folders dropped, the
   // characters a file name may not hold made "_", at most 255 bytes, "file" when nothing is left.
-  virtual std::string _SafeFileName(std::string_view name);
-  virtual std::string _Clip(std::string_view text);
-  virtual void _AddToAttachmentList(std::string& name);
-  virtual void _AddToEmbedList(std::string& name, std::string_view content_type,
+  virtual std::string SafeFileName_(std::string_view name);
+  virtual std::string Clip_(std::string_view text);
+  virtual void AddToAttachmentList_(std::string& name);
+  virtual void AddToEmbedList_(std::string& name, std::string_view content_type,
                                std::string_view transfer_encoding, std::string_view content_id);
   // 1 when the file was written, 0 when not (the reason is logged).
-  virtual long _SaveFile(std::string_view name, std::string_view data, long length);
-  virtual long _ProcessUUDecode(std::string_view text);
-  virtual long _ProcessBodyNoContentType(long header_end);
+  virtual long SaveFile_(std::string_view name, std::string_view data, long length);
+  virtual long ProcessUUDecode_(std::string_view text);
+  virtual long ProcessBodyNoContentType_(long header_end);
 
  protected:
   NetEmail();
 
-  // "NetEmail." + the operation, and " (" + _SERVERDESC + ")" when `with_server` is set.
+  // "NetEmail." + the operation, and " (" + SERVERDESC_ + ")" when `with_server` is set.
   std::string Label(std::string_view operation, bool with_server) const;
 
  private:

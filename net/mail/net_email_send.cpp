@@ -15,19 +15,19 @@ NetEmailSend::~NetEmailSend() {
 }
 
 std::string NetEmailSend::SendLabel(std::string_view operation) const {
-  return "NetEmailSend." + std::string(operation) + " (" + _SERVERDESC.Text() + ")";
+  return "NetEmailSend." + std::string(operation) + " (" + SERVERDESC_.Text() + ")";
 }
 
 void NetEmailSend::Init(long mode) {
   Log("Init called", SendLabel("Init"), 0);
-  if (_SERVERDESC_SET == 0) {
-    _SERVERDESC_SET = 1;
-    _OBJECTTYPE = 3;
-    _SERVERDESC = "Email (SMTP)";
+  if (SERVERDESC_SET_ == 0) {
+    SERVERDESC_SET_ = 1;
+    OBJECTTYPE_ = 3;
+    SERVERDESC_ = "Email (SMTP)";
   }
   if (XMAILER.Empty()) XMAILER = "NetKit Email 11.05";
   if (PORT == 0) PORT = 25;
-  if (_INITED == 0) {
+  if (INITED_ == 0) {
     PORT = 25;
     OPTIONSMIMETEXTCHARSET = "us-ascii";
     OPTIONSMIMEHTMLCHARSET = "us-ascii";
@@ -37,13 +37,13 @@ void NetEmailSend::Init(long mode) {
     OPTIONSSIGNEDPROTOCOL = "application/x-pkcs7-signature";
     OPTIONSSIGNEDMICALG = "SHA1";
     OPTIONSSIGNAME = "smime.p7s";
-    _INITED = 1;
+    INITED_ = 1;
   }
   ASYNCOPENUSE = 1;
   ASYNCOPENTIMEOUT = 1200;
   INACTIVETIMEOUT = 9000;
-  if (!_DATAQUEUE) _DATAQUEUE = std::make_unique<DataQueue>();
-  DATAQUEUE = _DATAQUEUE.get();
+  if (!DATAQUEUE_) DATAQUEUE_ = std::make_unique<DataQueue>();
+  DATAQUEUE = DATAQUEUE_.get();
   NetEmail::Init(mode);
 }
 
@@ -54,9 +54,9 @@ long NetEmailSend::Kill() {
     SetErrorAndTrap(0, 0, 0, "El objeto de correo se cerró con correos sin enviar.",
                     "NetEmailSend.Kill");
   const long result = NetEmail::Kill();
-  _DeleteAllMessagesInDataQueue();
-  if (_DATAQUEUE) _DATAQUEUE->clear();
-  _DATAQUEUE.reset();
+  DeleteAllMessagesInDataQueue_();
+  if (DATAQUEUE_) DATAQUEUE_->clear();
+  DATAQUEUE_.reset();
   DATAQUEUE = nullptr;
   NetEmail::Free();
   Log("Kill complete", SendLabel("Kill"), 0);
@@ -67,35 +67,35 @@ long NetEmailSend::SendMail(long mode) {
   if (BuildMail(mode) == 0) return 0;
   ResetProgress();
   // A connection that has sent QUIT and waits for its 221 is ended now; the mail takes a new one.
-  if (OPENFLAG != 0 && _STATE == smtp::kNotConnected && quit_sent_) Close();
+  if (OPENFLAG != 0 && STATE_ == smtp::kNotConnected && quit_sent_) Close();
   if (OPENFLAG == 0) {
-    _TryOpen();
+    TryOpen_();
     return 1;
   }
-  if (_STATE == smtp::kNotConnected) {
+  if (STATE_ == smtp::kNotConnected) {
     HideProgress();
     SetErrorAndTrap(ERROR, 0, 0, "Illegal State. NET:ES_NOTCONNECTED in section of SendMail.",
                     "NetEmailSend.SendMail");
     return 0;
   }
-  if (_STATE != smtp::kConnectedAndIdle) return 1;
-  _STATE = smtp::kHeloSent;
+  if (STATE_ != smtp::kConnectedAndIdle) return 1;
+  STATE_ = smtp::kHeloSent;
   SendCommand("RSET\r\n");
   return 1;
 }
 
 long NetEmailSend::BuildMail(long mode) {
-  Log("SendMail called. Will try and send " + _SERVERDESC.Text() + " to " + SERVER.Text() +
+  Log("SendMail called. Will try and send " + SERVERDESC_.Text() + " to " + SERVER.Text() +
           " on port " + std::to_string(PORT),
       SendLabel("BuildMail"), 0);
   ERROR = 0;
   WINSOCKERROR = 0;
   SSLERROR = 0;
   ResetProgress();
-  _SSLDONTCONNECTONOPEN = 0;
+  SSLDONTCONNECTONOPEN_ = 0;
   if (SECUREEMAILSTARTTLS == 1) {
     SSL = 1;
-    _SSLDONTCONNECTONOPEN = 1;
+    SSLDONTCONNECTONOPEN_ = 1;
   }
   DataQueueRecord record;
   if (mode == 2) {
@@ -104,11 +104,11 @@ long NetEmailSend::BuildMail(long mode) {
     EmbedHtmlImages("", true);
     if (TOLIST.Empty() && CCLIST.Empty() && BCCLIST.Empty())
       return SetErrorAndTrap(-37, 2, 2,
-                             "No To, CC or BCC field specified when sending " + _SERVERDESC.Text(),
+                             "No To, CC or BCC field specified when sending " + SERVERDESC_.Text(),
                              "NetEmailSend.BuildMail");
     if (FROM.Empty())
       return SetErrorAndTrap(-37, 2, 2,
-                             "No From Field specified when sending " + _SERVERDESC.Text(),
+                             "No From Field specified when sending " + SERVERDESC_.Text(),
                              "NetEmailSend.BuildMail");
     if (MESSAGEID.Empty()) MESSAGEID = MakeMessageID(FROM);
     if (!BuildMessage()) return 0;
@@ -168,7 +168,7 @@ long NetEmailSend::BuildMail(long mode) {
   record.MESSAGETEXTLEN = static_cast<long>(record.MESSAGETEXT.size());
   record.MESSAGEHTMLLEN = static_cast<long>(record.MESSAGEHTML.size());
   record.MAXTRIES = MAXTRIES;
-  record._TRIES = 0;
+  record.TRIES_ = 0;
   DATAQUEUE->push_back(std::move(record));
   return 1;
 }
@@ -188,13 +188,13 @@ bool NetEmailSend::Refuse(long error, std::string_view text) {
 long NetEmailSend::SetErrorAndTrap(long error, long status, long action, std::string_view text,
                                    std::string_view method) {
   ERROR = error;
-  _ERRORSTATUS = status;
-  _AFTERERRORACTION = action;
+  ERRORSTATUS_ = status;
+  AFTERERRORACTION_ = action;
   ErrorTrap(ClipText(text), method);
   return 0;
 }
 
-void NetEmailSend::_DeleteAllMessagesInDataQueue() {
+void NetEmailSend::DeleteAllMessagesInDataQueue_() {
   if (!DATAQUEUE || DATAQUEUE->empty()) return;
   Log("Attention: All messages in the queue will be deleted now.",
       SendLabel("_DeleteAllMessagesInDataQueue"), 0);
@@ -214,7 +214,7 @@ void NetEmailSend::UpdateProgress() {
   std::int64_t sum = 0;
   for (const DataQueueRecord& r : *DATAQUEUE) sum += r.WHOLEMESSAGELEN;
   if (sum > PROGRESSBYTESMAX) PROGRESSBYTESMAX = static_cast<long>(sum);
-  if (_STATE == smtp::kMessageSent) {
+  if (STATE_ == smtp::kMessageSent) {
     GetInfo(2, 0, 0);
     sum += OUTGOINGDLLPACKETSBYTES - DATAQUEUE->front().WHOLEMESSAGELEN;
   }

@@ -57,7 +57,7 @@ struct DataQueueRecord {
   FieldText<8192> ATTACHMENTLIST;
   FieldText<8192> EMBEDLIST;
   long MAXTRIES = 0;
-  long _TRIES = 0;
+  long TRIES_ = 0;
   FieldText<256> MESSAGEID;
 };
 using DataQueue = std::deque<DataQueueRecord>;
@@ -127,19 +127,19 @@ class NetEmailSend : public NetEmail {
   FieldText<256> AUTHPASSWORD;
   // 1 lets AUTH LOGIN go over a connection without TLS; otherwise the dialogue stops before it.
   long ALLOWPLAINTEXTAUTH = 0;
-  std::unique_ptr<DataQueue> _DATAQUEUE;
-  long _LISTINDEX2 = 0;
-  long _LISTWHICH2 = 0;
-  long _SENTONTHISCONNECTION = 0;
-  long _MESSAGESSENTONCURRENTCONNECTION = 0;
-  long _MX = 0;
-  long _MESSAGEBYTESSENT = 0;
-  long _GOTHOSTNAME = 0;
-  FieldText<128> _HOSTNAME;
-  long _IDCOUNT = 0;
-  long _ERRORSTATUS = 0;
-  long _AFTERERRORACTION = 0;
-  long _AFTERERRORSAVEDACTION = 0;
+  std::unique_ptr<DataQueue> DATAQUEUE_;
+  long LISTINDEX2_ = 0;
+  long LISTWHICH2_ = 0;
+  long SENTONTHISCONNECTION_ = 0;
+  long MESSAGESSENTONCURRENTCONNECTION_ = 0;
+  long MX_ = 0;
+  long MESSAGEBYTESSENT_ = 0;
+  long GOTHOSTNAME_ = 0;
+  FieldText<128> HOSTNAME_;
+  long IDCOUNT_ = 0;
+  long ERRORSTATUS_ = 0;
+  long AFTERERRORACTION_ = 0;
+  long AFTERERRORSAVEDACTION_ = 0;
 
   // The window whose control PROGRESSCONTROL is; the object's own thread owns it.
   void SetOwnerWindow(rt::Window* window) { owner_window_ = window; }
@@ -154,10 +154,10 @@ class NetEmailSend : public NetEmail {
   virtual void ResetProgress();
   virtual long SetErrorAndTrap(long error, long status, long action, std::string_view text,
                                std::string_view method);
-  virtual void _DeleteAllMessagesInDataQueue();
+  virtual void DeleteAllMessagesInDataQueue_();
   virtual void MessageSent() {}
   virtual void WholeMessageParsed() {}
-  virtual void _MxContinue() {}
+  virtual void MxContinue_() {}
   virtual std::string GetSignature();
   virtual std::uint8_t SignMessage(std::string_view tag, std::string_view boundary_id,
                                    std::string_view prefix, strings::StringValue& body);
@@ -191,9 +191,9 @@ class NetEmailSend : public NetEmail {
 
   // ---- the dialogue (smtp_dialogue.cpp) ----
   void Process() override;
-  virtual void _ProcessOpen();
-  void _TryOpen() override;
-  virtual void _ConvertDots(char last, char before_last);
+  virtual void ProcessOpen_();
+  void TryOpen_() override;
+  virtual void ConvertDots_(char last, char before_last);
   void Open(std::string_view server, std::uint16_t port) override;
   void Close() override;
   void Abort() override;
@@ -201,10 +201,10 @@ class NetEmailSend : public NetEmail {
   // ---- errors (smtp_errors.cpp) ----
   void ErrorTrap(std::string_view text, std::string_view function) override;
   void ConnectionClosed() override;
-  void _CloseIdleConnection() override;
+  void CloseIdleConnection_() override;
 
  protected:
-  // "NetEmailSend." + the operation + " (" + _SERVERDESC + ")".
+  // "NetEmailSend." + the operation + " (" + SERVERDESC_ + ")".
   std::string SendLabel(std::string_view operation) const;
 
  private:

@@ -46,7 +46,7 @@ bool NetEmailSend::HasCredentials() const {
 
 // ---- connection ----
 
-void NetEmailSend::_TryOpen() {
+void NetEmailSend::TryOpen_() {
   if (ASYNCOPENBUSY) {
     Log("The connection is currently being opened asynchronously, we will just wait for it to "
         "work or fail.",
@@ -56,40 +56,40 @@ void NetEmailSend::_TryOpen() {
   Open(SERVER, PORT);
   if (ASYNCOPENUSE) return;
   if (OPENFLAG) {
-    _STATE = smtp::kWaitWelcome;
+    STATE_ = smtp::kWaitWelcome;
     return;
   }
   ERROR = -39;
   WINSOCKERROR = 0;
   SSLERROR = 0;
-  _STATE = smtp::kNotConnected;
+  STATE_ = smtp::kNotConnected;
   HideProgress();
 }
 
 void NetEmailSend::Open(std::string_view server, std::uint16_t port) {
-  Log("Trying to open connection to remote " + _SERVERDESC.Text() + " Server", SendLabel("Open"),
+  Log("Trying to open connection to remote " + SERVERDESC_.Text() + " Server", SendLabel("Open"),
       0);
-  _MESSAGESSENTONCURRENTCONNECTION = 0;
-  _SERVERREPLYBUFFERLEN = 0;
-  _SERVERREPLYBUFFER.clear();
+  MESSAGESSENTONCURRENTCONNECTION_ = 0;
+  SERVERREPLYBUFFERLEN_ = 0;
+  SERVERREPLYBUFFER_.clear();
   quit_sent_ = false;
   reply_deadline_ = false;
   NetEmail::Open(server, port);
 }
 
 void NetEmailSend::Close() {
-  Log("Trying to close connection to the remote " + _SERVERDESC.Text() + " Server",
+  Log("Trying to close connection to the remote " + SERVERDESC_.Text() + " Server",
       SendLabel("Close"), 0);
   NetEmail::Close();
-  _MESSAGESSENTONCURRENTCONNECTION = 0;
-  _STATE = smtp::kNotConnected;
+  MESSAGESSENTONCURRENTCONNECTION_ = 0;
+  STATE_ = smtp::kNotConnected;
 }
 
 void NetEmailSend::Abort() {
-  Log("Aborting connection to " + _SERVERDESC.Text() + " Server", SendLabel("Abort"), 0);
+  Log("Aborting connection to " + SERVERDESC_.Text() + " Server", SendLabel("Abort"), 0);
   NetSimple::Abort();
-  _MESSAGESSENTONCURRENTCONNECTION = 0;
-  _STATE = smtp::kNotConnected;
+  MESSAGESSENTONCURRENTCONNECTION_ = 0;
+  STATE_ = smtp::kNotConnected;
 }
 
 // ---- events ----
@@ -97,14 +97,14 @@ void NetEmailSend::Abort() {
 void NetEmailSend::Process() {
   switch (PACKET.PACKETTYPE) {
     case netio::packet::kIdle: {
-      if (_STATE == smtp::kNotConnected && (!DATAQUEUE || DATAQUEUE->empty())) {
+      if (STATE_ == smtp::kNotConnected && (!DATAQUEUE || DATAQUEUE->empty())) {
         // Every mail has gone and QUIT was sent: a server that does not answer it is left.
         Abort();
         return;
       }
       if (reply_deadline_) {
         reply_deadline_ = false;
-        Log("A reply that began " + std::to_string(_CONNECTION.INACTIVETIMEOUT / 100) +
+        Log("A reply that began " + std::to_string(CONNECTION_.INACTIVETIMEOUT / 100) +
                 " seconds ago has not ended.",
             SendLabel("Process"), 1);
       }
@@ -113,12 +113,12 @@ void NetEmailSend::Process() {
       WINSOCKERROR = 0;
       SSLERROR = 0;
       MessageRejected(0, "Idle Timeout - Warning connection has been idle for more than " +
-                             std::to_string(_CONNECTION.INACTIVETIMEOUT / 100) +
+                             std::to_string(CONNECTION_.INACTIVETIMEOUT / 100) +
                              " seconds. Connection will be closed");
       return;
     }
     case netio::packet::kOpened:
-      _ProcessOpen();
+      ProcessOpen_();
       return;
     case netio::packet::kData:
       OnData();
@@ -128,22 +128,22 @@ void NetEmailSend::Process() {
   }
 }
 
-void NetEmailSend::_ProcessOpen() {
-  const std::string where = _CONNECTION.SERVER + ":" + std::to_string(_CONNECTION.PORT);
-  if (_STATE == smtp::kSwitchingToSsl && SSL == 1) {
+void NetEmailSend::ProcessOpen_() {
+  const std::string where = CONNECTION_.SERVER + ":" + std::to_string(CONNECTION_.PORT);
+  if (STATE_ == smtp::kSwitchingToSsl && SSL == 1) {
     Log("The connection successfully switched to SSL mode (" + where + ")",
         SendLabel("_ProcessOpen"), 0);
     // Nothing kept from the plain-text part of the connection joins a reply over TLS, nor
     // times one.
-    _SERVERREPLYBUFFER.clear();
-    _SERVERREPLYBUFFERLEN = 0;
+    SERVERREPLYBUFFER_.clear();
+    SERVERREPLYBUFFERLEN_ = 0;
     StopReplyDeadline();
-    if (_VerifyCommonName() != 0) return;
+    if (VerifyCommonName_() != 0) return;
     if (HasCredentials()) {
-      _STATE = smtp::kEhloSentForAuth;
+      STATE_ = smtp::kEhloSentForAuth;
       SendCommand("EHLO " + HELO.Text() + "\r\n");
     } else {
-      _STATE = smtp::kHeloSent;
+      STATE_ = smtp::kHeloSent;
       SendCommand("HELO " + HELO.Text() + "\r\n");
     }
     return;
@@ -151,28 +151,28 @@ void NetEmailSend::_ProcessOpen() {
   Log("The connection opened to " + where +
           " The EmailSend will wait for the Welcome message from the Server.",
       SendLabel("_ProcessOpen"), 0);
-  _STATE = smtp::kWaitWelcome;
+  STATE_ = smtp::kWaitWelcome;
 }
 
 void NetEmailSend::OnData() {
-  Log("Received Data from the remote " + _SERVERDESC.Text() + " Server", SendLabel("Process"), 0);
+  Log("Received Data from the remote " + SERVERDESC_.Text() + " Server", SendLabel("Process"), 0);
   if (!AssembleReply()) {
-    if (_SERVERREPLYBUFFERLEN > 0) StartReplyDeadline();
+    if (SERVERREPLYBUFFERLEN_ > 0) StartReplyDeadline();
     return;
   }
   StopReplyDeadline();
   if (ERROR != 0) {
-    _ERRORSTATUS = 1;
-    _AFTERERRORACTION = 1;
-    ReportProcessError("Error reading data from the remote " + _SERVERDESC.Text() + " Server");
+    ERRORSTATUS_ = 1;
+    AFTERERRORACTION_ = 1;
+    ReportProcessError("Error reading data from the remote " + SERVERDESC_.Text() + " Server");
     return;
   }
   long code = 0;
   std::string text;
   ParseReply(code, text);
-  if (_STATE == smtp::kConnectedAndIdle) {
+  if (STATE_ == smtp::kConnectedAndIdle) {
     if (!DATAQUEUE || DATAQUEUE->empty()) return;
-    _STATE = smtp::kHeloSent;
+    STATE_ = smtp::kHeloSent;
   }
   Transition(code, text);
 }
@@ -184,19 +184,19 @@ bool NetEmailSend::AssembleReply() {
   const bool whole_line = PACKET.BINDATALEN > 1 && data.ends_with("\r\n");
   // What is held and what came must fit the packet the reply is read from, with room left for
   // the line end when it has not come yet.
-  const long total = std::max(_SERVERREPLYBUFFERLEN, 0L) + PACKET.BINDATALEN;
+  const long total = std::max(SERVERREPLYBUFFERLEN_, 0L) + PACKET.BINDATALEN;
   if (total > kCapacity || (!whole_line && total == kCapacity)) {
     ReplyTooLong();
     return false;
   }
   if (!whole_line) {
-    Log("Warning. We Received Data from the remote " + _SERVERDESC.Text() +
+    Log("Warning. We Received Data from the remote " + SERVERDESC_.Text() +
             " Server - but did not receive a whole line. Will store the line in the buffer",
         SendLabel("Process"), 1);
-    _BufferData();
+    BufferData_();
     return false;
   }
-  if (_SERVERREPLYBUFFERLEN > 0) _GetBufferedData();
+  if (SERVERREPLYBUFFERLEN_ > 0) GetBufferedData_();
   const std::string_view reply = PACKET.Data();
   if (reply.size() > 3 && reply[3] == '-') {
     std::size_t line = 0;
@@ -210,12 +210,12 @@ bool NetEmailSend::AssembleReply() {
           ReplyTooLong();
           return false;
         }
-        Log("Warning. We Received **MultiLine** Data from the remote " + _SERVERDESC.Text() +
+        Log("Warning. We Received **MultiLine** Data from the remote " + SERVERDESC_.Text() +
                 " Server - but did not receive a whole set of lines. Will store the data in the "
                 "buffer",
             SendLabel("Process"), 1);
-        _SERVERREPLYBUFFER.assign(reply);
-        _SERVERREPLYBUFFERLEN = static_cast<long>(reply.size());
+        SERVERREPLYBUFFER_.assign(reply);
+        SERVERREPLYBUFFERLEN_ = static_cast<long>(reply.size());
         return false;
       }
       line = end + 2;
@@ -225,23 +225,23 @@ bool NetEmailSend::AssembleReply() {
 }
 
 void NetEmailSend::ReplyTooLong() {
-  _SERVERREPLYBUFFER.clear();
-  _SERVERREPLYBUFFERLEN = 0;
+  SERVERREPLYBUFFER_.clear();
+  SERVERREPLYBUFFERLEN_ = 0;
   StopReplyDeadline();
-  StopDialogue(kReplyTooLong, "La respuesta del servidor " + _SERVERDESC.Text() + " no cabe en " +
+  StopDialogue(kReplyTooLong, "La respuesta del servidor " + SERVERDESC_.Text() + " no cabe en " +
                                   std::to_string(kCapacity) +
                                   " bytes: no se puede leer entera y la conexión se cierra.");
 }
 
 void NetEmailSend::StartReplyDeadline() {
-  if (reply_deadline_ || _CONNECTION.INACTIVETIMEOUT <= 0) return;
-  reply_deadline_ = netio::NetSimpleSetDeadline(_CONNECTION, _CONNECTION.INACTIVETIMEOUT) == 0;
+  if (reply_deadline_ || CONNECTION_.INACTIVETIMEOUT <= 0) return;
+  reply_deadline_ = netio::NetSimpleSetDeadline(CONNECTION_, CONNECTION_.INACTIVETIMEOUT) == 0;
 }
 
 void NetEmailSend::StopReplyDeadline() {
   if (!reply_deadline_) return;
   reply_deadline_ = false;
-  netio::NetSimpleSetDeadline(_CONNECTION, 0);
+  netio::NetSimpleSetDeadline(CONNECTION_, 0);
 }
 
 void NetEmailSend::ParseReply(long& code, std::string& text) const {
@@ -272,7 +272,7 @@ void NetEmailSend::SendCommand(std::string_view command, std::string_view shown)
 void NetEmailSend::Transition(long code, const std::string& text) {
   Log("<-- Data : " + std::to_string(code) + " [" + std::string(ClipText(text)) + "]",
       SendLabel("Process"), 0);
-  switch (_STATE) {
+  switch (STATE_) {
     case smtp::kNotConnected:
       if (code != 221) return FatalServerError(code, text);
       if (OPENFLAG) Close();
@@ -280,20 +280,20 @@ void NetEmailSend::Transition(long code, const std::string& text) {
     case smtp::kWaitWelcome:
       if (code != 220) return FatalServerError(code, text);
       if (SECUREEMAILSTARTTLS == 1) {
-        _STATE = smtp::kEhloSentForTls;
+        STATE_ = smtp::kEhloSentForTls;
         SendCommand("EHLO " + HELO.Text() + "\r\n");
       } else if (HasCredentials()) {
-        _STATE = smtp::kEhloSentForAuth;
+        STATE_ = smtp::kEhloSentForAuth;
         SendCommand("EHLO " + HELO.Text() + "\r\n");
       } else {
-        _STATE = smtp::kHeloSent;
+        STATE_ = smtp::kHeloSent;
         SendCommand("HELO " + HELO.Text() + "\r\n");
       }
       return;
     case smtp::kHeloSent:
       if (!(code == 250 || (HasCredentials() && code == 235))) return FatalServerError(code, text);
       if (!DATAQUEUE || DATAQUEUE->empty()) {
-        _STATE = smtp::kConnectedAndIdle;
+        STATE_ = smtp::kConnectedAndIdle;
         return;
       }
       return SendMailFrom();
@@ -312,81 +312,81 @@ void NetEmailSend::Transition(long code, const std::string& text) {
       return StartLogin();
     case smtp::kAuthLoginSent:
       if (code != 334) return FatalServerError(code, text);
-      _STATE = smtp::kAuthUserSent;
+      STATE_ = smtp::kAuthUserSent;
       SendCommand(NetBase64Encode(AUTHUSER.Text(), 0) + "\r\n", "****");
       return;
     case smtp::kAuthUserSent:
       if (code != 334) return FatalServerError(code, text);
-      _STATE = smtp::kHeloSent;
+      STATE_ = smtp::kHeloSent;
       SendCommand(NetBase64Encode(AUTHPASSWORD.Text(), 0) + "\r\n", "****");
       return;
     case smtp::kEhloSentForTls:
       if (code != 250) return FatalServerError(code, text);
-      _STATE = smtp::kStartTlsSent;
+      STATE_ = smtp::kStartTlsSent;
       SendCommand("STARTTLS\r\n");
       return;
     case smtp::kStartTlsSent:
       if (code != 220) return FatalServerError(code, text);
-      _STATE = smtp::kSwitchingToSsl;
+      STATE_ = smtp::kSwitchingToSsl;
       // Plain bytes kept from before the switch never join the first reply over TLS.
-      _SERVERREPLYBUFFER.clear();
-      _SERVERREPLYBUFFERLEN = 0;
+      SERVERREPLYBUFFER_.clear();
+      SERVERREPLYBUFFERLEN_ = 0;
       StopReplyDeadline();
-      _SSLSwitchToSSL(0, 0);
+      SSLSwitchToSSL_(0, 0);
       return;
     default:
-      _ERRORSTATUS = 1;
-      _AFTERERRORACTION = 1;
-      ReportProcessError("Error. NetEmailSend - no state found. State = " + std::to_string(_STATE));
+      ERRORSTATUS_ = 1;
+      AFTERERRORACTION_ = 1;
+      ReportProcessError("Error. NetEmailSend - no state found. State = " + std::to_string(STATE_));
       return;
   }
 }
 
 // AUTH LOGIN only over TLS, unless the object allows it in plain text.
 void NetEmailSend::StartLogin() {
-  if (!netio::NetSimpleIsSecure(_CONNECTION) && ALLOWPLAINTEXTAUTH == 0)
+  if (!netio::NetSimpleIsSecure(CONNECTION_) && ALLOWPLAINTEXTAUTH == 0)
     return StopDialogue(kNeedsTls,
-                        "La conexión con el servidor " + _SERVERDESC.Text() +
+                        "La conexión con el servidor " + SERVERDESC_.Text() +
                             " no usa TLS: la contraseña no se envía sin cifrar. Active STARTTLS o "
                             "TLS, o permita expresamente la autenticación sin cifrar.");
-  _STATE = smtp::kAuthLoginSent;
+  STATE_ = smtp::kAuthLoginSent;
   SendCommand("AUTH LOGIN\r\n");
 }
 
 void NetEmailSend::SendMailFrom() {
-  _LISTINDEX2 = 0;
-  _LISTWHICH2 = 0;
+  LISTINDEX2_ = 0;
+  LISTWHICH2_ = 0;
   std::string name, address;
   if (GetAddressFromList(DATAQUEUE->front().FROM, 1, name, address) == 0) {
-    _ERRORSTATUS = 1;
-    _AFTERERRORACTION = 1;
+    ERRORSTATUS_ = 1;
+    AFTERERRORACTION_ = 1;
     ReportProcessError("Invalid from address found in data queue");
     return;
   }
-  _STATE = smtp::kMailFromSent;
+  STATE_ = smtp::kMailFromSent;
   SendCommand("MAIL FROM: <" + address + ">\r\n");
 }
 
 void NetEmailSend::SendNextRecipient() {
   const DataQueueRecord& mail = DATAQUEUE->front();
   const std::string_view lists[] = {mail.TOLIST, mail.CCLIST, mail.BCCLIST};
-  while (_LISTWHICH2 <= 2) {
-    ++_LISTINDEX2;
+  while (LISTWHICH2_ <= 2) {
+    ++LISTINDEX2_;
     std::string name, address;
-    if (GetAddressFromList(lists[_LISTWHICH2], _LISTINDEX2, name, address) != 0) {
-      _STATE = smtp::kRcptToSent;
+    if (GetAddressFromList(lists[LISTWHICH2_], LISTINDEX2_, name, address) != 0) {
+      STATE_ = smtp::kRcptToSent;
       SendCommand("RCPT TO: <" + address + ">\r\n");
       return;
     }
-    _LISTINDEX2 = 0;
-    ++_LISTWHICH2;
+    LISTINDEX2_ = 0;
+    ++LISTWHICH2_;
   }
-  _STATE = smtp::kDataSent;
+  STATE_ = smtp::kDataSent;
   SendCommand("DATA\r\n");
 }
 
 void NetEmailSend::SendMessageData() {
-  _STATE = smtp::kMessageSent;
+  STATE_ = smtp::kMessageSent;
   // The message stays in its record while it is sent: an error on the way may drop it.
   const std::string message = DATAQUEUE->front().WHOLEMESSAGE;
   const long length = DATAQUEUE->front().WHOLEMESSAGELEN;
@@ -396,7 +396,7 @@ void NetEmailSend::SendMessageData() {
     std::copy(chunk.begin(), chunk.end(), PACKET.BINDATA.begin());
     PACKET.SHAREDMEMORY = nullptr;
     PACKET.BINDATALEN = static_cast<long>(chunk.size());
-    _ConvertDots(last, before_last);
+    ConvertDots_(last, before_last);
     if (LOGGINGON && PACKET.BINDATALEN > 0)
       Log("Sending Message DataLen = " + std::to_string(PACKET.BINDATALEN), SendLabel("Process"),
           0);
@@ -410,14 +410,14 @@ void NetEmailSend::SendMessageData() {
     }
     Send();
     // A failed send has been reported and the queue handled: nothing more goes out.
-    if (_STATE != smtp::kMessageSent || OPENFLAG == 0) return;
+    if (STATE_ != smtp::kMessageSent || OPENFLAG == 0) return;
   }
-  _MESSAGEBYTESSENT += length;
+  MESSAGEBYTESSENT_ += length;
   SetPacketData("\r\n.\r\n", 5);
   Send();
 }
 
-void NetEmailSend::_ConvertDots(char last, char before_last) {
+void NetEmailSend::ConvertDots_(char last, char before_last) {
   if (PACKET.BINDATALEN <= 0) return;
   std::string chunk(PACKET.Data());
   std::string out;
@@ -443,7 +443,7 @@ void NetEmailSend::_ConvertDots(char last, char before_last) {
 void NetEmailSend::MessageAccepted() {
   Log("Message sent to " + DATAQUEUE->front().TOLIST.Text() + ". Will call MessageSent()",
       SendLabel("Process"), 0);
-  ++_MESSAGESSENTONCURRENTCONNECTION;
+  ++MESSAGESSENTONCURRENTCONNECTION_;
   MessageSent();
   NextMessage();
 }
@@ -451,17 +451,17 @@ void NetEmailSend::MessageAccepted() {
 void NetEmailSend::NextMessage() {
   if (DATAQUEUE && !DATAQUEUE->empty()) DATAQUEUE->pop_front();
   const bool limit =
-      RECONNECTAFTERXMSGS > 0 && _MESSAGESSENTONCURRENTCONNECTION >= RECONNECTAFTERXMSGS;
-  const std::string sent = std::to_string(_MESSAGESSENTONCURRENTCONNECTION);
+      RECONNECTAFTERXMSGS > 0 && MESSAGESSENTONCURRENTCONNECTION_ >= RECONNECTAFTERXMSGS;
+  const std::string sent = std::to_string(MESSAGESSENTONCURRENTCONNECTION_);
   if (DATAQUEUE && !DATAQUEUE->empty()) {
     if (limit) {
       Log(sent + " messages have been sent on this connection. Connection will be restarted",
           SendLabel("Process"), 0);
       SendCommand("QUIT\r\n");
       Close();
-      _TryOpen();
+      TryOpen_();
     } else {
-      _STATE = smtp::kHeloSent;
+      STATE_ = smtp::kHeloSent;
       SendCommand("RSET\r\n");
     }
     return;
@@ -475,11 +475,11 @@ void NetEmailSend::NextMessage() {
         SendLabel("Process"), 0);
     // The server's 221 closes the connection (state 0 below), so that QUIT is read before the
     // connection ends, also over TLS.
-    _STATE = smtp::kNotConnected;
+    STATE_ = smtp::kNotConnected;
     quit_sent_ = true;
     SendCommand("QUIT\r\n");
   } else {
-    _STATE = smtp::kHeloSent;
+    STATE_ = smtp::kHeloSent;
     SendCommand("RSET\r\n");
   }
   HideProgress();

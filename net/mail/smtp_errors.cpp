@@ -28,16 +28,16 @@ std::string NetEmailSend::DroppedMails(long action) {
 }
 
 void NetEmailSend::ErrorTrap(std::string_view text, std::string_view function) {
-  const long action = _AFTERERRORACTION;
+  const long action = AFTERERRORACTION_;
   std::string message =
       ERROR == netio::err::kWsaRefused
-          ? "Could not open a connection to the remote " + _SERVERDESC.Text() + " Server"
+          ? "Could not open a connection to the remote " + SERVERDESC_.Text() + " Server"
           : std::string(ClipText(text));
   if (message.size() > 512) message.resize(512);
   // The list of dropped mails follows the text whole: NetEmail's trap would replace or cut it.
   message += DroppedMails(action);
   NetSimple::ErrorTrap(message, function);
-  const std::string label = "NetEmailSend.ErrorTrap (" + _SERVERDESC.Text() + ")";
+  const std::string label = "NetEmailSend.ErrorTrap (" + SERVERDESC_.Text() + ")";
   switch (action) {
     case 0:
       break;
@@ -61,33 +61,33 @@ void NetEmailSend::ErrorTrap(std::string_view text, std::string_view function) {
     Log("This error was so bad we need to delete all records from DataQueue and abort the "
         "connection",
         label, 1);
-    _DeleteAllMessagesInDataQueue();
+    DeleteAllMessagesInDataQueue_();
     if (OPENFLAG || ASYNCOPENBUSY) Abort();
-    _STATE = smtp::kNotConnected;
+    STATE_ = smtp::kNotConnected;
   }
   if (PROGRESSCONTROL != 0 && (!DATAQUEUE || DATAQUEUE->size() <= 1)) HideProgress();
-  _AFTERERRORSAVEDACTION = action;
-  _ERRORSTATUS = 0;
-  _AFTERERRORACTION = 0;
+  AFTERERRORSAVEDACTION_ = action;
+  ERRORSTATUS_ = 0;
+  AFTERERRORACTION_ = 0;
 }
 
 // Path A: a local error of the dialogue; the caller has set the status and the action.
 void NetEmailSend::ReportProcessError(std::string_view text) {
   ErrorTrap(text, "NetEmailSend.Process");
-  if (_AFTERERRORSAVEDACTION == 1) NextMessage();
+  if (AFTERERRORSAVEDACTION_ == 1) NextMessage();
 }
 
 // Path B: the server refused this mail, or the connection went idle.
 void NetEmailSend::MessageRejected(long code, std::string_view text) {
   SERVERERRORNUM = code;
   SERVERERRORDESC = text;
-  _ERRORSTATUS = 1;
-  _AFTERERRORACTION = 1;
+  ERRORSTATUS_ = 1;
+  AFTERERRORACTION_ = 1;
   std::string_view reply = text;
   while (!reply.empty() && reply.front() == ' ') reply.remove_prefix(1);
-  ErrorTrap("Error in this Message. The remote " + _SERVERDESC.Text() + " server sent error = " +
+  ErrorTrap("Error in this Message. The remote " + SERVERDESC_.Text() + " server sent error = " +
                 std::to_string(code) + " " + std::string(ClipText(reply)) +
-                " State = " + std::to_string(_STATE) + ". Will try and send next email",
+                " State = " + std::to_string(STATE_) + ". Will try and send next email",
             "NetEmailSend.Process");
   SERVERERRORNUM = 0;
   SERVERERRORDESC.Clear();
@@ -98,11 +98,11 @@ void NetEmailSend::MessageRejected(long code, std::string_view text) {
 void NetEmailSend::FatalServerError(long code, std::string_view text) {
   SERVERERRORNUM = code;
   SERVERERRORDESC = text;
-  _ERRORSTATUS = 0;
-  _AFTERERRORACTION = 3;
-  ErrorTrap("Fatal Error. The remote " + _SERVERDESC.Text() +
+  ERRORSTATUS_ = 0;
+  AFTERERRORACTION_ = 3;
+  ErrorTrap("Fatal Error. The remote " + SERVERDESC_.Text() +
                 " server sent error = " + std::to_string(code) + " " + std::string(ClipText(text)) +
-                " State = " + std::to_string(_STATE) + ". Will abort all messages in the DataQueue",
+                " State = " + std::to_string(STATE_) + ". Will abort all messages in the DataQueue",
             "NetEmailSend.Process");
   SERVERERRORNUM = 0;
   SERVERERRORDESC.Clear();
@@ -116,52 +116,52 @@ void NetEmailSend::StopDialogue(long error, std::string_view text) {
   ERROR = error;
   WINSOCKERROR = 0;
   SSLERROR = 0;
-  _ERRORSTATUS = 0;
-  _AFTERERRORACTION = 3;
+  ERRORSTATUS_ = 0;
+  AFTERERRORACTION_ = 3;
   ErrorTrap(text, "NetEmailSend.Process");
   ApplyAfterErrorAction();
 }
 
 void NetEmailSend::ApplyAfterErrorAction() {
-  switch (_AFTERERRORSAVEDACTION) {
+  switch (AFTERERRORSAVEDACTION_) {
     case 3:
-      _DeleteAllMessagesInDataQueue();
+      DeleteAllMessagesInDataQueue_();
       Abort();
       return;
     case 1:
       if (DATAQUEUE && !DATAQUEUE->empty()) DATAQUEUE->pop_front();
       Abort();
-      if (DATAQUEUE && !DATAQUEUE->empty()) _TryOpen();
+      if (DATAQUEUE && !DATAQUEUE->empty()) TryOpen_();
       return;
     default:
       return;
   }
 }
 
-void NetEmailSend::_CloseIdleConnection() {
+void NetEmailSend::CloseIdleConnection_() {
   Log("The connection was idle and will be aborted.", SendLabel("_CloseIdleConnection"), 1);
   ERROR = -57;
   WINSOCKERROR = 0;
   SSLERROR = 0;
   ErrorTrap("Idle Timeout - Warning connection has been idle for more than " +
-                std::to_string(_CONNECTION.INACTIVETIMEOUT / 100.0) +
-                " seconds. Connection will be closed. State = " + std::to_string(_STATE),
+                std::to_string(CONNECTION_.INACTIVETIMEOUT / 100.0) +
+                " seconds. Connection will be closed. State = " + std::to_string(STATE_),
             "NetEmailSend._CloseIdleConnection");
   Abort();
 }
 
 void NetEmailSend::ConnectionClosed() {
-  Log("The remote " + _SERVERDESC.Text() +
+  Log("The remote " + SERVERDESC_.Text() +
           " server closed the connection or a dial-up connection closed.",
       SendLabel("ConnectionClosed"), 1);
-  _MESSAGESSENTONCURRENTCONNECTION = 0;
-  if (_STATE == smtp::kNotConnected) return;
-  _ERRORSTATUS = 0;
-  _AFTERERRORACTION = 0;
-  ErrorTrap("The remote " + _SERVERDESC.Text() +
+  MESSAGESSENTONCURRENTCONNECTION_ = 0;
+  if (STATE_ == smtp::kNotConnected) return;
+  ERRORSTATUS_ = 0;
+  AFTERERRORACTION_ = 0;
+  ErrorTrap("The remote " + SERVERDESC_.Text() +
                 " server closed the connection or a dial-up connection closed",
             "NetEmailSend.ConnectionClosed");
-  _STATE = smtp::kNotConnected;
+  STATE_ = smtp::kNotConnected;
 }
 
 }  // namespace merix::net

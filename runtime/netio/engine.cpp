@@ -374,7 +374,7 @@ long Engine::Open(ConnectionRecord& record) {
     c.window = record.NOTIFYWINDOW;
     c.max_clients = record.MAXSERVERCONNECTIONS;
     if (record.SSL) {
-      c.tls = detail::ConfigFrom(record._SSL_CERTIFICATEOPTIONSPOINTER, true);
+      c.tls = detail::ConfigFrom(record.SSL_CERTIFICATEOPTIONSPOINTER_, true);
       if (long r = detail::MakeContext(c.tls, c.ctx)) return r;
       c.tls_on_open = record.SSL_DONTCONNECTONOPEN == 0;
     }
@@ -423,11 +423,11 @@ long Engine::Open(ConnectionRecord& record) {
   c.port = record.PORT;
   if (c.host.empty() || c.port == 0) return err::kBadParameters;
   if (record.SSL) {
-    c.tls = detail::ConfigFrom(record._SSL_CERTIFICATEOPTIONSPOINTER, false);
+    c.tls = detail::ConfigFrom(record.SSL_CERTIFICATEOPTIONSPOINTER_, false);
     if (long r = detail::MakeContext(c.tls, c.ctx)) return r;
     c.tls_on_open = record.SSL_DONTCONNECTONOPEN == 0;
-    if (record._SSL_CERTIFICATEOPTIONSPOINTER)
-      c.second_name = record._SSL_CERTIFICATEOPTIONSPOINTER->SERVERNAME;
+    if (record.SSL_CERTIFICATEOPTIONSPOINTER_)
+      c.second_name = record.SSL_CERTIFICATEOPTIONSPOINTER_->SERVERNAME;
   }
   c.event = record.NOTIFYEVENT;
   c.thread = record.NOTIFYTHREAD;
@@ -994,7 +994,7 @@ long Engine::Receive(const ConnectionRecord& record, Packet& p) {
   p.BINDATALEN = static_cast<long>(in.data.size());
   std::memcpy(p.BINDATA.data(), in.data.data(), in.data.size());
   p.PACKETTYPE = in.type;
-  p._DEBUGPACKETNUMBER = in.number;
+  p.DEBUGPACKETNUMBER_ = in.number;
   p.NETERROR = in.net_error;
   p.WINSOCKERROR = in.winsock_error;
   p.SSLERROR = in.ssl_error;
@@ -1081,7 +1081,7 @@ long Engine::SwitchToTls(const ConnectionRecord& record, long socket, long socki
       c->ctx.reset(it->second->ctx.get());
       c->tls = it->second->tls;
     } else {
-      c->tls = detail::ConfigFrom(record._SSL_CERTIFICATEOPTIONSPOINTER, false);
+      c->tls = detail::ConfigFrom(record.SSL_CERTIFICATEOPTIONSPOINTER_, false);
       if (long r = detail::MakeContext(c->tls, c->ctx)) return r;
     }
   }
@@ -1101,7 +1101,7 @@ long Engine::RemoteCertificate(const ConnectionRecord& record, long socket, long
   closing = 0;
   std::lock_guard lock(mu);
   Conn* c = Target(record, socket, sockid);
-  CertificateOptions* options = record._SSL_CERTIFICATEOPTIONSPOINTER;
+  CertificateOptions* options = record.SSL_CERTIFICATEOPTIONSPOINTER_;
   if (!c || c->closing || c->peer_gone) {
     closing = 1;
     if (options) detail::ClearDetails(*options);

@@ -85,8 +85,8 @@ inline constexpr int kTlsHandshakeTimedOut = 312;
 // The certificate options and the remote certificate's details of one connection. The owner
 // keeps it; the engine reads the options and fills the details through the connection's pointer.
 struct CertificateOptions {
-  long _SIZE = 0;
-  long _RESERVERED1 = 0;
+  long SIZE_ = 0;
+  long RESERVERED1_ = 0;
   // Kept so that callers compile; a client connection checks the chain and the name whatever
   // these say.
   long DONTVERIFYREMOTECERTIFICATECOMMONNAME = 0;
@@ -129,7 +129,7 @@ struct ConnectionRecord {
   long SSL = 0;
   long SSL_METHOD = -1;
   long SSL_DONTCONNECTONOPEN = 0;
-  CertificateOptions* _SSL_CERTIFICATEOPTIONSPOINTER = nullptr;
+  CertificateOptions* SSL_CERTIFICATEOPTIONSPOINTER_ = nullptr;
   long LOCALPORT = 0;  // filled by NetSimpleOpen
 };
 
@@ -141,7 +141,7 @@ struct Packet {
   std::array<char, kMaxBinData> BINDATA{};
   long BINDATALEN = 0;
   long PACKETTYPE = 0;
-  long _DEBUGPACKETNUMBER = 0;
+  long DEBUGPACKETNUMBER_ = 0;
   std::uint16_t UDPTOPORT = 0;
   std::uint16_t UDPFROMPORT = 0;
   long NETERROR = 0;

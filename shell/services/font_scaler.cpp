@@ -152,8 +152,8 @@ void FontScaler::UnscaleWindow() {
   if (INITED != 1) return;
   INITED = 0;
   rt::WindowState& s = window_.State();
-  int width = static_cast<int>(_WINRATIO.W * s.width);
-  int height = static_cast<int>(_WINRATIO.H * s.height);
+  int width = static_cast<int>(WINRATIO_.W * s.width);
+  int height = static_cast<int>(WINRATIO_.H * s.height);
   if (s.x < 0) s.x = 1;
   if (s.y < 0) s.y = 1;
   s.width = width;
@@ -166,11 +166,11 @@ void FontScaler::TakeRefreshEvent(int event) {
 
 void FontScaler::CaptureLayout(const ExcepcionesFuente* exceptions) {
   const rt::WindowState& s = window_.State();
-  _WIN_AT.X = s.x;
-  _WIN_AT.Y = s.y;
-  _WIN_AT.W = s.width;
-  _WIN_AT.H = s.height;
-  _MAX = s.maximized;
+  WIN_AT_.X = s.x;
+  WIN_AT_.Y = s.y;
+  WIN_AT_.W = s.width;
+  WIN_AT_.H = s.height;
+  MAX_ = s.maximized;
   ClearControls();
   RegisterControl(0, exceptions);
   for (int id = 1; id <= window_.ControlCount(); ++id) RegisterControl(id, exceptions);
@@ -259,11 +259,11 @@ void FontScaler::RestoreLayout(bool keep_geometry) {
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
     RestoreControl(*it, keep_geometry);
   const rt::WindowState& s = window_.State();
-  _WINRATIO.X = s.x - _WIN_AT.X;
-  _WINRATIO.Y = s.y - _WIN_AT.Y;
-  _WINRATIO.W = s.width > 0 ? _WIN_AT.W / s.width : 1.0;
-  _WINRATIO.H = s.height > 0 ? _WIN_AT.H / s.height : 1.0;
-  if (_MAX) window_.State().maximized = true;
+  WINRATIO_.X = s.x - WIN_AT_.X;
+  WINRATIO_.Y = s.y - WIN_AT_.Y;
+  WINRATIO_.W = s.width > 0 ? WIN_AT_.W / s.width : 1.0;
+  WINRATIO_.H = s.height > 0 ? WIN_AT_.H / s.height : 1.0;
+  if (MAX_) window_.State().maximized = true;
 }
 
 }  // namespace merix::services

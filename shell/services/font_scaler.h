@@ -86,10 +86,10 @@ class FontScaler {
   long INITED = 0;
   long PRESERVETOOLBAR = 1;
   long PRESERVEMENUBAR = 1;
-  bool _MAX = false;
+  bool MAX_ = false;
   struct {
     double X = 1.0, Y = 1.0, W = 1.0, H = 1.0;
-  } _WINRATIO, _WIN_AT;
+  } WINRATIO_, WIN_AT_;
 
  private:
   bool Preserved(const rt::ControlState& c) const;

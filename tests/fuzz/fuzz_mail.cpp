@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   merix::strings::StringValue message;
   message.SetValue(in.Rest());
   mail.ProcessMessageString(message);
-  mail._ProcessDeliveryStatus(1, message.Length());
+  mail.ProcessDeliveryStatus_(1, message.Length());
   return 0;
 }

@@ -57,13 +57,13 @@ class Dialogo : public NetEmailSend {
   void Send() override {
     if (PACKET.BINDATALEN < 0 || PACKET.BINDATALEN > static_cast<long>(kCapacity)) std::abort();
   }
-  void _SSLSwitchToSSL(long, long) override { SSL = 1; }
-  long _VerifyCommonName() override { return 0; }
-  void _TryOpen() override {
+  void SSLSwitchToSSL_(long, long) override { SSL = 1; }
+  long VerifyCommonName_() override { return 0; }
+  void TryOpen_() override {
     OPENFLAG = 1;
-    _SERVERREPLYBUFFER.clear();
-    _SERVERREPLYBUFFERLEN = 0;
-    _STATE = smtp::kWaitWelcome;
+    SERVERREPLYBUFFER_.clear();
+    SERVERREPLYBUFFERLEN_ = 0;
+    STATE_ = smtp::kWaitWelcome;
   }
   void Abort() override {
     OPENFLAG = 0;
@@ -88,13 +88,13 @@ class Dialogo : public NetEmailSend {
     PACKET.BINDATALEN = static_cast<long>(data.size());
     ERROR = 0;
     Process();
-    if (_SERVERREPLYBUFFERLEN < 0 || _SERVERREPLYBUFFERLEN > static_cast<long>(kCapacity) ||
-        _SERVERREPLYBUFFER.size() > kCapacity)
+    if (SERVERREPLYBUFFERLEN_ < 0 || SERVERREPLYBUFFERLEN_ > static_cast<long>(kCapacity) ||
+        SERVERREPLYBUFFER_.size() > kCapacity)
       std::abort();
     if (data.size() > 1 && data.ends_with("\r\n") &&
-        _SERVERREPLYBUFFERLEN >= static_cast<long>(kCapacity))
+        SERVERREPLYBUFFERLEN_ >= static_cast<long>(kCapacity))
       std::abort();
-    if (_STATE == smtp::kSwitchingToSsl) Event(netio::packet::kOpened);
+    if (STATE_ == smtp::kSwitchingToSsl) Event(netio::packet::kOpened);
   }
 };
 
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mail.RECONNECTAFTERXMSGS = (options >> 5) & 1;
   const long queued = 1 + (options >> 6) % 3;
   for (long i = 0; i < queued; ++i) mail.DATAQUEUE->push_back(Mail());
-  mail._TryOpen();
+  mail.TryOpen_();
   mail.Event(netio::packet::kOpened);
 
   std::size_t start = 0;

@@ -20,10 +20,10 @@ using std::chrono::minutes;
 
 TEST(HttpClient, MadeWithAnEmptyCookieStoreAndNoConnection) {
   NetHttpClient http;
-  ASSERT_NE(http._COOKIEQUEUE, nullptr);
-  EXPECT_TRUE(http._COOKIEQUEUE->empty());
-  EXPECT_EQ(http._CONNECTION.NOTIFYEVENT, 0);
-  EXPECT_EQ(http._INITALISED, 0);
+  ASSERT_NE(http.COOKIEQUEUE_, nullptr);
+  EXPECT_TRUE(http.COOKIEQUEUE_->empty());
+  EXPECT_EQ(http.CONNECTION_.NOTIFYEVENT, 0);
+  EXPECT_EQ(http.INITALISED_, 0);
   EXPECT_EQ(http.OPENFLAG, 0);
 }
 

@@ -23,7 +23,7 @@ class Store : public NetHttpClient {
     last_error = std::string(text);
   }
   const CookieRecord* Find(std::string_view key) const {
-    for (const CookieRecord& r : *_COOKIEQUEUE)
+    for (const CookieRecord& r : *COOKIEQUEUE_)
       if (r.NAME == key) return &r;
     return nullptr;
   }
@@ -82,8 +82,8 @@ TEST(HttpCookies, OneRecordPerNameWithOmittedAttributesKept) {
                    .secure = 1,
                    .http_only = 1});
   store.SetCookie("Theme", "oscuro");
-  ASSERT_EQ(store._COOKIEQUEUE->size(), 1u);
-  const CookieRecord& r = store._COOKIEQUEUE->front();
+  ASSERT_EQ(store.COOKIEQUEUE_->size(), 1u);
+  const CookieRecord& r = store.COOKIEQUEUE_->front();
   EXPECT_EQ(r.NAME, "THEME");
   EXPECT_EQ(r.GIVENNAME, "Theme");
   EXPECT_EQ(r.VALUE, "oscuro");
@@ -96,9 +96,9 @@ TEST(HttpCookies, OneRecordPerNameWithOmittedAttributesKept) {
 
   store.SetCookie("", "nada");
   store.DeleteCookie("otra");
-  EXPECT_EQ(store._COOKIEQUEUE->size(), 1u);
+  EXPECT_EQ(store.COOKIEQUEUE_->size(), 1u);
   store.DeleteCookie("tHeMe");
-  EXPECT_TRUE(store._COOKIEQUEUE->empty());
+  EXPECT_TRUE(store.COOKIEQUEUE_->empty());
 }
 
 TEST(HttpCookies, WhatWouldForgeAnotherCookieIsRefused) {
@@ -115,7 +115,7 @@ TEST(HttpCookies, WhatWouldForgeAnotherCookieIsRefused) {
     store.SetCookie(name, value);
     EXPECT_EQ(store.errors, 1);
     EXPECT_EQ(store.ERROR, -22);
-    EXPECT_EQ(store._COOKIEQUEUE->size(), 1u);
+    EXPECT_EQ(store.COOKIEQUEUE_->size(), 1u);
     store.BuildCookieHeader();
     EXPECT_EQ(store.COOKIE, "previa=1");
   }
@@ -176,7 +176,7 @@ TEST(HttpCookies, ScopeOfTheHeader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Store store;
-    store._CONNECTION.SERVER = c.server;
+    store.CONNECTION_.SERVER = c.server;
     store.SetCookie("c", "1", c.attributes);
     store.BuildCookieHeader(c.request_path);
     EXPECT_EQ(store.COOKIE, c.sent ? "c=1" : "");

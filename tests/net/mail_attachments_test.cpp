@@ -46,12 +46,12 @@ TEST_F(MailReaderTest, FileNamesCanOnlyNameAFileInsideTheFolder) {
       {"€ y ♥.txt", "_ y _.txt"},
       {std::string(300, 'n') + ".pdf", std::string(251, 'n') + ".pdf"},
   };
-  for (const Case& k : cases) EXPECT_EQ(mail._SafeFileName(k.name), k.expected) << k.name;
+  for (const Case& k : cases) EXPECT_EQ(mail.SafeFileName_(k.name), k.expected) << k.name;
 
   // Cut to 255 bytes as written: two bytes for each "ñ" on disk.
   mail.ENCODING = 1;
   const std::string long_name =
-      mail._SafeFileName(std::string(200, 'a') + std::string(60, '\xF1') + ".txt");
+      mail.SafeFileName_(std::string(200, 'a') + std::string(60, '\xF1') + ".txt");
   EXPECT_LE(long_name.size(), 255u);
   EXPECT_TRUE(long_name.ends_with("\xC3\xB1.txt")) << long_name;
 }
@@ -114,7 +114,7 @@ TEST_F(MailReaderTest, AnEmbeddedFileAndAnAttachmentOfOneNameBothStay) {
   mail.Parse(m);
   EXPECT_EQ(mail.Names(mail.EMBEDLISTQ), std::vector<std::string>{"l1"});
   EXPECT_EQ(mail.Names(mail.ATTACHMENTLISTQ), std::vector<std::string>{"logo.png"});
-  mail._ClearMessageFields();
+  mail.ClearMessageFields_();
   mail.ATTACHMENTPATH = Folder().string();
   // The embedded one named by its file name this time: the attachment takes another.
   mail.Parse(m.substr(0, m.find("Content-ID")) +
@@ -153,12 +153,12 @@ TEST_F(MailReaderTest, NothingIsWrittenOutsideTheFolder) {
                           std::filesystem::directory_iterator()),
             before);
   EXPECT_FALSE(std::filesystem::exists("/suelto.txt"));
-  EXPECT_EQ(mail._SaveFile("\\suelto.txt", "x", 1), 0);
-  EXPECT_EQ(mail._SaveFile("", "x", 1), 0);
+  EXPECT_EQ(mail.SaveFile_("\\suelto.txt", "x", 1), 0);
+  EXPECT_EQ(mail.SaveFile_("", "x", 1), 0);
 
   // A folder that does not exist: the failed write is not reported as a save.
-  EXPECT_EQ(mail._SaveFile((Folder() / "no-existe").string() + "\\a.txt", "x", 1), 0);
-  EXPECT_EQ(mail._SaveFile(Folder().string() + "\\a.txt", "xyz", 2), 1);
+  EXPECT_EQ(mail.SaveFile_((Folder() / "no-existe").string() + "\\a.txt", "x", 1), 0);
+  EXPECT_EQ(mail.SaveFile_(Folder().string() + "\\a.txt", "xyz", 2), 1);
   EXPECT_EQ(Saved("a.txt"), "xy");
 }
 
@@ -177,7 +177,7 @@ TEST_F(MailReaderTest, UuencodedFilesInAPlainMessage) {
   EXPECT_EQ(mail.ATTACHMENTLIST.Text(), "bueno.txt, corto.bin, Copy (2) bueno.txt");
 
   // A "begin" on the body's first line is no block.
-  mail._ClearMessageFields();
+  mail.ClearMessageFields_();
   mail.Parse("Subject: uu\r\n\r\nbegin 644 x.txt\r\n#86)C\r\n`\r\nend\r\n");
   EXPECT_TRUE(mail.ATTACHMENTLIST.Empty());
   EXPECT_EQ(mail.MESSAGETEXTST->GetValue(), "begin 644 x.txt\r\n#86)C\r\n`\r\nend\r\n");

@@ -58,7 +58,7 @@ class MailCorpusTest : public MailReaderTest {
   }
 
   void ParseFile(const fs::path& file) {
-    mail._ClearMessageFields();
+    mail.ClearMessageFields_();
     mail.ATTACHMENTPATH = Folder().string();
     mail.Parse(merix::testing::ReadFile(file));
   }
@@ -169,7 +169,7 @@ TEST_F(MailCorpusTest, MalformedMessagesAreReadWithoutAFault) {
   EXPECT_GT(read, 100u);
 
   // Nesting past the bound is skipped; a shallow one is read.
-  mail._ClearMessageFields();
+  mail.ClearMessageFields_();
   mail.Parse(Nested(10000));
   EXPECT_EQ(mail.MESSAGETEXTST->Length(), 0);
   mail.Parse(Nested(5));
@@ -178,7 +178,7 @@ TEST_F(MailCorpusTest, MalformedMessagesAreReadWithoutAFault) {
   // A header line of a megabyte, with and without a body, and as the only line.
   const std::string line = "Subject: " + std::string(1 << 20, 'x');
   for (const std::string& m : {line + "\r\n\r\ncuerpo", line + "\r\nTo: a@b.c", line}) {
-    mail._ClearMessageFields();
+    mail.ClearMessageFields_();
     mail.Parse(m);
     EXPECT_EQ(mail.SUBJECT.Text().size(), 1024u);
   }
@@ -195,7 +195,7 @@ TEST_F(MailCorpusTest, MalformedMessagesAreReadWithoutAFault) {
         std::string("Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n@@@="),
         std::string("Subject: =?utf-8?B?\r\n\r\n"), std::string("Subject: =?x?Q?=?=\r\n\r\n"),
         std::string("\r\nbegin 644 x\r\nM\r\nend\r\n")}) {
-    mail._ClearMessageFields();
+    mail.ClearMessageFields_();
     mail.Parse(m);
   }
 }

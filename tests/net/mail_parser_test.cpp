@@ -27,7 +27,7 @@ TEST_F(MailReaderTest, TheRfc2047ExampleDecodesToItsPublishedTextsInEitherEncodi
       {1, "Keld Jørn Simonsen <keld@dkuug.dk>", "André Pirard <PIRARD@vm1.ulg.ac.be>"},
   };
   for (const Case& k : cases) {
-    mail._ClearMessageFields();
+    mail.ClearMessageFields_();
     mail.ENCODING = k.encoding;
     mail.Parse(Crlf(kRfc2047Example));
     EXPECT_EQ(mail.FROM.Text(), "Keith Moore <moore@cs.utk.edu>");
@@ -70,7 +70,7 @@ TEST_F(MailReaderTest, HeaderFieldsAreFoundByTheirWholeNameAtTheStartOfALine) {
       {"X-Filtro: valor\n", "userfilter", "valor"},
   };
   for (const Case& k : cases) {
-    mail._ClearMessageFields();
+    mail.ClearMessageFields_();
     mail.OPTIONSUSERFILTER = "x-filtro";
     mail.Parse(Crlf(k.header + "\ncuerpo\n"));
     const std::string got = k.field == "subject"        ? mail.SUBJECT.Text()
@@ -134,21 +134,21 @@ TEST_F(MailReaderTest, ParametersAreReadByTheirWholeName) {
       {"application/pdf; name=", "name", ""},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(mail._ExtractHeaderPart(k.value, k.parameter), k.expected)
+    EXPECT_EQ(mail.ExtractHeaderPart_(k.value, k.parameter), k.expected)
         << k.value << " / " << k.parameter;
 
   std::string value = "attachment; filename*=utf-8''a%C3%B1o%20fiscal.pdf";
   std::string filename;
-  mail._ExtractHeaderParameters(value, nullptr, &filename, nullptr, nullptr);
+  mail.ExtractHeaderParameters_(value, nullptr, &filename, nullptr, nullptr);
   EXPECT_EQ(value, "attachment");
-  EXPECT_EQ(mail._SafeFileName(filename), "a\xF1o fiscal.pdf");
+  EXPECT_EQ(mail.SafeFileName_(filename), "a\xF1o fiscal.pdf");
 
   value =
       "application/pdf; name*0*=utf-8''Inf; name*1*=orme%20de%20; name*2=\"a\xC3\xB1o.pdf\"; "
       "name*3=nada";
   std::string name;
-  mail._ExtractHeaderParameters(value, nullptr, nullptr, nullptr, &name);
-  EXPECT_EQ(mail._SafeFileName(name), "Informe de a\xF1o.pdfnada");
+  mail.ExtractHeaderParameters_(value, nullptr, nullptr, nullptr, &name);
+  EXPECT_EQ(mail.SafeFileName_(name), "Informe de a\xF1o.pdfnada");
 }
 
 // A message with the given parts under one boundary.
@@ -206,7 +206,7 @@ TEST_F(MailReaderTest, EachPartGoesWhereItsTypeAndDispositionSay) {
       {"Content-Type: multipart/mixed\n\ntodo junto", "todo junto", "", {}, {}},
   };
   for (const Case& k : cases) {
-    mail._ClearMessageFields();
+    mail.ClearMessageFields_();
     mail.OPTIONSDONTSAVEATTACHMENTS = 1;
     mail.OPTIONSDONTSAVEEMBEDS = 1;
     mail.Parse(Multipart("multipart/mixed", {k.part}));
@@ -252,7 +252,7 @@ TEST_F(MailReaderTest, WhatTheOptionsLeaveAlone) {
   EXPECT_EQ(mail.CONTENTTYPE.Text(), "multipart/mixed");
   EXPECT_EQ(mail.MESSAGETEXTST->Length(), 0);
 
-  mail._ClearMessageFields();
+  mail.ClearMessageFields_();
   mail.OPTIONSONLYPROCESSHEADER = 0;
   mail.OPTIONSDONTPROCESSWHOLEMESSAGE = 1;
   mail.Parse(message);
@@ -291,7 +291,7 @@ TEST_F(MailReaderTest, LineEndsAreReadAsTheFirstLineHasThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    mail._ClearMessageFields();
+    mail.ClearMessageFields_();
     mail.Parse(c.message);
     EXPECT_EQ(mail.SUBJECT.Text(), c.subject);
     EXPECT_EQ(mail.MESSAGETEXTST->GetValue(), c.text);
@@ -306,7 +306,7 @@ TEST_F(MailReaderTest, AMessageFileIsReadFromTheDataFolder) {
   EXPECT_EQ(mail.MESSAGETEXTST->GetValue(), "cuerpo\r\n");
 
   // A file that cannot be read is an empty message: nothing to read, nothing kept of it.
-  mail._ClearMessageFields();
+  mail.ClearMessageFields_();
   EXPECT_EQ(mail.ProcessMessageFile("no-existe.eml"), 0);
   EXPECT_TRUE(mail.SUBJECT.Empty());
   EXPECT_EQ(mail.WHOLEMESSAGEST->Length(), 0);
@@ -332,7 +332,7 @@ TEST_F(MailReaderTest, ADeliveryReportIsReadBetweenTwoPositions) {
   mail.WHOLEMESSAGEST->SetValue(report);
   const long start = mail.WHOLEMESSAGEST->FindExact("\r\n\r\nReporting");
   const long end = mail.WHOLEMESSAGEST->FindExact("\r\n--R--") + 4;
-  EXPECT_EQ(mail._ProcessDeliveryStatus(start, end), 0);
+  EXPECT_EQ(mail.ProcessDeliveryStatus_(start, end), 0);
   EXPECT_EQ(mail.DELIVERYSTATUSORIGINALRECIPIENT.Text(), "ana@x.ar");
   EXPECT_EQ(mail.DELIVERYSTATUSFINALRECIPIENT.Text(), "ana@x.ar");
   EXPECT_EQ(mail.DELIVERYSTATUSACTION.Text(), "failed");
@@ -344,7 +344,7 @@ TEST_F(MailReaderTest, ADeliveryReportIsReadBetweenTwoPositions) {
   // Ranges that come out empty or backwards change nothing.
   for (const auto& [s, e] : std::vector<std::pair<long, long>>{{10, 12}, {-50, -3}, {400, 20}}) {
     mail.DELIVERYSTATUSACTION = "igual";
-    EXPECT_EQ(mail._ProcessDeliveryStatus(s, e), 0);
+    EXPECT_EQ(mail.ProcessDeliveryStatus_(s, e), 0);
     EXPECT_EQ(mail.DELIVERYSTATUSACTION.Text(), "igual") << s << " " << e;
   }
 }
@@ -357,7 +357,7 @@ TEST_F(MailReaderTest, ClearingTheMessageFieldsKeepsTheSettings) {
   mail.ENCODING = 1;
   mail.UID = "77";
   mail.OPTIONSDONTSAVEEMBEDS = 1;
-  mail._ClearMessageFields();
+  mail.ClearMessageFields_();
   EXPECT_TRUE(mail.SUBJECT.Empty());
   EXPECT_TRUE(mail.CONTENTTYPE.Empty());
   EXPECT_TRUE(mail.MIMEMIXEDBOUNDARY.Empty());

@@ -23,7 +23,7 @@
 namespace merix::net {
 namespace {
 
-struct Objeto : _NetAll {};
+struct Objeto : NetAll_ {};
 
 bool Has(const std::vector<std::string>& lines, std::string_view piece) {
   for (const std::string& l : lines)
@@ -47,7 +47,7 @@ TEST(NetLogging, TheSwitchesDecideWhichLevelsAreWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no switch" : c.args[0]);
     rt::SetCommandLine(c.args);
-    _NetAll::ReadSwitchesAgain();
+    NetAll_::ReadSwitchesAgain();
     rt::DebugCapture capture;
     Objeto first;
     Objeto second;  // reads the flags the first one set
@@ -63,7 +63,7 @@ TEST(NetLogging, TheSwitchesDecideWhichLevelsAreWritten) {
     EXPECT_TRUE(Has(lines, "[st][" + n + "] [netKit][thread=" + n + "] Prueba.Siempre - siempre"));
   }
   rt::SetCommandLine({});
-  _NetAll::ReadSwitchesAgain();
+  NetAll_::ReadSwitchesAgain();
 }
 
 TEST(NetErrors, EveryCodeOfTheClassesHasItsText) {
@@ -252,7 +252,7 @@ TEST(NetSimpleChecks, OpenAndSendRefuseWhatCannotGoOut) {
             "The client connection could not be opened because the connection was already open. "
             "The error number was -55 which means Connection already open.");
   s.Kill();
-  EXPECT_EQ(s._CONNECTION.NOTIFYEVENT, 0);
+  EXPECT_EQ(s.CONNECTION_.NOTIFYEVENT, 0);
   netio::NetCloseCallBackWindow();
 }
 
@@ -261,8 +261,8 @@ TEST(NetSimpleChecks, OpenAndSendRefuseWhatCannotGoOut) {
 TEST(NetSimpleChecks, NoCertificateToCheckFailsClosed) {
   Trap s;
   s.Init(0);
-  s._CONNECTION.SERVER = "mail.ejemplo.com";
-  EXPECT_EQ(s._VerifyCommonName(), 1);
+  s.CONNECTION_.SERVER = "mail.ejemplo.com";
+  EXPECT_EQ(s.VerifyCommonName_(), 1);
   EXPECT_EQ(s.errors, std::vector<long>{-71});
   s.Kill();
 }

@@ -48,11 +48,11 @@ TEST(NetEmailFields, EachFieldKeepsAtMostItsWidthWithoutTrailingBlanks) {
   c.SUBJECT = std::string(2000, 's');
   c.FROM = "ana@ejemplo.com   ";
   c.MIMEVERSION = "1.0 extra";
-  c._SERVERDESC = std::string(100, 'd');
+  c.SERVERDESC_ = std::string(100, 'd');
   EXPECT_EQ(c.SUBJECT.Text().size(), 1024u);
   EXPECT_EQ(c.FROM.Text(), "ana@ejemplo.com");
   EXPECT_EQ(c.MIMEVERSION.Text(), "1.0 e");
-  EXPECT_EQ(c._SERVERDESC.Text().size(), 79u);
+  EXPECT_EQ(c.SERVERDESC_.Text().size(), 79u);
   // UTF-8 text is never cut inside a character: "ñ" is two bytes, the fifth and sixth.
   c.MIMEVERSION = "abcdñ";
   EXPECT_EQ(c.MIMEVERSION.Text(), "abcd");
@@ -73,10 +73,10 @@ TEST_F(NetEmailTest, InitMakesTheQueuesAndDefaultsKillFreesThemOnce) {
   EXPECT_EQ(c.ATTACHMENTLISTQ, nullptr);
   c.Init(0);
   ASSERT_NE(c.ATTACHMENTLISTQ, nullptr);
-  EXPECT_EQ(c.ATTACHMENTLISTQ, c._ATTACHMENTLISTQ.get());
-  EXPECT_EQ(c.EMBEDLISTQ, c._EMBEDLISTQ.get());
-  EXPECT_EQ(c.EMAILSLISTQ, c._EMAILSLISTQ.get());
-  EXPECT_EQ(c.EMAILSDONEBEFOREQ, c._EMAILSDONEBEFOREQ.get());
+  EXPECT_EQ(c.ATTACHMENTLISTQ, c.ATTACHMENTLISTQ_.get());
+  EXPECT_EQ(c.EMBEDLISTQ, c.EMBEDLISTQ_.get());
+  EXPECT_EQ(c.EMAILSLISTQ, c.EMAILSLISTQ_.get());
+  EXPECT_EQ(c.EMAILSDONEBEFOREQ, c.EMAILSDONEBEFOREQ_.get());
   EXPECT_EQ(c.MAXTRIES, 5);
   EXPECT_EQ(c.INACTIVETIMEOUT, 9000);
   EXPECT_EQ(c.ASYNCOPENUSE, 1);
@@ -85,12 +85,12 @@ TEST_F(NetEmailTest, InitMakesTheQueuesAndDefaultsKillFreesThemOnce) {
   c.OPENFLAG = 1;  // as if connected: a second Open does nothing and says nothing
   c.Open("127.0.0.1", 1);
   EXPECT_TRUE(c.traps.empty());
-  EXPECT_EQ(c._CONNECTION.PORT, 0);
+  EXPECT_EQ(c.CONNECTION_.PORT, 0);
   c.OPENFLAG = 0;
 
   c.Kill();
   EXPECT_EQ(c.ATTACHMENTLISTQ, nullptr);
-  EXPECT_EQ(c._ATTACHMENTLISTQ, nullptr);
+  EXPECT_EQ(c.ATTACHMENTLISTQ_, nullptr);
   EXPECT_EQ(c.EMBEDLISTQ, nullptr);
   EXPECT_EQ(c.EMAILSLISTQ, nullptr);
   EXPECT_EQ(c.EMAILSDONEBEFOREQ, nullptr);
@@ -125,7 +125,7 @@ TEST(NetEmailPackets, ObjectTypeNames) {
       {4, "NNTP Client"},  {5, "IMAP Client"}, {6, "Unknown Type"}, {-1, "Unknown Type"}};
   Correo c;
   for (const auto& [type, name] : cases) {
-    c._OBJECTTYPE = type;
+    c.OBJECTTYPE_ = type;
     EXPECT_EQ(c.ObjectTypeName(), name) << type;
   }
 }
@@ -164,9 +164,9 @@ TEST(NetEmailPackets, SetPacketDataKeepsWhatFitsAndReportsWhatDoesNot) {
 
 TEST(NetEmailPackets, BufferedRepliesAreJoinedAndKeptToOnePacket) {
   struct Step {
-    char op;  // 'b' _BufferData after putting `data` in the packet, 'g' _GetBufferedData
+    char op;  // 'b' BufferData_ after putting `data` in the packet, 'g' GetBufferedData_
     std::string data;
-    long buffered;    // _SERVERREPLYBUFFERLEN after the step
+    long buffered;    // SERVERREPLYBUFFERLEN_ after the step
     std::string got;  // the packet after a 'g' step
   };
   const std::string ten_a(10000, 'a'), ten_b(10000, 'b');
@@ -185,12 +185,12 @@ TEST(NetEmailPackets, BufferedRepliesAreJoinedAndKeptToOnePacket) {
       c.PACKET.BINDATALEN = 0;
       if (!s.data.empty()) c.SetPacketData(s.data, static_cast<long>(s.data.size()));
       if (s.op == 'b') {
-        c._BufferData();
+        c.BufferData_();
       } else {
-        c._GetBufferedData();
+        c.GetBufferedData_();
         EXPECT_EQ(c.GetPacketData(), s.got);
       }
-      EXPECT_EQ(c._SERVERREPLYBUFFERLEN, s.buffered);
+      EXPECT_EQ(c.SERVERREPLYBUFFERLEN_, s.buffered);
     }
   }
 }
@@ -211,7 +211,7 @@ TEST(NetEmailPackets, DelimitedParts) {
   };
   Correo c;
   for (const Case& k : cases) {
-    EXPECT_EQ(c._GetDelimitedPart(k.text, k.n, k.skip_empty, ','), k.expected)
+    EXPECT_EQ(c.GetDelimitedPart_(k.text, k.n, k.skip_empty, ','), k.expected)
         << '"' << k.text << "\" " << k.n << ' ' << k.skip_empty;
     if (!k.skip_empty) {
       EXPECT_EQ(c.GetDelimitedPart(k.text, k.n, ','), k.expected);
@@ -221,7 +221,7 @@ TEST(NetEmailPackets, DelimitedParts) {
 
 TEST_F(NetEmailTest, ErrorTrapNamesTheServerOfARefusedConnection) {
   Correo c;
-  c._SERVERDESC = "Email (SMTP)";
+  c.SERVERDESC_ = "Email (SMTP)";
   c.ERROR = netio::err::kWsaRefused;
   c.ErrorTrap("lo que sea", "NetEmailSend.Open");
   ASSERT_EQ(c.traps.size(), 1u);
@@ -235,10 +235,10 @@ TEST_F(NetEmailTest, ErrorTrapNamesTheServerOfARefusedConnection) {
 
 TEST_F(NetEmailTest, ARaisedServerErrorIsShownWhileTheTrapRunsAndTheConnectionCloses) {
   Correo c;
-  c._SERVERDESC = "Email (SMTP)";
-  c._STATE = 7;
+  c.SERVERDESC_ = "Email (SMTP)";
+  c.STATE_ = 7;
   c.SERVERERRORDESC = "previo";
-  EXPECT_EQ(c._ProcessRaiseError("550 mailbox unavailable  "), 1);
+  EXPECT_EQ(c.ProcessRaiseError_("550 mailbox unavailable  "), 1);
   ASSERT_EQ(c.traps.size(), 1u);
   EXPECT_EQ(c.traps[0],
             "NetEmail._ProcessRaiseError: The Email (SMTP) Server returned error = 550 mailbox "
@@ -246,7 +246,7 @@ TEST_F(NetEmailTest, ARaisedServerErrorIsShownWhileTheTrapRunsAndTheConnectionCl
   EXPECT_EQ(c.desc_seen[0], "550 mailbox unavailable");
   EXPECT_EQ(c.SERVERERRORDESC.Text(), "");
   EXPECT_TRUE(c.closed_called);
-  EXPECT_EQ(c._STATE, 0);
+  EXPECT_EQ(c.STATE_, 0);
 }
 
 TEST_F(NetEmailTest, SendBufferCutsPacketsAndProcessSendItSendsTheCommand) {
@@ -271,7 +271,7 @@ TEST_F(NetEmailTest, SendBufferCutsPacketsAndProcessSendItSendsTheCommand) {
 
   Correo c;
   c.SetPacketData("QUIT\r\n   ", 0);
-  c._ProcessSendIt();
+  c.ProcessSendIt_();
   EXPECT_EQ(c.sent, std::vector<long>{6});
   EXPECT_EQ(c.GetPacketData(), "QUIT\r\n");
 }

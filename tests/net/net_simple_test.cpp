@@ -374,7 +374,7 @@ TEST_F(NetSimpleTest, SwitchingToTlsDropsPlainBytesSentAfterTheReply) {
       if (self.PACKET.PACKETTYPE == netio::packet::kData &&
           std::string(self.PACKET.Data()).starts_with("220 listo")) {
         EXPECT_TRUE(WaitForNextNotice(self));  // the injected line is here
-        self._SSLSwitchToSSL(0, 0);
+        self.SSLSwitchToSSL_(0, 0);
       }
     };
     c.Open("localhost", peer.Port());
@@ -437,7 +437,7 @@ TEST_F(NetSimpleTest, AServerTakesClientsOverTls) {
       }
     };
     c.Open("127.0.0.1", 0);
-    port.set_value(c._CONNECTION.LOCALPORT);
+    port.set_value(c.CONNECTION_.LOCALPORT);
   });
   const long listening = port.get_future().get();
   ASSERT_GT(listening, 0);

@@ -181,13 +181,13 @@ void Cliente::Send() {
 }
 
 void Cliente::TakeEvent(const rt::Event& event) {
-  if (event.code == _CONNECTION.NOTIFYEVENT + 2) seen_.Note([&] { ++seen_.phase_two; });
+  if (event.code == CONNECTION_.NOTIFYEVENT + 2) seen_.Note([&] { ++seen_.phase_two; });
   NetSimple::TakeEvent(event);
 }
 
 bool WaitForNextNotice(const Cliente& client) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!rt::ThreadQueue().HasEventFor(static_cast<int>(client._CONNECTION.NOTIFYWINDOW))) {
+  while (!rt::ThreadQueue().HasEventFor(static_cast<int>(client.CONNECTION_.NOTIFYWINDOW))) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -20,9 +20,9 @@ class Guion : public Remitente {
   std::vector<std::string> sent;
   int switches = 0, opens = 0;
   void Send() override { sent.emplace_back(PACKET.Data()); }
-  void _SSLSwitchToSSL(long, long) override { ++switches; }
-  long _VerifyCommonName() override { return 0; }
-  void _TryOpen() override { ++opens; }
+  void SSLSwitchToSSL_(long, long) override { ++switches; }
+  long VerifyCommonName_() override { return 0; }
+  void TryOpen_() override { ++opens; }
   void Abort() override {
     OPENFLAG = 0;  // there is no connection in the engine to end
     NetEmailSend::Abort();
@@ -125,7 +125,7 @@ TEST_F(SmtpDialogueTest, OnlyThreeDigitsMakeAReplyCode) {
     ASSERT_NO_FATAL_FAILURE(QueueOne(m));
     reports.sent = 0;
     reports.errors.clear();
-    m._STATE = smtp::kMessageSent;
+    m.STATE_ = smtp::kMessageSent;
     m.Reply(c.reply);
     EXPECT_EQ(reports.sent, c.accepted ? 1 : 0);
     EXPECT_EQ(reports.errors.size(), c.accepted ? 0u : 1u);
@@ -158,7 +158,7 @@ TEST_F(SmtpDialogueTest, AReplyTooLongToHoldEndsTheConnection) {
     const std::string id = m.MESSAGEID.Text();
     reports.errors.clear();
     reports.error_codes.clear();
-    m._STATE = smtp::kHeloSent;
+    m.STATE_ = smtp::kHeloSent;
     // Nothing comes after the connection ended.
     for (const std::string& packet : c.packets)
       if (m.OPENFLAG) m.Reply(packet);
@@ -169,11 +169,11 @@ TEST_F(SmtpDialogueTest, AReplyTooLongToHoldEndsTheConnection) {
     EXPECT_TRUE(m.sent.empty()) << m.Last();
     EXPECT_TRUE(m.DATAQUEUE->empty());
     EXPECT_EQ(m.OPENFLAG, 0);
-    EXPECT_EQ(m._SERVERREPLYBUFFERLEN, 0);
+    EXPECT_EQ(m.SERVERREPLYBUFFERLEN_, 0);
     m.Kill();
   }
   // A reply that fills the packet exactly, line end included, is read.
-  mail._STATE = smtp::kMessageSent;
+  mail.STATE_ = smtp::kMessageSent;
   Queue("luis@ejemplo.com");
   mail.Reply("250 " + std::string(n - 6, 'x') + "\r\n");
   EXPECT_EQ(reports.sent, 1);
@@ -197,7 +197,7 @@ TEST_F(SmtpDialogueTest, TheReplyAfterLoginOrHeloThatStartsAMail) {
     Guion m(reports);
     ASSERT_NO_FATAL_FAILURE(QueueOne(m));
     if (c.auth) m.AUTHPASSWORD = "clave";
-    m._STATE = smtp::kHeloSent;
+    m.STATE_ = smtp::kHeloSent;
     m.Reply(c.reply);
     EXPECT_EQ(m.Last() == "MAIL FROM: <ana@ejemplo.com>\r\n", c.starts) << m.Last();
     EXPECT_EQ(m.DATAQUEUE->empty(), !c.starts);
@@ -208,7 +208,7 @@ TEST_F(SmtpDialogueTest, TheReplyAfterLoginOrHeloThatStartsAMail) {
 
 TEST_F(SmtpDialogueTest, RecipientsAreWalkedOverToCcAndBcc) {
   Queue("", "\"Perez, Ana\" <a@x.com>; b@x.com", "c@x.com,,d@x.com");
-  mail._STATE = smtp::kHeloSent;
+  mail.STATE_ = smtp::kHeloSent;
   mail.Reply("250 ok\r\n");
   for (int i = 0; i < 5; ++i) mail.Reply("250 ok\r\n");
   EXPECT_EQ(mail.sent,
@@ -220,7 +220,7 @@ TEST_F(SmtpDialogueTest, RecipientsAreWalkedOverToCcAndBcc) {
 TEST_F(SmtpDialogueTest, AMailWithNoSenderAddressIsDroppedAndTheNextStarts) {
   const std::string bad = Queue("luis@ejemplo.com", "", "", "<>");
   Queue("eva@ejemplo.com");
-  mail._STATE = smtp::kHeloSent;
+  mail.STATE_ = smtp::kHeloSent;
   mail.Reply("250 ok\r\n");
   ASSERT_EQ(reports.errors.size(), 1u);
   EXPECT_NE(reports.errors[0].find("Invalid from address found in data queue"), std::string::npos);
@@ -235,7 +235,7 @@ TEST_F(SmtpDialogueTest, NothingFromBeforeTheSwitchToTlsJoinsAReply) {
   mail.SECUREEMAILSTARTTLS = 1;
   mail.SSL = 1;
   Queue("luis@ejemplo.com");
-  mail._STATE = smtp::kStartTlsSent;
+  mail.STATE_ = smtp::kStartTlsSent;
   mail.Reply("220 adelante\r\n");
   EXPECT_EQ(mail.switches, 1);
   mail.Reply("250 inyectado sin fin de linea");
@@ -247,14 +247,14 @@ TEST_F(SmtpDialogueTest, NothingFromBeforeTheSwitchToTlsJoinsAReply) {
 
 TEST_F(SmtpDialogueTest, AnIdleConnectionStartsTheNextMailWithRset) {
   mail.OPTIONSKEEPCONNECTIONOPEN = 1;
-  mail._STATE = smtp::kConnectedAndIdle;
+  mail.STATE_ = smtp::kConnectedAndIdle;
   mail.Reply("250 nada\r\n");  // nothing queued: stays idle
   EXPECT_TRUE(mail.sent.empty());
   mail.FROM = "ana@ejemplo.com";
   mail.TOLIST = "luis@ejemplo.com";
   EXPECT_EQ(mail.SendMail(2), 1);
   EXPECT_EQ(mail.sent, std::vector<std::string>{"RSET\r\n"});
-  EXPECT_EQ(mail._STATE, smtp::kHeloSent);
+  EXPECT_EQ(mail.STATE_, smtp::kHeloSent);
 }
 
 TEST_F(SmtpDialogueTest, ErrorsAreReportedOnceWithTheMailsTheyDrop) {
@@ -298,7 +298,7 @@ TEST_F(SmtpDialogueTest, ErrorsAreReportedOnceWithTheMailsTheyDrop) {
       ASSERT_EQ(m.BuildMail(2), 1);
       ids.push_back(m.MESSAGEID.Text());
     }
-    m._STATE = c.state;
+    m.STATE_ = c.state;
     reports.errors.clear();
     reports.log.clear();
     c.fail(m);
@@ -332,7 +332,7 @@ TEST_F(SmtpDialogueTest, TheWindowsProgressBarFollowsTheQueue) {
   mail.UpdateProgress();
   EXPECT_EQ(window.Control(bar).progress, 0);
   // The mail is accepted and the queue runs empty: the bar is hidden again.
-  mail._STATE = smtp::kMessageSent;
+  mail.STATE_ = smtp::kMessageSent;
   mail.Reply("250 ok\r\n");
   EXPECT_TRUE(window.Control(bar).hidden);
   mail.UpdateProgress();

@@ -198,7 +198,7 @@ TEST_F(EngineTest, OpenAndIdleTimeOutsFollowTheProgramClock) {
   // A TLS client to a server that never answers the handshake.
   tls.record.SSL = 1;
   CertificateOptions options;
-  tls.record._SSL_CERTIFICATEOPTIONSPOINTER = &options;
+  tls.record.SSL_CERTIFICATEOPTIONSPOINTER_ = &options;
   OpenClient(tls, port, 300);
   Pump pump({&server, &silent, &tls});
   ASSERT_TRUE(pump.Until([&] {
