@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "net/mail/net_email_send.h"
+#include "tests/support/notice_board.h"
 
 namespace merix::net::testing {
 
@@ -40,28 +40,13 @@ Reading ReadMessage(const std::string& message);
 std::string Md5Hex(std::string_view bytes);
 
 // What the sender reported, read by the test thread.
-struct Reports {
-  std::mutex mutex;
-  std::condition_variable changed;
+struct Reports : merix::testing::NoticeBoard<20> {
   int sent = 0;                       // MessageSent calls
   std::vector<std::string> errors;    // ERRORSTRING of each ErrorTrap
   std::vector<long> error_codes;      // ERROR of each
   std::vector<std::string> methods;   // the method of each
   std::vector<std::string> commands;  // each command sent, as logged ("****" for AUTH lines)
   std::vector<std::string> log;       // every log line's text, whatever the switches
-
-  template <class Done>
-  bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, limit, [&] { return done(); });
-  }
-  void Note(const std::function<void()>& change) {
-    {
-      std::lock_guard lock(mutex);
-      change();
-    }
-    changed.notify_all();
-  }
 };
 
 class Remitente : public NetEmailSend {

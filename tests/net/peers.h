@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -22,6 +21,7 @@
 #include "net/net_simple.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/netio/refusing_port.h"
+#include "tests/support/notice_board.h"
 
 namespace merix::net::testing {
 
@@ -58,9 +58,7 @@ struct Certificates {
 };
 
 // What the client saw, read by the test thread.
-struct Seen {
-  std::mutex mutex;
-  std::condition_variable changed;
+struct Seen : merix::testing::NoticeBoard<10> {
   std::vector<long> process_types;
   std::string data;
   int closed = 0;
@@ -69,19 +67,6 @@ struct Seen {
   std::vector<long> errors;
   std::vector<std::string> error_strings;
   std::vector<long> ssl_errors;
-
-  template <class Done>
-  bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, limit, [&] { return done(); });
-  }
-  void Note(const std::function<void()>& change) {
-    {
-      std::lock_guard lock(mutex);
-      change();
-    }
-    changed.notify_all();
-  }
 };
 
 class Cliente : public NetSimple {
