@@ -1,7 +1,8 @@
-// The MIME builder: the message fields and options of NetEmailSend become one Internet message
-// in WHOLEMESSAGEST. The header comes first in a fixed order (Message-ID, the receipt headers,
-// From, To, CC, References, Subject, Date, Organization, the content type, the mailer lines, the
-// caller's extra lines); the body nests its parts by what the mail holds:
+// The MIME builder: the message fields and options of NetEmailSend become one Internet message,
+// a BuiltMessage (header, parts, bytes) that BuildMail queues. The header comes first in a fixed
+// order (Message-ID, the receipt headers, From, To, CC, References, Subject, Date, Organization,
+// the content type, the mailer lines, the caller's extra lines); the body nests its parts by what
+// the mail holds:
 //
 //   text only                          text/plain
 //   text + attachments                 multipart/mixed B000 (text, attachments)
@@ -221,7 +222,7 @@ bool NetEmailSend::CheckHeaderFields() {
 
 // ---- the build ----
 
-bool NetEmailSend::BuildMessage() {
+std::optional<BuiltMessage> NetEmailSend::BuildMessage() {
   ++IDCOUNT_;
   const core::DateTime now = core::LocalNow();
   const core::TimeOfDay t = core::ToTimeOfDay(now.time);
@@ -265,15 +266,14 @@ bool NetEmailSend::BuildMessage() {
     header.Append(*CUSTOMHEADER);
   }
   HeaderBuilt(header);
-  header.Append(kCrLf);
 
+  BuiltMessage message;
   strings::StringValue body;
-  if (!BuildBody(body)) return false;
-  WHOLEMESSAGEST->SetValue(header.GetValuePtr());
-  WHOLEMESSAGEST->Append(body);
+  if (!BuildBody(body, message.parts)) return std::nullopt;
   build_.embeds.clear();
-  MessageBuilt();
-  return true;
+  message.header = header.GetValue();
+  message.body = body.GetValue();
+  return message;
 }
 
 // Header lines 1 to 13: the identity, the addresses, the subject and the date.
@@ -379,7 +379,7 @@ bool NetEmailSend::EncodePart(std::string_view text, std::string_view encoding, 
   return true;
 }
 
-bool NetEmailSend::BuildBody(strings::StringValue& body) {
+bool NetEmailSend::BuildBody(strings::StringValue& body, std::vector<BuiltMessage::Part>& parts) {
   const BuildState& b = build_;
   const std::string preamble = std::string("This is a multi-part message in MIME format.") + kCrLf +
                                "This email requires a MIME compatible email reader." + kCrLf +
@@ -410,6 +410,7 @@ bool NetEmailSend::BuildBody(strings::StringValue& body) {
                   "MESSAGETEXTST", part))
     return false;
   body.Append(part);
+  parts.push_back({"text/plain", ""});
   if (!b.with_html && b.with_attachments) body.Append(kCrLf);
   if (b.with_html) {
     body.Append(std::string(kCrLf) + kCrLf + "--" + b.b001 + kCrLf + "Content-Type: text/html;" +
@@ -419,19 +420,24 @@ bool NetEmailSend::BuildBody(strings::StringValue& body) {
                     "MESSAGEHTMLST", part))
       return false;
     body.Append(part);
+    parts.push_back({"text/html", ""});
     body.Append(std::string(kCrLf) + kCrLf + "--" + b.b001 + "--" + kCrLf);
   }
   if (b.with_embeds) {
-    for (const EmbedRecord& e : b.embeds)
+    for (const EmbedRecord& e : b.embeds) {
       if (AddAttachmentFromFile(e.FILEPATH, e.FILENAME, b.prefix, b.id, body, true, 0) != 0)
         return false;
+      parts.push_back({GetAttachmentContentType(e.FILENAME), e.send_name});
+    }
     body.Append(std::string(kCrLf) + kCrLf + "--" + b.b002 + "--" + kCrLf);
   }
   if (b.with_attachments) {
     long index = 0;
-    for (const AttachmentFile& a : b.attachments)
+    for (const AttachmentFile& a : b.attachments) {
       if (AddAttachmentFromFile(a.folder, a.name, b.prefix, b.id, body, false, ++index) != 0)
         return false;
+      parts.push_back({GetAttachmentContentType(a.name), a.name});
+    }
     body.Append(std::string(kCrLf) + kCrLf + "--" + b.b000 + "--" + kCrLf);
   }
   return true;

@@ -111,7 +111,12 @@ long NetEmailSend::BuildMail(long mode) {
                              "No From Field specified when sending " + SERVERDESC_.Text(),
                              "NetEmailSend.BuildMail");
     if (MESSAGEID.Empty()) MESSAGEID = MakeMessageID(FROM);
-    if (!BuildMessage()) return 0;
+    const std::optional<BuiltMessage> message = BuildMessage();
+    if (!message) return 0;
+    // The property layer: the message is also in WHOLEMESSAGEST, which MessageBuilt may change
+    // before it is queued.
+    WHOLEMESSAGEST->SetValue(message->Bytes());
+    MessageBuilt();
     record.WHOLEMESSAGE = WHOLEMESSAGEST->GetValue();
     record.TOLIST = TOLIST.Text();
     record.CCLIST = CCLIST.Text();

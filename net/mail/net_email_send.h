@@ -22,11 +22,13 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/mail/net_email.h"
+#include "net/mail/smtp_step.h"
 
 namespace merix::rt {
 class Window;
@@ -71,23 +73,18 @@ struct EmbedRecord {
 };
 using EmbedQueue = std::vector<EmbedRecord>;
 
-// Dialogue states.
-namespace smtp {
-inline constexpr long kNotConnected = 0;
-inline constexpr long kWaitWelcome = 71;
-inline constexpr long kConnectedAndIdle = 72;
-inline constexpr long kHeloSent = 73;
-inline constexpr long kMailFromSent = 74;
-inline constexpr long kRcptToSent = 75;
-inline constexpr long kDataSent = 76;
-inline constexpr long kMessageSent = 77;
-inline constexpr long kEhloSentForAuth = 79;
-inline constexpr long kAuthLoginSent = 80;
-inline constexpr long kAuthUserSent = 81;
-inline constexpr long kEhloSentForTls = 84;
-inline constexpr long kStartTlsSent = 85;
-inline constexpr long kSwitchingToSsl = 86;
-}  // namespace smtp
+// A message as the builder makes it: its header lines, the parts of its body in the order they
+// stand, and the bytes that go to the server.
+struct BuiltMessage {
+  struct Part {
+    std::string content_type;  // "text/plain", "text/html", or the file's type
+    std::string file_name;     // the attachment's or embedded image's name; "" for the texts
+  };
+  std::string header;  // every header line, each ending in CR LF, without the blank line
+  std::string body;
+  std::vector<Part> parts;
+  std::string Bytes() const { return header + "\r\n" + body; }
+};
 
 class NetEmailSend : public NetEmail {
  public:
@@ -220,13 +217,13 @@ class NetEmailSend : public NetEmail {
     bool with_html = false, with_embeds = false, with_attachments = false;
   };
 
-  // Builder steps (mail_builder.cpp).
-  bool BuildMessage();
+  // Builder steps (mail_builder.cpp). The message, or nothing when it was refused (reported).
+  std::optional<BuiltMessage> BuildMessage();
   bool CheckHeaderFields();
   std::string HeaderAddressLines();
   std::string DateText();
   std::string ContentTypeLines() const;
-  bool BuildBody(strings::StringValue& body);
+  bool BuildBody(strings::StringValue& body, std::vector<BuiltMessage::Part>& parts);
   bool EncodePart(std::string_view text, std::string_view encoding, bool dont_encode,
                   std::string_view field, std::string& out);
   std::string TextHeaderLine(std::string_view name, std::string_view text);
@@ -237,24 +234,26 @@ class NetEmailSend : public NetEmail {
   bool Refuse(long error, std::string_view text);
   static bool HasLineBreakIn(std::initializer_list<std::string_view> values);
 
-  // Dialogue steps (smtp_dialogue.cpp).
+  // Dialogue steps (smtp_dialogue.cpp). A reply is read from PACKET by OnData, Transition
+  // decides the step it leads to, and Apply sends the step's bytes and takes its state.
   void OnData();
   bool AssembleReply();
-  void ParseReply(long& code, std::string& text) const;
-  void Transition(long code, const std::string& text);
+  SmtpStep Transition(long state, const SmtpReply& reply);
+  SmtpStep Greeting(bool starttls) const;
+  SmtpStep Login() const;
+  SmtpStep MailFrom();
+  SmtpStep NextRecipient(long list, long index);
+  void Apply(const SmtpStep& step, const SmtpReply& reply);
   // A reply longer than the packet it is read from: the dialogue stops.
   void ReplyTooLong();
   // The limit of a reply that has begun: the idle time, counted from its first bytes.
   void StartReplyDeadline();
   void StopReplyDeadline();
-  // Sends a command; `shown` stands for it in the log (the AUTH lines).
+  // Sends bytes through PACKET; `shown` stands for them in the log (the AUTH lines).
   void SendCommand(std::string_view command, std::string_view shown = {});
-  void SendMailFrom();
-  void SendNextRecipient();
-  void SendMessageData();
+  void SendMessageData(const std::string& message, long length);
   void MessageAccepted();
   void NextMessage();
-  void StartLogin();
   bool HasCredentials() const;
 
   // Error paths (smtp_errors.cpp).

@@ -8,6 +8,11 @@
 //   76 354            -> the message, dot-stuffed, in chunks of 8192 bytes, and "." (77)
 //   77 250            -> MessageSent, then RSET for the next mail or QUIT
 //
+// A reply goes in, a step comes out: OnData puts the reply together from PACKET, ReadReply reads
+// its code, Transition decides the SmtpStep (the command's bytes and the state that waits for the
+// answer, or the end the reply leads to) from the state and the reply alone, and Apply carries it
+// out through the object's properties (STATE_, PACKET, Send).
+//
 // Replies split over several packets, and multi-line replies, are put together before they are
 // read. A reply that has begun must end within the idle time (INACTIVETIMEOUT), however its bytes
 // trickle in; one longer than the packet it is read from is refused, never cut and read. The
@@ -39,6 +44,56 @@ bool IsDigit(char c) {
 }
 
 }  // namespace
+
+SmtpReply ReadReply(std::string_view data) {
+  SmtpReply reply;
+  // A code is three digits; anything else is none (a reply cut to "25" is not a 250).
+  if (data.size() >= 3 && std::all_of(data.begin(), data.begin() + 3, IsDigit)) {
+    for (char c : data.substr(0, 3)) reply.code = reply.code * 10 + (c - '0');
+  }
+  if (data.size() > 3) reply.text = std::string(data.substr(3, 255));
+  // The text of the first line only, for the messages.
+  const std::size_t end = reply.text.find("\r\n");
+  if (end != std::string::npos) reply.text.resize(end);
+  return reply;
+}
+
+std::string StuffDots(std::string_view piece, char last, char before_last) {
+  std::string out;
+  if (piece.empty()) return out;
+  out.reserve(piece.size() + piece.size() / 64 + 2);
+  std::size_t i = 0;
+  if (before_last == '\r' && last == '\n' && piece.front() == '.') out += '.';
+  if (last == '\r' && piece.size() >= 2 && piece[0] == '\n' && piece[1] == '.') {
+    out += "\n.";
+    i = 1;
+  }
+  for (; i < piece.size(); ++i) {
+    out += piece[i];
+    if (piece[i] == '\n' && i >= 1 && piece[i - 1] == '\r' && i + 1 < piece.size() &&
+        piece[i + 1] == '.')
+      out += '.';
+  }
+  return out;
+}
+
+std::vector<std::string> MessageData(std::string_view message, std::size_t piece_size) {
+  std::vector<std::string> pieces;
+  char last = ' ', before_last = ' ';
+  for (std::size_t at = 0; at < message.size(); at += piece_size) {
+    std::string piece = StuffDots(message.substr(at, piece_size), last, before_last);
+    if (piece.size() >= 2) {
+      before_last = piece[piece.size() - 2];
+      last = piece.back();
+    } else {
+      before_last = last;
+      last = piece.back();
+    }
+    pieces.push_back(std::move(piece));
+  }
+  pieces.emplace_back("\r\n.\r\n");
+  return pieces;
+}
 
 bool NetEmailSend::HasCredentials() const {
   return !AUTHUSER.Empty() || !AUTHPASSWORD.Empty();
@@ -139,13 +194,7 @@ void NetEmailSend::ProcessOpen_() {
     SERVERREPLYBUFFERLEN_ = 0;
     StopReplyDeadline();
     if (VerifyCommonName_() != 0) return;
-    if (HasCredentials()) {
-      STATE_ = smtp::kEhloSentForAuth;
-      SendCommand("EHLO " + HELO.Text() + "\r\n");
-    } else {
-      STATE_ = smtp::kHeloSent;
-      SendCommand("HELO " + HELO.Text() + "\r\n");
-    }
+    Apply(Greeting(false), {});
     return;
   }
   Log("The connection opened to " + where +
@@ -167,14 +216,14 @@ void NetEmailSend::OnData() {
     ReportProcessError("Error reading data from the remote " + SERVERDESC_.Text() + " Server");
     return;
   }
-  long code = 0;
-  std::string text;
-  ParseReply(code, text);
+  const SmtpReply reply = ReadReply(PACKET.Data());
   if (STATE_ == smtp::kConnectedAndIdle) {
     if (!DATAQUEUE || DATAQUEUE->empty()) return;
     STATE_ = smtp::kHeloSent;
   }
-  Transition(code, text);
+  Log("<-- Data : " + std::to_string(reply.code) + " [" + std::string(ClipText(reply.text)) + "]",
+      SendLabel("Process"), 0);
+  Apply(Transition(STATE_, reply), reply);
 }
 
 // True when PACKET holds a whole reply (with what was kept before it); false when the bytes
@@ -244,20 +293,6 @@ void NetEmailSend::StopReplyDeadline() {
   netio::NetSimpleSetDeadline(CONNECTION_, 0);
 }
 
-void NetEmailSend::ParseReply(long& code, std::string& text) const {
-  const std::string_view data = PACKET.Data();
-  code = 0;
-  // A code is three digits; anything else is none (a reply cut to "25" is not a 250).
-  if (data.size() >= 3 && std::all_of(data.begin(), data.begin() + 3, IsDigit)) {
-    for (char c : data.substr(0, 3)) code = code * 10 + (c - '0');
-  }
-  text.clear();
-  if (data.size() > 3) text = std::string(data.substr(3, 255));
-  // The text of the first line only, for the messages.
-  const std::size_t end = text.find("\r\n");
-  if (end != std::string::npos) text.resize(end);
-}
-
 void NetEmailSend::SendCommand(std::string_view command, std::string_view shown) {
   SetPacketData(command, static_cast<long>(command.size()));
   if (PACKET.BINDATALEN > 0) {
@@ -269,171 +304,176 @@ void NetEmailSend::SendCommand(std::string_view command, std::string_view shown)
 
 // ---- the transition table ----
 
-void NetEmailSend::Transition(long code, const std::string& text) {
-  Log("<-- Data : " + std::to_string(code) + " [" + std::string(ClipText(text)) + "]",
-      SendLabel("Process"), 0);
-  switch (STATE_) {
+// The reply's step from the state alone; nothing is sent and no member changes here.
+SmtpStep NetEmailSend::Transition(long state, const SmtpReply& reply) {
+  using Kind = SmtpStep::Kind;
+  const long code = reply.code;
+  switch (state) {
     case smtp::kNotConnected:
-      if (code != 221) return FatalServerError(code, text);
-      if (OPENFLAG) Close();
-      return;
+      return SmtpStep::Of(code == 221 ? Kind::kClose : Kind::kFatal, state);
     case smtp::kWaitWelcome:
-      if (code != 220) return FatalServerError(code, text);
-      if (SECUREEMAILSTARTTLS == 1) {
-        STATE_ = smtp::kEhloSentForTls;
-        SendCommand("EHLO " + HELO.Text() + "\r\n");
-      } else if (HasCredentials()) {
-        STATE_ = smtp::kEhloSentForAuth;
-        SendCommand("EHLO " + HELO.Text() + "\r\n");
-      } else {
-        STATE_ = smtp::kHeloSent;
-        SendCommand("HELO " + HELO.Text() + "\r\n");
-      }
-      return;
+      if (code != 220) return SmtpStep::Of(Kind::kFatal, state);
+      return Greeting(SECUREEMAILSTARTTLS == 1);
     case smtp::kHeloSent:
-      if (!(code == 250 || (HasCredentials() && code == 235))) return FatalServerError(code, text);
-      if (!DATAQUEUE || DATAQUEUE->empty()) {
-        STATE_ = smtp::kConnectedAndIdle;
-        return;
-      }
-      return SendMailFrom();
+      if (!(code == 250 || (HasCredentials() && code == 235)))
+        return SmtpStep::Of(Kind::kFatal, state);
+      if (!DATAQUEUE || DATAQUEUE->empty())
+        return SmtpStep::Of(Kind::kNone, smtp::kConnectedAndIdle);
+      return MailFrom();
     case smtp::kMailFromSent:
     case smtp::kRcptToSent:
-      if (!Is(code, {250, 251})) return MessageRejected(code, text);
-      return SendNextRecipient();
+      if (!Is(code, {250, 251})) return SmtpStep::Of(Kind::kRejected, state);
+      return NextRecipient(LISTWHICH2_, LISTINDEX2_);
     case smtp::kDataSent:
-      if (code != 354) return MessageRejected(code, text);
-      return SendMessageData();
+      if (code != 354) return SmtpStep::Of(Kind::kRejected, state);
+      return SmtpStep::Of(Kind::kSendMessage, smtp::kMessageSent);
     case smtp::kMessageSent:
-      if (code != 250) return MessageRejected(code, text);
-      return MessageAccepted();
+      return SmtpStep::Of(code == 250 ? Kind::kAccepted : Kind::kRejected, state);
     case smtp::kEhloSentForAuth:
-      if (code != 250) return FatalServerError(code, text);
-      return StartLogin();
+      if (code != 250) return SmtpStep::Of(Kind::kFatal, state);
+      return Login();
     case smtp::kAuthLoginSent:
-      if (code != 334) return FatalServerError(code, text);
-      STATE_ = smtp::kAuthUserSent;
-      SendCommand(NetBase64Encode(AUTHUSER.Text(), 0) + "\r\n", "****");
-      return;
+      if (code != 334) return SmtpStep::Of(Kind::kFatal, state);
+      return SmtpStep::Command(smtp::kAuthUserSent, NetBase64Encode(AUTHUSER.Text(), 0) + "\r\n",
+                               "****");
     case smtp::kAuthUserSent:
-      if (code != 334) return FatalServerError(code, text);
-      STATE_ = smtp::kHeloSent;
-      SendCommand(NetBase64Encode(AUTHPASSWORD.Text(), 0) + "\r\n", "****");
-      return;
+      if (code != 334) return SmtpStep::Of(Kind::kFatal, state);
+      return SmtpStep::Command(smtp::kHeloSent, NetBase64Encode(AUTHPASSWORD.Text(), 0) + "\r\n",
+                               "****");
     case smtp::kEhloSentForTls:
-      if (code != 250) return FatalServerError(code, text);
-      STATE_ = smtp::kStartTlsSent;
-      SendCommand("STARTTLS\r\n");
-      return;
+      if (code != 250) return SmtpStep::Of(Kind::kFatal, state);
+      return SmtpStep::Command(smtp::kStartTlsSent, "STARTTLS\r\n");
     case smtp::kStartTlsSent:
-      if (code != 220) return FatalServerError(code, text);
-      STATE_ = smtp::kSwitchingToSsl;
+      if (code != 220) return SmtpStep::Of(Kind::kFatal, state);
+      return SmtpStep::Of(Kind::kSwitchToTls, smtp::kSwitchingToSsl);
+    default:
+      return SmtpStep::Of(Kind::kUnknownState, state);
+  }
+}
+
+// After the welcome, or after the switch to TLS: EHLO when STARTTLS or AUTH follows, else HELO.
+SmtpStep NetEmailSend::Greeting(bool starttls) const {
+  if (starttls) return SmtpStep::Command(smtp::kEhloSentForTls, "EHLO " + HELO.Text() + "\r\n");
+  if (HasCredentials())
+    return SmtpStep::Command(smtp::kEhloSentForAuth, "EHLO " + HELO.Text() + "\r\n");
+  return SmtpStep::Command(smtp::kHeloSent, "HELO " + HELO.Text() + "\r\n");
+}
+
+// AUTH LOGIN only over TLS, unless the object allows it in plain text.
+SmtpStep NetEmailSend::Login() const {
+  if (!netio::NetSimpleIsSecure(CONNECTION_) && ALLOWPLAINTEXTAUTH == 0)
+    return SmtpStep::Of(SmtpStep::Kind::kNeedsTls, STATE_);
+  return SmtpStep::Command(smtp::kAuthLoginSent, "AUTH LOGIN\r\n");
+}
+
+SmtpStep NetEmailSend::MailFrom() {
+  std::string name, address;
+  SmtpStep step = SmtpStep::Of(SmtpStep::Kind::kBadSender, STATE_);
+  if (GetAddressFromList(DATAQUEUE->front().FROM, 1, name, address) != 0)
+    step = SmtpStep::Command(smtp::kMailFromSent, "MAIL FROM: <" + address + ">\r\n");
+  step.recipient_list = 0;
+  step.recipient_index = 0;
+  return step;
+}
+
+// The RCPT TO after the address at `index` of list `list`, or DATA when the lists are done.
+SmtpStep NetEmailSend::NextRecipient(long list, long index) {
+  const DataQueueRecord& mail = DATAQUEUE->front();
+  const std::string_view lists[] = {mail.TOLIST, mail.CCLIST, mail.BCCLIST};
+  SmtpStep step = SmtpStep::Command(smtp::kDataSent, "DATA\r\n");
+  while (list <= 2) {
+    ++index;
+    std::string name, address;
+    if (GetAddressFromList(lists[list], index, name, address) != 0) {
+      step = SmtpStep::Command(smtp::kRcptToSent, "RCPT TO: <" + address + ">\r\n");
+      break;
+    }
+    index = 0;
+    ++list;
+  }
+  step.recipient_list = list;
+  step.recipient_index = index;
+  return step;
+}
+
+// The step carried out through the object's properties; `reply` is what the errors report.
+void NetEmailSend::Apply(const SmtpStep& step, const SmtpReply& reply) {
+  using Kind = SmtpStep::Kind;
+  if (step.recipient_list >= 0) {
+    LISTWHICH2_ = step.recipient_list;
+    LISTINDEX2_ = step.recipient_index;
+  }
+  switch (step.kind) {
+    case Kind::kNone:
+      STATE_ = step.next_state;
+      return;
+    case Kind::kSend:
+      STATE_ = step.next_state;
+      SendCommand(step.command, step.shown);
+      return;
+    case Kind::kSendMessage: {
+      STATE_ = step.next_state;
+      // The message stays in its record while it is sent: an error on the way may drop it.
+      const DataQueueRecord& mail = DATAQUEUE->front();
+      const long length = mail.WHOLEMESSAGELEN;
+      SendMessageData(std::string(mail.WHOLEMESSAGE), length);
+      return;
+    }
+    case Kind::kSwitchToTls:
+      STATE_ = step.next_state;
       // Plain bytes kept from before the switch never join the first reply over TLS.
       SERVERREPLYBUFFER_.clear();
       SERVERREPLYBUFFERLEN_ = 0;
       StopReplyDeadline();
       SSLSwitchToSSL_(0, 0);
       return;
-    default:
+    case Kind::kClose:
+      if (OPENFLAG) Close();
+      return;
+    case Kind::kAccepted:
+      return MessageAccepted();
+    case Kind::kRejected:
+      return MessageRejected(reply.code, reply.text);
+    case Kind::kFatal:
+      return FatalServerError(reply.code, reply.text);
+    case Kind::kNeedsTls:
+      return StopDialogue(kNeedsTls,
+                          "La conexión con el servidor " + SERVERDESC_.Text() +
+                              " no usa TLS: la contraseña no se envía sin cifrar. Active STARTTLS "
+                              "o TLS, o permita expresamente la autenticación sin cifrar.");
+    case Kind::kBadSender:
       ERRORSTATUS_ = 1;
       AFTERERRORACTION_ = 1;
-      ReportProcessError("Error. NetEmailSend - no state found. State = " + std::to_string(STATE_));
-      return;
+      return ReportProcessError("Invalid from address found in data queue");
+    case Kind::kUnknownState:
+      ERRORSTATUS_ = 1;
+      AFTERERRORACTION_ = 1;
+      return ReportProcessError("Error. NetEmailSend - no state found. State = " +
+                                std::to_string(STATE_));
   }
 }
 
-// AUTH LOGIN only over TLS, unless the object allows it in plain text.
-void NetEmailSend::StartLogin() {
-  if (!netio::NetSimpleIsSecure(CONNECTION_) && ALLOWPLAINTEXTAUTH == 0)
-    return StopDialogue(kNeedsTls,
-                        "La conexión con el servidor " + SERVERDESC_.Text() +
-                            " no usa TLS: la contraseña no se envía sin cifrar. Active STARTTLS o "
-                            "TLS, o permita expresamente la autenticación sin cifrar.");
-  STATE_ = smtp::kAuthLoginSent;
-  SendCommand("AUTH LOGIN\r\n");
-}
-
-void NetEmailSend::SendMailFrom() {
-  LISTINDEX2_ = 0;
-  LISTWHICH2_ = 0;
-  std::string name, address;
-  if (GetAddressFromList(DATAQUEUE->front().FROM, 1, name, address) == 0) {
-    ERRORSTATUS_ = 1;
-    AFTERERRORACTION_ = 1;
-    ReportProcessError("Invalid from address found in data queue");
-    return;
-  }
-  STATE_ = smtp::kMailFromSent;
-  SendCommand("MAIL FROM: <" + address + ">\r\n");
-}
-
-void NetEmailSend::SendNextRecipient() {
-  const DataQueueRecord& mail = DATAQUEUE->front();
-  const std::string_view lists[] = {mail.TOLIST, mail.CCLIST, mail.BCCLIST};
-  while (LISTWHICH2_ <= 2) {
-    ++LISTINDEX2_;
-    std::string name, address;
-    if (GetAddressFromList(lists[LISTWHICH2_], LISTINDEX2_, name, address) != 0) {
-      STATE_ = smtp::kRcptToSent;
-      SendCommand("RCPT TO: <" + address + ">\r\n");
-      return;
-    }
-    LISTINDEX2_ = 0;
-    ++LISTWHICH2_;
-  }
-  STATE_ = smtp::kDataSent;
-  SendCommand("DATA\r\n");
-}
-
-void NetEmailSend::SendMessageData() {
-  STATE_ = smtp::kMessageSent;
-  // The message stays in its record while it is sent: an error on the way may drop it.
-  const std::string message = DATAQUEUE->front().WHOLEMESSAGE;
-  const long length = DATAQUEUE->front().WHOLEMESSAGELEN;
-  char last = ' ', before_last = ' ';
-  for (std::size_t at = 0; at < message.size(); at += kChunk) {
-    const std::string_view chunk = std::string_view(message).substr(at, kChunk);
-    std::copy(chunk.begin(), chunk.end(), PACKET.BINDATA.begin());
-    PACKET.SHAREDMEMORY = nullptr;
-    PACKET.BINDATALEN = static_cast<long>(chunk.size());
-    ConvertDots_(last, before_last);
-    if (LOGGINGON && PACKET.BINDATALEN > 0)
+// The DATA of one mail, piece by piece; `length` is what the mail counts as sent.
+void NetEmailSend::SendMessageData(const std::string& message, long length) {
+  const std::vector<std::string> pieces = MessageData(message, kChunk);
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+    SetPacketData(pieces[i], static_cast<long>(pieces[i].size()));
+    if (LOGGINGON)
       Log("Sending Message DataLen = " + std::to_string(PACKET.BINDATALEN), SendLabel("Process"),
           0);
-    const std::string_view sent = PACKET.Data();
-    if (sent.size() >= 2) {
-      before_last = sent[sent.size() - 2];
-      last = sent.back();
-    } else if (sent.size() == 1) {
-      before_last = last;
-      last = sent.back();
-    }
     Send();
     // A failed send has been reported and the queue handled: nothing more goes out.
     if (STATE_ != smtp::kMessageSent || OPENFLAG == 0) return;
   }
   MESSAGEBYTESSENT_ += length;
-  SetPacketData("\r\n.\r\n", 5);
+  SetPacketData(pieces.back(), static_cast<long>(pieces.back().size()));
   Send();
 }
 
+// PACKET's bytes stuffed as one piece of the message.
 void NetEmailSend::ConvertDots_(char last, char before_last) {
   if (PACKET.BINDATALEN <= 0) return;
-  std::string chunk(PACKET.Data());
-  std::string out;
-  out.reserve(chunk.size() + chunk.size() / 64 + 2);
-  std::size_t i = 0;
-  if (before_last == '\r' && last == '\n' && chunk.front() == '.') out += '.';
-  if (last == '\r' && chunk.size() >= 2 && chunk[0] == '\n' && chunk[1] == '.') {
-    out += "\n.";
-    i = 1;
-  }
-  for (; i < chunk.size(); ++i) {
-    out += chunk[i];
-    if (chunk[i] == '\n' && i >= 1 && chunk[i - 1] == '\r' && i + 1 < chunk.size() &&
-        chunk[i + 1] == '.')
-      out += '.';
-  }
+  const std::string out = StuffDots(PACKET.Data(), last, before_last);
   const long n = std::min(static_cast<long>(out.size()), kCapacity);
   std::copy_n(out.begin(), n, PACKET.BINDATA.begin());
   PACKET.SHAREDMEMORY = nullptr;
