@@ -1,7 +1,8 @@
-// The SMTP dialogue driven reply by reply, without a server: replies split over packets and
-// multi-line replies, the AUTH variants, the recipient walk, a sender with no address, the
-// buffer at the switch to TLS, the idle and busy states, and the reports of errors (one per
-// error, naming the mails dropped), of a closed connection and of Kill.
+// The SMTP dialogue driven reply by reply, without a server: whole dialogues as tables of a
+// reply in and the command answered (with and without STARTTLS and AUTH, a 4xx and a 5xx at each
+// step), replies split over packets and multi-line replies, the AUTH variants, the recipient walk,
+// a sender with no address, the buffer at the switch to TLS, the idle and busy states, and the
+// reports of errors (one per error, naming the mails dropped), of a closed connection and of Kill.
 #include <gtest/gtest.h>
 
 #include "mail_send_support.h"
@@ -84,6 +85,236 @@ class SmtpDialogueTest : public ::testing::Test {
   Reports reports;
   Guion mail{reports};
 };
+
+// ---- whole dialogues: a reply in, a command out ----
+
+// The packet that stands for the end of the switch to TLS rather than for a reply.
+constexpr const char* kTlsOpened = "<TLS>";
+// The answer that stands for the queued mail's bytes and the final dot.
+constexpr const char* kTheMessage = "<MENSAJE>";
+
+// One packet from the server and what the sender answers it with ("" nothing). `failure` is set
+// on the first packet of each reply and says what a 4xx or 5xx in place of that reply does: 'F'
+// ends the dialogue and drops every mail, 'R' drops this mail and the next one goes on a new
+// connection; 0 on the rest of a reply and on the end of the switch to TLS.
+struct Exchange {
+  std::string packet;
+  std::string answer;
+  char failure = 0;
+};
+
+struct Settings {
+  bool starttls = false;
+  const char* user = "";
+  const char* password = "";
+};
+
+// A sender as if connected and waiting for the welcome, with `mails` mails queued. No
+// connection is secure without a socket, so the password is allowed in plain text here; the
+// refusal without TLS has a test of its own below.
+std::unique_ptr<Guion> Connected(Reports& reports, const Settings& settings, int mails) {
+  auto m = std::make_unique<Guion>(reports);
+  m->Init(0);
+  m->HELO = "pc";
+  m->OPENFLAG = 1;
+  m->SECUREEMAILSTARTTLS = settings.starttls ? 1 : 0;
+  m->AUTHUSER = settings.user;
+  m->AUTHPASSWORD = settings.password;
+  m->ALLOWPLAINTEXTAUTH = 1;
+  for (int i = 0; i < mails; ++i) {
+    m->FROM = "ana@ejemplo.com";
+    m->TOLIST = "luis@ejemplo.com";
+    m->CCLIST = i == 0 ? "eva@ejemplo.com" : "";
+    m->MESSAGEID.Clear();
+    m->MESSAGETEXTST->SetValue("Hola");
+    EXPECT_EQ(m->BuildMail(2), 1);
+  }
+  m->SSL = 0;
+  m->Opened();
+  return m;
+}
+
+// Plays one exchange and returns every byte sent in answer.
+std::string Play(Guion& m, const std::string& packet) {
+  const std::size_t before = m.sent.size();
+  if (packet == kTlsOpened) {
+    m.SSL = 1;
+    m.Opened();
+  } else {
+    m.Reply(packet);
+  }
+  std::string answer;
+  for (std::size_t i = before; i < m.sent.size(); ++i) answer += m.sent[i];
+  return answer;
+}
+
+std::string Expected(const Guion& m, const std::string& answer) {
+  if (answer != kTheMessage) return answer;
+  return m.DATAQUEUE->front().WHOLEMESSAGE + "\r\n.\r\n";
+}
+
+const std::string kUser = NetBase64Encode("usuario", 0) + "\r\n";
+const std::string kPassword = NetBase64Encode("clave", 0) + "\r\n";
+
+// The mail's part of every dialogue, after the login.
+std::vector<Exchange> WithTheMail(std::vector<Exchange> start) {
+  const std::vector<Exchange> mail = {
+      {"250 adelante\r\n", "MAIL FROM: <ana@ejemplo.com>\r\n", 'F'},
+      {"250 ok\r\n", "RCPT TO: <luis@ejemplo.com>\r\n", 'R'},
+      {"251 reenviado\r\n", "RCPT TO: <eva@ejemplo.com>\r\n", 'R'},
+      {"250 ok\r\n", "DATA\r\n", 'R'},
+      {"354 enviar\r\n", kTheMessage, 'R'},
+      {"250 aceptado\r\n", "QUIT\r\n", 'R'},
+  };
+  start.insert(start.end(), mail.begin(), mail.end());
+  return start;
+}
+
+struct Dialogue {
+  const char* name;
+  Settings settings;
+  std::vector<Exchange> exchanges;
+};
+
+std::vector<Dialogue> Dialogues() {
+  return {
+      {"HELO, la bienvenida en dos lecturas",
+       {},
+       WithTheMail({{"22", "", 'F'}, {"0 bienvenido\r\n", "HELO pc\r\n"}})},
+      {"EHLO y AUTH, la respuesta de varias líneas partida",
+       {false, "usuario", "clave"},
+       WithTheMail({{"220 bienvenido\r\n", "EHLO pc\r\n", 'F'},
+                    {"250-servidor\r\n250-AU", "", 'F'},
+                    {"TH LOGIN\r\n250 HELP\r\n", "AUTH LOGIN\r\n"},
+                    {"334 VXNlcm5hbWU6\r\n", kUser, 'F'},
+                    {"334 UGFzc3dvcmQ6\r\n", kPassword, 'F'}})},
+      {"EHLO y STARTTLS, sin AUTH",
+       {true},
+       WithTheMail({{"220 bienvenido\r\n", "EHLO pc\r\n", 'F'},
+                    {"250-servidor\r\n250 STARTTLS\r\n", "STARTTLS\r\n", 'F'},
+                    {"220 listo\r\n", "", 'F'},
+                    {kTlsOpened, "HELO pc\r\n"}})},
+      {"STARTTLS y AUTH",
+       {true, "usuario", "clave"},
+       WithTheMail({{"220 bienvenido\r\n", "EHLO pc\r\n", 'F'},
+                    {"250-servidor\r\n", "", 'F'},
+                    {"250 STARTTLS\r\n", "STARTTLS\r\n"},
+                    {"220 listo\r\n", "", 'F'},
+                    {kTlsOpened, "EHLO pc\r\n"},
+                    {"250-servidor\r\n250 AUTH LOGIN\r\n", "AUTH LOGIN\r\n", 'F'},
+                    {"334 VXNlcm5hbWU6\r\n", kUser, 'F'},
+                    {"334 UGFzc3dvcmQ6\r\n", kPassword, 'F'}})},
+  };
+}
+
+TEST_F(SmtpDialogueTest, EachReplyIsAnsweredWithItsCommand) {
+  for (const Dialogue& d : Dialogues()) {
+    SCOPED_TRACE(d.name);
+    reports.sent = 0;
+    reports.errors.clear();
+    auto m = Connected(reports, d.settings, 1);
+    for (const Exchange& e : d.exchanges) {
+      SCOPED_TRACE(e.packet);
+      const std::string expected = Expected(*m, e.answer);
+      ASSERT_EQ(Play(*m, e.packet), expected);
+    }
+    EXPECT_EQ(m->switches, d.settings.starttls ? 1 : 0);
+    EXPECT_EQ(reports.sent, 1);
+    EXPECT_TRUE(reports.errors.empty()) << ::testing::PrintToString(reports.errors);
+    // The server's 221 to QUIT ends the connection.
+    EXPECT_EQ(Play(*m, "221 adios\r\n"), "");
+    EXPECT_EQ(m->OPENFLAG, 0);
+    m->Kill();
+  }
+}
+
+// A 4xx or a 5xx in place of each reply: nothing is answered, one error names the code, and
+// either every mail is dropped (a step of the connection) or only this one, the next going on a
+// new connection (a step of the mail).
+TEST_F(SmtpDialogueTest, A4xxOr5xxAtEachStepIsAnsweredWithNothing) {
+  for (const Dialogue& d : Dialogues()) {
+    for (std::size_t failing = 0; failing < d.exchanges.size(); ++failing) {
+      const char failure = d.exchanges[failing].failure;
+      if (failure == 0) continue;
+      for (const char* reply : {"451 ocupado\r\n", "554 rechazado\r\n"}) {
+        SCOPED_TRACE(std::string(d.name) + ", paso " + std::to_string(failing) + ": " + reply);
+        reports.sent = 0;
+        reports.errors.clear();
+        auto m = Connected(reports, d.settings, 2);
+        for (std::size_t i = 0; i < failing; ++i)
+          ASSERT_EQ(Play(*m, d.exchanges[i].packet), Expected(*m, d.exchanges[i].answer));
+        EXPECT_EQ(Play(*m, reply), "");
+        ASSERT_EQ(reports.errors.size(), 1u) << ::testing::PrintToString(reports.errors);
+        EXPECT_NE(reports.errors[0].find(std::string("sent error = ") + std::string(reply, 3)),
+                  std::string::npos)
+            << reports.errors[0];
+        const bool fatal = failure == 'F';
+        EXPECT_NE(reports.errors[0].find(fatal ? "Fatal Error" : "Error in this Message"),
+                  std::string::npos)
+            << reports.errors[0];
+        EXPECT_EQ(m->DATAQUEUE->size(), fatal ? 0u : 1u);
+        EXPECT_EQ(m->opens, fatal ? 0 : 1);
+        EXPECT_EQ(reports.sent, 0);
+        m->OPENFLAG = 0;
+        m->Kill();
+      }
+    }
+  }
+}
+
+TEST_F(SmtpDialogueTest, WithoutTlsThePasswordIsNotAskedFor) {
+  auto m = Connected(reports, {false, "usuario", "clave"}, 1);
+  m->ALLOWPLAINTEXTAUTH = 0;
+  EXPECT_EQ(Play(*m, "220 bienvenido\r\n"), "EHLO pc\r\n");
+  EXPECT_EQ(Play(*m, "250 AUTH LOGIN\r\n"), "");
+  ASSERT_EQ(reports.error_codes.size(), 1u);
+  EXPECT_EQ(reports.error_codes[0], -37);
+  EXPECT_TRUE(m->DATAQUEUE->empty());
+  m->Kill();
+}
+
+TEST(SmtpReplyTest, TheCodeAndTheFirstLinesText) {
+  struct Case {
+    const char* reply;
+    long code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"250-SIZE 1000\r\n250 HELP\r\n", 250, "-SIZE 1000"},
+      {"220 bienvenido\r\n", 220, " bienvenido"},
+      {"354\r\n", 354, ""},
+      {"25\r\n", 0, "\n"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const SmtpReply reply = ReadReply(c.reply);
+    EXPECT_EQ(reply.code, c.code);
+    EXPECT_EQ(reply.text, c.text);
+  }
+  EXPECT_EQ(ReadReply("250 " + std::string(300, 'x') + "\r\n").text.size(), 255u);
+}
+
+// A line that begins with "." gets another, also where the line end is split between pieces.
+TEST(SmtpReplyTest, TheMessageIsDotStuffedAcrossItsPieces) {
+  EXPECT_EQ(StuffDots("a\r\n.b", ' ', ' '), "a\r\n..b");
+  struct Case {
+    const char* message;
+    std::size_t piece;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"", 4, {"\r\n.\r\n"}},
+      {".a\r\n.b", 100, {".a\r\n..b", "\r\n.\r\n"}},
+      {"ab\r\n.c", 4, {"ab\r\n", "..c", "\r\n.\r\n"}},
+      {"abc\r\n.d", 4, {"abc\r", "\n..d", "\r\n.\r\n"}},
+      {"a.b\r\nc", 2, {"a.", "b\r", "\nc", "\r\n.\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(MessageData(c.message, c.piece), c.pieces);
+  }
+}
 
 TEST_F(SmtpDialogueTest, RepliesSplitOverPacketsAreReadWhole) {
   mail.AUTHUSER = "usuario";
