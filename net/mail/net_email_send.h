@@ -160,6 +160,9 @@ class NetEmailSend : public NetEmail {
                                    std::string_view prefix, strings::StringValue& body);
 
   // ---- the builder (mail_builder.cpp) ----
+  // The message of the fields as they stand, or nothing when it was refused (reported).
+  // BuildMail checks the fields, names the Message-ID and queues what this returns.
+  std::optional<BuiltMessage> BuildMessage();
   // Mode 3 a header element ("Ana" <ana@x.com>), mode 2 the bare address; index 0 every element
   // joined by ",", n > 0 element n alone.
   virtual std::string FormatAddressList(std::string_view list, long index, long mode);
@@ -217,8 +220,7 @@ class NetEmailSend : public NetEmail {
     bool with_html = false, with_embeds = false, with_attachments = false;
   };
 
-  // Builder steps (mail_builder.cpp). The message, or nothing when it was refused (reported).
-  std::optional<BuiltMessage> BuildMessage();
+  // Builder steps (mail_builder.cpp).
   bool CheckHeaderFields();
   std::string HeaderAddressLines();
   std::string DateText();

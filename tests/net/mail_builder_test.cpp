@@ -137,6 +137,23 @@ TEST_F(MailBuilderTest, EveryShapeOfBodyReadsBackAsItWasGiven) {
       EXPECT_EQ(r.parts[2].content_id, "<logo.png>");
       EXPECT_NE(r.texts.at("text/html").find("src=\"cid:logo.png\""), std::string::npos);
     }
+    // The builder lists the same parts in the same order, and its header ends where the body's
+    // blank line begins.
+    const std::optional<BuiltMessage> built = mail.BuildMessage();
+    ASSERT_TRUE(built.has_value());
+    std::vector<std::string> built_types, built_files;
+    for (const BuiltMessage::Part& p : built->parts) {
+      built_types.push_back(p.content_type);
+      if (!p.file_name.empty()) built_files.push_back(p.file_name);
+    }
+    EXPECT_EQ(built_types, c.parts);
+    std::vector<std::string> files;
+    if (c.embed) files.push_back("logo.png");
+    if (c.attach) files.push_back("libro.pdf");
+    EXPECT_EQ(built_files, files);
+    EXPECT_TRUE(built->header.ends_with("\r\n"));
+    EXPECT_EQ(built->header.find("\r\n\r\n"), std::string::npos);
+    ExpectSound(ReadMessage(built->Bytes()));
   }
 }
 
