@@ -31,6 +31,12 @@ void RegistrarProcedimientosMaestros() {
   Registrar<ExaminarTiposDocumento>("ExaminarTiposDocumento");
   Registrar<ExaminarRubrosComerciales>("ExaminarRubrosComerciales");
   Registrar<FormularioRubrosComerciales>("FormularioRubrosComerciales");
+  Registrar<ExaminarClientes>("ExaminarClientes");
+  Registrar<FormularioClientes>("FormularioClientes");
+  rt::RegisterProcedure("Listado_Clientes", [](const rt::ProcedureArgs& args) {
+    Listado_Clientes(args.empty() ? std::string() : args.front());
+    return std::string();
+  });
 }
 
 }  // namespace merix::masters
