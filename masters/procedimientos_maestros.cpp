@@ -37,6 +37,12 @@ void RegistrarProcedimientosMaestros() {
     Listado_Clientes(args.empty() ? std::string() : args.front());
     return std::string();
   });
+  rt::RegisterProcedure("ExaminarProveedores", [](const rt::ProcedureArgs& args) {
+    ExaminarProveedores(args.empty() ? std::string() : args.front());
+    return std::string();
+  });
+  Registrar<FormularioProveedores>("FormularioProveedores");
+  Registrar<Listado_Proveedores>("Listado_Proveedores");
 }
 
 }  // namespace merix::masters

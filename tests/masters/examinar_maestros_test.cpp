@@ -78,6 +78,17 @@ const Examinar kExaminar[] = {
      "ez",
      {"Gómez Beto", "Núñez Fabián", "Pérez Dario"},
      "No hay mas ocurrencias."},
+    {"ExaminarProveedores",
+     "Examinando el archivo de Proveedores",
+     {" "},
+     Fixture::kProveedores,
+     1,
+     "go",
+     "Gómez Hnos",
+     2,
+     "ez",
+     {"Gómez Hnos", "Pérez SA"},
+     "No hay mas ocurrencias."},
 };
 
 class ExaminarMaestrosTest : public MaestrosTest {
@@ -167,8 +178,22 @@ class ExaminarMaestrosTest : public MaestrosTest {
         Agregar(dictionary::VentasDecl(), v);
         break;
       }
-      case Fixture::kProveedores:
+      case Fixture::kProveedores: {
+        const char* nombres[] = {"Agro Sur", "Bulonera Oeste", "Gas Norte", "Gómez Hnos",
+                                 "Pérez SA"};
+        std::uint16_t codigo = 21;
+        for (const char* nombre : nombres) {
+          dictionary::ProveedoresRecord p;
+          p.Cod_Proveedor = codigo++;
+          p.Nombre_Proveedor = nombre;
+          Agregar(dictionary::ProveedoresDecl(), p);
+        }
+        dictionary::ComprasRecord c;  // Gas Norte has sold to us
+        c.Cod_Compra = 1;
+        c.Cod_Proveedor = 23;
+        Agregar(dictionary::ComprasDecl(), c);
         break;
+      }
     }
   }
   std::set<Fixture> llenos_;
@@ -281,6 +306,15 @@ const Borrado kBorrado[] = {
      "García Carla",
      "Acosta Ana",
      "Ventas",
+     true},
+    {"ExaminarProveedores",
+     "Examinando el archivo de Proveedores",
+     {" "},
+     Fixture::kProveedores,
+     1,
+     "Gas Norte",
+     "Agro Sur",
+     "Compras",
      true},
 };
 
