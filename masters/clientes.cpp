@@ -194,7 +194,9 @@ class ExaminarClientesWindow : public services::BrowseWindow {
     w.State().busy = true;
     std::int64_t cantidad = View().Count();
     w.State().busy = false;
-    if (rt::ErrorCode() != 0) {
+    // A count cut short answers 0 with its error; a customer whose locality is missing leaves
+    // "not found" behind from its join, which is no failure.
+    if (cantidad == 0 && rt::ErrorCode() != 0 && rt::ErrorCode() != rt::kRecordNotFound) {
       // The view could not be read to its end: the number stays and the browse closes.
       contado_.reset();
       Post(rt::ev::CloseWindow);
