@@ -192,6 +192,7 @@ class ExaminarClientesWindow : public services::BrowseWindow {
     if (contado_ && *contado_ == filtro) return;
     rt::Window& w = GetWindow();
     w.State().busy = true;
+    w.Flush();  // the wait cursor shows while the whole view is read
     std::int64_t cantidad = View().Count();
     w.State().busy = false;
     // A count cut short answers 0 with its error; a customer whose locality is missing leaves

@@ -105,6 +105,7 @@ TEST_F(ClientesTest, TheCounterFollowsTheFilterAndAnInsertButNotAScroll) {
   EXPECT_EQ(Columna(w, 1),
             (Textos{"Acosta Ana", "García Carla", "Gómez Beto", "Núñez Fabián", "Pérez Dario"}));
   EXPECT_EQ(Cantidad(w), "5");
+  EXPECT_GE(ui_.BusyFlushes(w), 1);  // the count showed the wait cursor
   ui_.Press(w, "?SoloActivos");
   ASSERT_TRUE(ui_.Settle(w));
   EXPECT_EQ(Columna(w, 1).size(), 6u);
