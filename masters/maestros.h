@@ -1,7 +1,7 @@
 // The procedures of the reference tables, started or called by name through the procedure
 // registry: provinces, localities, VAT categories, commercial categories and document types,
-// each a browse with its update form (the document types are edited in the list itself), and
-// the default VAT categories of a first run.
+// each a browse with its update form (the document types are edited in the list itself), the
+// default VAT categories of a first run, and the customers and suppliers with their list reports.
 //
 //   RegistrarProcedimientosMaestros();          // at start-up, by app/
 //   rt::StartProcedure("ExaminarProvincia");    // from the frame's menu
@@ -11,7 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include <utility>
+#include <vector>
+
 #include "dictionary/archivos_maestros.h"
+#include "runtime/report/layout.h"
 #include "shell/services/browse.h"
 #include "shell/services/update_form.h"
 
@@ -58,5 +62,36 @@ const services::BrowseDecl& DeclExaminarRubrosComerciales();
 const services::FormDecl& DeclFormularioRubrosComerciales();
 void ExaminarRubrosComerciales();
 void FormularioRubrosComerciales();
+
+// ---- customers ----
+const services::BrowseDecl& DeclExaminarClientes();
+const services::FormDecl& DeclFormularioClientes();
+void ExaminarClientes();
+void FormularioClientes();
+// The list of the customers the browse shows: `orden` is the browse view's order, by name when it
+// names "CLI:Nombre_Cliente", by the customers' sort text otherwise.
+void Listado_Clientes(const std::string& orden);
+
+// ---- suppliers ----
+const services::BrowseDecl& DeclExaminarProveedores();
+const services::FormDecl& DeclFormularioProveedores();
+// The browse in a mode, of which only the first character counts, exactly: "T" the carriers,
+// "P" the suppliers that are not carriers, any other every supplier.
+void ExaminarProveedores(const std::string& modo);
+void FormularioProveedores();
+// The mode's "Filtro_2"; "" for every supplier.
+std::string FiltroModoProveedores(std::string_view modo);
+void Listado_Proveedores();
+// The page header of those lists: the company, page of pages, the run's time and date, `titulo`
+// and the column headings at their places, over a line.
+rt::report::Band EncabezadoListadoMaestro(const std::string& titulo,
+                                          const std::vector<std::pair<int, std::string>>& columnas);
+
+// ---- the lookups of the customer and supplier forms ----
+// The postcode in the localities browse, then checked by the file's own rule (with `message`).
+services::FormLookup LookupLocalidad(std::string field, services::LookupMessage message);
+// The VAT category in its browse, taxpayer categories only.
+services::FormLookup LookupCategIVA(std::string field);
+services::FormLookup LookupTipoDocumento(std::string field);
 
 }  // namespace merix::masters

@@ -31,6 +31,18 @@ void RegistrarProcedimientosMaestros() {
   Registrar<ExaminarTiposDocumento>("ExaminarTiposDocumento");
   Registrar<ExaminarRubrosComerciales>("ExaminarRubrosComerciales");
   Registrar<FormularioRubrosComerciales>("FormularioRubrosComerciales");
+  Registrar<ExaminarClientes>("ExaminarClientes");
+  Registrar<FormularioClientes>("FormularioClientes");
+  rt::RegisterProcedure("Listado_Clientes", [](const rt::ProcedureArgs& args) {
+    Listado_Clientes(args.empty() ? std::string() : args.front());
+    return std::string();
+  });
+  rt::RegisterProcedure("ExaminarProveedores", [](const rt::ProcedureArgs& args) {
+    ExaminarProveedores(args.empty() ? std::string() : args.front());
+    return std::string();
+  });
+  Registrar<FormularioProveedores>("FormularioProveedores");
+  Registrar<Listado_Proveedores>("Listado_Proveedores");
 }
 
 }  // namespace merix::masters

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "dictionary/archivos_maestros.h"
+#include "dictionary/archivos_ventas_compras.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
 #include "runtime/ui/message.h"
@@ -18,7 +20,15 @@ namespace {
 using Textos = std::vector<std::string>;
 using dictionary::ProvinciasRecord;
 
-enum class Fixture { kProvincias, kLocalidades, kCategoriasIVA, kTiposDocumento, kRubros };
+enum class Fixture {
+  kProvincias,
+  kLocalidades,
+  kCategoriasIVA,
+  kTiposDocumento,
+  kRubros,
+  kClientes,
+  kProveedores
+};
 
 struct Examinar {
   const char* procedure;
@@ -57,6 +67,28 @@ const Examinar kExaminar[] = {
      "no",
      {"Responsable Monotributo", "Responsable No Inscripto"},
      "No hay más ocurrencias"},
+    {"ExaminarClientes",
+     "Examinando el archivo de Clientes",
+     {},
+     Fixture::kClientes,
+     1,
+     "go",
+     "Gómez Beto",
+     2,
+     "ez",
+     {"Gómez Beto", "Núñez Fabián", "Pérez Dario"},
+     "No hay mas ocurrencias."},
+    {"ExaminarProveedores",
+     "Examinando el archivo de Proveedores",
+     {" "},
+     Fixture::kProveedores,
+     1,
+     "go",
+     "Gómez Hnos",
+     2,
+     "ez",
+     {"Gómez Hnos", "Pérez SA"},
+     "No hay mas ocurrencias."},
 };
 
 class ExaminarMaestrosTest : public MaestrosTest {
@@ -125,6 +157,41 @@ class ExaminarMaestrosTest : public MaestrosTest {
         c.Nombre_Cliente = "Mostrador";
         c.COD_IVA = 1;
         Agregar(dictionary::ClientesDecl(), c);
+        break;
+      }
+      case Fixture::kClientes: {
+        Llenar(Fixture::kProvincias);
+        const std::tuple<int, const char*, int> clientes[] = {
+            {11, "Acosta Ana", 0},  {12, "Gómez Beto", 0},   {13, "García Carla", 0},
+            {14, "Pérez Dario", 0}, {15, "Núñez Fabián", 0}, {16, "Zapata Elsa", 1}};
+        for (auto [codigo, nombre, inactivo] : clientes) {
+          dictionary::ClientesRecord c;
+          c.Cod_Cliente = static_cast<std::uint16_t>(codigo);
+          c.Nombre_Cliente = nombre;
+          c.COD_POSTAL = 3500;
+          c.Inactivo = static_cast<std::uint8_t>(inactivo);
+          Agregar(dictionary::ClientesDecl(), c);
+        }
+        dictionary::VentasRecord v;  // García Carla has bought
+        v.Cod_CpteVenta = 1;
+        v.Cod_Cliente = 13;
+        Agregar(dictionary::VentasDecl(), v);
+        break;
+      }
+      case Fixture::kProveedores: {
+        const char* nombres[] = {"Agro Sur", "Bulonera Oeste", "Gas Norte", "Gómez Hnos",
+                                 "Pérez SA"};
+        std::uint16_t codigo = 21;
+        for (const char* nombre : nombres) {
+          dictionary::ProveedoresRecord p;
+          p.Cod_Proveedor = codigo++;
+          p.Nombre_Proveedor = nombre;
+          Agregar(dictionary::ProveedoresDecl(), p);
+        }
+        dictionary::ComprasRecord c;  // Gas Norte has sold to us
+        c.Cod_Compra = 1;
+        c.Cod_Proveedor = 23;
+        Agregar(dictionary::ComprasDecl(), c);
         break;
       }
     }
@@ -231,6 +298,24 @@ const Borrado kBorrado[] = {
      "Chubut",
      "Localidades",
      true},
+    {"ExaminarClientes",
+     "Examinando el archivo de Clientes",
+     {},
+     Fixture::kClientes,
+     1,
+     "García Carla",
+     "Acosta Ana",
+     "Ventas",
+     true},
+    {"ExaminarProveedores",
+     "Examinando el archivo de Proveedores",
+     {" "},
+     Fixture::kProveedores,
+     1,
+     "Gas Norte",
+     "Agro Sur",
+     "Compras",
+     true},
 };
 
 TEST_F(ExaminarMaestrosTest, DeletionIsRefusedWhileUsedAndAllowedWhenFree) {
@@ -252,10 +337,11 @@ TEST_F(ExaminarMaestrosTest, DeletionIsRefusedWhileUsedAndAllowedWhenFree) {
     EXPECT_NE(std::find(filas.begin(), filas.end(), b.usada), filas.end());
     EXPECT_EQ(std::find(filas.begin(), filas.end(), b.libre), filas.end());
     auto m = Mostrados();
-    auto refusal = std::find_if(m.begin(), m.end(), [](const services::Mostrado& x) {
+    // This row's refusal: the last one shown.
+    auto refusal = std::find_if(m.rbegin(), m.rend(), [](const services::Mostrado& x) {
       return x.caption == "Error de Integridad Referencial (Borrado)";
     });
-    ASSERT_NE(refusal, m.end());
+    ASSERT_NE(refusal, m.rend());
     EXPECT_NE(refusal->text.find(b.archivo), std::string::npos) << refusal->text;
     Cerrar(w);
   }

@@ -1,6 +1,7 @@
 // The reference tables under the Qt back end: each browse with a few rows and the form it opens
 // to insert, and a document-type row open for editing in the list, opened and closed as a user
-// does. Set MERIX_CAPTURAS to a folder to have each window written there.
+// does; the customers and suppliers with their forms, the suppliers' "Browse Actions" box and a
+// preview page of each list. Set MERIX_CAPTURAS to a folder to have each window written there.
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,9 +21,11 @@
 #include "masters/alta_categorias_iva.h"
 #include "masters/maestros.h"
 #include "runtime/data/storage.h"
+#include "runtime/report/preview.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "shell/services/browse_in_place.h"
+#include "shell/services/browse_toolbox.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
 
 namespace merix::rt::qt {
@@ -199,6 +202,127 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
       ASSERT_TRUE(Until([&] { return linea->text() == "Libreta de Enrolamiento"; }));
       Capture(w, std::string(v.name) + "_en_linea");
     }
+    Server().WindowWidget(w)->close();
+    ASSERT_TRUE(WaitClosed(w));
+    ASSERT_TRUE(Until([&] { return done.load(); }));
+  }
+  EXPECT_TRUE(LeaveDataFolder(carpeta));
+}
+
+void ClientesYProveedores() {
+  const std::tuple<const char*, const char*, std::uint32_t, const char*> filas[] = {
+      {"Acosta Ana", "Mitre 100", 3500, "4421"},
+      {"Gómez Beto", "San Martín 5", 5000, "4422"},
+      {"García Carla", "Mitre 200", 3500, "3511"},
+      {"Pérez Dario", "Belgrano 9", 9999, "4423"},
+      {"Núñez Fabián", "Rivadavia 1", 2000, "3512"}};
+  std::vector<dictionary::ClientesRecord> clientes(5);
+  std::vector<dictionary::ProveedoresRecord> proveedores(5);
+  for (std::size_t i = 0; i < 5; ++i) {
+    auto [nombre, domicilio, postal, telefono] = filas[i];
+    clientes[i].Cod_Cliente = static_cast<std::uint16_t>(i + 1);
+    clientes[i].Nombre_Cliente = nombre;
+    clientes[i].Domicilio_Cliente = domicilio;
+    clientes[i].COD_POSTAL = postal;
+    clientes[i].Telefono1_Cliente = telefono;
+    clientes[i].CUIT_CLIENTE = 20000000001.0 + static_cast<double>(i) * 1000;
+    proveedores[i].Cod_Proveedor = static_cast<std::uint16_t>(i + 1);
+    proveedores[i].Nombre_Proveedor = std::string("Distribuidora ") + nombre;
+    proveedores[i].Domicilio_Proveedor = domicilio;
+    proveedores[i].COD_POSTAL = postal;
+    proveedores[i].Telefono1_Proveedor = telefono;
+  }
+  Agregar(dictionary::ClientesDecl(), clientes);
+  Agregar(dictionary::ProveedoresDecl(), proveedores);
+}
+
+TEST_F(QtTest, CustomersAndSuppliersWithTheirFormsBoxAndLists) {
+  std::filesystem::path carpeta =
+      std::filesystem::temp_directory_path() / ("clientes_qt_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(carpeta / "PDF");
+  StorageConfig config;
+  config.data_folder = carpeta.string();
+  ASSERT_EQ(ConfigureStorage(config), "");
+  dictionary::ReiniciaVariablesGlobales();
+  dictionary::InstallThreadSetup();
+  masters::RegistrarProcedimientosMaestros();
+  Datos();
+  ClientesYProveedores();
+  dictionary::NombreEmpresa.Set("Ferretería El Tornillo S.R.L.");
+  const Ventana ventanas[] = {
+      {"ExaminarClientes",
+       {},
+       "Examinando el archivo de Clientes",
+       "Actualizando un registro de Clientes",
+       "clientes"},
+      {"ExaminarProveedores",
+       {" "},
+       "Examinando el archivo de Proveedores",
+       "Actualizando un registro de Proveedores",
+       "proveedores"},
+  };
+  for (const Ventana& v : ventanas) {
+    SCOPED_TRACE(v.procedure);
+    std::atomic<bool> done{false};
+    std::string procedure = v.procedure;
+    std::vector<std::string> args = v.args;
+    RunOnThread([procedure, args] { CallProcedure(procedure, args); }, done);
+    int w = WaitWindow(v.title);
+    ASSERT_NE(w, 0);
+    auto* tree = Server().ControlWidget(w, "?List")->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(Until([&] { return tree->topLevelItemCount() == 5; }));
+    if (v.args.empty()) {
+      auto* cantidad = Widget<QLabel>(w, "?Cantidad");
+      ASSERT_NE(cantidad, nullptr);
+      ASSERT_TRUE(Until([&] { return cantidad->text().trimmed() == "5"; }));
+    }
+    Capture(w, v.name);
+    if (!v.args.empty()) {
+      auto* botonera = Widget<QAbstractButton>(w, "?Botonera");
+      ASSERT_NE(botonera, nullptr);
+      Activate(w);
+      QTest::mouseClick(botonera, Qt::LeftButton);
+      int caja = WaitWindow(services::kTituloAcciones);
+      ASSERT_NE(caja, 0);
+      Capture(caja, "acciones");
+    }
+    auto* agregar = Widget<QAbstractButton>(w, "?INSERT");
+    ASSERT_NE(agregar, nullptr);
+    ASSERT_TRUE(Until([&] { return agregar->isEnabled() && agregar->isVisible(); }));
+    Activate(w);
+    QTest::mouseClick(agregar, Qt::LeftButton);
+    int f = WaitWindow(v.form);
+    ASSERT_NE(f, 0);
+    Capture(f, std::string(v.name) + "_formulario");
+    auto* cancelar = Widget<QAbstractButton>(f, "?CANCEL");
+    ASSERT_NE(cancelar, nullptr);
+    QTest::mouseClick(cancelar, Qt::LeftButton);
+    ASSERT_TRUE(WaitClosed(f));
+    Server().WindowWidget(w)->close();
+    ASSERT_TRUE(WaitClosed(w));
+    ASSERT_TRUE(Until([&] { return done.load(); }));
+  }
+
+  // A preview page of each list, as the browses start them with their box ticked.
+  const std::tuple<const char*, const char*, const char*, const char*> listados[] = {
+      {"Listado_Clientes", "CLI:Inactivo = 0", "Listado de Clientes", "listado_clientes"},
+      {"Listado_Proveedores", "PRO:Inactivo = 0", "Listado de Proveedores", "listado_proveedores"}};
+  for (auto [procedure, filtro, titulo, nombre] : listados) {
+    SCOPED_TRACE(procedure);
+    std::atomic<bool> done{false};
+    std::string p = procedure, fil = filtro;
+    RunOnThread(
+        [p, fil] {
+          dictionary::FiltroListado() = fil;
+          dictionary::ModoListado.Set("N");
+          CallProcedure(p, {"+CLI:Nombre_Cliente"});
+        },
+        done);
+    int w = WaitWindow(std::string(report::kPreviewTitle) + " - " + titulo);
+    ASSERT_NE(w, 0);
+    QTest::qWait(300);
+    Capture(w, nombre);
     Server().WindowWidget(w)->close();
     ASSERT_TRUE(WaitClosed(w));
     ASSERT_TRUE(Until([&] { return done.load(); }));

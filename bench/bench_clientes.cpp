@@ -1,0 +1,238 @@
+// The customers browse against raw SQLite over the same customers, as many as the customer code
+// can number (65,535), the browse driven on its own procedure thread through the headless back
+// end as a user drives it:
+//   clientes_recarga   unticking "Solo Clientes Activos": the first page of every customer, each
+//                      with its locality, and the counter. The reference reads that page with a
+//                      keyset query joined to the localities, formats its cells with the same
+//                      pictures and counts the rows that pass (all of them) over one raw scan in
+//                      C++.
+//   clientes_localizar a name typed on the list, one character at a time: each moves the list to
+//                      the first customer at or after the text. The reference runs one keyset
+//                      query from each prefix and formats that page.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/clientes_bench.h"
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/globales.h"
+#include "dictionary/por_hilo.h"
+#include "masters/maestros.h"
+#include "runtime/core/picture.h"
+#include "runtime/data/storage.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/headless/headless.h"
+#include "runtime/ui/message.h"
+
+namespace {
+
+using namespace merix;
+using namespace merix::bench;
+
+constexpr int kCantidad = 65535;  // every code of CLI:Cod_Cliente
+constexpr int kLote = 5000;
+int g_rondas = 5;  // MERIX_BENCH_RONDAS: more, for a run under a profiler
+constexpr const char* kTitulo = "Examinando el archivo de Clientes";
+constexpr const char* kTecleado = "ortiz 9999";
+const char* const kNombres[] = {"Pérez",  "Núñez",  "Álvarez", "gómez",
+                                "Ibáñez", "Zapata", "Ñandú",   "ortiz"};
+const char* const kPicturas[] = {"@n6", "@s40", "@s40", "@s50", "@s20", "@n1"};
+
+std::string g_folder;
+
+void Llenar() {
+  rt::File<dictionary::LocalidadesRecord> loc(dictionary::LocalidadesDecl());
+  rt::File<dictionary::ClientesRecord> cli(dictionary::ClientesDecl());
+  if (!loc.Open() || !cli.Open()) std::abort();
+  for (int i = 0; i < 10; ++i) {
+    loc.rec.Cod_Postal = static_cast<std::uint32_t>(3500 + i);
+    loc.rec.NombreLocalidad = "Localidad " + std::to_string(i);
+    if (!loc.Add()) std::abort();
+  }
+  for (int i = 0; i < kCantidad; i += kLote) {
+    if (!rt::Logout(5, {&cli})) std::abort();
+    for (int j = i; j < i + kLote && j < kCantidad; ++j) {
+      dictionary::ClientesRecord& c = cli.rec;
+      c = {};
+      c.Cod_Cliente = static_cast<std::uint16_t>(j + 1);
+      c.Nombre_Cliente = std::string(kNombres[j % 8]) + " " + std::to_string(j);
+      c.Domicilio_Cliente = "Calle " + std::to_string(j % 977);
+      c.COD_POSTAL = static_cast<std::uint32_t>(3500 + j % 11);  // one in 11 without locality
+      c.Telefono1_Cliente = std::to_string(4000000 + j);
+      c.Inactivo = j % 5 == 0 ? 1 : 0;
+      if (!cli.Add()) std::abort();
+    }
+    if (!rt::Commit()) std::abort();
+  }
+}
+
+// ---- raw SQLite -------------------------------------------------------------------------------
+
+// One page from the keyset query `q` (its first parameter bound by the caller), formatted.
+int PaginaCruda(sqlite3_stmt* q, std::vector<std::string>& celdas) {
+  celdas.clear();
+  int filas = 0;
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    ++filas;
+    for (int c = 0; c < 6; ++c) {
+      if (c == 0 || c == 5) {
+        celdas.push_back(core::FormatPicture(sqlite3_column_int64(q, c + 1), kPicturas[c]));
+      } else {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(q, c + 1));
+        celdas.push_back(core::FormatPicture(std::string_view(t ? t : ""), kPicturas[c]));
+      }
+    }
+  }
+  sqlite3_reset(q);
+  return filas;
+}
+
+struct Crudo {
+  sqlite3* db = nullptr;
+  sqlite3_stmt *desde = nullptr, *todos = nullptr;
+  explicit Crudo(int filas) {
+    db = OpenRawConnection(g_folder);
+    const std::string clientes = dictionary::ClientesDecl().TableName(),
+                      localidades = dictionary::LocalidadesDecl().TableName();
+    std::string cols =
+        "SELECT c.rowid, c.\"Cod_Cliente\", c.\"Nombre_Cliente\", c.\"Domicilio_Cliente\", "
+        "l.\"NombreLocalidad\", c.\"Telefono1_Cliente\", c.\"Inactivo\" FROM \"" +
+        clientes + "\" c LEFT JOIN \"" + localidades +
+        "\" l ON l.\"Cod_Postal\" = c.\"COD_POSTAL\" ";
+    sqlite3_prepare_v2(db,
+                       (cols +
+                        "WHERE c.\"Nombre_Cliente\" >= ?1 ORDER BY c.\"Nombre_Cliente\", "
+                        "c.rowid LIMIT " +
+                        std::to_string(filas))
+                           .c_str(),
+                       -1, &desde, nullptr);
+    sqlite3_prepare_v2(db, ("SELECT \"Inactivo\" FROM \"" + clientes + "\"").c_str(), -1, &todos,
+                       nullptr);
+    if (!desde || !todos) std::abort();
+  }
+  ~Crudo() {
+    sqlite3_finalize(desde);
+    sqlite3_finalize(todos);
+    sqlite3_close(db);
+  }
+  int Pagina(const std::string& texto, std::vector<std::string>& celdas) {
+    sqlite3_bind_text(desde, 1, texto.data(), static_cast<int>(texto.size()), SQLITE_TRANSIENT);
+    return PaginaCruda(desde, celdas);
+  }
+  std::int64_t Contar() {
+    // No filter once the box is unticked: every row passes, each read and tested.
+    std::int64_t n = 0;
+    while (sqlite3_step(todos) == SQLITE_ROW)
+      if (sqlite3_column_int(todos, 0) >= 0) ++n;
+    sqlite3_reset(todos);
+    return n;
+  }
+};
+
+void Referencia(int filas) {
+  Crudo crudo(filas);
+  std::vector<std::string> celdas;
+  for (int r = 0; r < g_rondas; ++r) {
+    auto inicio = std::chrono::steady_clock::now();
+    int leidas = crudo.Pagina("", celdas);
+    std::int64_t contadas = crudo.Contar();
+    if (leidas != filas || contadas != kCantidad) {
+      std::fprintf(stderr, "bench_clientes: %d filas de %d, %lld contadas\n", leidas, filas,
+                   static_cast<long long>(contadas));
+      std::abort();
+    }
+    Keep("clientes_recarga/raw", inicio);
+
+    inicio = std::chrono::steady_clock::now();
+    std::u32string tecleado = core::ToU32(kTecleado);
+    for (std::size_t i = 1; i <= tecleado.size(); ++i)
+      if (crudo.Pagina(core::ToUtf8(tecleado.substr(0, i)), celdas) == 0) std::abort();
+    Keep("clientes_localizar/raw", inicio);
+  }
+}
+
+// ---- ours -------------------------------------------------------------------------------------
+
+std::string Cantidad(rt::HeadlessDriver& ui, int w) {
+  return std::string(core::TrimBlanks(ui.Text(w, "?Cantidad")));
+}
+
+[[noreturn]] void Falla(int paso) {
+  std::fprintf(stderr, "bench_clientes: falla en el paso %d\n", paso);
+  std::abort();
+}
+
+// The rows of the page the browse shows.
+int Nuestro(rt::HeadlessDriver& ui) {
+  rt::RegisterProcedure("AbrirClientes", [](const rt::ProcedureArgs&) {
+    dictionary::SolicitudGlobal() = 0;
+    rt::CallProcedure("ExaminarClientes");
+    return std::string();
+  });
+  rt::StartProcedure("AbrirClientes");
+  int w = ui.WaitWindow(kTitulo, std::chrono::seconds(60));
+  if (w == 0 || !ui.Settle(w, std::chrono::seconds(60))) Falla(1);
+  int filas = static_cast<int>(ui.Control(w, "?List").rows.size());
+  const std::string todos(core::TrimBlanks(core::FormatPicture(kCantidad, "@n13")));
+  for (int r = 0; r < g_rondas; ++r) {
+    if (!ui.Control(w, "?SoloActivos").checked) Falla(2);
+    auto inicio = std::chrono::steady_clock::now();
+    ui.Press(w, "?SoloActivos");
+    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(3);
+    Keep("clientes_recarga/ours", inicio);
+    if (Cantidad(ui, w) != todos) Falla(4);
+
+    ui.PickRow(w, "?List", 1);  // the keys go to the list
+    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(0);
+    inicio = std::chrono::steady_clock::now();
+    ui.Keys(w, kTecleado);
+    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(5);
+    Keep("clientes_localizar/ours", inicio);
+    if (ui.Value(w, "?Locator") != kTecleado) Falla(6);
+
+    ui.Send(w, "?List", rt::ev::ScrollTop);  // ends the locator's text
+    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(7);
+    ui.Press(w, "?SoloActivos");  // ticked again for the next round
+    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(8);
+  }
+  ui.Press(w, "?CLOSE");
+  if (!ui.WaitClosed(w, std::chrono::seconds(60))) Falla(9);
+  if (!rt::WaitForProcedureThreads(std::chrono::seconds(60))) Falla(10);
+  return filas;
+}
+
+}  // namespace
+
+int main() {
+  if (const char* rondas = std::getenv("MERIX_BENCH_RONDAS"))
+    g_rondas = std::max(1, std::atoi(rondas));
+  g_folder = MakeTempFolder();
+  if (!rt::ConfigureStorage({g_folder, g_folder, 5000}).empty()) return 1;
+  dictionary::InstallThreadSetup();
+  masters::RegistrarProcedimientosMaestros();
+  rt::SetMessageHook([](const rt::MessageArgs& a) {
+    std::fprintf(stderr, "%s: %s\n", a.caption.value_or("").c_str(), a.text.c_str());
+    return 1u;
+  });
+  Llenar();
+  rt::CloseThreadConnection();
+  int filas = 0;
+  {
+    rt::HeadlessDriver ui;
+    filas = Nuestro(ui);
+  }
+  if (filas <= 0) return 1;
+  Referencia(filas);
+  std::printf("%d customers, pages of %d rows, best of %d\n", kCantidad, filas, g_rondas);
+  for (const auto& [nombre, segundos] : Seconds())
+    std::printf("%-28s %8.2f ms\n", nombre.c_str(), segundos * 1000);
+  std::filesystem::remove_all(g_folder);
+  PrintRatios({"clientes_recarga", "clientes_localizar"});
+  return 0;
+}
