@@ -28,6 +28,7 @@
 
 #include <QTreeWidget>
 #include "runtime/threads/events.h"
+#include "runtime/ui/qt/colours.h"
 #include "runtime/ui/qt/icons.h"
 #include "runtime/ui/qt/list_control.h"
 #include "runtime/ui/qt/window_mirror.h"
