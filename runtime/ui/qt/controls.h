@@ -27,7 +27,12 @@ class ControlBuilder {
   static QWidget* FocusTarget(const ControlWidgets& cw);
 
  private:
-  void Connect(ControlWidgets& cw);
+  // One adapter per control kind, and the table that finds it (controls.cpp).
+  struct Changes;
+  struct Adapter;
+  struct Kinds;
+  static const Adapter& AdapterFor(ControlType type);
+
   void ApplyColours(QWidget* w, const ControlState& c);
   void MakeMenu(ControlWidgets& cw);
 
