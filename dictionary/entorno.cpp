@@ -70,8 +70,8 @@ std::string VariableEntorno(long indice) {
   return *valor;
 }
 
-rt::Outcome AbrirDocumento(long /*ventana*/, std::string_view destino) {
-  rt::Outcome resultado = rt::OpenDocument(destino);
+core::Outcome AbrirDocumento(long /*ventana*/, std::string_view destino) {
+  core::Outcome resultado = rt::OpenDocument(destino);
   if (!resultado) rt::DebugOutput("AbrirDocumento: " + resultado.error);
   return resultado;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/outcome.h"
 #include "runtime/settings/paths.h"
 
 namespace merix::dictionary {
@@ -27,6 +28,6 @@ std::string VariableEntorno(long indice);
 // Hands a file, an http(s) address or a "mailto:" link to the desktop, as the user's system
 // opens it. Anything else is refused; the callers may ignore the outcome, which is also written
 // to the debug output when it is a refusal.
-rt::Outcome AbrirDocumento(long ventana, std::string_view destino);
+core::Outcome AbrirDocumento(long ventana, std::string_view destino);
 
 }  // namespace merix::dictionary

@@ -117,7 +117,7 @@ void EscribePrimeraConfiguracion(const rt::IniFile& ini) {
       {"General", "DiasToleranciaCargaFecha", "7"},
   };
   for (const Clave& c : kPorDefecto) {
-    rt::Outcome hecho = ini.Update(c.seccion, c.clave, c.valor);
+    core::Outcome hecho = ini.Update(c.seccion, c.clave, c.valor);
     if (!hecho)
       DepuradorGlobal().TraceLines("InicializaVariablesGlobales -> " + hecho.error, "", 0);
   }
@@ -216,7 +216,7 @@ void InicializaVariablesGlobales() {
   // registry is read and then replaced.
   (void)rt::ReadRegistryText(rt::RegistryHive::kCurrentUser, kClaveRegistro, "BackColor");
   BackColor.store(kBackColorPorDefecto);
-  rt::Outcome escrito =
+  core::Outcome escrito =
       rt::WriteRegistryValue(rt::RegistryHive::kCurrentUser, kClaveRegistro, "BackColor",
                              rt::RegistryValue::Text(std::to_string(kBackColorPorDefecto)));
   if (!escrito)

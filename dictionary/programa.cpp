@@ -73,10 +73,11 @@ std::string SettingsFile::Fetch(std::string_view section, std::string_view key,
   return file_->Fetch(section, key, default_value);
 }
 
-rt::Outcome SettingsFile::Update(std::string_view section, std::string_view key,
-                                 std::string_view value) {
+core::Outcome SettingsFile::Update(std::string_view section, std::string_view key,
+                                   std::string_view value) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!file_) return rt::Outcome::Fail("El archivo de configuración del programa no está abierto.");
+  if (!file_)
+    return core::Outcome::Fail("El archivo de configuración del programa no está abierto.");
   return file_->Update(section, key, value);
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/outcome.h"
 #include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
 
@@ -58,7 +59,7 @@ class SettingsFile {
   std::string Fetch(std::string_view section, std::string_view key,
                     std::string_view default_value = "") const;
   // Refused (with the Spanish reason) when the file is closed or cannot be written.
-  rt::Outcome Update(std::string_view section, std::string_view key, std::string_view value);
+  core::Outcome Update(std::string_view section, std::string_view key, std::string_view value);
 
  private:
   mutable std::mutex mutex_;

@@ -377,7 +377,7 @@ bool TableRelations::Update(ChangedElsewhere mode) {
         }
       }
       ok = ok && access_.Update(mode);
-      if (ok && acting) ok = ApplyUpdateRules(old.get()) == Outcome::kDone;
+      if (ok && acting) ok = ApplyUpdateRules(old.get()) == RuleResult::kDone;
       if (ok) {
         written = t.Commit();
         if (!written)
@@ -404,21 +404,21 @@ bool TableRelations::ReadStored(void* into) {
   return ok;
 }
 
-TableRelations::Outcome TableRelations::ApplyUpdateRules(const void* old_record) {
+TableRelations::RuleResult TableRelations::ApplyUpdateRules(const void* old_record) {
   const rt::FileDecl& decl = Decl();
   for (const Relation& r : RulesOwner().List()) {
     if (r.entry->update == RelationRule::kNone) continue;
     const int field = FieldByColumn(decl, r.entry->field);
     if (LinkText(decl, field, old_record) == LinkText(decl, field, access_.Record())) continue;
-    Outcome o =
+    RuleResult o =
         CascadeInto(r, old_record, access_.Record(), r.entry->update == RelationRule::kClear);
-    if (o != Outcome::kDone) return o;
+    if (o != RuleResult::kDone) return o;
   }
-  return Outcome::kDone;
+  return RuleResult::kDone;
 }
 
-TableRelations::Outcome TableRelations::CascadeInto(const Relation& r, const void* old_record,
-                                                    const void* new_record, bool clear) {
+TableRelations::RuleResult TableRelations::CascadeInto(const Relation& r, const void* old_record,
+                                                       const void* new_record, bool clear) {
   const rt::FileDecl& decl = Decl();
   const int field = FieldByColumn(decl, r.entry->field);
   TableAccess& other = RelatedAccess(r);
@@ -429,14 +429,14 @@ TableRelations::Outcome TableRelations::CascadeInto(const Relation& r, const voi
   const std::string old_value = LinkText(decl, field, old_record);
   auto saved = od.make_record();
   od.copy(saved.get(), other.Record());
-  auto finish = [&](Outcome o) {
+  auto finish = [&](RuleResult o) {
     od.copy(other.Record(), saved.get());
     return o;
   };
 
   other.File().Clear();
   WriteText(od, related_field, other.Record(), ReadText(decl, field, old_record));
-  if (LinkText(od, related_field, other.Record()) != old_value) return finish(Outcome::kDone);
+  if (LinkText(od, related_field, other.Record()) != old_value) return finish(RuleResult::kDone);
   const std::string new_text = clear ? std::string() : ReadText(decl, field, new_record);
   other.File().SetAt(related_key);
   while (other.File().Next() && LinkText(od, related_field, other.Record()) == old_value) {
@@ -445,18 +445,18 @@ TableRelations::Outcome TableRelations::CascadeInto(const Relation& r, const voi
                              MessageContext::ForFile(related_label));
       // The record's linking field goes back to the value it had.
       WriteText(decl, field, access_.Record(), ReadText(decl, field, old_record));
-      return finish(Outcome::kRefused);
+      return finish(RuleResult::kRefused);
     }
     WriteText(od, related_field, other.Record(), new_text);
     if (!clear && LinkText(od, related_field, other.Record()) != core::Upper(new_text)) {
       ShowDoesNotFit(related_label, r.entry->related_field, new_text);
-      return finish(Outcome::kRefused);
+      return finish(RuleResult::kRefused);
     }
     // The related record is written under its own file's rules, inside this transaction.
     TableRelations& writer = &other == &r.related->Access() ? *r.related : Relations(od);
-    if (!writer.Update()) return finish(Outcome::kFailed);
+    if (!writer.Update()) return finish(RuleResult::kFailed);
   }
-  return finish(Outcome::kDone);
+  return finish(RuleResult::kDone);
 }
 
 }  // namespace merix::dictionary

@@ -97,10 +97,10 @@ class TableRelations {
   TableAccess& RelatedAccess(const Relation& r);
   bool Begin();
   bool ApplyDeleteRules();
-  enum class Outcome { kDone, kRefused, kFailed };
-  Outcome ApplyUpdateRules(const void* old_record);
-  Outcome CascadeInto(const Relation& r, const void* old_record, const void* new_record,
-                      bool clear);
+  enum class RuleResult { kDone, kRefused, kFailed };
+  RuleResult ApplyUpdateRules(const void* old_record);
+  RuleResult CascadeInto(const Relation& r, const void* old_record, const void* new_record,
+                         bool clear);
   bool ReadStored(void* into);
 
   TableAccess& access_;

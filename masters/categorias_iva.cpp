@@ -110,9 +110,9 @@ const FormDecl& DeclFormularioCategIVA() {
 
 namespace {
 
-class ExaminarCategIVAWindow : public services::BrowseWindow {
+class VentanaExaminarCategIVA : public services::BrowseWindow {
  public:
-  explicit ExaminarCategIVAWindow(std::string modo)
+  explicit VentanaExaminarCategIVA(std::string modo)
       : BrowseWindow(DeclExaminarCategIVA()), modo_(std::move(modo)) {}
 
  protected:
@@ -139,9 +139,9 @@ class ExaminarCategIVAWindow : public services::BrowseWindow {
   std::string modo_;
 };
 
-class FormularioCategIVAWindow : public services::UpdateForm {
+class VentanaFormularioCategIVA : public services::UpdateForm {
  public:
-  FormularioCategIVAWindow() : UpdateForm(DeclFormularioCategIVA()) {}
+  VentanaFormularioCategIVA() : UpdateForm(DeclFormularioCategIVA()) {}
 
  protected:
   // The administrator may type the voucher letter and reaches it with Tab.
@@ -155,12 +155,12 @@ class FormularioCategIVAWindow : public services::UpdateForm {
 }  // namespace
 
 void ExaminarCategIVA(const std::string& modo) {
-  ExaminarCategIVAWindow browse(modo);
+  VentanaExaminarCategIVA browse(modo);
   browse.Run();
 }
 
 void FormularioCategIVA() {
-  FormularioCategIVAWindow form;
+  VentanaFormularioCategIVA form;
   form.Run();
 }
 

@@ -96,9 +96,9 @@ namespace {
 
 constexpr int kProvinciaMaxima = 99;  // what two characters can name
 
-class FormularioLocalidadesWindow : public services::UpdateForm {
+class VentanaFormularioLocalidades : public services::UpdateForm {
  public:
-  FormularioLocalidadesWindow() : UpdateForm(DeclFormularioLocalidades()) {}
+  VentanaFormularioLocalidades() : UpdateForm(DeclFormularioLocalidades()) {}
 
   int OnAccepted(int control) override {
     if (control == ControlOf("LOC:COD_PROVINCIA") && Request() != rt::RequestView) {
@@ -141,7 +141,7 @@ void ExaminarLocalidades() {
 }
 
 void FormularioLocalidades() {
-  FormularioLocalidadesWindow form;
+  VentanaFormularioLocalidades form;
   form.Run();
 }
 

@@ -68,9 +68,9 @@ inline constexpr const char* kDescripcionVacia = "La descripción del rubro no p
 
 namespace {
 
-class ExaminarRubrosComercialesWindow : public services::BrowseWindow {
+class VentanaExaminarRubrosComerciales : public services::BrowseWindow {
  public:
-  ExaminarRubrosComercialesWindow()
+  VentanaExaminarRubrosComerciales()
       : BrowseWindow(DeclExaminarRubrosComerciales()), resizer_(GetWindow()) {}
 
   int OnWindowEvent(const rt::Event& e) override {
@@ -85,9 +85,9 @@ class ExaminarRubrosComercialesWindow : public services::BrowseWindow {
   services::WindowResizer resizer_;
 };
 
-class FormularioRubrosComercialesWindow : public services::UpdateForm {
+class VentanaFormularioRubrosComerciales : public services::UpdateForm {
  public:
-  FormularioRubrosComercialesWindow()
+  VentanaFormularioRubrosComerciales()
       : UpdateForm(DeclFormularioRubrosComerciales()), resizer_(GetWindow()) {
     rt::Window& w = GetWindow();
     using services::kMoveDown, services::kMoveRight, services::kStretchHeight,
@@ -148,12 +148,12 @@ class FormularioRubrosComercialesWindow : public services::UpdateForm {
 }  // namespace
 
 void ExaminarRubrosComerciales() {
-  ExaminarRubrosComercialesWindow browse;
+  VentanaExaminarRubrosComerciales browse;
   browse.Run();
 }
 
 void FormularioRubrosComerciales() {
-  FormularioRubrosComercialesWindow form;
+  VentanaFormularioRubrosComerciales form;
   form.Run();
 }
 

@@ -53,9 +53,9 @@ const BrowseDecl& DeclExaminarTiposDocumento() {
 
 namespace {
 
-class ExaminarTiposDocumentoWindow : public services::BrowseWindow {
+class VentanaExaminarTiposDocumento : public services::BrowseWindow {
  public:
-  ExaminarTiposDocumentoWindow()
+  VentanaExaminarTiposDocumento()
       : BrowseWindow(DeclExaminarTiposDocumento()),
         editor_(*this, {{"TDO:IdTipoDoc", "@n7", 0},
                         {"TDO:Desc", "@s250", 1},
@@ -108,7 +108,7 @@ class ExaminarTiposDocumentoWindow : public services::BrowseWindow {
 }  // namespace
 
 void ExaminarTiposDocumento() {
-  ExaminarTiposDocumentoWindow browse;
+  VentanaExaminarTiposDocumento browse;
   browse.Run();
 }
 

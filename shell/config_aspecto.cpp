@@ -188,8 +188,8 @@ class VentanaAspecto : public services::CommonWindow {
   }
 
   bool Escribe(const char* nombre, const std::string& valor) {
-    rt::Outcome escrito = rt::WriteRegistryValue(rt::RegistryHive::kCurrentUser, Clave(), nombre,
-                                                 rt::RegistryValue::Text(valor));
+    core::Outcome escrito = rt::WriteRegistryValue(rt::RegistryHive::kCurrentUser, Clave(), nombre,
+                                                   rt::RegistryValue::Text(valor));
     if (escrito) return true;
     rt::Message("No se pudo guardar \"" + std::string(nombre) + "\" en la clave|" + Clave() + "||" +
                     escrito.error,

@@ -191,7 +191,7 @@ class VentanaParametros : public services::CommonWindow {
     claves.push_back({"General", "DiasToleranciaCargaFecha", std::to_string(v_.tolerancia)});
     claves.push_back({"General", "MailContador", v_.mail.Text()});
     for (const Clave& c : claves) {
-      rt::Outcome escrito = ini_.Update(c.seccion, c.clave, c.valor);
+      core::Outcome escrito = ini_.Update(c.seccion, c.clave, c.valor);
       if (escrito) continue;
       rt::Message("No se pudo guardar la configuración en el archivo|" +
                       dic::ArchivoINISistema.Get() + "||" + escrito.error,

@@ -85,7 +85,7 @@ void ResetearPosicionVentanas() {
   int fallidas = 0;
   for (std::string_view procedimiento : kCatalogoProcedimientos) {
     for (std::string_view clave : kClavesPosicion) {
-      rt::Outcome o = ini.Update(procedimiento, clave, "");
+      core::Outcome o = ini.Update(procedimiento, clave, "");
       if (o) continue;
       // The first reason is enough to tell the user; the rest would repeat it.
       if (fallidas++ == 0) fallas = o.error;

@@ -122,18 +122,19 @@ int LineHeight(const Font& font) {
   return static_cast<int>(std::ceil(QFontMetricsF(ReportFont(font)).lineSpacing()));
 }
 
-Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path, const PdfInfo& info) {
+core::Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path,
+                       const PdfInfo& info) {
   std::string name = PathText(path);
   std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(temp.data());
   if (fd < 0)
-    return Outcome::Fail("No se pudo escribir el archivo PDF \"" + name +
-                         "\": " + std::strerror(errno) + ".");
+    return core::Outcome::Fail("No se pudo escribir el archivo PDF \"" + name +
+                               "\": " + std::strerror(errno) + ".");
   ::close(fd);
   auto fail = [&](std::string why) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
-    return Outcome::Fail("No se pudo escribir el archivo PDF \"" + name + "\": " + why);
+    return core::Outcome::Fail("No se pudo escribir el archivo PDF \"" + name + "\": " + why);
   };
   {
     QPdfWriter writer(Q(temp));
@@ -157,10 +158,10 @@ Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path, cons
   return {};
 }
 
-Outcome PrintPages(const PageSpool& spool, const PrintJob& job) {
+core::Outcome PrintPages(const PageSpool& spool, const PrintJob& job) {
   int last = job.to > 0 ? std::min(job.to, spool.Count()) : spool.Count();
   int first = std::max(job.from, 1);
-  if (first > last) return Outcome::Fail("No hay páginas para imprimir en el rango elegido.");
+  if (first > last) return core::Outcome::Fail("No hay páginas para imprimir en el rango elegido.");
   QPrinter printer(QPrinter::HighResolution);
   int copies = std::max(job.copies, 1);
   std::vector<int> pages;
@@ -185,9 +186,10 @@ Outcome PrintPages(const PageSpool& spool, const PrintJob& job) {
   std::error_code ignored;
   const bool is_new =
       !job.output_file.empty() && !std::filesystem::exists(job.output_file, ignored);
-  if (!painter.begin(&printer)) return Outcome::Fail("No se pudo imprimir en " + target + ".");
+  if (!painter.begin(&printer))
+    return core::Outcome::Fail("No se pudo imprimir en " + target + ".");
   PaintAll(printer, painter, spool, pages);
-  if (!painter.end()) return Outcome::Fail("La impresión en " + target + " no terminó.");
+  if (!painter.end()) return core::Outcome::Fail("La impresión en " + target + " no terminó.");
   if (is_new) ApplyFolderMode(job.output_file);
   return {};
 }

@@ -4,12 +4,13 @@
 // thread); a QGuiApplication must exist. Every "?PP?" becomes the number of pages.
 //
 //   PdfInfo info{"Listado", "MERIX", "Listado_Provincias", "Listado_Provincias"};
-//   Outcome o = WritePdf(spool, "/datos/PDF/Listado.PDF", info);   // o.error in Spanish
+//   core::Outcome o = WritePdf(spool, "/datos/PDF/Listado.PDF", info);   // o.error in Spanish
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+#include "runtime/core/outcome.h"
 #include "runtime/report/page.h"
 #include "runtime/settings/paths.h"
 
@@ -24,7 +25,8 @@ struct PdfInfo {
 
 // Writes every page to `path`. The pages go to a new file beside it, which replaces `path` only
 // once it is complete: a failure leaves what was there before. The error names the file.
-Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path, const PdfInfo& info);
+core::Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path,
+                       const PdfInfo& info);
 
 struct PrintJob {
   std::string printer;      // empty: the system's default printer
@@ -36,7 +38,7 @@ struct PrintJob {
 
 // Prints the chosen pages. A printer makes the copies itself; a file gets the pages repeated,
 // collated, once per copy.
-Outcome PrintPages(const PageSpool& spool, const PrintJob& job);
+core::Outcome PrintPages(const PageSpool& spool, const PrintJob& job);
 
 // An image of page `index` (0-based) at `zoom` percent of its size on a 96-dpi screen, written
 // as PNG. False when the page does not exist or the file cannot be written.

@@ -53,15 +53,15 @@ bool IsProgram(const fs::path& path) {
          std::string_view(magic, 2) == "#!";
 }
 
-Outcome ClassifyFile(std::string_view text, DesktopTarget& target) {
+core::Outcome ClassifyFile(std::string_view text, DesktopTarget& target) {
   const std::string quoted = "\"" + std::string(text) + "\"";
   ResolvedPath path = ResolvePath(text);
-  if (!path) return Outcome::Fail(path.error);
+  if (!path) return core::Outcome::Fail(path.error);
   std::error_code ec;
   if (!fs::is_regular_file(path.path, ec))
-    return Outcome::Fail(quoted + " no es un archivo, ni una dirección web o de correo.");
+    return core::Outcome::Fail(quoted + " no es un archivo, ni una dirección web o de correo.");
   if (IsProgram(path.path))
-    return Outcome::Fail(quoted + " es un programa y no se abre como documento.");
+    return core::Outcome::Fail(quoted + " es un programa y no se abre como documento.");
   target = {DesktopTarget::Kind::kFile, PathText(path.path)};
   return {};
 }
@@ -78,11 +78,11 @@ std::shared_ptr<DesktopService> InstalledDesktopService() {
   return service;
 }
 
-Outcome ClassifyDocument(std::string_view text, DesktopTarget& target) {
+core::Outcome ClassifyDocument(std::string_view text, DesktopTarget& target) {
   text = TrimBlanks(text);
-  if (text.empty()) return Outcome::Fail("No se indicó qué documento abrir.");
+  if (text.empty()) return core::Outcome::Fail("No se indicó qué documento abrir.");
   const std::string quoted = "\"" + std::string(text) + "\"";
-  if (HasControl(text)) return Outcome::Fail(quoted + " contiene caracteres no válidos.");
+  if (HasControl(text)) return core::Outcome::Fail(quoted + " contiene caracteres no válidos.");
 
   if (StartsCaseFree(text, "mailto:")) {
     target = {DesktopTarget::Kind::kMail, std::string(text)};
@@ -96,25 +96,27 @@ Outcome ClassifyDocument(std::string_view text, DesktopTarget& target) {
     if (!StartsCaseFree(text, scheme)) continue;
     std::string_view rest = text.substr(scheme.size());
     if (rest.empty() || rest.front() == '/')
-      return Outcome::Fail("La dirección " + quoted + " no indica un sitio.");
+      return core::Outcome::Fail("La dirección " + quoted + " no indica un sitio.");
     target = {DesktopTarget::Kind::kWeb, std::string(text)};
     return {};
   }
   std::string_view scheme = SchemeOf(text);
   if (scheme.size() > 2)  // "C:" is a drive letter, which ResolvePath explains
-    return Outcome::Fail("No se abren direcciones del tipo \"" + std::string(scheme) +
-                         "\"; sólo archivos, direcciones web (http, https) y de correo (mailto).");
+    return core::Outcome::Fail(
+        "No se abren direcciones del tipo \"" + std::string(scheme) +
+        "\"; sólo archivos, direcciones web (http, https) y de correo (mailto).");
   return ClassifyFile(text, target);
 }
 
-Outcome OpenDocument(std::string_view text) {
+core::Outcome OpenDocument(std::string_view text) {
   DesktopTarget target;
-  if (Outcome classified = ClassifyDocument(text, target); !classified) return classified;
+  if (core::Outcome classified = ClassifyDocument(text, target); !classified) return classified;
   std::shared_ptr<DesktopService> desktop = InstalledDesktopService();
   const std::string quoted = "\"" + target.target + "\"";
-  if (!desktop) return Outcome::Fail("No hay un escritorio disponible para abrir " + quoted + ".");
-  if (Outcome opened = desktop->Open(target); !opened)
-    return Outcome::Fail("El escritorio no pudo abrir " + quoted + ": " + opened.error + ".");
+  if (!desktop)
+    return core::Outcome::Fail("No hay un escritorio disponible para abrir " + quoted + ".");
+  if (core::Outcome opened = desktop->Open(target); !opened)
+    return core::Outcome::Fail("El escritorio no pudo abrir " + quoted + ": " + opened.error + ".");
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/outcome.h"
 #include "runtime/settings/paths.h"
 
 namespace merix::rt {
@@ -33,7 +34,7 @@ class DesktopService {
   // Hands the target to the desktop. When the desktop cannot take it, the error says why in a
   // few Spanish words ("el sistema no tiene cómo abrirlo"), which OpenDocument puts in its
   // message.
-  virtual Outcome Open(const DesktopTarget& target) = 0;
+  virtual core::Outcome Open(const DesktopTarget& target) = 0;
 };
 
 // The process's desktop service; null (none installed) is allowed. Thread-safe.
@@ -42,9 +43,9 @@ std::shared_ptr<DesktopService> InstalledDesktopService();
 
 // What `text` is as a target, or the reason it is refused. Blanks at either end are dropped;
 // a relative file name is a file of the data folder.
-Outcome ClassifyDocument(std::string_view text, DesktopTarget& target);
+core::Outcome ClassifyDocument(std::string_view text, DesktopTarget& target);
 
 // Classifies `text` and hands it to the installed desktop service.
-Outcome OpenDocument(std::string_view text);
+core::Outcome OpenDocument(std::string_view text);
 
 }  // namespace merix::rt

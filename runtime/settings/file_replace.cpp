@@ -85,20 +85,22 @@ bool WriteAll(int fd, std::string_view content) {
 
 // Opens and locks the file that `path` names now. A writer that waited for the lock while another
 // replaced the file holds the lock of the old file; it notices and locks the new one.
-Outcome LockCurrentFile(const fs::path& path, int& fd_out, struct stat& info) {
+core::Outcome LockCurrentFile(const fs::path& path, int& fd_out, struct stat& info) {
   for (;;) {
     int created = 0;
     if (!CreateWithFolderMode(path, &created))
-      return Outcome::Fail(FailText("No se pudo abrir el archivo", path, created));
+      return core::Outcome::Fail(FailText("No se pudo abrir el archivo", path, created));
     Descriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    if (fd.Get() < 0) return Outcome::Fail(FailText("No se pudo abrir el archivo", path, errno));
+    if (fd.Get() < 0)
+      return core::Outcome::Fail(FailText("No se pudo abrir el archivo", path, errno));
     int rc;
     do rc = ::flock(fd.Get(), LOCK_EX);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0) return Outcome::Fail(FailText("No se pudo bloquear el archivo", path, errno));
+    if (rc != 0)
+      return core::Outcome::Fail(FailText("No se pudo bloquear el archivo", path, errno));
     struct stat named;
     if (::fstat(fd.Get(), &info) != 0)
-      return Outcome::Fail(FailText("No se pudo leer el archivo", path, errno));
+      return core::Outcome::Fail(FailText("No se pudo leer el archivo", path, errno));
     if (::stat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
         named.st_ino == info.st_ino) {
       fd_out = fd.Release();
@@ -139,29 +141,30 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
   return ReadDescriptor(fd.Get());
 }
 
-Outcome ReplaceFileLocked(const fs::path& named_path,
-                          const std::function<std::string(const std::string&)>& edit) {
+core::Outcome ReplaceFileLocked(const fs::path& named_path,
+                                const std::function<std::string(const std::string&)>& edit) {
   // A link keeps pointing at the file it names: the file behind it is the one replaced.
   std::error_code ec;
   fs::path path = named_path;
   if (fs::is_symlink(named_path, ec)) path = fs::canonical(named_path, ec);
   if (path.empty())
-    return Outcome::Fail(FailText("No se pudo abrir el archivo", named_path, ec.value()));
+    return core::Outcome::Fail(FailText("No se pudo abrir el archivo", named_path, ec.value()));
   int raw_fd = -1;
   struct stat info;
-  if (Outcome locked = LockCurrentFile(path, raw_fd, info); !locked) return locked;
+  if (core::Outcome locked = LockCurrentFile(path, raw_fd, info); !locked) return locked;
   Descriptor fd(raw_fd);  // the lock lasts until this closes, after the rename
 
   std::optional<std::string> content = ReadDescriptor(fd.Get());
-  if (!content) return Outcome::Fail(FailText("No se pudo leer el archivo", path, errno));
+  if (!content) return core::Outcome::Fail(FailText("No se pudo leer el archivo", path, errno));
   std::string changed = edit(*content);
   if (changed == *content) return {};
 
   const ReplaceResult replaced = ReplaceFileContent(path, changed, info.st_mode & 07777);
   if (replaced) return {};
   if (replaced.failed == ReplaceResult::Step::kCreate)
-    return Outcome::Fail(FailText("No se pudo escribir en la carpeta de", path, replaced.error));
-  return Outcome::Fail(FailText("No se pudo guardar el archivo", path, replaced.error));
+    return core::Outcome::Fail(
+        FailText("No se pudo escribir en la carpeta de", path, replaced.error));
+  return core::Outcome::Fail(FailText("No se pudo guardar el archivo", path, replaced.error));
 }
 
 ReplaceResult ReplaceFileContent(const fs::path& path, std::string_view bytes,

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/outcome.h"
 #include "runtime/settings/paths.h"
 
 namespace merix::rt {
@@ -42,7 +43,7 @@ ReplaceResult ReplaceFileContent(const std::filesystem::path& path, std::string_
 
 // Locks `path` (creating it empty, with NewFileMode, when missing), reads it, and when `edit` gives
 // a different content, replaces the file with it. The file keeps its permission bits.
-Outcome ReplaceFileLocked(const std::filesystem::path& path,
-                          const std::function<std::string(const std::string&)>& edit);
+core::Outcome ReplaceFileLocked(const std::filesystem::path& path,
+                                const std::function<std::string(const std::string&)>& edit);
 
 }  // namespace merix::rt

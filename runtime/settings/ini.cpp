@@ -93,18 +93,18 @@ bool HasLineBreak(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-Outcome CheckEntry(std::string_view section, std::string_view key, std::string_view value) {
+core::Outcome CheckEntry(std::string_view section, std::string_view key, std::string_view value) {
   std::string_view s = TrimBlanks(section), k = TrimBlanks(key);
   if (s.empty() || HasLineBreak(s) || s.find(']') != std::string_view::npos)
-    return Outcome::Fail("El nombre de sección \"" + std::string(section) +
-                         "\" no es válido en un archivo INI.");
+    return core::Outcome::Fail("El nombre de sección \"" + std::string(section) +
+                               "\" no es válido en un archivo INI.");
   if (k.empty() || HasLineBreak(k) || k.find('=') != std::string_view::npos || k.front() == '[' ||
       k.front() == ';')
-    return Outcome::Fail("El nombre de clave \"" + std::string(key) +
-                         "\" no es válido en un archivo INI.");
+    return core::Outcome::Fail("El nombre de clave \"" + std::string(key) +
+                               "\" no es válido en un archivo INI.");
   if (HasLineBreak(value))
-    return Outcome::Fail("El valor de la clave \"" + std::string(key) +
-                         "\" no puede contener saltos de línea.");
+    return core::Outcome::Fail("El valor de la clave \"" + std::string(key) +
+                               "\" no puede contener saltos de línea.");
   return {};
 }
 
@@ -172,11 +172,11 @@ std::string IniFile::Fetch(std::string_view section, std::string_view key,
   return FetchFromIniText(*content, section, key, default_value);
 }
 
-Outcome IniFile::Update(std::string_view section, std::string_view key,
-                        std::string_view value) const {
-  if (Outcome valid = CheckEntry(section, key, value); !valid) return valid;
+core::Outcome IniFile::Update(std::string_view section, std::string_view key,
+                              std::string_view value) const {
+  if (core::Outcome valid = CheckEntry(section, key, value); !valid) return valid;
   ResolvedPath path = Path();
-  if (!path) return Outcome::Fail(path.error);
+  if (!path) return core::Outcome::Fail(path.error);
   return ReplaceFileLocked(path.path, [&](const std::string& content) {
     return UpdateIniText(content, section, key, value);
   });

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/outcome.h"
 #include "runtime/settings/paths.h"
 
 namespace merix::rt {
@@ -35,7 +36,8 @@ class IniFile {
                     std::string_view default_value = "") const;
   // Writes `key`=`value` into `section`, adding the section or the key when missing. Refuses
   // names and values that would break the file (line breaks, "]" in a section, "=" in a key).
-  Outcome Update(std::string_view section, std::string_view key, std::string_view value) const;
+  core::Outcome Update(std::string_view section, std::string_view key,
+                       std::string_view value) const;
 
   // The file's path, or the reason its name cannot be a path.
   ResolvedPath Path() const;

@@ -23,13 +23,6 @@
 
 namespace merix::rt {
 
-// The result of an operation that may fail; `error` holds a Spanish message for the user.
-struct Outcome {
-  std::string error;
-  explicit operator bool() const { return error.empty(); }
-  static Outcome Fail(std::string message) { return Outcome{std::move(message)}; }
-};
-
 // A path text turned into a path of this system, or the reason it cannot be.
 struct ResolvedPath {
   std::filesystem::path path;

@@ -169,11 +169,11 @@ std::string ReadRegistryText(RegistryHive hive, std::string_view key, std::strin
   return value ? value->AsText() : std::string();
 }
 
-Outcome WriteRegistryValue(RegistryHive hive, std::string_view key, std::string_view name,
-                           const RegistryValue& value) {
+core::Outcome WriteRegistryValue(RegistryHive hive, std::string_view key, std::string_view name,
+                                 const RegistryValue& value) {
   std::string path = KeyPath(key);
-  if (path.empty()) return Outcome::Fail("No se indicó la clave del registro.");
-  Outcome outcome = HiveFile(hive).Update(path, ValueName(name), Encode(value));
+  if (path.empty()) return core::Outcome::Fail("No se indicó la clave del registro.");
+  core::Outcome outcome = HiveFile(hive).Update(path, ValueName(name), Encode(value));
   if (!outcome)
     outcome.error = "No se pudo guardar \"" + std::string(name) + "\" en la clave del registro \"" +
                     path + "\". " + outcome.error;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/outcome.h"
 #include "runtime/settings/paths.h"
 
 namespace merix::rt {
@@ -46,7 +47,7 @@ std::optional<RegistryValue> ReadRegistryValue(RegistryHive hive, std::string_vi
 // The value as text, "" when missing.
 std::string ReadRegistryText(RegistryHive hive, std::string_view key, std::string_view name);
 // Creates the key when missing and writes the value. An empty name is the key's default value.
-Outcome WriteRegistryValue(RegistryHive hive, std::string_view key, std::string_view name,
-                           const RegistryValue& value);
+core::Outcome WriteRegistryValue(RegistryHive hive, std::string_view key, std::string_view name,
+                                 const RegistryValue& value);
 
 }  // namespace merix::rt

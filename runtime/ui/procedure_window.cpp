@@ -21,7 +21,7 @@ class IniPlaceStore : public PlaceStore {
   }
   void Put(std::string_view section, std::string_view key, std::string_view value) override {
     // A place that cannot be saved costs the user nothing but the place: no message at closing.
-    if (Outcome o = ini_.Update(section, key, value); !o)
+    if (core::Outcome o = ini_.Update(section, key, value); !o)
       DebugOutput("No se pudo guardar la posición de " + std::string(section) + ": " + o.error);
   }
 

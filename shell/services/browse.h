@@ -30,6 +30,7 @@
 #include "shell/services/drop_combo.h"
 #include "shell/services/file_join.h"
 #include "shell/services/record_browse.h"
+#include "shell/services/record_query.h"
 #include "shell/services/vs_find.h"
 
 namespace merix::services {
@@ -121,12 +122,6 @@ struct CheckFilter {
 struct ExportColumn {
   std::string header, picture;
   bool total = false;
-};
-
-// A field the query by form offers: its title and the expression it compares
-// ("UPPER(IVA:Descripcion)"), with the picture its value is typed in.
-struct QueryField {
-  std::string title, expression, picture;
 };
 
 // Where a browse's edit buttons are while it is opened to view only.

@@ -43,26 +43,26 @@ EditGuardHold::~EditGuardHold() {
   Release();
 }
 
-EditGuardHold::Outcome EditGuardHold::Take(const void* record) {
+EditGuardHold::TakeResult EditGuardHold::Take(const void* record) {
   if (!data_.IsOpen()) {
-    if (!data_.Open(rt::kSharedReadWrite)) return Outcome::kFailed;
+    if (!data_.Open(rt::kSharedReadWrite)) return TakeResult::kFailed;
     data_.Send("RECOVER=0");
   }
   if (!ReadStored(file_, data_, buffer_.get(), record))
-    return rt::ErrorCode() == rt::kRecordNotFound ? Outcome::kNotInFile : Outcome::kFailed;
+    return rt::ErrorCode() == rt::kRecordNotFound ? TakeResult::kNotInFile : TakeResult::kFailed;
   const rt::HolderState holder = data_.Holder();
   const bool flag = FlagSet(file_, flag_, buffer_.get());
   // A set flag is free only when its holder is known to have ended; a clear one unless another
   // runs that holds the record.
   const bool free = holder == rt::HolderState::kDead || (!flag && holder != rt::HolderState::kLive);
-  if (!free) return Outcome::kRefused;
+  if (!free) return TakeResult::kRefused;
   data_.Hold();
   if (!ReadStored(file_, data_, buffer_.get(), record))
-    return rt::ErrorCode() == rt::kRecordHeld ? Outcome::kRefused : Outcome::kFailed;
+    return rt::ErrorCode() == rt::kRecordHeld ? TakeResult::kRefused : TakeResult::kFailed;
   dictionary::WriteInteger(file_, flag_, buffer_.get(), 1);
-  if (data_.Put()) return Outcome::kTaken;
+  if (data_.Put()) return TakeResult::kTaken;
   data_.Release();
-  return Outcome::kFailed;
+  return TakeResult::kFailed;
 }
 
 void EditGuardHold::Release() {

@@ -34,7 +34,7 @@ class EditGuardHold {
   EditGuardHold(const EditGuardHold&) = delete;
   EditGuardHold& operator=(const EditGuardHold&) = delete;
 
-  enum class Outcome {
+  enum class TakeResult {
     kTaken,      // held by this thread now: a free record, or a flag whose holder has ended
     kRefused,    // another station holds the guard (or the flag has no known holder)
     kNotInFile,  // no record has those key values
@@ -43,7 +43,7 @@ class EditGuardHold {
   // Holds the record with the primary key values of `record` and sets its stored flag, inside the
   // caller's transaction (the hold and the flag go together). Only the flag is written: the
   // caller's record buffer is not.
-  Outcome Take(const void* record);
+  TakeResult Take(const void* record);
   // Clears the stored flag of the record held (wherever its key went since) and lets go of it.
   void Release();
 

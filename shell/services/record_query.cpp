@@ -8,6 +8,7 @@
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
 #include "shell/services/common_window.h"
+#include "shell/services/vs_find.h"
 
 namespace merix::services {
 namespace {
@@ -104,7 +105,7 @@ class VentanaConsulta : public CommonWindow {
       std::string name(core::TrimBlanks(w.Control(name_).value));
       if (name.empty()) {
         rt::Message("Escriba el nombre de la consulta.", "Consulta", rt::kIconExclamation);
-      } else if (rt::Outcome o = query_.Save(name); !o) {
+      } else if (core::Outcome o = query_.Save(name); !o) {
         rt::Message("No se pudo guardar la consulta: " + o.error, "Consulta", rt::kIconHand);
       } else {
         w.SetChoices(saved_, Joined(query_.SavedNames()));
@@ -231,13 +232,13 @@ std::string RecordQuery::Filter(std::string* error) const {
   return out;
 }
 
-rt::Outcome RecordQuery::Save(std::string_view as) const {
+core::Outcome RecordQuery::Save(std::string_view as) const {
   std::string text;
   for (const QueryCondition& c : conditions_)
     text += (text.empty() ? "" : "|") + std::to_string(c.field) + ";" + Escape(c.op) + ";" +
             Escape(c.value);
   dictionary::SettingsFile& ini = dictionary::GestorINI();
-  if (rt::Outcome o = ini.Update(name_, as, text.empty() ? ";" : text); !o) return o;
+  if (core::Outcome o = ini.Update(name_, as, text.empty() ? ";" : text); !o) return o;
   std::vector<std::string> names = SavedNames();
   for (const std::string& n : names)
     if (core::SameCaseFree(n, as)) return {};

@@ -10,12 +10,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "runtime/settings/paths.h"
-#include "shell/services/browse.h"
+#include "runtime/core/outcome.h"
 
 namespace merix::services {
+
+// A field the query by form offers: its title and the expression it compares
+// ("UPPER(IVA:Descripcion)"), with the picture its value is typed in.
+struct QueryField {
+  std::string title, expression, picture;
+};
 
 struct QueryCondition {
   int field = 0;   // index into the query's fields
@@ -41,7 +47,7 @@ class RecordQuery {
   std::string Filter(std::string* error = nullptr) const;
 
   // Saved queries, in the program settings file under the query's name.
-  rt::Outcome Save(std::string_view as) const;
+  core::Outcome Save(std::string_view as) const;
   bool Load(std::string_view name);
   std::vector<std::string> SavedNames() const;
 

@@ -146,7 +146,7 @@ int Entrega(const ReportDecl& decl, const dic::ParametrosListado& p, rep::PageSp
   if (spool.Count() == 0) return 2;
   if (p.DestinoListado == "P" || p.DestinoListado == "M") {
     rep::PdfInfo info{decl.title, "MERIX", decl.procedure, decl.procedure};
-    rt::Outcome o = rep::WritePdf(spool, p.TituloListado, info);
+    core::Outcome o = rep::WritePdf(spool, p.TituloListado, info);
     if (!o) {
       Avisa(o.error);
       return 2;
@@ -155,7 +155,7 @@ int Entrega(const ReportDecl& decl, const dic::ParametrosListado& p, rep::PageSp
   }
   rep::PreviewAnswer a = rep::RunPreview(spool, decl.title);
   if (a.result == 1) {
-    rt::Outcome o = rep::PrintPages(spool, a.job);
+    core::Outcome o = rep::PrintPages(spool, a.job);
     if (!o) Avisa(o.error);
   }
   return a.result == 2 ? 2 : 1;

@@ -220,18 +220,18 @@ bool UpdateForm::TakeEditGuard() {
   if (!inserting && !Access().FetchByKey(0)) return true;  // gone: the write will say so
   guard_hold_ = std::make_shared<EditGuardHold>(*decl_.file, decl_.edit_guard_field);
   switch (guard_hold_->Take(Access().Record())) {
-    case EditGuardHold::Outcome::kTaken:
+    case EditGuardHold::TakeResult::kTaken:
       break;
-    case EditGuardHold::Outcome::kNotInFile:  // a new record not added yet: nobody else sees it
+    case EditGuardHold::TakeResult::kNotInFile:  // a new record not added yet: nobody else sees it
       guard_hold_.reset();
       return true;
-    case EditGuardHold::Outcome::kRefused:
+    case EditGuardHold::TakeResult::kRefused:
       transaction.Rollback();
       guard_hold_.reset();
       refused_ = true;
       rt::AfterTransaction([] { rt::Message(kTextoEnEdicion, kTituloEnEdicion, rt::kIconHand); });
       return false;
-    case EditGuardHold::Outcome::kFailed: {
+    case EditGuardHold::TakeResult::kFailed: {
       dictionary::MessageContext failure = dictionary::MessageContext::ForFile(decl_.file->label);
       transaction.Rollback();
       guard_hold_.reset();

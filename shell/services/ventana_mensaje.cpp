@@ -60,9 +60,9 @@ struct Button {
   unsigned value = 0;
 };
 
-class VentanaMensajeWindow : public rt::ProcedureWindow {
+class CuadroMensaje : public rt::ProcedureWindow {
  public:
-  explicit VentanaMensajeWindow(const rt::MessageArgs& args)
+  explicit CuadroMensaje(const rt::MessageArgs& args)
       : ProcedureWindow(rt::WindowKind::Dialog, "", "VentanaMensaje"), args_(args) {
     KeepPlace(false);  // it centres itself on every message
   }
@@ -318,7 +318,7 @@ unsigned VentanaMensaje(const rt::MessageArgs& given) {
     }
     if (audit) audit(args.text);
   }
-  VentanaMensajeWindow controller(args);
+  CuadroMensaje controller(args);
   controller.Run();
   return controller.Result();
 }

@@ -20,9 +20,9 @@ struct Request {
   std::mutex mutex;
   std::condition_variable changed;
   State state = State::kQueued;
-  Outcome answer;
+  core::Outcome answer;
 
-  void Answer(Outcome outcome) {
+  void Answer(core::Outcome outcome) {
     {
       std::lock_guard lock(mutex);
       state = State::kAnswered;
@@ -45,7 +45,7 @@ class Ticket {
       std::lock_guard lock(request_->mutex);
       dropped = request_->state == Request::State::kQueued;
     }
-    if (dropped) request_->Answer(Outcome::Fail("la ventana del programa se cerró"));
+    if (dropped) request_->Answer(core::Outcome::Fail("la ventana del programa se cerró"));
   }
   // On the UI server: true when the waiting thread still wants the answer.
   bool Take() {
@@ -60,19 +60,19 @@ class Ticket {
   std::shared_ptr<Request> request_;
 };
 
-Outcome OpenOnThisThread(const QUrl& url) {
-  return QDesktopServices::openUrl(url) ? Outcome{} : Outcome::Fail(kNotOpened);
+core::Outcome OpenOnThisThread(const QUrl& url) {
+  return QDesktopServices::openUrl(url) ? core::Outcome{} : core::Outcome::Fail(kNotOpened);
 }
 
 }  // namespace
 
-Outcome QtDesktopService::Open(const DesktopTarget& target) {
+core::Outcome QtDesktopService::Open(const DesktopTarget& target) {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (!app) return Outcome::Fail("el programa no tiene abierta su ventana");
+  if (!app) return core::Outcome::Fail("el programa no tiene abierta su ventana");
   const QString text = QString::fromStdString(target.target);
   const QUrl url = target.kind == DesktopTarget::Kind::kFile ? QUrl::fromLocalFile(text)
                                                              : QUrl(text, QUrl::TolerantMode);
-  if (!url.isValid()) return Outcome::Fail("la dirección no es válida");
+  if (!url.isValid()) return core::Outcome::Fail("la dirección no es válida");
   if (QThread::currentThread() == app->thread()) return OpenOnThisThread(url);
 
   auto request = std::make_shared<Request>();
@@ -84,13 +84,13 @@ Outcome QtDesktopService::Open(const DesktopTarget& target) {
       },
       Qt::QueuedConnection);
   ticket.reset();  // from here on the queued call holds the only one
-  if (!queued) return Outcome::Fail("la ventana del programa no recibe pedidos");
+  if (!queued) return core::Outcome::Fail("la ventana del programa no recibe pedidos");
 
   std::unique_lock lock(request->mutex);
   const auto taken = [&] { return request->state != Request::State::kQueued; };
   if (!request->changed.wait_for(lock, start_limit_, taken)) {
     request->state = Request::State::kWithdrawn;  // the server will find it withdrawn
-    return Outcome::Fail("la ventana del programa no responde");
+    return core::Outcome::Fail("la ventana del programa no responde");
   }
   request->changed.wait(lock, [&] { return request->state == Request::State::kAnswered; });
   return request->answer;

@@ -17,7 +17,7 @@ class QtDesktopService : public DesktopService {
   // is stuck); the request is then withdrawn and reported as failed, never opened later.
   explicit QtDesktopService(std::chrono::milliseconds start_limit = std::chrono::seconds(5))
       : start_limit_(start_limit) {}
-  Outcome Open(const DesktopTarget& target) override;
+  core::Outcome Open(const DesktopTarget& target) override;
 
  private:
   std::chrono::milliseconds start_limit_;

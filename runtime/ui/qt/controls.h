@@ -3,7 +3,6 @@
 // to each widget, posted to the owning thread. Used by WindowMirror on the UI server thread.
 #pragma once
 
-#include <QColor>
 #include <string>
 
 #include "runtime/ui/control.h"
@@ -14,11 +13,6 @@ namespace merix::rt::qt {
 
 class WindowMirror;
 struct ControlWidgets;
-
-// A 0x00BBGGRR colour.
-inline QColor ToQColor(Color c) {
-  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 class ControlBuilder {
  public:
@@ -33,7 +27,12 @@ class ControlBuilder {
   static QWidget* FocusTarget(const ControlWidgets& cw);
 
  private:
-  void Connect(ControlWidgets& cw);
+  // One adapter per control kind, and the table that finds it (controls.cpp).
+  struct Changes;
+  struct Adapter;
+  struct Kinds;
+  static const Adapter& AdapterFor(ControlType type);
+
   void ApplyColours(QWidget* w, const ControlState& c);
   void MakeMenu(ControlWidgets& cw);
 

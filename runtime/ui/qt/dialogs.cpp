@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "runtime/ui/dialogs.h"
-#include "runtime/ui/qt/controls.h"
+#include "runtime/ui/qt/colours.h"
 #include "runtime/ui/qt/fonts.h"
 #include "runtime/ui/qt/qt_backend.h"
 #include "runtime/ui/qt/requests.h"

@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 
 #include "runtime/threads/events.h"
-#include "runtime/ui/qt/controls.h"
+#include "runtime/ui/qt/colours.h"
 #include "runtime/ui/qt/icons.h"
 #include "runtime/ui/qt/keys.h"
 #include "runtime/ui/qt/window_mirror.h"

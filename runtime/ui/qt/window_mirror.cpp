@@ -21,6 +21,7 @@
 #include "runtime/core/text.h"
 #include "runtime/settings/identity.h"
 #include "runtime/threads/event_queue.h"
+#include "runtime/ui/qt/colours.h"
 #include "runtime/ui/qt/controls.h"
 #include "runtime/ui/qt/icons.h"
 #include "runtime/ui/qt/keys.h"

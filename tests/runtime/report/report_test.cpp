@@ -131,14 +131,14 @@ TEST_F(ReportTest, AFailedPdfLeavesTheFileThatWasThere) {
   testing::WriteFile(folder / "Listado.PDF", "el del mes pasado");
   std::filesystem::permissions(
       folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  Outcome o = WritePdf(spool, folder / "Listado.PDF", {"t", "MERIX", "p", "s"});
+  core::Outcome o = WritePdf(spool, folder / "Listado.PDF", {"t", "MERIX", "p", "s"});
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
   if (::geteuid() != 0) {
     EXPECT_FALSE(o);
     EXPECT_NE(o.error.find("Listado.PDF"), std::string::npos) << o.error;
     EXPECT_EQ(testing::ReadFile(folder / "Listado.PDF"), "el del mes pasado");
   }
-  Outcome missing = WritePdf(spool, folders_.Root() / "no-existe" / "x.PDF", {});
+  core::Outcome missing = WritePdf(spool, folders_.Root() / "no-existe" / "x.PDF", {});
   EXPECT_FALSE(missing);
   EXPECT_NE(missing.error.find("no-existe"), std::string::npos) << missing.error;
 }

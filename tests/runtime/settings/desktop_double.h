@@ -13,9 +13,9 @@ namespace merix::rt {
 
 class RecordingDesktop : public DesktopService {
  public:
-  Outcome Open(const DesktopTarget& target) override {
+  core::Outcome Open(const DesktopTarget& target) override {
     opened.push_back(target);
-    return refusal.empty() ? Outcome{} : Outcome::Fail(refusal);
+    return refusal.empty() ? core::Outcome{} : core::Outcome::Fail(refusal);
   }
   std::vector<DesktopTarget> opened;
   std::string refusal;  // what the desktop answers; empty: it opens the target

@@ -28,7 +28,7 @@ TEST_F(DesktopTest, FilesAndLinksReachTheDesktop) {
   };
   for (const Case& c : cases) {
     desktop_->opened.clear();
-    Outcome outcome = OpenDocument(c.text);
+    core::Outcome outcome = OpenDocument(c.text);
     EXPECT_TRUE(outcome) << c.text << ": " << outcome.error;
     ASSERT_EQ(desktop_->opened.size(), 1u) << c.text;
     EXPECT_EQ(desktop_->opened[0], c.expected) << c.text;
@@ -50,7 +50,7 @@ TEST_F(DesktopTest, AnythingElseIsRefusedWithAReason) {
         "ftp://x.com/a", "smb://servidor/x", "http://", "https:///etc", "C:\\x.pdf",
         "\\pantalla.jpg", "mailto:a@x.com\r\nBcc: b@y.com", "http://x.com/\n"}) {
     desktop_->opened.clear();
-    Outcome outcome = OpenDocument(text);
+    core::Outcome outcome = OpenDocument(text);
     EXPECT_FALSE(outcome) << text;
     EXPECT_FALSE(outcome.error.empty()) << text;
     EXPECT_TRUE(desktop_->opened.empty()) << text;
@@ -59,13 +59,13 @@ TEST_F(DesktopTest, AnythingElseIsRefusedWithAReason) {
 
 TEST_F(DesktopTest, AFailingOrMissingDesktopIsReported) {
   desktop_->refusal = "el sistema no tiene cómo abrirlo";
-  Outcome refused = OpenDocument("mailto:ana@x.com");
+  core::Outcome refused = OpenDocument("mailto:ana@x.com");
   EXPECT_FALSE(refused);
   EXPECT_EQ(refused.error,
             "El escritorio no pudo abrir \"mailto:ana@x.com\": el sistema no tiene cómo abrirlo.");
   EXPECT_EQ(desktop_->opened.size(), 1u);
   InstallDesktopService(nullptr);
-  Outcome outcome = OpenDocument("mailto:ana@x.com");
+  core::Outcome outcome = OpenDocument("mailto:ana@x.com");
   EXPECT_FALSE(outcome);
   EXPECT_NE(outcome.error.find("escritorio"), std::string::npos);
 }

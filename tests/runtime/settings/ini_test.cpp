@@ -120,13 +120,13 @@ TEST_F(IniTest, UpdateRefusesWhatWouldBreakTheFile) {
       {"Principal", "[x", "1"},           {"Princ\ripal", "x", "1"},
   };
   for (const Case& c : cases) {
-    Outcome outcome = ini.Update(c.section, c.key, c.value);
+    core::Outcome outcome = ini.Update(c.section, c.key, c.value);
     EXPECT_FALSE(outcome) << c.section << "/" << c.key;
     EXPECT_FALSE(outcome.error.empty());
   }
   EXPECT_EQ(ReadFile(data_ / "MERIX.INI"), before);
 
-  Outcome missing_folder = IniFile(".\\Falta\\x.ini").Update("S", "K", "V");
+  core::Outcome missing_folder = IniFile(".\\Falta\\x.ini").Update("S", "K", "V");
   EXPECT_NE(missing_folder.error.find("No se encontró el camino"), std::string::npos)
       << missing_folder.error;
 }

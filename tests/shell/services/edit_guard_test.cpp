@@ -35,7 +35,7 @@ TEST(EstacionGuardia, Tomar) {
     rt::Transaction t;
     ContactoRecord rec;
     rec.Codigo = 1;
-    ASSERT_EQ(guard.Take(&rec), EditGuardHold::Outcome::kTaken);
+    ASSERT_EQ(guard.Take(&rec), EditGuardHold::TakeResult::kTaken);
     ASSERT_TRUE(t.Commit());
   }
   merix::testing::Touch(std::string(folder) + "/listo");

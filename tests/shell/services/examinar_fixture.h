@@ -1,4 +1,5 @@
-// What the browse tests share: the provinces browse as its settings give it, and a members browse
+// What the browse tests share: a provinces browse of the tests' own (shaped as the reference
+// table's, which masters/ declares and tests/masters tests, with short pages), and a members browse
 // of the tests' own (a join to the provinces, an "Inactivo" box, a computed column, two sort
 // orders), each with its update form, registered by name and opened on a procedure thread of
 // their own as the frame or a lookup opens them.

@@ -1,8 +1,12 @@
 // What the update-form tests share: a fresh data folder and audit log, scripted answers to every
-// message box, the provinces form and a contacts form over a file of the tests' own (a lookup of
-// the province with its description, a required name, an e-mail field, a multi-line text and an
-// edit-guard flag), a stand-in for the province browse, and a caller that runs a form on a
-// procedure thread of its own as a browse would.
+// message box, a stand-in for the province browse, and a caller that runs a form on a procedure
+// thread of its own as a browse would. The reference tables' tests stand on this harness too.
+//
+// The frame's tests also declare forms of their own (formulario_fixture_decls.cpp, linked only
+// into them): a contacts form over a file of the tests' own (a lookup of the province with its
+// description, a required name, an e-mail field, a multi-line text and an edit-guard flag), and a
+// provinces and a localities form shaped as the reference tables' are. They are fixtures of the
+// frame, not the program's declarations: those live in masters/ and are tested in tests/masters.
 #pragma once
 
 #include <atomic>
@@ -29,11 +33,11 @@ struct ContactoRecord {
   std::string Notas;
   std::uint8_t EnEdicion = 0;
 };
+// ---- the frame tests' own declarations (formulario_fixture_decls.cpp) ----
 const rt::FileDeclOf<ContactoRecord>& ContactosDecl();
-
 const FormDecl& FormProvincia();
 const FormDecl& FormContacto();
-// The localities form, whose province code is text looked up among the numbered provinces; with
+// A localities form, whose province code is text looked up among the numbered provinces; with
 // `busqueda` false the code is a plain entry that only the file's rule checks.
 const FormDecl& FormLocalidad(bool busqueda);
 inline constexpr const char* kTituloLocalidad = "Actualizando un registro de Localidades";
@@ -63,7 +67,7 @@ class FormularioTest : public testing::CarpetaTemporal {
 
   std::vector<std::string> Auditoria() const;  // the audit lines, without their date and time
   std::vector<dictionary::ProvinciasRecord> Provincias();
-  std::vector<ContactoRecord> Contactos();
+  std::vector<ContactoRecord> Contactos();  // these two in formulario_fixture_decls.cpp
   std::vector<dictionary::LocalidadesRecord> Localidades();
   void AgregarProvincia(std::int16_t codigo, const char* nombre);
   void AgregarContacto(const ContactoRecord& c);

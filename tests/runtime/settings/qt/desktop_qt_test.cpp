@@ -40,9 +40,9 @@ class QtDesktopTest : public ::testing::Test {
   }
 
   // `work` on a procedure thread while this thread runs its event loop.
-  static Outcome OnProcedureThread(const std::function<Outcome()>& work) {
+  static core::Outcome OnProcedureThread(const std::function<core::Outcome()>& work) {
     std::atomic<bool> done = false;
-    Outcome result;
+    core::Outcome result;
     std::thread procedure([&] {
       result = work();
       done = true;
@@ -63,7 +63,8 @@ class QtDesktopTest : public ::testing::Test {
 };
 
 TEST(QtDesktopService, WithoutAnApplicationNothingOpens) {
-  const Outcome outcome = QtDesktopService().Open({DesktopTarget::Kind::kMail, "mailto:a@x.com"});
+  const core::Outcome outcome =
+      QtDesktopService().Open({DesktopTarget::Kind::kMail, "mailto:a@x.com"});
   EXPECT_FALSE(outcome);
   EXPECT_FALSE(outcome.error.empty());
 }
@@ -84,7 +85,7 @@ TEST_F(QtDesktopTest, OpensOnTheUiServerAndWaitsForItFromAProcedureThread) {
 
 TEST_F(QtDesktopTest, ADesktopThatCannotOpenIsReportedToTheProcedureThread) {
   QDesktopServices::setUrlHandler("mailto", &catcher_, "NoExiste");  // the desktop fails
-  const Outcome outcome = OnProcedureThread([] {
+  const core::Outcome outcome = OnProcedureThread([] {
     return QtDesktopService().Open({DesktopTarget::Kind::kMail, "mailto:ana@x.com"});
   });
   EXPECT_FALSE(outcome);
@@ -92,7 +93,7 @@ TEST_F(QtDesktopTest, ADesktopThatCannotOpenIsReportedToTheProcedureThread) {
 }
 
 TEST_F(QtDesktopTest, AServerThatRunsNoLoopIsReportedAndOpensNothingLater) {
-  Outcome outcome;
+  core::Outcome outcome;
   std::thread([&] {
     outcome = QtDesktopService(100ms).Open({DesktopTarget::Kind::kMail, "mailto:ana@x.com"});
   }).join();  // this thread, the server, waits instead of running its loop
@@ -104,7 +105,7 @@ TEST_F(QtDesktopTest, AServerThatRunsNoLoopIsReportedAndOpensNothingLater) {
 
 TEST_F(QtDesktopTest, AServerThatEndsAnswersTheWaitingThread) {
   QtDesktopService service(30s);
-  Outcome outcome = Outcome{};
+  core::Outcome outcome = core::Outcome{};
   std::atomic<bool> asked = false;
   const auto start = std::chrono::steady_clock::now();
   std::thread procedure([&] {
