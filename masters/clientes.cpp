@@ -171,9 +171,9 @@ const FormDecl& DeclFormularioClientes() {
 
 namespace {
 
-class ExaminarClientesWindow : public services::BrowseWindow {
+class VentanaExaminarClientes : public services::BrowseWindow {
  public:
-  ExaminarClientesWindow() : BrowseWindow(DeclExaminarClientes()) {}
+  VentanaExaminarClientes() : BrowseWindow(DeclExaminarClientes()) {}
 
   // A form that completed may have added, removed or (de)activated a customer.
   int RunUpdate(int number, int request) override {
@@ -211,9 +211,9 @@ class ExaminarClientesWindow : public services::BrowseWindow {
   std::optional<std::string> contado_;  // the filter of the last count
 };
 
-class FormularioClientesWindow : public services::UpdateForm {
+class VentanaFormularioClientes : public services::UpdateForm {
  public:
-  FormularioClientesWindow() : UpdateForm(DeclFormularioClientes()) {}
+  VentanaFormularioClientes() : UpdateForm(DeclFormularioClientes()) {}
 
  protected:
   void OwnSteps() override { GetWindow().Control("?EmailIcono").icon = "wizsend.ico"; }
@@ -222,12 +222,12 @@ class FormularioClientesWindow : public services::UpdateForm {
 }  // namespace
 
 void ExaminarClientes() {
-  ExaminarClientesWindow browse;
+  VentanaExaminarClientes browse;
   browse.Run();
 }
 
 void FormularioClientes() {
-  FormularioClientesWindow form;
+  VentanaFormularioClientes form;
   form.Run();
 }
 

@@ -141,9 +141,9 @@ const FormDecl& DeclFormularioProveedores() {
 
 namespace {
 
-class ExaminarProveedoresWindow : public services::BrowseWindow {
+class VentanaExaminarProveedores : public services::BrowseWindow {
  public:
-  explicit ExaminarProveedoresWindow(std::string modo)
+  explicit VentanaExaminarProveedores(std::string modo)
       : BrowseWindow(DeclExaminarProveedores()), modo_(std::move(modo)) {}
 
  protected:
@@ -155,9 +155,9 @@ class ExaminarProveedoresWindow : public services::BrowseWindow {
   std::string modo_;
 };
 
-class FormularioProveedoresWindow : public services::UpdateForm {
+class VentanaFormularioProveedores : public services::UpdateForm {
  public:
-  FormularioProveedoresWindow() : UpdateForm(DeclFormularioProveedores()) {}
+  VentanaFormularioProveedores() : UpdateForm(DeclFormularioProveedores()) {}
 
   int OnAccepted(int control) override {
     if (control == web_ && web_ != 0) {
@@ -210,12 +210,12 @@ class FormularioProveedoresWindow : public services::UpdateForm {
 }  // namespace
 
 void ExaminarProveedores(const std::string& modo) {
-  ExaminarProveedoresWindow browse(modo);
+  VentanaExaminarProveedores browse(modo);
   browse.Run();
 }
 
 void FormularioProveedores() {
-  FormularioProveedoresWindow form;
+  VentanaFormularioProveedores form;
   form.Run();
 }
 
