@@ -3,10 +3,10 @@
 //   - MD5 against OpenSSL's EVP_Digest;
 //   - GZip (level 6) and Gunzip against zlib's deflate and inflate with the gzip wrapper;
 //   - LoadFile against open + read, SaveFile against write + fsync + rename of a new file;
-//   - streaming in appends of 1 KiB against fwrite to a FILE*.
+//   - streaming in appends of 1 KiB against fwrite to a FILE*, both starting a new file.
 // Every operation works through 100 MB in all, as pieces of 1 MB and as one of 100 MB; GZip and
 // Gunzip work in place, so both sides start them from a fresh copy of the input. Each runs
-// five times; every ratio compares the fastest runs.
+// five times, taking turns; every ratio compares the fastest runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -200,6 +200,9 @@ int main(int argc, char** argv) {
          s.Flush();
        },
        [](const Inputs& in, const std::string& out) {
+         // A new file, as Stream starts one: truncating the old one in place would also time
+         // the file system writing it out at close (ext4 does so for a file rewritten from 0).
+         ::unlink(out.c_str());
          FILE* file = std::fopen(out.c_str(), "w");
          for (std::size_t at = 0; at < in.text.size(); at += kAppend)
            std::fwrite(in.text.data() + at, 1, std::min(kAppend, in.text.size() - at), file);
@@ -207,22 +210,25 @@ int main(int argc, char** argv) {
        }},
   };
   const std::string out = folder + "/out";
+  // Ours and the reference take turns, and so do the two sizes, so that a moment the machine is
+  // busier (or the system writes files out) falls on all four measures of an operation alike
+  // instead of on the five runs of one of them.
   for (const Operation& op : operations) {
-    for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
-      const std::string name = op.name + label;
-      const Inputs& in = inputs[size];
-      benchmark::RegisterBenchmark(
-          (name + "/ours").c_str(),
-          [&op, &in, &out](benchmark::State& s) { Run(s, op.ours, in, out); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(5);
-      benchmark::RegisterBenchmark(
-          (name + "/reference").c_str(),
-          [&op, &in, &out](benchmark::State& s) { Run(s, op.reference, in, out); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(5);
+    for (int turn = 0; turn < 5; ++turn) {
+      for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
+        const std::string name = op.name + label;
+        const Inputs& in = inputs[size];
+        benchmark::RegisterBenchmark(
+            (name + "/ours").c_str(),
+            [&op, &in, &out](benchmark::State& s) { Run(s, op.ours, in, out); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(
+            (name + "/reference").c_str(),
+            [&op, &in, &out](benchmark::State& s) { Run(s, op.reference, in, out); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+      }
     }
   }
 

@@ -2,9 +2,9 @@
 // all have names of their own, parsed by the same object in the same run: each name that is
 // taken costs a search for a free "Copy (n)" name, which must not grow with the number of names
 // listed before it. Messages of 1,000 and of 10,000 parts; nothing is written (the do-not-save
-// option is on). Each runs five times; every ratio compares the fastest runs, and the last line
-// tells how much dearer a part is in the large message than in the small one, ours against the
-// reference's (about 1: the search costs the same whatever came before).
+// option is on). Each runs five times, taking turns; every ratio compares the fastest runs, and the
+// last line tells how much dearer a part is in the large message than in the small one, ours
+// against the reference's (about 1: the search costs the same whatever came before).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -61,17 +61,19 @@ int main(int argc, char** argv) {
     messages.push_back(Message(parts, false));
     const std::string& same = messages[messages.size() - 2];
     const std::string& distinct = messages.back();
-    for (const auto& [side, message] : {std::pair{"/ours", &same}, {"/reference", &distinct}})
-      benchmark::RegisterBenchmark((name + side).c_str(),
-                                   [message](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                       Lector mail;
-                                       benchmark::DoNotOptimize(mail.Parse(*message));
-                                     }
-                                   })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(5);
+    // The two sides take turns, so that a moment the machine is busier falls on both alike.
+    for (int turn = 0; turn < 5; ++turn) {
+      for (const auto& [side, message] : {std::pair{"/ours", &same}, {"/reference", &distinct}})
+        benchmark::RegisterBenchmark((name + side).c_str(),
+                                     [message](benchmark::State& state) {
+                                       for (auto _ : state) {
+                                         Lector mail;
+                                         benchmark::DoNotOptimize(mail.Parse(*message));
+                                       }
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
   }
   benchmark::Initialize(&argc, argv);
   BestTimes reporter;

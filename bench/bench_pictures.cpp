@@ -4,7 +4,8 @@
 //   - DeformatByPicture of the texts written against core::DeformatPicture of the same texts;
 //   - DeformatByPicture of one text of 1 MB against a hundred of 10 KB of the same kind, to show
 //     that the reading stays linear in the text's length (1 means the same cost per byte).
-// Each operation runs five times; every ratio compares the fastest runs.
+// Each operation runs five times, the two sides taking turns; every ratio compares the fastest
+// runs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@ using merix::strings::PictureParser;
 namespace core = merix::core;
 
 constexpr int kCalls = 1'000'000;
+constexpr int kRounds = 20;  // readings of a megabyte per run in the per-byte measures
 
 // The values of one picture: as the engine takes them and as text for the picture classes, and
 // the texts the engine writes for them.
@@ -85,14 +87,16 @@ std::vector<std::string> operations;
 void Register(const std::string& name, const std::function<void()>& ours,
               const std::function<void()>& reference) {
   operations.push_back(name);
-  for (const auto& [side, work] : {std::pair{"/ours", ours}, {"/reference", reference}}) {
-    const std::string full = name + side;
-    benchmark::RegisterBenchmark(full.c_str(),
-                                 [full, work](benchmark::State& s) { Measure(full, s, work); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+  // Ours and the reference take turns, so that a moment the machine is busier falls on both sides
+  // alike instead of on the five runs of one of them.
+  for (int turn = 0; turn < 5; ++turn) {
+    for (const auto& [side, work] : {std::pair{"/ours", ours}, {"/reference", reference}}) {
+      const std::string full = name + side;
+      benchmark::RegisterBenchmark(full.c_str(),
+                                   [full, work](benchmark::State& s) { Measure(full, s, work); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    }
   }
 }
 
@@ -133,15 +137,18 @@ int main(int argc, char** argv) {
             benchmark::DoNotOptimize(core::DeformatPicture(t, w.picture));
         });
     const std::string big = LongText(w, 1'000'000), small = LongText(w, 10'000);
+    // Each side reads its megabyte kRounds times: a date is read from 1 MB in some 50 us, too
+    // short a run to tell the text's cost from the clock's and the scheduler's.
     Register(
         "deformat_" + kind + "_per_byte_1MB_vs_10KB",
         [&w, big] {
           PictureParser p;
-          benchmark::DoNotOptimize(p.DeformatByPicture(big, w.picture, false));
+          for (int round = 0; round < kRounds; ++round)
+            benchmark::DoNotOptimize(p.DeformatByPicture(big, w.picture, false));
         },
         [&w, small] {
           PictureParser p;
-          for (int i = 0; i < 100; ++i)
+          for (int i = 0; i < 100 * kRounds; ++i)
             benchmark::DoNotOptimize(p.DeformatByPicture(small, w.picture, false));
         });
   }

@@ -1,11 +1,11 @@
 // The runs of the benchmark programs that compare a conversion of a string value with a
 // reference doing the same work: every operation works through 100 MB in all, as values of 1 MB
 // and as one value of 100 MB, both sides starting each conversion from a fresh copy of the input,
-// five times each, taking turns. The copy is not timed: it is the same on both sides and is no
-// part of the conversion, and at 100 MB it runs at the speed of memory, not of the caches, so
-// timing it would show the copy's growth per byte, not the conversion's. RunConversions registers
-// them, runs them and prints the "ratio" lines: one per operation and size, and one per operation
-// for the growth of the cost per byte.
+// five times each, sides and sizes taking turns. The copy is not timed: it is the same on both
+// sides and is no part of the conversion, and at 100 MB it runs at the speed of memory, not of
+// the caches, so timing it would show the copy's growth per byte, not the conversion's.
+// RunConversions registers them, runs them and prints the "ratio" lines: one per operation and
+// size, and one per operation for the growth of the cost per byte.
 //
 // The process keeps the memory it once had (no block goes back to the system, none is mapped
 // apart), so that after the first run both sides write to pages already touched. Otherwise the
@@ -72,13 +72,15 @@ inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& 
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   for (const Conversion& op : operations) {
-    for (const auto& [label, size] :
-         {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {
-      const std::string name = op.name + label;
-      const long n = size;
-      // Ours and the reference take turns, so that a moment the machine is busier falls on
-      // both sides alike instead of on five runs of one of them.
-      for (int turn = 0; turn < kConversionTurns; ++turn) {
+    // Ours and the reference take turns, and so do the two sizes, so that a moment the machine
+    // is busier falls on all four measures of an operation alike instead of on the five runs of
+    // one of them: the growth per byte divides one size's ratio by the other's, and a busy
+    // stretch over the runs of one size alone would show as growth.
+    for (int turn = 0; turn < kConversionTurns; ++turn) {
+      for (const auto& [label, size] :
+           {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {
+        const std::string name = op.name + label;
+        const long n = size;
         benchmark::RegisterBenchmark((name + "/ours").c_str(),
                                      [&op, n](benchmark::State& s) { RunOurs(s, op, n); })
             ->Unit(benchmark::kMillisecond)
