@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "runtime/core/text.h"
 #include "runtime/threads/events.h"
@@ -25,7 +27,43 @@
 #include "runtime/ui/window.h"
 
 namespace merix::rt::qt {
-namespace {}  // namespace
+namespace {
+
+// The minimised child windows in a row along the bottom of the frame's area, in the order they
+// opened, a row above when one is full.
+void LineUpIcons(QMdiArea& area) {
+  const QSize room = area.viewport()->size();
+  int x = 0, bottom = room.height();
+  int row_height = 0;
+  for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder)) {
+    if (!sub->isMinimized() || !sub->isVisible()) continue;
+    QSize size = sub->size();
+    if (x > 0 && x + size.width() > room.width()) {
+      x = 0;
+      bottom -= row_height;
+      row_height = 0;
+    }
+    sub->move(x, std::max(0, bottom - size.height()));
+    x += size.width();
+    row_height = std::max(row_height, size.height());
+  }
+}
+
+void Arrange(QMdiArea& area, Arrangement arrangement) {
+  switch (arrangement) {
+    case Arrangement::Tile:
+      area.tileSubWindows();
+      return;
+    case Arrangement::Cascade:
+      area.cascadeSubWindows();
+      return;
+    case Arrangement::Icons:
+      LineUpIcons(area);
+      return;
+  }
+}
+
+}  // namespace
 
 UiServer::UiServer() {
   qApp->installEventFilter(this);
@@ -174,6 +212,10 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       menu->popup(QCursor::pos());
       return;
     }
+    case RequestKind::ArrangeChildren:
+      if (WindowMirror* frame = Mirror(request.window); frame && frame->MdiArea())
+        Arrange(*frame->MdiArea(), static_cast<Arrangement>(request.width));
+      break;
     case RequestKind::ClipboardGet:
       r.text = QGuiApplication::clipboard()->text().toStdString();
       break;

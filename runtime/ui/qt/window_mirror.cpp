@@ -238,6 +238,15 @@ void WindowMirror::Update(const WindowUpdate& u) {
   WindowState before = state_;
   int keep_focus = focus_;
   state_ = u.window;
+  // A flush the owner made before taking the place or size the user gave the window (a move, or
+  // the frame's tile) is not its answer: the window stays as the user left it.
+  if (u.taken < geometry_serial_) {
+    state_.x = before.x;
+    state_.y = before.y;
+    state_.width = before.width;
+    state_.height = before.height;
+    state_.maximized = before.maximized;
+  }
   font_ = QtFont(state_.font);
   ApplyControls(u.controls, false);
   for (int id : u.removed) {
@@ -771,6 +780,7 @@ void WindowMirror::ReportPlace(QPoint at) {
   e.y = y;
   state_.x = x;
   state_.y = y;
+  e.serial = geometry_serial_ = ++posted_;
   PostToThread(state_.thread, e);
 }
 
@@ -798,6 +808,7 @@ void WindowMirror::UserGeometry() {
     state_.width = w;
     state_.height = h;
     state_.maximized = maximized;
+    e.serial = geometry_serial_ = ++posted_;
     PostToThread(state_.thread, e);
   }
 }

@@ -160,8 +160,9 @@ class WindowMirror {
   bool flow_ = false;  // laid out by Qt: the design gives no size
   // The keyboard hold.
   bool hold_ = false;
-  std::uint64_t posted_ = 0;       // the input numbers given to the owner's events so far
-  std::uint64_t hold_serial_ = 0;  // the event the keyboard is held for
+  std::uint64_t posted_ = 0;           // the input numbers given to the owner's events so far
+  std::uint64_t hold_serial_ = 0;      // the event the keyboard is held for
+  std::uint64_t geometry_serial_ = 0;  // the last place or size of the user's told to the owner
   struct HeldInput {
     std::unique_ptr<QInputEvent> event;
     QPointer<QWidget> target;  // mouse events; null for keys
