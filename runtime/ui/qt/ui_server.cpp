@@ -90,6 +90,9 @@ void UiServer::Open(const WindowUpdate& u) {
   WindowMirror* frame = Frame();
   QMdiArea* mdi = frame ? frame->MdiArea() : nullptr;
   QWidget* owner = frame ? frame->Top() : nullptr;
+  // A child window called from a window of its thread that stands on its own (a form's lookup
+  // browse) stands on its own too: inside the frame it would open behind that window.
+  if (u.window.kind == WindowKind::MdiChild && OverOwnWindow(u.window.thread)) mdi = nullptr;
   auto mirror = std::make_unique<WindowMirror>(*this, u, mdi, owner);
   if (u.window.kind == WindowKind::MdiFrame) frame_ = u.window.id;
   windows_[u.window.id] = std::move(mirror);
@@ -101,9 +104,39 @@ void UiServer::Update(const WindowUpdate& u) {
   if (it != windows_.end()) it->second->Update(u);
 }
 
+bool UiServer::OverOwnWindow(int thread) const {
+  for (const auto& [id, mirror] : windows_) {
+    const WindowState& s = mirror->State();
+    if (s.thread == thread && s.kind != WindowKind::MdiFrame && mirror->Top() &&
+        mirror->Top()->isWindow())
+      return true;
+  }
+  return false;
+}
+
+// The window that had the keyboard closes: the window beneath it on its thread (the form that
+// called a lookup) takes the keyboard back, once its thread enables it again.
+void UiServer::HandBack(const WindowMirror& closing) {
+  QWidget* top = closing.Top();
+  if (!top) return;
+  bool active = false;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea())
+    active = sub->mdiArea()->activeSubWindow() == sub && sub->window()->isActiveWindow();
+  else
+    active = top->isActiveWindow();
+  if (!active) return;
+  WindowMirror* beneath = nullptr;
+  for (const auto& [id, mirror] : windows_)
+    if (mirror.get() != &closing && mirror->State().thread == closing.State().thread &&
+        mirror->State().kind != WindowKind::MdiFrame)
+      beneath = mirror.get();  // the newest
+  if (beneath) beneath->TakeActivation();
+}
+
 void UiServer::Close(int window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
+  HandBack(*it->second);
   it->second->MarkClosing();
   std::unique_ptr<WindowMirror> mirror = std::move(it->second);
   windows_.erase(it);

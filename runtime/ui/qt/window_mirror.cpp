@@ -158,6 +158,9 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
       flags |= Qt::WindowMinMaxButtonsHint;
     if (state_.close_enabled) flags |= Qt::WindowCloseButtonHint;
     auto* top = new TopWindow(this, state_.kind == WindowKind::MdiFrame ? nullptr : owner);
+    if (state_.kind == WindowKind::MdiChild && owner)
+      if (auto* area = owner->findChild<QMdiArea*>())
+        area_origin_ = area->viewport()->mapToGlobal(QPoint(0, 0));
     top->setWindowFlags(flags);
     body_ = top;
     top_ = top;
@@ -381,6 +384,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   }
   if (first || before.x != state_.x || before.y != state_.y || before.font != state_.font) {
     QPoint at(units.ToPixelsX(state_.x), units.ToPixelsY(state_.y));
+    at += area_origin_;
     if (top->isWindow()) {
       // The place is the corner of the window's own area, below its title bar, both ways: set
       // through the geometry and read back from it. move() would take it for the corner of a
@@ -415,6 +419,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
     } else {
       top->setEnabled(state_.enabled);
     }
+    if (state_.enabled && std::exchange(activate_when_enabled_, false)) Activate();
   }
   if (first || before.busy != state_.busy) {
     if (state_.busy)
@@ -772,6 +777,7 @@ void WindowMirror::PlaceOnScreen() {
 }
 
 void WindowMirror::ReportPlace(QPoint at) {
+  at -= area_origin_;
   DialogUnits units(font_);
   int x = units.ToUnitsX(at.x()), y = units.ToUnitsY(at.y());
   if (x == state_.x && y == state_.y) return;
@@ -820,6 +826,25 @@ void WindowMirror::ApplyFocus(int control) {
   ShowFocusMessage();
   if (auto* target = ControlBuilder::FocusTarget(controls_[control])) w = target;
   w->setFocus(Qt::OtherFocusReason);
+}
+
+void WindowMirror::TakeActivation() {
+  if (state_.enabled)
+    Activate();
+  else
+    activate_when_enabled_ = true;
+}
+
+void WindowMirror::Activate() {
+  QWidget* top = top_.data();
+  if (!top || !shown_) return;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
+    sub->mdiArea()->setActiveSubWindow(sub);
+    top = sub->window();
+  }
+  top->raise();
+  top->activateWindow();
+  ApplyFocus(focus_);
 }
 
 void WindowMirror::TypeKeys(const std::vector<int>& keys) {

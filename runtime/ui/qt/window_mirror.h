@@ -111,6 +111,9 @@ class WindowMirror {
   // The user moved, resized, maximised or restored the window: the model learns the place and
   // size that the window takes again when it opens (the normal ones while it is maximised).
   void UserGeometry();
+  // Brings the window to the front with the keyboard on its focused control: now, or when its
+  // owner enables it again.
+  void TakeActivation();
 
  private:
   friend class ControlBuilder;
@@ -136,6 +139,7 @@ class WindowMirror {
   void ShowFocusMessage();
   void Show();
   void TypeKeys(const std::vector<int>& keys);
+  void Activate();
 
   UiServer& server_;
   WindowState state_;
@@ -151,6 +155,10 @@ class WindowMirror {
   QStatusBar* status_ = nullptr;
   std::vector<QLabel*> zones_;
   QMdiArea* mdi_area_ = nullptr;
+  // A child window shown on its own keeps its place in the frame area's coordinates: where that
+  // area starts on the screen.
+  QPoint area_origin_;
+  bool activate_when_enabled_ = false;
   QFont font_;
   int focus_ = 0;
   int hover_ = 0;  // the control under the mouse
