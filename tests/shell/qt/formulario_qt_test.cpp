@@ -234,9 +234,7 @@ TEST_F(FormularioQtTest, ALookupsBrowseComesToTheFrontAndGivesTheKeyboardBack) {
   EXPECT_TRUE(Until([&] { return provincia->text().trimmed() == "6"; }));
   EXPECT_TRUE(Until([&] { return QApplication::activeWindow() == form_top; }));
   EXPECT_TRUE(Until([&] { return dentro(form_top); }));
-  QWidget* f = QApplication::focusWidget();
-  EXPECT_TRUE(f == provincia || f == Widget<QWidget>(form, "?BuscarProvincia"))
-      << (f ? f->metaObject()->className() : "nada");
+  EXPECT_EQ(QApplication::focusWidget(), provincia);
 
   QTest::mouseClick(Widget<QAbstractButton>(form, "?CANCEL"), Qt::LeftButton);
   ASSERT_TRUE(WaitClosed(form));
