@@ -158,9 +158,7 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
       flags |= Qt::WindowMinMaxButtonsHint;
     if (state_.close_enabled) flags |= Qt::WindowCloseButtonHint;
     auto* top = new TopWindow(this, state_.kind == WindowKind::MdiFrame ? nullptr : owner);
-    if (state_.kind == WindowKind::MdiChild && owner)
-      if (auto* area = owner->findChild<QMdiArea*>())
-        area_origin_ = area->viewport()->mapToGlobal(QPoint(0, 0));
+    if (state_.kind == WindowKind::MdiChild && owner) home_area_ = owner->findChild<QMdiArea*>();
     top->setWindowFlags(flags);
     body_ = top;
     top_ = top;
@@ -384,7 +382,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   }
   if (first || before.x != state_.x || before.y != state_.y || before.font != state_.font) {
     QPoint at(units.ToPixelsX(state_.x), units.ToPixelsY(state_.y));
-    at += area_origin_;
+    at += AreaOrigin();
     if (top->isWindow()) {
       // The place is the corner of the window's own area, below its title bar, both ways: set
       // through the geometry and read back from it. move() would take it for the corner of a
@@ -777,7 +775,7 @@ void WindowMirror::PlaceOnScreen() {
 }
 
 void WindowMirror::ReportPlace(QPoint at) {
-  at -= area_origin_;
+  at -= AreaOrigin();
   DialogUnits units(font_);
   int x = units.ToUnitsX(at.x()), y = units.ToUnitsY(at.y());
   if (x == state_.x && y == state_.y) return;
@@ -826,6 +824,11 @@ void WindowMirror::ApplyFocus(int control) {
   ShowFocusMessage();
   if (auto* target = ControlBuilder::FocusTarget(controls_[control])) w = target;
   w->setFocus(Qt::OtherFocusReason);
+}
+
+QPoint WindowMirror::AreaOrigin() const {
+  QMdiArea* area = home_area_.data();
+  return area ? area->viewport()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
 }
 
 void WindowMirror::TakeActivation() {

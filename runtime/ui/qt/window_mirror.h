@@ -140,6 +140,7 @@ class WindowMirror {
   void Show();
   void TypeKeys(const std::vector<int>& keys);
   void Activate();
+  QPoint AreaOrigin() const;  // where home_area_ starts on the screen; (0, 0) for none
 
   UiServer& server_;
   WindowState state_;
@@ -155,9 +156,8 @@ class WindowMirror {
   QStatusBar* status_ = nullptr;
   std::vector<QLabel*> zones_;
   QMdiArea* mdi_area_ = nullptr;
-  // A child window shown on its own keeps its place in the frame area's coordinates: where that
-  // area starts on the screen.
-  QPoint area_origin_;
+  // A child window shown on its own keeps its place in the coordinates of the frame's area.
+  QPointer<QMdiArea> home_area_;
   bool activate_when_enabled_ = false;
   QFont font_;
   int focus_ = 0;
