@@ -16,6 +16,7 @@
 #include "runtime/threads/context.h"
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/backend.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/procedure_window.h"
 #include "shell/lanzador.h"
@@ -39,6 +40,9 @@ enum class Accion {
   Configuracion,  // starts the system settings, then refreshes the title
   Salir,          // closes the frame
   Resetear,       // the window-position reset, in place
+  Mosaico,        // tiles the child windows
+  Cascada,        // cascades the child windows
+  Iconos,         // lines up the minimised child windows
   ModoListado,    // cycles the report output mode
 };
 
@@ -123,9 +127,9 @@ const std::vector<Menu>& Menus() {
       {"?MenuVentanas",
        "&Ventanas",
        "Crear y Acomodar las ventanas",
-       {{"?Mosaico", "&Mosaico", "Hace visibles todas las ventanas abiertas"},
-        {"?Cascada", "&Cascada", "Apila todas las ventanas abiertas"},
-        {"?AcomodarIconos", "&Acomodar íconos", "Alinea todos los iconos visibles"},
+       {{"?Mosaico", "&Mosaico", "Hace visibles todas las ventanas abiertas", Accion::Mosaico},
+        {"?Cascada", "&Cascada", "Apila todas las ventanas abiertas", Accion::Cascada},
+        {"?AcomodarIconos", "&Acomodar íconos", "Alinea todos los iconos visibles", Accion::Iconos},
         {"?SepVentanas", "-", ""},
         {"?ResetearPosicion", "Resetear Posición de las Ventanas", "", Accion::Resetear},
         {"?Login", "Login", "Permite el cambio de usuario", Accion::Hilo, "Relogin"}}},
@@ -387,6 +391,15 @@ void Marco::Realizar(Accion accion, const char* procedimiento, const char* argum
       return;
     case Accion::Resetear:
       ResetearPosicionVentanas();
+      return;
+    case Accion::Mosaico:
+      rt::ArrangeChildWindows(ventana_.Id(), rt::Arrangement::Tile);
+      return;
+    case Accion::Cascada:
+      rt::ArrangeChildWindows(ventana_.Id(), rt::Arrangement::Cascade);
+      return;
+    case Accion::Iconos:
+      rt::ArrangeChildWindows(ventana_.Id(), rt::Arrangement::Icons);
       return;
     case Accion::ModoListado:
       CambiarModoListado();

@@ -38,4 +38,12 @@ void Beep(Sound sound) {
   CurrentBackend()->PlaySound(sound);
 }
 
+void ArrangeChildWindows(int frame, Arrangement arrangement) {
+  UiRequest r;
+  r.kind = RequestKind::ArrangeChildren;
+  r.window = frame;
+  r.width = static_cast<int>(arrangement);
+  (void)CurrentBackend()->Ask(r);
+}
+
 }  // namespace merix::rt

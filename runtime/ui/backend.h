@@ -51,6 +51,15 @@ enum class RequestKind {
                      // list's window (else the fixed lines of metrics.h stand)
   WindowImage,       // file the image to write (".jpg", ".jpeg" or ".png"), width the JPEG
                      // quality (-1 the default) -> number 1 when the window's image was written
+  ArrangeChildren,   // window the MDI frame, width an Arrangement: its child windows are placed
+                     // so -> nothing
+};
+
+// How a frame's child windows are arranged (the "Ventanas" menu).
+enum class Arrangement {
+  Tile = 1,     // side by side, each one whole in sight
+  Cascade = 2,  // stacked, each one a title bar below and right of the one beneath
+  Icons = 3,    // the minimised ones lined up along the bottom of the frame's area
 };
 
 struct UiRequest {
@@ -90,5 +99,8 @@ std::shared_ptr<Backend> CurrentBackend();
 
 // The named system sounds.
 void Beep(Sound sound);
+
+// Arranges the child windows of the MDI frame `frame` (ArrangeChildren).
+void ArrangeChildWindows(int frame, Arrangement arrangement);
 
 }  // namespace merix::rt

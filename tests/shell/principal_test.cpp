@@ -389,6 +389,19 @@ TEST_F(MarcoTest, BackupReminderOnlyWhenOverdueAndRequired) {
   }
 }
 
+TEST_F(MarcoTest, WindowsMenuArrangesTheChildWindows) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  for (const char* item : {"?Mosaico", "?Cascada", "?AcomodarIconos"}) {
+    ui_.Press(marco_, item);
+    ASSERT_TRUE(ui_.Settle(marco_));
+  }
+  EXPECT_EQ(ui_.Arrangements(marco_),
+            (std::vector<rt::Arrangement>{rt::Arrangement::Tile, rt::Arrangement::Cascade,
+                                          rt::Arrangement::Icons}));
+  CerrarMarco();
+}
+
 TEST_F(MarcoTest, SalirClosesTheFrame) {
   ConfiguracionExistente();
   AbrirMarco();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/date.h"
@@ -125,6 +126,9 @@ class HeadlessBackend : public Backend {
       case RequestKind::ClipboardSet:
         clipboard_ = request.text;
         return {};
+      case RequestKind::ArrangeChildren:
+        arrangements_.push_back({request.window, static_cast<Arrangement>(request.width)});
+        return {};
       case RequestKind::WindowImage: {
         // An open window has a picture; the file's extension names its format.
         UiReply r;
@@ -156,6 +160,7 @@ class HeadlessBackend : public Backend {
   std::deque<int> popup_answers_;
   std::string last_popup_;
   std::string clipboard_;
+  std::vector<std::pair<int, Arrangement>> arrangements_;  // frame, as asked, oldest first
 
   Mirror& Open(int window) {
     auto it = mirrors_.find(window);
@@ -682,6 +687,14 @@ void HeadlessDriver::AnswerPopup(int choice) {
 std::string HeadlessDriver::LastPopup() const {
   std::lock_guard lock(backend_->mutex_);
   return backend_->last_popup_;
+}
+
+std::vector<Arrangement> HeadlessDriver::Arrangements(int frame) const {
+  std::lock_guard lock(backend_->mutex_);
+  std::vector<Arrangement> asked;
+  for (const auto& [window, arrangement] : backend_->arrangements_)
+    if (window == frame) asked.push_back(arrangement);
+  return asked;
 }
 
 void HeadlessDriver::SetClipboard(std::string text) {

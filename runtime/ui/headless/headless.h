@@ -115,6 +115,8 @@ class HeadlessDriver {
   // last), `copies`, printed to the PDF file `file`.
   void AnswerPrintDialog(int from, int to, int copies, std::string file);
   void SetClipboard(std::string text);
+  // The arrangements of the frame's child windows asked for so far, oldest first.
+  std::vector<Arrangement> Arrangements(int frame) const;
 
   static constexpr std::chrono::milliseconds kWait{5000};
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "runtime/core/text.h"
 #include "runtime/threads/events.h"
@@ -25,7 +27,43 @@
 #include "runtime/ui/window.h"
 
 namespace merix::rt::qt {
-namespace {}  // namespace
+namespace {
+
+// The minimised child windows in a row along the bottom of the frame's area, in the order they
+// opened, a row above when one is full.
+void LineUpIcons(QMdiArea& area) {
+  const QSize room = area.viewport()->size();
+  int x = 0, bottom = room.height();
+  int row_height = 0;
+  for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder)) {
+    if (!sub->isMinimized() || !sub->isVisible()) continue;
+    QSize size = sub->size();
+    if (x > 0 && x + size.width() > room.width()) {
+      x = 0;
+      bottom -= row_height;
+      row_height = 0;
+    }
+    sub->move(x, std::max(0, bottom - size.height()));
+    x += size.width();
+    row_height = std::max(row_height, size.height());
+  }
+}
+
+void Arrange(QMdiArea& area, Arrangement arrangement) {
+  switch (arrangement) {
+    case Arrangement::Tile:
+      area.tileSubWindows();
+      return;
+    case Arrangement::Cascade:
+      area.cascadeSubWindows();
+      return;
+    case Arrangement::Icons:
+      LineUpIcons(area);
+      return;
+  }
+}
+
+}  // namespace
 
 UiServer::UiServer() {
   qApp->installEventFilter(this);
@@ -52,6 +90,9 @@ void UiServer::Open(const WindowUpdate& u) {
   WindowMirror* frame = Frame();
   QMdiArea* mdi = frame ? frame->MdiArea() : nullptr;
   QWidget* owner = frame ? frame->Top() : nullptr;
+  // A child window called from a window of its thread that stands on its own (a form's lookup
+  // browse) stands on its own too: inside the frame it would open behind that window.
+  if (u.window.kind == WindowKind::MdiChild && OverOwnWindow(u.window.thread)) mdi = nullptr;
   auto mirror = std::make_unique<WindowMirror>(*this, u, mdi, owner);
   if (u.window.kind == WindowKind::MdiFrame) frame_ = u.window.id;
   windows_[u.window.id] = std::move(mirror);
@@ -63,9 +104,39 @@ void UiServer::Update(const WindowUpdate& u) {
   if (it != windows_.end()) it->second->Update(u);
 }
 
+bool UiServer::OverOwnWindow(int thread) const {
+  for (const auto& [id, mirror] : windows_) {
+    const WindowState& s = mirror->State();
+    if (s.thread == thread && s.kind != WindowKind::MdiFrame && mirror->Top() &&
+        mirror->Top()->isWindow())
+      return true;
+  }
+  return false;
+}
+
+// The window that had the keyboard closes: the window beneath it on its thread (the form that
+// called a lookup) takes the keyboard back, once its thread enables it again.
+void UiServer::HandBack(const WindowMirror& closing) {
+  QWidget* top = closing.Top();
+  if (!top) return;
+  bool active = false;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea())
+    active = sub->mdiArea()->activeSubWindow() == sub && sub->window()->isActiveWindow();
+  else
+    active = top->isActiveWindow();
+  if (!active) return;
+  WindowMirror* beneath = nullptr;
+  for (const auto& [id, mirror] : windows_)
+    if (mirror.get() != &closing && mirror->State().thread == closing.State().thread &&
+        mirror->State().kind != WindowKind::MdiFrame)
+      beneath = mirror.get();  // the newest
+  if (beneath) beneath->TakeActivation();
+}
+
 void UiServer::Close(int window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
+  HandBack(*it->second);
   it->second->MarkClosing();
   std::unique_ptr<WindowMirror> mirror = std::move(it->second);
   windows_.erase(it);
@@ -174,6 +245,10 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       menu->popup(QCursor::pos());
       return;
     }
+    case RequestKind::ArrangeChildren:
+      if (WindowMirror* frame = Mirror(request.window); frame && frame->MdiArea())
+        Arrange(*frame->MdiArea(), static_cast<Arrangement>(request.width));
+      break;
     case RequestKind::ClipboardGet:
       r.text = QGuiApplication::clipboard()->text().toStdString();
       break;

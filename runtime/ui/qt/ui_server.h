@@ -60,6 +60,9 @@ class UiServer : public QObject {
   bool FilterKey(QWidget* target, QKeyEvent* event);
   void FocusChanged(QWidget* old_widget, QWidget* now_widget);
   WindowMirror* Frame() const;
+  // True when thread `thread` has a window open that is not inside the frame.
+  bool OverOwnWindow(int thread) const;
+  void HandBack(const WindowMirror& closing);
   QFont FontOfWindow(int window) const;
 
   std::map<int, std::unique_ptr<WindowMirror>> windows_;

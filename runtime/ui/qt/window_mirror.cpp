@@ -159,6 +159,7 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
       flags |= Qt::WindowMinMaxButtonsHint;
     if (state_.close_enabled) flags |= Qt::WindowCloseButtonHint;
     auto* top = new TopWindow(this, state_.kind == WindowKind::MdiFrame ? nullptr : owner);
+    if (state_.kind == WindowKind::MdiChild && owner) home_area_ = owner->findChild<QMdiArea*>();
     top->setWindowFlags(flags);
     body_ = top;
     top_ = top;
@@ -239,6 +240,15 @@ void WindowMirror::Update(const WindowUpdate& u) {
   WindowState before = state_;
   int keep_focus = focus_;
   state_ = u.window;
+  // A flush the owner made before taking the place or size the user gave the window (a move, or
+  // the frame's tile) is not its answer: the window stays as the user left it.
+  if (u.taken < geometry_serial_) {
+    state_.x = before.x;
+    state_.y = before.y;
+    state_.width = before.width;
+    state_.height = before.height;
+    state_.maximized = before.maximized;
+  }
   font_ = QtFont(state_.font);
   ApplyControls(u.controls, false);
   for (int id : u.removed) {
@@ -373,6 +383,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   }
   if (first || before.x != state_.x || before.y != state_.y || before.font != state_.font) {
     QPoint at(units.ToPixelsX(state_.x), units.ToPixelsY(state_.y));
+    at += AreaOrigin();
     if (top->isWindow()) {
       // The place is the corner of the window's own area, below its title bar, both ways: set
       // through the geometry and read back from it. move() would take it for the corner of a
@@ -407,6 +418,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
     } else {
       top->setEnabled(state_.enabled);
     }
+    if (state_.enabled && std::exchange(activate_when_enabled_, false)) Activate();
   }
   if (first || before.busy != state_.busy) {
     if (state_.busy)
@@ -764,6 +776,7 @@ void WindowMirror::PlaceOnScreen() {
 }
 
 void WindowMirror::ReportPlace(QPoint at) {
+  at -= AreaOrigin();
   DialogUnits units(font_);
   int x = units.ToUnitsX(at.x()), y = units.ToUnitsY(at.y());
   if (x == state_.x && y == state_.y) return;
@@ -772,6 +785,7 @@ void WindowMirror::ReportPlace(QPoint at) {
   e.y = y;
   state_.x = x;
   state_.y = y;
+  e.serial = geometry_serial_ = ++posted_;
   PostToThread(state_.thread, e);
 }
 
@@ -799,6 +813,7 @@ void WindowMirror::UserGeometry() {
     state_.width = w;
     state_.height = h;
     state_.maximized = maximized;
+    e.serial = geometry_serial_ = ++posted_;
     PostToThread(state_.thread, e);
   }
 }
@@ -810,6 +825,30 @@ void WindowMirror::ApplyFocus(int control) {
   ShowFocusMessage();
   if (auto* target = ControlBuilder::FocusTarget(controls_[control])) w = target;
   w->setFocus(Qt::OtherFocusReason);
+}
+
+QPoint WindowMirror::AreaOrigin() const {
+  QMdiArea* area = home_area_.data();
+  return area ? area->viewport()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+}
+
+void WindowMirror::TakeActivation() {
+  if (state_.enabled)
+    Activate();
+  else
+    activate_when_enabled_ = true;
+}
+
+void WindowMirror::Activate() {
+  QWidget* top = top_.data();
+  if (!top || !shown_) return;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
+    sub->mdiArea()->setActiveSubWindow(sub);
+    top = sub->window();
+  }
+  top->raise();
+  top->activateWindow();
+  ApplyFocus(focus_);
 }
 
 void WindowMirror::TypeKeys(const std::vector<int>& keys) {

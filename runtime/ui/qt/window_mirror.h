@@ -111,6 +111,9 @@ class WindowMirror {
   // The user moved, resized, maximised or restored the window: the model learns the place and
   // size that the window takes again when it opens (the normal ones while it is maximised).
   void UserGeometry();
+  // Brings the window to the front with the keyboard on its focused control: now, or when its
+  // owner enables it again.
+  void TakeActivation();
 
  private:
   friend class ControlBuilder;
@@ -136,6 +139,8 @@ class WindowMirror {
   void ShowFocusMessage();
   void Show();
   void TypeKeys(const std::vector<int>& keys);
+  void Activate();
+  QPoint AreaOrigin() const;  // where home_area_ starts on the screen; (0, 0) for none
 
   UiServer& server_;
   WindowState state_;
@@ -151,6 +156,9 @@ class WindowMirror {
   QStatusBar* status_ = nullptr;
   std::vector<QLabel*> zones_;
   QMdiArea* mdi_area_ = nullptr;
+  // A child window shown on its own keeps its place in the coordinates of the frame's area.
+  QPointer<QMdiArea> home_area_;
+  bool activate_when_enabled_ = false;
   QFont font_;
   int focus_ = 0;
   int hover_ = 0;  // the control under the mouse
@@ -160,8 +168,9 @@ class WindowMirror {
   bool flow_ = false;  // laid out by Qt: the design gives no size
   // The keyboard hold.
   bool hold_ = false;
-  std::uint64_t posted_ = 0;       // the input numbers given to the owner's events so far
-  std::uint64_t hold_serial_ = 0;  // the event the keyboard is held for
+  std::uint64_t posted_ = 0;           // the input numbers given to the owner's events so far
+  std::uint64_t hold_serial_ = 0;      // the event the keyboard is held for
+  std::uint64_t geometry_serial_ = 0;  // the last place or size of the user's told to the owner
   struct HeldInput {
     std::unique_ptr<QInputEvent> event;
     QPointer<QWidget> target;  // mouse events; null for keys

@@ -1,6 +1,7 @@
 // The frame under the Qt back end: its menus, toolbar, background and status bar as widgets.
 // Set MERIX_CAPTURAS to a folder to have the frame written there as "principal.png".
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -29,7 +30,8 @@ QStringList MenuTitles(QMenuBar* bar) {
   return titles;
 }
 
-TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
+// Starts the program's frame on a thread of its own; its window number.
+int StartFrame() {
   ProgramIdentity identity = Identity();  // the test's folders with the program's pictures
   identity.pictures = dictionary::IdentidadPrograma().pictures;
   SetProgramIdentity(identity);
@@ -41,8 +43,23 @@ TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
   // any moment and take the place of the active window; here it opens nothing.
   RegisterProcedure("VentanaParametrosSistema", [](const ProcedureArgs&) { return std::string(); });
   StartProcedure("Principal");
-  ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
-  int frame = dictionary::VentanaPrincipal.load();
+  if (!QtTest::Until([] { return dictionary::VentanaPrincipal.load() != 0; })) return 0;
+  return dictionary::VentanaPrincipal.load();
+}
+
+// The menu item of the menu bar with that text, searched through its menus.
+QAction* MenuItem(QMenuBar* bar, const QString& text) {
+  for (QAction* menu : bar->actions()) {
+    if (!menu->menu()) continue;
+    for (QAction* item : menu->menu()->actions())
+      if (item->text() == text) return item;
+  }
+  return nullptr;
+}
+
+TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
+  int frame = StartFrame();
+  ASSERT_NE(frame, 0);
   // The first run greets the user; the message is the frame thread's.
   int aviso = WaitWindow("Configuración Inicial del Software");
   ASSERT_NE(aviso, 0);
@@ -119,6 +136,77 @@ TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
   EXPECT_TRUE(Until([&] { return recibido.load() == 3001; }));
   Server().WindowWidget(hija)->close();
   ASSERT_TRUE(Until([&] { return hija_cerrada.load(); }));
+  top->close();
+  ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
+  UnregisterProcedure("VentanaParametrosSistema");
+}
+
+// A child window of its own thread, resizable, until it is closed. It keeps the place and size
+// the user gives it, as the program's windows do.
+void ChildWindow(const char* title) {
+  Window w(WindowKind::MdiChild, title);
+  SizeWindow(w, 160, 90);
+  w.State().resizable = true;
+  w.Open();
+  while (auto e = w.Accept()) {
+    if (e->code == ev::Moved) w.State().x = e->x, w.State().y = e->y;
+    if (e->code == ev::Sized) w.State().width = e->x, w.State().height = e->y;
+    if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
+  }
+}
+
+TEST_F(QtTest, TileAndCascadeOfTheWindowsMenuArrangeTheChildWindows) {
+  testing::TemporaryFolders carpetas;  // a first run: the frame greets the user
+  int frame = StartFrame();
+  ASSERT_NE(frame, 0);
+  int aviso = WaitWindow("Configuración Inicial del Software");
+  ASSERT_NE(aviso, 0);
+  Server().WindowWidget(aviso)->close();
+  ASSERT_TRUE(WaitClosed(aviso));
+  QWidget* top = Server().WindowWidget(frame);
+  top->resize(900, 600);
+  std::atomic<bool> uno_fin{false}, dos_fin{false};
+  RunOnThread([] { ChildWindow("Uno"); }, uno_fin);
+  int uno = WaitWindow("Uno");
+  RunOnThread([] { ChildWindow("Dos"); }, dos_fin);
+  int dos = WaitWindow("Dos");
+  ASSERT_NE(uno, 0);
+  ASSERT_NE(dos, 0);
+  auto* area = top->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  QWidget* a = Server().WindowWidget(uno);
+  QWidget* b = Server().WindowWidget(dos);
+  // Both open at the same place, one over the other.
+  a->move(10, 10);
+  b->move(10, 10);
+  auto* bar = top->findChild<QMenuBar*>();
+  QAction* mosaico = MenuItem(bar, "&Mosaico");
+  QAction* cascada = MenuItem(bar, "&Cascada");
+  ASSERT_NE(mosaico, nullptr);
+  ASSERT_NE(cascada, nullptr);
+
+  mosaico->trigger();
+  EXPECT_TRUE(Until([&] { return !a->geometry().intersects(b->geometry()); }))
+      << "a " << a->x() << "," << a->y() << " b " << b->x() << "," << b->y();
+  QRect room = area->viewport()->rect();
+  auto texto = [](QRect r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
+  };
+  EXPECT_TRUE(room.contains(a->geometry())) << texto(room) << " " << texto(a->geometry());
+  EXPECT_TRUE(room.contains(b->geometry())) << texto(room) << " " << texto(b->geometry());
+
+  cascada->trigger();
+  EXPECT_TRUE(Until([&] { return a->geometry().intersects(b->geometry()); }));
+  QPoint offset = b->pos() - a->pos();
+  EXPECT_NE(offset.x(), 0);
+  EXPECT_GT(offset.y(), 0);  // the later one a title bar lower
+  EXPECT_TRUE(room.contains(a->geometry()));
+  EXPECT_TRUE(room.contains(b->geometry()));
+
+  a->close();
+  b->close();
+  ASSERT_TRUE(Until([&] { return uno_fin.load() && dos_fin.load(); }));
   top->close();
   ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
   UnregisterProcedure("VentanaParametrosSistema");
