@@ -31,6 +31,8 @@ namespace merix::rt::qt {
 namespace {
 
 constexpr int kHoldLimitMs = 2000;
+// A window shows at its owner's first flush, or after this long when that flush does not come.
+constexpr int kFirstShowLimitMs = 1000;
 
 // The height of a window's title bar: what the window manager drew on a window already shown,
 // else the style's measure.
@@ -41,6 +43,14 @@ int TitleBarHeight() {
     if (drawn > 0) return drawn;
   }
   return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+// True when one screen's free area shows the whole window, its title bar too.
+bool Inside(const QRect& inner, int title) {
+  QRect outer(inner.left(), inner.top() - title, inner.width(), inner.height() + title);
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->availableGeometry().contains(outer)) return true;
+  return false;
 }
 
 // What the window system's events mean for the window model: the close box is a request to the
@@ -138,9 +148,15 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
     : server_(server) {
   ++applying_;
   state_ = u.window;
+  opened_x_ = state_.x;
+  opened_y_ = state_.y;
   font_ = QtFont(state_.font);
   hold_timer_.setSingleShot(true);
   QObject::connect(&hold_timer_, &QTimer::timeout, [this] { Release(); });
+  show_timer_.setSingleShot(true);
+  QObject::connect(&show_timer_, &QTimer::timeout, [this] {
+    if (!shown_ && !state_.hidden) Show();
+  });
 
   if (state_.kind == WindowKind::MdiChild && mdi) {
     auto* sub = new SubWindow(this);
@@ -189,13 +205,17 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
   none.id = -1;
   ApplyWindow(none, true);
   --applying_;
-  if (!state_.hidden) Show();
+  // The window shows at its owner's first flush, which brings what the owner set up after the
+  // open (the program's font, a size designed at run time): it opens once at its final size and
+  // place, and no resize follows the show for the window manager to undo.
+  if (!state_.hidden) show_timer_.start(kFirstShowLimitMs);
   ApplyFocus(u.select ? u.select : state_.focus);
 }
 
 WindowMirror::~WindowMirror() {
   closing_ = true;
   hold_timer_.stop();
+  show_timer_.stop();
   if (auto* t = dynamic_cast<TopWindow*>(top_.data())) t->Forget();
   if (auto* s = dynamic_cast<SubWindow*>(top_.data())) s->Forget();
   delete top_.data();
@@ -204,6 +224,8 @@ WindowMirror::~WindowMirror() {
 void WindowMirror::Show() {
   QWidget* top = top_.data();
   if (!top) return;
+  show_timer_.stop();
+  if (!placed_) FirstPlace();
   shown_ = true;
   if (top->isWindow()) {
     if (!expose_watch_) expose_watch_ = new ExposeWatch(top, [this] { FirstExposed(); });
@@ -238,6 +260,13 @@ void WindowMirror::Update(const WindowUpdate& u) {
   WindowState before = state_;
   int keep_focus = focus_;
   state_ = u.window;
+  if (u.taken < geometry_serial_) {
+    // The owner has not yet taken the place or size reported to it: what it sends is older.
+    state_.x = before.x, state_.y = before.y;
+    state_.width = before.width, state_.height = before.height;
+    state_.maximized = before.maximized;
+    state_.default_position = before.default_position;
+  }
   font_ = QtFont(state_.font);
   ApplyControls(u.controls, false);
   for (int id : u.removed) {
@@ -334,7 +363,8 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   // Size and place.
   bool sized = first || before.width != state_.width || before.height != state_.height ||
                before.font != state_.font || before.min_width != state_.min_width ||
-               before.min_height != state_.min_height;
+               before.min_height != state_.min_height || before.resizable != state_.resizable;
+  if (!first && before.resizable != state_.resizable) AllowResize();
   const QSize least(units.ToPixelsX(state_.min_width), units.ToPixelsY(state_.min_height));
   if (flow_ && (state_.width > 0 || state_.height > 0)) flow_ = false;
   if (flow_) {
@@ -342,6 +372,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   } else if (sized && state_.kind != WindowKind::MdiFrame) {
     QSize client(units.ToPixelsX(state_.width), units.ToPixelsY(state_.height));
     if (state_.resizable) {
+      client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       client_->setMinimumSize(least);
       client_->resize(client);
     } else {
@@ -360,6 +391,10 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       sub->adjustSize();
       if (state_.resizable) client_->setMinimumSize(least);
     } else if (state_.resizable) {
+      // No longer the fixed size of a window that became resizable after it opened: its layout
+      // keeps it at least as large as what it holds.
+      top->setMinimumSize(0, 0);
+      top->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       top->resize(body);
     } else {
       top->setFixedSize(body);
@@ -378,7 +413,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       // title bar that the window manager has not drawn yet, and the window would climb by a
       // title bar at every start.
       top->setGeometry(QRect(at, top->size()));
-      PlaceOnScreen();
+      if (shown_) PlaceOnScreen();  // before the first show, FirstPlace does
     } else if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
       // A child opens inside the frame's visible area (the default place is the screen's centre).
       QSize area = sub->mdiArea()->viewport()->size();
@@ -733,6 +768,16 @@ void WindowMirror::SheetChanged(int sheet, int tab) {
   ApplyVisibility();
 }
 
+// The window became resizable (or stopped being) after it opened: its title bar's buttons and
+// its status bar's grip follow.
+void WindowMirror::AllowResize() {
+  QWidget* top = top_.data();
+  if (status_) status_->setSizeGripEnabled(state_.resizable);
+  if (!top || !top->isWindow() || state_.kind == WindowKind::MdiFrame) return;
+  top->setWindowFlag(Qt::WindowMinMaxButtonsHint, state_.resizable);
+  if (shown_) top->show();  // changing the flags hides a shown window
+}
+
 void WindowMirror::UserClosed() {
   if (state_.close_enabled && state_.enabled) PostWindow(ev::CloseWindow);
 }
@@ -762,6 +807,65 @@ void WindowMirror::PlaceOnScreen() {
   ReportPlace(at);
 }
 
+// The first show places the window, as the program opens it (never as the user moves it): a
+// resizable window larger than the screen's free area is made smaller, never below what it
+// holds; a window at the default place is centred on that area at the size it shows with; one
+// at a stored place past an edge is brought wholly onto the screen when it fits there, and its
+// title bar at least when it does not. A child does the same inside the frame's area.
+void WindowMirror::FirstPlace() {
+  placed_ = true;
+  QWidget* top = top_.data();
+  if (!top) return;
+  const bool resizable = (state_.resizable || state_.kind == WindowKind::MdiFrame) && !flow_;
+  // Opened at its design size and the default place, not at a size and place stored before.
+  const bool designed = state_.default_position && state_.x == opened_x_ && state_.y == opened_y_;
+  const QSize before = top->size();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
+    QSize area = sub->mdiArea()->viewport()->size();
+    if (resizable && !state_.maximized)
+      sub->resize(before.boundedTo(area).expandedTo(sub->minimumSizeHint()));
+    QPoint at(std::clamp(sub->x(), 0, std::max(0, area.width() - sub->width())),
+              std::clamp(sub->y(), 0, std::max(0, area.height() - sub->height())));
+    if (at != sub->pos()) {
+      sub->move(at);
+      ReportPlace(at);
+    }
+  } else if (top->isWindow()) {
+    QScreen* screen = QGuiApplication::screenAt(top->geometry().center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const int title = std::max(TitleBarHeight(), 1);
+    if (resizable && designed) {
+      QSize room(area.width(), std::max(1, area.height() - title));
+      top->resize(before.boundedTo(room).expandedTo(top->minimumSizeHint()));
+    }
+    QRect inner = top->geometry();
+    if (designed) {
+      int x = area.left() + (area.width() - inner.width()) / 2;
+      int y = area.top() + title + (area.height() - title - inner.height()) / 2;
+      QPoint at(std::max(x, area.left()), std::max(y, area.top() + title));
+      top->setGeometry(QRect(at, inner.size()));
+      ReportPlace(at);
+    } else if (!Inside(inner, title) && inner.width() <= area.width() &&
+               inner.height() + title <= area.height()) {
+      // A stored place past an edge of the screen (saved with another screen or another font):
+      // a window that fits is brought wholly onto it.
+      QPoint at(std::clamp(inner.left(), area.left(), area.right() + 1 - inner.width()),
+                std::clamp(inner.top(), area.top() + title, area.bottom() + 1 - inner.height()));
+      top->setGeometry(QRect(at, inner.size()));
+      ReportPlace(at);
+    } else {
+      PlaceOnScreen();
+    }
+  }
+  if (resizable && top->size() != before) {
+    QSize size = top->size();
+    if (state_.kind != WindowKind::MdiFrame) size -= top->size() - client_->size();
+    ReportSize(size, state_.maximized);
+  }
+}
+
 void WindowMirror::ReportPlace(QPoint at) {
   DialogUnits units(font_);
   int x = units.ToUnitsX(at.x()), y = units.ToUnitsY(at.y());
@@ -769,8 +873,26 @@ void WindowMirror::ReportPlace(QPoint at) {
   Event e = WindowEvent(ev::Moved, state_.id);
   e.x = x;
   e.y = y;
+  e.serial = geometry_serial_ = ++posted_;
   state_.x = x;
   state_.y = y;
+  state_.default_position = false;
+  PostToThread(state_.thread, e);
+}
+
+// `size` in pixels: the frame's whole size, another window's area for its controls.
+void WindowMirror::ReportSize(QSize size, bool maximized) {
+  DialogUnits units(font_);
+  int w = units.ToUnitsX(size.width()), h = units.ToUnitsY(size.height());
+  if (w == state_.width && h == state_.height && maximized == state_.maximized) return;
+  Event e = WindowEvent(ev::Sized, state_.id);
+  e.x = w;
+  e.y = h;
+  e.value = maximized ? "1" : "0";
+  e.serial = geometry_serial_ = ++posted_;
+  state_.width = w;
+  state_.height = h;
+  state_.maximized = maximized;
   PostToThread(state_.thread, e);
 }
 
@@ -787,19 +909,7 @@ void WindowMirror::UserGeometry() {
   // window the size of its controls' area.
   QSize size = normal.size();
   if (state_.kind != WindowKind::MdiFrame) size -= top->size() - client_->size();
-  DialogUnits units(font_);
-  int w = units.ToUnitsX(size.width()), h = units.ToUnitsY(size.height());
-  if (state_.resizable &&
-      (w != state_.width || h != state_.height || maximized != state_.maximized)) {
-    Event e = WindowEvent(ev::Sized, state_.id);
-    e.x = w;
-    e.y = h;
-    e.value = maximized ? "1" : "0";
-    state_.width = w;
-    state_.height = h;
-    state_.maximized = maximized;
-    PostToThread(state_.thread, e);
-  }
+  if (state_.resizable) ReportSize(size, maximized);
 }
 
 void WindowMirror::ApplyFocus(int control) {
