@@ -34,20 +34,26 @@ constexpr int kHoldLimitMs = 2000;
 // A window shows at its owner's first flush, or after this long when that flush does not come.
 constexpr int kFirstShowLimitMs = 1000;
 
-// The height of a window's title bar: what the window manager drew on a window already shown,
-// else the style's measure.
-int TitleBarHeight() {
+// What the window manager draws around a window: what it drew around a window already shown,
+// else a title bar of the style's height.
+QMargins FrameMargins() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible()) continue;
-    int drawn = w->geometry().top() - w->frameGeometry().top();
-    if (drawn > 0) return drawn;
+    QRect inner = w->geometry(), outer = w->frameGeometry();
+    if (inner.top() > outer.top())
+      return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+              outer.bottom() - inner.bottom()};
   }
-  return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  return {0, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
 }
 
-// True when one screen's free area shows the whole window, its title bar too.
-bool Inside(const QRect& inner, int title) {
-  QRect outer(inner.left(), inner.top() - title, inner.width(), inner.height() + title);
+int TitleBarHeight() {
+  return FrameMargins().top();
+}
+
+// True when one screen's free area shows the whole window with its frame.
+bool Inside(const QRect& inner, const QMargins& frame) {
+  QRect outer = inner.marginsAdded(frame);
   for (QScreen* screen : QGuiApplication::screens())
     if (screen->availableGeometry().contains(outer)) return true;
   return false;
@@ -811,7 +817,8 @@ void WindowMirror::PlaceOnScreen() {
 // resizable window larger than the screen's free area is made smaller, never below what it
 // holds; a window at the default place is centred on that area at the size it shows with; one
 // at a stored place past an edge is brought wholly onto the screen when it fits there, and its
-// title bar at least when it does not. A child does the same inside the frame's area.
+// title bar at least when it does not. A child does the same inside the frame's area, where
+// the default place is its centre.
 void WindowMirror::FirstPlace() {
   placed_ = true;
   QWidget* top = top_.data();
@@ -824,8 +831,11 @@ void WindowMirror::FirstPlace() {
     QSize area = sub->mdiArea()->viewport()->size();
     if (resizable && !state_.maximized)
       sub->resize(before.boundedTo(area).expandedTo(sub->minimumSizeHint()));
-    QPoint at(std::clamp(sub->x(), 0, std::max(0, area.width() - sub->width())),
-              std::clamp(sub->y(), 0, std::max(0, area.height() - sub->height())));
+    QPoint at = designed
+                    ? QPoint((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2)
+                    : sub->pos();
+    at = QPoint(std::clamp(at.x(), 0, std::max(0, area.width() - sub->width())),
+                std::clamp(at.y(), 0, std::max(0, area.height() - sub->height())));
     if (at != sub->pos()) {
       sub->move(at);
       ReportPlace(at);
@@ -834,30 +844,30 @@ void WindowMirror::FirstPlace() {
     QScreen* screen = QGuiApplication::screenAt(top->geometry().center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const int title = std::max(TitleBarHeight(), 1);
-    if (resizable && designed) {
-      QSize room(area.width(), std::max(1, area.height() - title));
-      top->resize(before.boundedTo(room).expandedTo(top->minimumSizeHint()));
-    }
-    QRect inner = top->geometry();
+    // The room for the window's own area once the window manager's frame is around it.
+    const QMargins frame = FrameMargins();
+    const QRect room = screen->availableGeometry().marginsRemoved(frame);
+    if (resizable && designed)
+      top->resize(before.boundedTo(room.size()).expandedTo(top->minimumSizeHint()));
+    const QSize size = top->size();
+    const QPoint was = top->geometry().topLeft();
+    QPoint at = was;
     if (designed) {
-      int x = area.left() + (area.width() - inner.width()) / 2;
-      int y = area.top() + title + (area.height() - title - inner.height()) / 2;
-      QPoint at(std::max(x, area.left()), std::max(y, area.top() + title));
-      top->setGeometry(QRect(at, inner.size()));
-      ReportPlace(at);
-    } else if (!Inside(inner, title) && inner.width() <= area.width() &&
-               inner.height() + title <= area.height()) {
+      at = room.topLeft() +
+           QPoint((room.width() - size.width()) / 2, (room.height() - size.height()) / 2);
+      at = QPoint(std::max(at.x(), room.left()), std::max(at.y(), room.top()));
+    } else if (!Inside(top->geometry(), frame) && size.width() <= room.width() &&
+               size.height() <= room.height()) {
       // A stored place past an edge of the screen (saved with another screen or another font):
       // a window that fits is brought wholly onto it.
-      QPoint at(std::clamp(inner.left(), area.left(), area.right() + 1 - inner.width()),
-                std::clamp(inner.top(), area.top() + title, area.bottom() + 1 - inner.height()));
-      top->setGeometry(QRect(at, inner.size()));
-      ReportPlace(at);
-    } else {
-      PlaceOnScreen();
+      at = QPoint(std::clamp(at.x(), room.left(), room.right() + 1 - size.width()),
+                  std::clamp(at.y(), room.top(), room.bottom() + 1 - size.height()));
     }
+    if (at != was) {
+      top->setGeometry(QRect(at, size));
+      ReportPlace(at);
+    }
+    PlaceOnScreen();
   }
   if (resizable && top->size() != before) {
     QSize size = top->size();

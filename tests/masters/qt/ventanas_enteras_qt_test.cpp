@@ -26,6 +26,7 @@
 #include "dictionary/table_access.h"
 #include "masters/maestros.h"
 #include "runtime/data/storage.h"
+#include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
@@ -265,8 +266,59 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
       Cierra(f);
     }
     Cierra(w);
+    if (caso.abrir) {
+      ASSERT_TRUE(Until([&] { return fin.load(); }));
+    }
   }
   EXPECT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
+}
+
+// The frame opens whole on the screen, its status bar in sight: at its design size and the
+// default place the first time, and, from a place stored past an edge, brought back onto it.
+TEST_F(VentanasEnteras, TheFrameOpensWholeOnTheScreen) {
+  ASSERT_TRUE(IniFile(".\\plovix.ini").Update("Usuario", "Usuario", "ACME SA"));  // not a first run
+  struct Lugar {
+    const char* caso;
+    const char *xpos, *ypos, *width, *height;  // dialog units; nullptr: none stored
+  };
+  const Lugar lugares[] = {
+      {"primera vez", nullptr, nullptr, nullptr, nullptr},
+      {"más allá del borde derecho", "700", "20", "500", "300"},
+      {"más allá del borde inferior", "20", "300", "500", "300"},
+      {"fuera de toda pantalla", "-3000", "-400", "500", "300"},
+  };
+  for (const Lugar& l : lugares) {
+    SCOPED_TRACE(l.caso);
+    IniFile ini(".\\PRUEBA.INI");
+    for (auto [clave, valor] : {std::pair{"xpos", l.xpos}, std::pair{"ypos", l.ypos},
+                                std::pair{"width", l.width}, std::pair{"height", l.height}})
+      ASSERT_TRUE(ini.Update("Principal", clave, valor ? valor : ""));
+    dictionary::VentanaPrincipal.store(0);
+    StartProcedure("Principal");
+    ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
+    int marco = dictionary::VentanaPrincipal.load();
+    ASSERT_TRUE(Until([&] { return Server().WindowWidget(marco) != nullptr; }));
+    QWidget* top = Server().WindowWidget(marco);
+    ASSERT_TRUE(Until([&] { return top->isVisible(); }));
+    Quieta(top);
+    QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window's own area and its title bar (the frame's thin border aside).
+    QRect dentro = top->geometry();
+    EXPECT_TRUE(pantalla.contains(dentro))
+        << dentro.x() << "," << dentro.y() << " " << dentro.width() << "x" << dentro.height();
+    EXPECT_GE(top->frameGeometry().top(), pantalla.top());
+    auto* estado = top->findChild<QStatusBar*>();
+    ASSERT_NE(estado, nullptr);
+    EXPECT_TRUE(pantalla.contains(QRect(estado->mapToGlobal(QPoint()), estado->size())));
+    auto vista = primera_vista_.vistas.find(top);
+    ASSERT_NE(vista, primera_vista_.vistas.end());
+    EXPECT_EQ(vista->second, top->size());
+    if (!l.xpos) {
+      EXPECT_EQ(top->size(), QSize(1050, 720));  // 600 by 360 units at its font
+    }
+    Cierra(marco);
+    ASSERT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
+  }
 }
 
 }  // namespace
