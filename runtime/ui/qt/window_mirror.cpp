@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kHoldLimitMs = 2000;
 // A window shows at its owner's first flush, or after this long when that flush does not come.
-constexpr int kFirstShowLimitMs = 1000;
+constexpr int kFirstShowLimitMs = 3000;
 
 // What the window system's events mean for the window model: the close box is a request to the
 // owner, a move or resize by the user is reported, activation names the active window.

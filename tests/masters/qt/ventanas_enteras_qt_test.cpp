@@ -33,6 +33,7 @@
 #include "runtime/ui/message.h"
 #include "runtime/ui/qt/window_mirror.h"
 #include "shell/config_aspecto.h"
+#include "shell/lanzador.h"
 #include "shell/parametros_sistema.h"
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
@@ -241,6 +242,11 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
          Message("¿ Desea guardar los cambios?|Los datos ingresados se perderán.",
                  "Guardar Registro", kIconQuestion, button::Yes | button::No | button::Cancel);
        }},
+      {"Calendario", {}, "Calendario", nullptr},
+      {services::kProcedimientoNoDisponible,
+       {"ExaminarClientes"},
+       shell::kTituloNoDisponible,
+       nullptr},
       // Last: closing the login without logging in ends the program.
       {"VentanaPresentacionLogin", {}, "", nullptr},
   };
