@@ -171,6 +171,10 @@ class VentanasEnteras : public QtTest {
     ASSERT_TRUE(Until([&] { return top->isVisible(); }));
     Quieta(top);
     EXPECT_EQ(FueraDeVista(w), "");
+    if (Server().Mirror(w)->State().resizable) {  // the user can make it larger
+      EXPECT_GT(top->maximumWidth(), top->width());
+      EXPECT_GT(top->maximumHeight(), top->height());
+    }
     auto vista = primera_vista_.vistas.find(top);
     ASSERT_NE(vista, primera_vista_.vistas.end());
     auto texto = [](QSize t) {
