@@ -8,9 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -32,17 +30,8 @@ namespace merix::rt::qt {
 namespace {
 
 constexpr int kHoldLimitMs = 2000;
-
-// The height of a window's title bar: what the window manager drew on a window already shown,
-// else the style's measure.
-int TitleBarHeight() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible()) continue;
-    int drawn = w->geometry().top() - w->frameGeometry().top();
-    if (drawn > 0) return drawn;
-  }
-  return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-}
+// A window shows at its owner's first flush, or after this long when that flush does not come.
+constexpr int kFirstShowLimitMs = 3000;
 
 // What the window system's events mean for the window model: the close box is a request to the
 // owner, a move or resize by the user is reported, activation names the active window.
@@ -139,9 +128,15 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
     : server_(server) {
   ++applying_;
   state_ = u.window;
+  opened_x_ = state_.x;
+  opened_y_ = state_.y;
   font_ = QtFont(state_.font);
   hold_timer_.setSingleShot(true);
   QObject::connect(&hold_timer_, &QTimer::timeout, [this] { Release(); });
+  show_timer_.setSingleShot(true);
+  QObject::connect(&show_timer_, &QTimer::timeout, [this] {
+    if (!shown_ && !state_.hidden) Show();
+  });
 
   if (state_.kind == WindowKind::MdiChild && mdi) {
     auto* sub = new SubWindow(this);
@@ -191,13 +186,17 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
   none.id = -1;
   ApplyWindow(none, true);
   --applying_;
-  if (!state_.hidden) Show();
+  // The window shows at its owner's first flush, which brings what the owner set up after the
+  // open (the program's font, a size designed at run time): it opens once at its final size and
+  // place, and no resize follows the show for the window manager to undo.
+  if (!state_.hidden) show_timer_.start(kFirstShowLimitMs);
   ApplyFocus(u.select ? u.select : state_.focus);
 }
 
 WindowMirror::~WindowMirror() {
   closing_ = true;
   hold_timer_.stop();
+  show_timer_.stop();
   if (auto* t = dynamic_cast<TopWindow*>(top_.data())) t->Forget();
   if (auto* s = dynamic_cast<SubWindow*>(top_.data())) s->Forget();
   delete top_.data();
@@ -206,6 +205,8 @@ WindowMirror::~WindowMirror() {
 void WindowMirror::Show() {
   QWidget* top = top_.data();
   if (!top) return;
+  show_timer_.stop();
+  if (!placed_) FirstPlace();
   shown_ = true;
   if (top->isWindow()) {
     if (!expose_watch_) expose_watch_ = new ExposeWatch(top, [this] { FirstExposed(); });
@@ -240,14 +241,12 @@ void WindowMirror::Update(const WindowUpdate& u) {
   WindowState before = state_;
   int keep_focus = focus_;
   state_ = u.window;
-  // A flush the owner made before taking the place or size the user gave the window (a move, or
-  // the frame's tile) is not its answer: the window stays as the user left it.
   if (u.taken < geometry_serial_) {
-    state_.x = before.x;
-    state_.y = before.y;
-    state_.width = before.width;
-    state_.height = before.height;
+    // The owner has not yet taken the place or size reported to it: what it sends is older.
+    state_.x = before.x, state_.y = before.y;
+    state_.width = before.width, state_.height = before.height;
     state_.maximized = before.maximized;
+    state_.default_position = before.default_position;
   }
   font_ = QtFont(state_.font);
   ApplyControls(u.controls, false);
@@ -345,7 +344,8 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   // Size and place.
   bool sized = first || before.width != state_.width || before.height != state_.height ||
                before.font != state_.font || before.min_width != state_.min_width ||
-               before.min_height != state_.min_height;
+               before.min_height != state_.min_height || before.resizable != state_.resizable;
+  if (!first && before.resizable != state_.resizable) AllowResize();
   const QSize least(units.ToPixelsX(state_.min_width), units.ToPixelsY(state_.min_height));
   if (flow_ && (state_.width > 0 || state_.height > 0)) flow_ = false;
   if (flow_) {
@@ -353,6 +353,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   } else if (sized && state_.kind != WindowKind::MdiFrame) {
     QSize client(units.ToPixelsX(state_.width), units.ToPixelsY(state_.height));
     if (state_.resizable) {
+      client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       client_->setMinimumSize(least);
       client_->resize(client);
     } else {
@@ -371,6 +372,10 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       sub->adjustSize();
       if (state_.resizable) client_->setMinimumSize(least);
     } else if (state_.resizable) {
+      // No longer the fixed size of a window that became resizable after it opened: its layout
+      // keeps it at least as large as what it holds.
+      top->setMinimumSize(0, 0);
+      top->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       top->resize(body);
     } else {
       top->setFixedSize(body);
@@ -390,7 +395,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
       // title bar that the window manager has not drawn yet, and the window would climb by a
       // title bar at every start.
       top->setGeometry(QRect(at, top->size()));
-      PlaceOnScreen();
+      if (shown_) PlaceOnScreen();  // before the first show, FirstPlace does
     } else if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
       // A child opens inside the frame's visible area (the default place is the screen's centre).
       QSize area = sub->mdiArea()->viewport()->size();
@@ -748,74 +753,6 @@ void WindowMirror::SheetChanged(int sheet, int tab) {
 
 void WindowMirror::UserClosed() {
   if (state_.close_enabled && state_.enabled) PostWindow(ev::CloseWindow);
-}
-
-// A title bar that no screen shows (a place saved with another set of screens, or a hand-edited
-// INI) is brought back onto the primary screen, and the model learns the new place.
-void WindowMirror::PlaceOnScreen() {
-  QWidget* top = top_.data();
-  if (!top || !top->isWindow()) return;
-  QRect inner = top->geometry();
-  int title = std::max(TitleBarHeight(), 1);
-  QRect bar(inner.left(), inner.top() - title, inner.width(), title);
-  int grip = std::min(40, std::max(1, inner.width()));
-  for (QScreen* screen : QGuiApplication::screens()) {
-    QRect area = screen->availableGeometry();
-    QRect seen = bar.intersected(area);
-    if (seen.width() >= grip && seen.height() == title) return;
-  }
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  QRect area = screen->availableGeometry();
-  QPoint at(std::clamp(inner.left(), area.left(),
-                       std::max(area.left(), area.right() + 1 - inner.width())),
-            std::clamp(inner.top(), area.top() + title,
-                       std::max(area.top() + title, area.bottom() + 1 - inner.height())));
-  top->setGeometry(QRect(at, inner.size()));
-  ReportPlace(at);
-}
-
-void WindowMirror::ReportPlace(QPoint at) {
-  at -= AreaOrigin();
-  DialogUnits units(font_);
-  int x = units.ToUnitsX(at.x()), y = units.ToUnitsY(at.y());
-  if (x == state_.x && y == state_.y) return;
-  Event e = WindowEvent(ev::Moved, state_.id);
-  e.x = x;
-  e.y = y;
-  state_.x = x;
-  state_.y = y;
-  e.serial = geometry_serial_ = ++posted_;
-  PostToThread(state_.thread, e);
-}
-
-void WindowMirror::UserGeometry() {
-  QWidget* top = top_.data();
-  if (!top) return;
-  bool maximized = top->isMaximized();
-  // A maximised window keeps the place and size it is restored to.
-  QRect normal = top->isWindow() ? (maximized ? top->normalGeometry() : top->geometry())
-                                 : QRect(top->pos(), top->size());
-  ReportPlace(normal.topLeft());
-  if (!client_ || flow_) return;
-  // The frame keeps its whole size (menus, toolbar and status bar with its children's area); a
-  // window the size of its controls' area.
-  QSize size = normal.size();
-  if (state_.kind != WindowKind::MdiFrame) size -= top->size() - client_->size();
-  DialogUnits units(font_);
-  int w = units.ToUnitsX(size.width()), h = units.ToUnitsY(size.height());
-  if (state_.resizable &&
-      (w != state_.width || h != state_.height || maximized != state_.maximized)) {
-    Event e = WindowEvent(ev::Sized, state_.id);
-    e.x = w;
-    e.y = h;
-    e.value = maximized ? "1" : "0";
-    state_.width = w;
-    state_.height = h;
-    state_.maximized = maximized;
-    e.serial = geometry_serial_ = ++posted_;
-    PostToThread(state_.thread, e);
-  }
 }
 
 void WindowMirror::ApplyFocus(int control) {

@@ -131,8 +131,11 @@ class WindowMirror {
   bool ShownByParents(const ControlState& c) const;
   void ApplyFocus(int control);
   void PlaceOnScreen();
+  void FirstPlace();
+  void AllowResize();
   void FirstExposed();
   void ReportPlace(QPoint at);
+  void ReportSize(QSize size, bool maximized);
   // The message of the control under the mouse, else of the control that has the keyboard; ""
   // for none.
   std::string ControlMessage() const;
@@ -165,12 +168,17 @@ class WindowMirror {
   int applying_ = 0;
   bool closing_ = false;
   bool shown_ = false;
+  bool placed_ = false;              // the first show has fitted the window on the screen
+  int opened_x_ = 0, opened_y_ = 0;  // the place the window opened with, in dialog units
+  QTimer show_timer_;                // shows a window whose owner does not flush in time
+  // The last place or size reported to the owner: its flushes carry its older geometry until it
+  // has taken that event.
+  std::uint64_t geometry_serial_ = 0;
   bool flow_ = false;  // laid out by Qt: the design gives no size
   // The keyboard hold.
   bool hold_ = false;
   std::uint64_t posted_ = 0;           // the input numbers given to the owner's events so far
   std::uint64_t hold_serial_ = 0;      // the event the keyboard is held for
-  std::uint64_t geometry_serial_ = 0;  // the last place or size of the user's told to the owner
   struct HeldInput {
     std::unique_ptr<QInputEvent> event;
     QPointer<QWidget> target;  // mouse events; null for keys

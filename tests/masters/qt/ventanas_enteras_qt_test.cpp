@@ -1,0 +1,335 @@
+// Every window of the program under the Qt back end on a 1366x768 screen, at the program's font:
+// each one holds what it shows (every visible control inside the window's area, none under its
+// status bar) and fits on the screen. The forms are opened from their browses' insert button.
+#include <unistd.h>
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/archivos_sistema.h"
+#include "dictionary/globales.h"
+#include "dictionary/por_hilo.h"
+#include "dictionary/table_access.h"
+#include "masters/maestros.h"
+#include "runtime/data/storage.h"
+#include "runtime/settings/ini.h"
+#include "runtime/settings/paths.h"
+#include "runtime/threads/context.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/message.h"
+#include "runtime/ui/qt/window_mirror.h"
+#include "shell/config_aspecto.h"
+#include "shell/lanzador.h"
+#include "shell/parametros_sistema.h"
+#include "shell/procedimientos_shell.h"
+#include "shell/services/ventana_mensaje.h"
+#include "shell/services/ventana_parametros_listado.h"
+#include "shell/usuarios.h"
+#include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/support/temporary_folders.h"
+
+namespace merix::rt::qt {
+namespace {
+
+// The offscreen screen of this test program is 1366x768, the smallest screen the program is
+// used on; it is set before the application starts.
+const bool kPantalla = [] {
+  std::filesystem::path config = std::filesystem::temp_directory_path() /
+                                 ("pantalla_1366_" + std::to_string(::getpid()) + ".json");
+  std::ofstream(config) << R"({"screens": [{"name": "P", "x": 0, "y": 0, "width": 1366,)"
+                        << R"( "height": 768, "logicalDpi": 96, "dpr": 1}]})";
+  std::string platform = "offscreen:configfile=" + config.string();
+  ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  return true;
+}();
+
+// One user, so that the login window stays open (with none it closes itself at once).
+void UnUsuario() {
+  std::thread([] {
+    dictionary::TableAccess& t = dictionary::Access(dictionary::UsuariosDecl());
+    ASSERT_TRUE(t.Open());
+    auto& u = t.Buffer<dictionary::UsuariosRecord>();
+    u = {};
+    u.Cod_Usuario = 1;
+    u.Nombre_Usuario = "Administrador";
+    u.Login_Usuario = "ADMIN";
+    u.NIVELACCESO = 9;
+    ASSERT_TRUE(t.File().Add());
+    t.Close();
+    EndThreadContext();
+    CloseThreadConnection();
+  }).join();
+}
+
+// The size each top-level window had when it was first shown: a window that grows after it
+// shows is left by the window manager where it was placed at the smaller size, and some window
+// managers keep painting only what that size covered.
+class PrimeraVista : public QObject {
+ public:
+  std::map<const QWidget*, QSize> vistas;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (e->type() == QEvent::Show && w && w->isWindow()) vistas.emplace(w, w->size());
+    return false;
+  }
+};
+
+struct Caso {
+  const char* procedure;  // by name, or `abrir` run on a thread of its own
+  std::vector<std::string> args;
+  const char* title;
+  const char* insert_form;  // the form the browse's insert button opens; nullptr: none
+  std::function<void()> abrir = {};
+};
+
+class VentanasEnteras : public QtTest {
+ protected:
+  void SetUp() override {
+    QtTest::SetUp();
+    qApp->installEventFilter(&primera_vista_);
+    carpetas_.emplace();
+    ASSERT_EQ(ConfigureStorage(DefaultStorageConfig()), "");
+    dictionary::ReiniciaVariablesGlobales();
+    dictionary::InstallThreadSetup();
+    // The program's own font, as the main procedure sets it.
+    dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
+    dictionary::EstadoFuentes.store(3);
+    shell::RegistrarProcedimientosShell();
+    masters::RegistrarProcedimientosMaestros();
+    UnUsuario();
+    std::ofstream(DataFolder() / "Historial.txt") << "!Versión 8.0\n+ Nuevo\n";
+  }
+  void TearDown() override {
+    QtTest::TearDown();
+    qApp->removeEventFilter(&primera_vista_);
+    ResetProgramEnd();
+    EXPECT_TRUE(WaitForProcedureThreads(std::chrono::seconds(30)));
+    dictionary::ReiniciaVariablesGlobales();
+    carpetas_.reset();
+  }
+
+  // What the window shows that its area cannot: one line per control, "" when all is in sight.
+  std::string FueraDeVista(int w) {
+    WindowMirror* mirror = Server().Mirror(w);
+    QWidget* body = mirror ? mirror->Body() : nullptr;
+    if (!body) return "la ventana no está abierta";
+    QRect area = body->rect();
+    if (auto* status = body->findChild<QStatusBar*>(); status && status->isVisible())
+      area.setBottom(status->mapTo(body, QPoint()).y() - 1);
+    std::ostringstream out;
+    for (int id = 1; const ControlState* c = mirror->Control(id); ++id) {
+      QWidget* widget = mirror->Widget(id);
+      if (!widget || !widget->isVisibleTo(body) || c->type == ControlType::Toolbar) continue;
+      if (widget->parentWidget() && widget->parentWidget()->inherits("QToolBar")) continue;
+      QRect en_cuerpo(widget->mapTo(body, QPoint()), widget->size());
+      if (!en_cuerpo.isEmpty() && !area.contains(en_cuerpo))
+        out << c->name << " en " << en_cuerpo.x() << "," << en_cuerpo.y() << " "
+            << en_cuerpo.width() << "x" << en_cuerpo.height() << " fuera de " << area.width() << "x"
+            << area.height() << "\n";
+    }
+    QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect marco = mirror->Top()->frameGeometry();
+    if (!pantalla.contains(marco))
+      out << "la ventana " << marco.x() << "," << marco.y() << " " << marco.width() << "x"
+          << marco.height() << " sale de la pantalla\n";
+    return out.str();
+  }
+
+  // Waits until the window has taken the program's font and no longer changes.
+  static void Quieta(QWidget* w) {
+    QRect antes;
+    int iguales = 0;
+    Until(
+        [&] {
+          iguales = w->geometry() == antes ? iguales + 1 : 0;
+          antes = w->geometry();
+          return iguales > 20;
+        },
+        3000);
+  }
+
+  void Revisa(int w, const std::string& nombre) {
+    SCOPED_TRACE(nombre);
+    QWidget* top = Server().WindowWidget(w);
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(Until([&] { return top->isVisible(); }));
+    Quieta(top);
+    EXPECT_EQ(FueraDeVista(w), "");
+    if (Server().Mirror(w)->State().resizable) {  // the user can make it larger
+      EXPECT_GT(top->maximumWidth(), top->width());
+      EXPECT_GT(top->maximumHeight(), top->height());
+    }
+    auto vista = primera_vista_.vistas.find(top);
+    ASSERT_NE(vista, primera_vista_.vistas.end());
+    auto texto = [](QSize t) {
+      return std::to_string(t.width()) + "x" + std::to_string(t.height());
+    };
+    EXPECT_EQ(texto(vista->second), texto(top->size())) << "mostrada a un tamaño, luego a otro";
+    Capture(w, nombre);
+  }
+
+  void Cierra(int w) {
+    primera_vista_.vistas.erase(Server().WindowWidget(w));
+    if (WindowMirror* mirror = Server().Mirror(w)) mirror->PostWindow(ev::CloseWindow);
+    ASSERT_TRUE(WaitClosed(w));
+  }
+
+  std::optional<testing::TemporaryFolders> carpetas_;
+  PrimeraVista primera_vista_;
+};
+
+TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
+  ASSERT_TRUE(kPantalla);
+  ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1366, 768));
+  const Caso casos[] = {
+      {"VentanaConfigAspecto", {}, shell::kTituloAspecto, nullptr},
+      {"VentanaParametrosSistema", {}, shell::kTituloParametros, nullptr},
+      {"ExaminarUsuarios",
+       {},
+       shell::kTituloExaminarUsuarios,
+       shell::kTituloFormularioUsuario,
+       [] {
+         dictionary::Usuario administrador = dictionary::UsuarioActual.Get();
+         administrador.nivel = 9;  // the form adds users for the administrator only
+         dictionary::UsuarioActual.Set(administrador);
+         CallProcedure("ExaminarUsuarios");
+       }},
+      {"WhatsNew", {}, "Historial de Modificaciones", nullptr},
+      {"ExaminarProvincia",
+       {},
+       "Examinando el archivo de Provincias",
+       "Actualizando un registro de Provincias"},
+      {"ExaminarLocalidades",
+       {},
+       "Examinando el archivo de Localidades",
+       "Actualizando un registro de Localidades"},
+      {"ExaminarCategIVA",
+       {" "},
+       "Examinando el archivo de Cat. de I.V.A.",
+       "Actualizando un registro de Categoría de IVA"},
+      {"ExaminarRubrosComerciales",
+       {},
+       "Examinar el Archivo de Rubros Comerciales",
+       "Agregando Registro"},
+      {"ExaminarTiposDocumento", {}, "Examinar Tipos de Documentos (AFIP)", nullptr},
+      {"VentanaParametrosListado",
+       {},
+       services::kTituloParametrosListado,
+       nullptr,
+       [] {
+         dictionary::ModoListado.Set("X");  // a mode the window asks about
+         dictionary::ParametrosListado p;
+         services::VentanaParametrosListado(p);
+       }},
+      {"VentanaMensaje",
+       {},
+       "Guardar Registro",
+       nullptr,
+       [] {
+         services::InstalarVentanaMensaje();
+         Message("¿ Desea guardar los cambios?|Los datos ingresados se perderán.",
+                 "Guardar Registro", kIconQuestion, button::Yes | button::No | button::Cancel);
+       }},
+      {"Calendario", {}, "Calendario", nullptr},
+      {services::kProcedimientoNoDisponible,
+       {"ExaminarClientes"},
+       shell::kTituloNoDisponible,
+       nullptr},
+      // Last: closing the login without logging in ends the program.
+      {"VentanaPresentacionLogin", {}, "", nullptr},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.procedure);
+    std::atomic<bool> fin{false};
+    if (caso.abrir)
+      RunOnThread(caso.abrir, fin);
+    else
+      StartProcedure(caso.procedure, caso.args);
+    int w = WaitWindow(caso.title);
+    ASSERT_NE(w, 0);
+    Revisa(w, caso.procedure);
+    if (caso.insert_form) {
+      auto* agregar = Widget<QAbstractButton>(w, "?INSERT");
+      ASSERT_NE(agregar, nullptr);
+      ASSERT_TRUE(Until([&] { return agregar->isEnabled() && agregar->isVisible(); }));
+      Activate(w);
+      QTest::mouseClick(agregar, Qt::LeftButton);
+      int f = WaitWindow(caso.insert_form);
+      ASSERT_NE(f, 0);
+      Revisa(f, std::string(caso.procedure) + "_formulario");
+      Cierra(f);
+    }
+    Cierra(w);
+    if (caso.abrir) {
+      ASSERT_TRUE(Until([&] { return fin.load(); }));
+    }
+  }
+  EXPECT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
+}
+
+// The frame opens whole on the screen, its status bar in sight: at its design size and the
+// default place the first time, and, from a place stored past an edge, brought back onto it.
+TEST_F(VentanasEnteras, TheFrameOpensWholeOnTheScreen) {
+  ASSERT_TRUE(IniFile(".\\plovix.ini").Update("Usuario", "Usuario", "ACME SA"));  // not a first run
+  struct Lugar {
+    const char* caso;
+    const char *xpos, *ypos, *width, *height;  // dialog units; nullptr: none stored
+  };
+  const Lugar lugares[] = {
+      {"primera vez", nullptr, nullptr, nullptr, nullptr},
+      {"más allá del borde derecho", "700", "20", "500", "300"},
+      {"más allá del borde inferior", "20", "300", "500", "300"},
+      {"fuera de toda pantalla", "-3000", "-400", "500", "300"},
+  };
+  for (const Lugar& l : lugares) {
+    SCOPED_TRACE(l.caso);
+    IniFile ini(".\\PRUEBA.INI");
+    for (auto [clave, valor] : {std::pair{"xpos", l.xpos}, std::pair{"ypos", l.ypos},
+                                std::pair{"width", l.width}, std::pair{"height", l.height}})
+      ASSERT_TRUE(ini.Update("Principal", clave, valor ? valor : ""));
+    dictionary::VentanaPrincipal.store(0);
+    StartProcedure("Principal");
+    ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
+    int marco = dictionary::VentanaPrincipal.load();
+    ASSERT_TRUE(Until([&] { return Server().WindowWidget(marco) != nullptr; }));
+    QWidget* top = Server().WindowWidget(marco);
+    ASSERT_TRUE(Until([&] { return top->isVisible(); }));
+    Quieta(top);
+    QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window's own area and its title bar (the frame's thin border aside).
+    QRect dentro = top->geometry();
+    EXPECT_TRUE(pantalla.contains(dentro))
+        << dentro.x() << "," << dentro.y() << " " << dentro.width() << "x" << dentro.height();
+    EXPECT_GE(top->frameGeometry().top(), pantalla.top());
+    auto* estado = top->findChild<QStatusBar*>();
+    ASSERT_NE(estado, nullptr);
+    EXPECT_TRUE(pantalla.contains(QRect(estado->mapToGlobal(QPoint()), estado->size())));
+    auto vista = primera_vista_.vistas.find(top);
+    ASSERT_NE(vista, primera_vista_.vistas.end());
+    EXPECT_EQ(vista->second, top->size());
+    if (!l.xpos) {
+      EXPECT_EQ(top->size(), QSize(1050, 720));  // 600 by 360 units at its font
+    }
+    Cierra(marco);
+    ASSERT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
+  }
+}
+
+}  // namespace
+}  // namespace merix::rt::qt
