@@ -74,7 +74,8 @@ void BrowseInPlaceEdit::Open(int request) {
   browse_.GetWindow().Select(entries_.front());
 }
 
-// The entries over the cells of the highlighted row (a new record's blank line).
+// The entries over the cells of the highlighted row (a new record's blank line): named by their
+// cell, and estimated in dialog units for a back end that does not draw the list.
 void BrowseInPlaceEdit::Place() {
   rt::Window& w = browse_.GetWindow();
   const rt::ControlState& list = w.Control(list_);
@@ -94,6 +95,7 @@ void BrowseInPlaceEdit::Place() {
     for (int c = 0; c < fields_[i].column && c < static_cast<int>(format.columns.size()); ++c)
       x += format.columns[static_cast<std::size_t>(c)].width;
     rt::ControlState& e = w.Control(entries_[i]);
+    e.over_cell = {list_, row, fields_[i].column};  // exactly on the cell where it is drawn
     e.x = x;
     e.y = y;
     e.height = height;

@@ -569,6 +569,7 @@ void ControlBuilder::Apply(ControlWidgets& cw, const ControlState* before) {
   }
   if (!before || before->x != c.x || before->y != c.y || before->width != c.width ||
       before->height != c.height || changed(&ControlState::font) ||
+      changed(&ControlState::over_cell) ||
       (c.auto_size && (changed(&ControlState::text) || value_changed)))
     m.PlaceControl(cw);
 }

@@ -111,6 +111,8 @@ class WindowMirror {
   // The user moved, resized, maximised or restored the window: the model learns the place and
   // size that the window takes again when it opens (the normal ones while it is maximised).
   void UserGeometry();
+  // A list's rows or columns moved: the entries laid over its cells follow them.
+  void PlaceOverCells(int list);
 
  private:
   friend class ControlBuilder;
