@@ -1,6 +1,7 @@
 // Document types of the tax authority: a browse without a form, whose rows are edited in the
-// list itself. The validity texts are kept as typed; the list shows one that reads as a date in
-// the short-date picture, and any other as it stands.
+// list itself. A validity is typed as a date of the short-date picture, or left empty, and kept as
+// typed; the list shows one that reads as a date through that picture, and any other (stored
+// before) as it stands.
 #include "masters/maestros.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
@@ -13,6 +14,17 @@ using services::BrowseDecl;
 namespace {
 
 constexpr std::size_t kColumnaDesde = 2, kColumnaHasta = 3;
+
+// A validity typed in the list: empty (no limit), or a date that exists as the short-date picture
+// reads it. It is kept as typed.
+bool VigenciaValida(std::string_view texto, std::string& error) {
+  std::string_view t = core::TrimBlanks(texto);
+  if (t.empty()) return true;
+  core::Deformatted fecha = core::DeformatPicture(t, "@d17");
+  if (fecha) return true;
+  error = "La vigencia «" + std::string(t) + "» no es una fecha válida: escríbala como dd/mm/aaaa.";
+  return false;
+}
 
 }  // namespace
 
@@ -59,8 +71,8 @@ class VentanaExaminarTiposDocumento : public services::BrowseWindow {
       : BrowseWindow(DeclExaminarTiposDocumento()),
         editor_(*this, {{"TDO:IdTipoDoc", "@n7", 0},
                         {"TDO:Desc", "@s250", 1},
-                        {"TDO:FchDesde", "@s11", 2},
-                        {"TDO:FchHasta", "@s11", 3}}) {}
+                        {"TDO:FchDesde", "@s11", 2, VigenciaValida},
+                        {"TDO:FchHasta", "@s11", 3, VigenciaValida}}) {}
 
   int HandleEvent(const rt::Event& e) override {
     if (editor_.HandleEvent(e) == rt::kLevelNotify) return rt::kLevelNotify;

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -55,6 +56,23 @@ std::string TextTooLong(const FileDecl& decl, const void* record) {
     if (characters > static_cast<std::size_t>(f.size))
       return "El campo " + f.label + " admite " + std::to_string(f.size) +
              " caracteres y el texto tiene " + std::to_string(characters);
+  }
+  return {};
+}
+
+std::string TextOutsideRepertoire(const FileDecl& decl, const void* record) {
+  for (const auto& f : decl.fields) {
+    if (f.type != FieldType::kMemo && f.type != FieldType::kCString) continue;
+    const auto& text =
+        *reinterpret_cast<const std::string*>(static_cast<const char*>(record) + f.offset);
+    for (std::size_t pos = 0; pos < text.size();) {
+      char32_t c = core::DecodeUtf8(text, pos);
+      if (core::InCp1252(c)) continue;
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      return "El campo " + f.label + " no puede guardar el carácter " + code +
+             ": admite solo los caracteres de Windows-1252";
+    }
   }
   return {};
 }

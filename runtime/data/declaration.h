@@ -170,6 +170,11 @@ struct FileDecl {
 // than its field's size (STRING members are cut to theirs when assigned). "" when every text
 // fits. A write refuses such a record rather than cut the text.
 std::string TextTooLong(const FileDecl& decl, const void* record);
+// Why a record file cannot store the record's texts as they stand: a memo or CSTRING member
+// holding a character outside Windows-1252, the repertoire of every text field (STRING members
+// turn such characters into "?" when assigned). "" when every text can be stored. ADD and PUT
+// refuse such a record rather than keep a text that the program's files cannot carry.
+std::string TextOutsideRepertoire(const FileDecl& decl, const void* record);
 
 // How the stored units of a DECIMAL(bytes, places) field named with its shape map onto the member
 // that holds it: the program's Decimal (rounded half away from zero when stored; a value with too

@@ -22,11 +22,17 @@ class BufferSource final : public RowSource {
   const char* base_;
 };
 
+// Why the record's texts cannot be stored as they stand; "" when they can.
+std::string UnstorableText(const FileDecl& decl, const void* record) {
+  std::string reason = TextTooLong(decl, record);
+  return reason.empty() ? TextOutsideRepertoire(decl, record) : reason;
+}
+
 }  // namespace
 
 bool DataFile::Add() {
   if (!Ready(true)) return false;
-  if (auto reason = TextTooLong(decl_, record_); !reason.empty())
+  if (auto reason = UnstorableText(decl_, record_); !reason.empty())
     return Fail(Status::Error(kDriverError, 0, reason));
   Status st;
   std::int64_t position = 0;
@@ -43,7 +49,7 @@ bool DataFile::Add() {
 bool DataFile::Put() {
   if (!Ready(true)) return false;
   if (!current_.valid || current_.deleted) return Fail(Status::Error(kRecordNotAvailable));
-  if (auto reason = TextTooLong(decl_, record_); !reason.empty())
+  if (auto reason = UnstorableText(decl_, record_); !reason.empty())
     return Fail(Status::Error(kDriverError, 0, reason));
   Status st;
   std::optional<std::int64_t> expect;

@@ -1,6 +1,7 @@
 #include "runtime/ui/binding.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "runtime/core/text.h"
 
@@ -36,6 +37,26 @@ std::unique_ptr<Binding> BindText(std::string& variable) {
 }
 
 namespace binding_detail {
+
+std::string TextRefusal(std::string_view text, std::size_t limit, std::string_view field) {
+  const std::string where = field.empty() ? "este campo" : "el campo " + std::string(field);
+  std::string_view kept = core::ClipBlanks(text);
+  for (std::size_t pos = 0; pos < kept.size();) {
+    const std::size_t start = pos;
+    char32_t c = core::DecodeUtf8(kept, pos);
+    if (core::InCp1252(c)) continue;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    // An invalid sequence is shown by its code alone: its bytes are no character to quote.
+    std::string shown =
+        c == 0xFFFD ? "" : "«" + std::string(kept.substr(start, pos - start)) + "» ";
+    return "El carácter " + shown + "(" + code + ") no se puede guardar en " + where + ".";
+  }
+  if (core::CharCount(kept) > limit)
+    return "El texto no cabe en " + where + ": admite " + std::to_string(limit) +
+           (limit == 1 ? " carácter." : " caracteres.");
+  return {};
+}
 
 bool ReadWhole(std::string_view text, std::int64_t& out, std::string& error) {
   std::string_view t = core::TrimBlanks(text);

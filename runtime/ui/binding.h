@@ -90,12 +90,17 @@ bool Store(const core::PictureValue& v, std::int64_t& out, std::string& error);
 bool Store(const core::PictureValue& v, core::Decimal& out, std::string& error);
 bool Store(const core::PictureValue& v, double& out, std::string& error);
 bool Store(const core::PictureValue& v, std::string& out, std::string& error);
+// Why a text field of `limit` characters cannot keep `text` as it stands, "" when it can: the
+// first character outside Windows-1252, shown with its code, or the length. `field` names the
+// field ("Notas"); without it the message speaks of "este campo".
+//   TextRefusal("listo \u2713", 1000, "Notas") ==
+//       "El carácter «\u2713» (U+2713) no se puede guardar en el campo Notas."
+std::string TextRefusal(std::string_view text, std::size_t limit, std::string_view field = {});
 // A STRING(N) takes the text whole or not at all.
 template <std::size_t N>
 bool StoreText(std::string_view text, core::FixedString<N>& out, std::string& error) {
-  if (!core::TextFits(text, N)) {
-    error = "El texto no cabe en el campo: admite " + std::to_string(N) +
-            " caracteres del juego de caracteres Windows-1252.";
+  if (std::string why = TextRefusal(text, N); !why.empty()) {
+    error = std::move(why);
     return false;
   }
   out = text;

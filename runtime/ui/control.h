@@ -119,6 +119,14 @@ struct ControlState {
   std::vector<int> alerts;                            // keys alerted on the control
   int key = 0;             // a button's own key, which presses it from anywhere in the window
   int page = 0, zoom = 0;  // page images: the page shown (1-based) and its zoom in percent
+  // An entry laid over a list's cell, as a row edited in the list: the list's control number, the
+  // row among those shown (0-based; one past the last lies where it would follow) and the column
+  // (0-based). A back end that draws the list places the entry exactly on that cell; x, y, width
+  // and height stay the estimate in dialog units. `list` 0: the entry's own geometry stands.
+  struct OverCell {
+    int list = 0, row = 0, column = 0;
+    bool operator==(const OverCell&) const = default;
+  } over_cell;
 
   bool Focusable() const;
   bool operator==(const ControlState&) const = default;

@@ -212,6 +212,11 @@ bool ProcedureWindow::AcceptAll() {
       case ControlType::DropList:
       case ControlType::Combo:
       case ControlType::Text:
+        // A text the control's variable refused stops here, said again, until it is corrected.
+        if (!window_.TakeAgain(id)) {
+          passed = false;
+          break;
+        }
         OnAccepted(id);
         passed = !accept_all_stopped_;
         break;

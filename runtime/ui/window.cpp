@@ -288,18 +288,31 @@ bool Window::ApplyValue(const Event& e) {
   // the user gave this value: the control is sent again, so a handler that puts the value shown
   // before back (a refused login emptied) is shown, and so is a kept value a flush overwrote.
   given_[e.control - 1] = true;
-  Binding* b = bindings_[e.control - 1].get();
+  return TakeValue(e.control, text);
+}
+
+bool Window::TakeValue(int control, const std::string& text) {
+  Binding* b = bindings_[control - 1].get();
   if (!b) return true;
   std::string error;
-  refused_[e.control - 1] = false;
+  refused_[control - 1] = false;
   if (b->Take(text, error)) return true;
   // The control keeps what the user typed, to be corrected, until it is accepted again.
-  refused_[e.control - 1] = true;
+  refused_[control - 1] = true;
   // The variable keeps its value; the user hears why and goes back to the control.
   Message(error.empty() ? "El valor ingresado no es válido." : error, "Dato no válido",
           kIconExclamation);
-  Select(e.control);
+  Select(control);
   return false;
+}
+
+bool Window::TakeAgain(int control) {
+  if (control < 1 || control > ControlCount() || !refused_[control - 1]) return true;
+  return TakeValue(control, Control(control).value);
+}
+
+void Window::DropRefused(int control) {
+  if (control >= 1 && control <= ControlCount()) refused_[control - 1] = false;
 }
 
 std::optional<Event> Window::Accept() {

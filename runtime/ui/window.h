@@ -67,8 +67,15 @@ class Window {
   int Focus() const { return state_.focus; }
   // Presses a key for the user, as if typed: Tab moves the focus, Shift+Enter breaks a line.
   void PressKey(int keycode) { pressed_keys_.push_back(keycode); }
-  // Re-reads the bound variables now (the loop does it at every flush too).
+  // Re-reads the bound variables now (the loop does it at every flush too). A control whose text
+  // its variable refused keeps that text, to be corrected.
   void Display();
+  // Offers a refused text to its variable once more: true when it is taken now, or when none was
+  // refused; false after telling the user why, the focus on the control. What completes a window
+  // asks this of every control first, so no refused text is left behind unseen.
+  bool TakeAgain(int control);
+  // Gives up a refused text: the control shows its variable again at the next display.
+  void DropRefused(int control);
 
   // ---- life ----
   bool IsOpen() const { return open_; }
@@ -84,6 +91,7 @@ class Window {
 
  private:
   bool ApplyValue(const Event& e);
+  bool TakeValue(int control, const std::string& text);
   void ChooseRadio(ControlState& option, const std::string& value);
   WindowUpdate Changes(bool all);
 

@@ -8,6 +8,19 @@
 #include "shell/services/form_fields.h"
 
 namespace merix::services {
+namespace {
+
+// The field's binding behind the window's own check of the typed text.
+std::unique_ptr<rt::Binding> Checked(std::unique_ptr<rt::Binding> bound,
+                                     std::function<bool(std::string_view, std::string&)> check) {
+  std::shared_ptr<rt::Binding> field(std::move(bound));
+  return rt::BindWith([field] { return field->Display(); },
+                      [field, check](std::string_view text, std::string& error) {
+                        return check(text, error) && field->Take(text, error);
+                      });
+}
+
+}  // namespace
 
 BrowseInPlaceEdit::BrowseInPlaceEdit(BrowseWindow& browse, std::vector<InPlaceField> fields)
     : browse_(browse), fields_(std::move(fields)) {
@@ -21,8 +34,10 @@ BrowseInPlaceEdit::BrowseInPlaceEdit(BrowseWindow& browse, std::vector<InPlaceFi
     c.picture = f.picture;
     c.hidden = true;
     c.height = rt::kFixedLineHeight;
-    w.Bind(id, BindField(decl.fields[static_cast<std::size_t>(decl.FieldIndex(f.field))], record,
-                         f.picture));
+    std::unique_ptr<rt::Binding> bound = BindField(
+        decl.fields[static_cast<std::size_t>(decl.FieldIndex(f.field))], record, f.picture);
+    if (f.check) bound = Checked(std::move(bound), f.check);
+    w.Bind(id, std::move(bound));
     w.Alert(id, rt::key::Esc);
     entries_.push_back(id);
   }
@@ -59,7 +74,8 @@ void BrowseInPlaceEdit::Open(int request) {
   browse_.GetWindow().Select(entries_.front());
 }
 
-// The entries over the cells of the highlighted row (a new record's blank line).
+// The entries over the cells of the highlighted row (a new record's blank line): named by their
+// cell, and estimated in dialog units for a back end that does not draw the list.
 void BrowseInPlaceEdit::Place() {
   rt::Window& w = browse_.GetWindow();
   const rt::ControlState& list = w.Control(list_);
@@ -79,6 +95,7 @@ void BrowseInPlaceEdit::Place() {
     for (int c = 0; c < fields_[i].column && c < static_cast<int>(format.columns.size()); ++c)
       x += format.columns[static_cast<std::size_t>(c)].width;
     rt::ControlState& e = w.Control(entries_[i]);
+    e.over_cell = {list_, row, fields_[i].column};  // exactly on the cell where it is drawn
     e.x = x;
     e.y = y;
     e.height = height;
@@ -103,6 +120,9 @@ void BrowseInPlaceEdit::Show(bool shown) {
 
 bool BrowseInPlaceEdit::Write() {
   if (!Editing()) return true;
+  // A cell whose text was refused holds the row until it is corrected (said again, focus there).
+  for (int id : entries_)
+    if (!browse_.GetWindow().TakeAgain(id)) return false;
   browse_.Update();
   dictionary::TableRelations& r = browse_.Relations();
   bool done = Inserting() ? r.Insert() : r.Update();
@@ -129,6 +149,8 @@ void BrowseInPlaceEdit::Drop() {
 
 void BrowseInPlaceEdit::Close() {
   editing_ = 0;
+  // What a cell refused goes with the row: the next row opened shows its own values.
+  for (int id : entries_) browse_.GetWindow().DropRefused(id);
   Show(false);
   browse_.GetWindow().Select(list_);
 }

@@ -2,9 +2,10 @@
 // bound to the record's fields are laid over the cells of the row being edited; Tab and Enter go
 // from cell to cell, Enter on the last cell (or leaving the row for another control) writes the
 // row through the file's TableRelations, so the file's keys and rules apply; Esc drops the edit.
-// A refused write keeps the row open with what was typed. Deleting is at once, under the
-// relation rules, without a question. A new record opens on a blank line of its own at the
-// highlighted row's place, the rows below moving down, and the line goes when it is written or
+// A refused write keeps the row open with what was typed, and so does a text that its field or
+// the field's own check refused: the row is not written until it is corrected. Deleting is at once,
+// under the relation rules, without a question. A new record opens on a blank line of its own at
+// the highlighted row's place, the rows below moving down, and the line goes when it is written or
 // dropped.
 //
 //   BrowseInPlaceEdit editor(browse, {{"TDO:IdTipoDoc", "@n7", 0}, {"TDO:Desc", "@s250", 1}});
@@ -12,7 +13,9 @@
 //   editor.HandleEvent(e);         // from the browse's event handlers, before the frame's
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/services/browse.h"
@@ -23,6 +26,9 @@ struct InPlaceField {
   std::string field;    // "TDO:Desc"
   std::string picture;  // the entry's picture
   int column = 0;       // the list column it lies over (0-based)
+  // A rule of the window's own on the typed text, before the field takes it: false with a
+  // Spanish reason refuses it, and the entry keeps what was typed. None: the picture's alone.
+  std::function<bool(std::string_view text, std::string& error)> check = nullptr;
 };
 
 class BrowseInPlaceEdit {

@@ -70,8 +70,19 @@ void RangeOf(rt::FieldType t, std::int64_t& low, std::int64_t& high) {
   }
 }
 
+bool IsText(rt::FieldType t) {
+  return t == rt::FieldType::kString || t == rt::FieldType::kCString || t == rt::FieldType::kMemo;
+}
+
 core::DecimalType TypeOf(const rt::FieldDecl& f) {
   return core::DecimalType::Packed(f.size, f.decimals);
+}
+
+// The field as its messages name it: the label without the file's prefix ("Notas").
+std::string_view ShownName(const rt::FieldDecl& f) {
+  std::string_view label = f.label;
+  std::size_t colon = label.find(':');
+  return colon == std::string_view::npos ? label : label.substr(colon + 1);
 }
 
 // Stores what a picture read into the field; false with the reason when it cannot hold it.
@@ -117,9 +128,9 @@ bool Store(const rt::FieldDecl& f, void* record, const core::PictureValue& v, st
     case rt::FieldType::kMemo: {
       std::string text = v.AsText();
       std::size_t limit = f.type == rt::FieldType::kCString && f.size > 0 ? f.size - 1 : f.size;
-      if (!core::TextFits(text, limit)) {
-        error = "El texto no cabe en el campo: admite " + std::to_string(limit) +
-                " caracteres del juego de caracteres Windows-1252.";
+      if (std::string why = rt::binding_detail::TextRefusal(text, limit, ShownName(f));
+          !why.empty()) {
+        error = std::move(why);
         return false;
       }
       WriteField(f, record, text);
@@ -173,6 +184,11 @@ std::unique_ptr<rt::Binding> BindField(const rt::FieldDecl& field, void* record,
         return picture.empty() ? v.AsText() : core::FormatPicture(v, picture);
       },
       [f, record, picture](std::string_view text, std::string& error) {
+        // A character the field cannot keep is named with the field before any picture reads it.
+        if (IsText(f->type)) {
+          error = rt::binding_detail::TextRefusal(text, std::string_view::npos, ShownName(*f));
+          if (!error.empty()) return false;
+        }
         if (picture.empty()) return Store(*f, record, core::PictureValue(text), error);
         core::Deformatted d = core::DeformatPicture(text, picture);
         if (!d) {

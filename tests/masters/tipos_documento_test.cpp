@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "masters/maestros.h"
+#include "runtime/core/text.h"
 #include "runtime/ui/message.h"
 #include "shell/services/browse_in_place.h"
 #include "tests/masters/maestros_fixture.h"
@@ -55,12 +56,12 @@ TEST_F(TiposDocumentoTest, InsertChangeAndDeleteInTheListItself) {
   ASSERT_TRUE(ui_.Settle(w));
   EXPECT_FALSE(ui_.Control(w, Celda("TDO:Desc")).hidden);
   EXPECT_EQ(ui_.FocusName(w), Celda("TDO:IdTipoDoc"));
-  Fila(w, "89", "LE", "1/2/2003", "sin fecha");
+  Fila(w, "89", "LE", "1/2/2003", "29/2/2024");
   EXPECT_TRUE(ui_.Control(w, Celda("TDO:Desc")).hidden);
   EXPECT_EQ(Columna(w, 1), (Textos{"CUIT", "CUIL", "LE", "DNI"}));
   EXPECT_EQ(Resaltada(w, 1), "LE");
   EXPECT_EQ(Resaltada(w, 2), "01/02/2003");
-  EXPECT_EQ(Resaltada(w, 3), "sin fecha");
+  EXPECT_EQ(Resaltada(w, 3), "29/02/2024");
 
   ui_.PickRow(w, "?List", 4);  // DNI
   ui_.Press(w, "?CHANGE");
@@ -79,7 +80,7 @@ TEST_F(TiposDocumentoTest, InsertChangeAndDeleteInTheListItself) {
   ASSERT_EQ(tipos.size(), 3u);
   EXPECT_EQ(tipos[1].IdTipoDoc, 89);
   EXPECT_EQ(tipos[1].FchDesde, "1/2/2003");  // kept as typed
-  EXPECT_EQ(tipos[1].FchHasta, "sin fecha");
+  EXPECT_EQ(tipos[1].FchHasta, "29/2/2024");
   EXPECT_EQ(tipos[2].Desc, "Documento Nacional");
 }
 
@@ -198,6 +199,84 @@ TEST_F(TiposDocumentoTest, ViewedOnlyTheButtonsEditNothing) {
   }
   Cerrar(w);
   EXPECT_EQ(Tipos().size(), 3u);
+}
+
+// A validity is a date that exists, or nothing: anything else is refused at its cell, which keeps
+// what was typed, and the row is not written until it is corrected.
+TEST_F(TiposDocumentoTest, AValidityThatIsNoDateIsRefusedAtItsCell) {
+  struct Caso {
+    const char* celda;
+    const char* texto;
+    bool valida;
+  };
+  const Caso casos[] = {
+      {"TDO:FchDesde", "31/02/2025", false},
+      {"TDO:FchHasta", "29/02/2023", false},
+      {"TDO:FchDesde", "sin fecha", false},
+      {"TDO:FchHasta", "13/13/2025", false},
+      {"TDO:FchDesde", "29/02/2024", true},
+      {"TDO:FchHasta", "01/01/2025", true},
+      {"TDO:FchDesde", "", true},
+      {"TDO:FchHasta", "   ", true},
+  };
+  int w = Abrir("ExaminarTiposDocumento", kExaminar);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.celda) + " " + c.texto);
+    const std::size_t antes = Mostrados().size();
+    ui_.PickRow(w, "?List", 1);  // CUIT
+    ui_.Press(w, "?CHANGE");
+    ASSERT_TRUE(ui_.Settle(w));
+    ui_.Type(w, Celda(c.celda), c.texto);
+    ASSERT_TRUE(ui_.Settle(w));
+    if (!c.valida) {
+      ASSERT_EQ(Mostrados().size(), antes + 1);
+      EXPECT_EQ(Mostrados().back().text,
+                "La vigencia «" + std::string(c.texto) +
+                    "» no es una fecha válida: escríbala como dd/mm/aaaa.");
+      EXPECT_EQ(ui_.FocusName(w), Celda(c.celda));
+      EXPECT_EQ(ui_.Value(w, Celda(c.celda)), c.texto);
+      // Leaving the row does not write it: the refusal is said again, the cell keeps the text.
+      ui_.Press(w, "?INSERT");
+      ASSERT_TRUE(ui_.Settle(w));
+      EXPECT_FALSE(ui_.Control(w, Celda("TDO:Desc")).hidden);
+      EXPECT_EQ(ui_.FocusName(w), Celda(c.celda));
+      EXPECT_EQ(ui_.Value(w, Celda(c.celda)), c.texto);
+      EXPECT_EQ(Mostrados().size(), antes + 2);
+      ui_.Key(w, rt::key::Esc);
+      ASSERT_TRUE(ui_.Settle(w));
+      EXPECT_EQ(Tipos()[0].FchDesde, "");
+      EXPECT_EQ(Tipos()[0].FchHasta, "");
+      continue;
+    }
+    if (std::string(c.celda) == "TDO:FchDesde") ui_.Type(w, Celda("TDO:FchHasta"), "");
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(Mostrados().size(), antes);
+    EXPECT_TRUE(ui_.Control(w, Celda("TDO:Desc")).hidden);  // written
+    const TiposDocumentoRecord cuit = Tipos()[0];
+    EXPECT_EQ(std::string(c.celda) == "TDO:FchDesde" ? cuit.FchDesde : cuit.FchHasta,
+              core::TrimBlanks(c.texto));
+  }
+  Cerrar(w);
+}
+
+// A refused cell dropped with Esc leaves nothing behind: the next row opened shows its own value.
+TEST_F(TiposDocumentoTest, ARefusedCellDroppedShowsTheNextRowsValue) {
+  int w = Abrir("ExaminarTiposDocumento", kExaminar);
+  ui_.PickRow(w, "?List", 1);
+  ui_.Press(w, "?CHANGE");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Type(w, Celda("TDO:FchDesde"), "31/02/2025");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Key(w, rt::key::Esc);
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.PickRow(w, "?List", 2);
+  ui_.Press(w, "?CHANGE");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Value(w, Celda("TDO:FchDesde")), "");
+  EXPECT_EQ(ui_.Value(w, Celda("TDO:Desc")), "CUIL");
+  ui_.Key(w, rt::key::Esc);
+  ASSERT_TRUE(ui_.Settle(w));
+  Cerrar(w);
 }
 
 TEST(VigenciaComoSeMuestra, ADateReadsThroughTheShortDatePictureAnythingElseStands) {

@@ -671,6 +671,7 @@ void ControlBuilder::Apply(ControlWidgets& cw, const ControlState* before) {
   if (adapter.apply) adapter.apply(m, cw, w, changed);
   if (!before || before->x != c.x || before->y != c.y || before->width != c.width ||
       before->height != c.height || changed(&ControlState::font) ||
+      changed(&ControlState::over_cell) ||
       (c.auto_size && (changed(&ControlState::text) || changed.value)))
     m.PlaceControl(cw);
 }

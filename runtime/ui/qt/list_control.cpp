@@ -334,6 +334,23 @@ void ListControl::ApplyFormat(const ControlState& c) {
 
 // The last column shown takes the room the others leave, and never less than its own width: a
 // narrow last column is not cut beside an empty area, and wide lists still scroll.
+QRect ListControl::CellRect(int row, int column, const QWidget* in) const {
+  if (column < 0 || column >= tree_->columnCount() || !in) return {};
+  QTreeWidgetItem* first = tree_->topLevelItem(0);
+  const int line =
+      first ? tree_->visualItemRect(first).height() : tree_->fontMetrics().height() + 2;
+  QTreeWidgetItem* item = row >= 0 ? tree_->topLevelItem(row) : nullptr;
+  QRect line_rect = item ? tree_->visualItemRect(item)
+                         : QRect(0, (first ? tree_->visualItemRect(first).top() : 0) + row * line,
+                                 tree_->viewport()->width(), line);
+  // Within the rows' viewport: an entry never covers the scroll bar or the headers.
+  QRect cell = QRect(tree_->header()->sectionViewportPosition(column), line_rect.top(),
+                     tree_->columnWidth(column), line_rect.height()) &
+               tree_->viewport()->rect();
+  if (cell.isEmpty()) return {};
+  return QRect(in->mapFromGlobal(tree_->viewport()->mapToGlobal(cell.topLeft())), cell.size());
+}
+
 void ListControl::FitLastColumn() {
   if (last_column_ < 0) return;
   int used = 0;
@@ -341,6 +358,7 @@ void ListControl::FitLastColumn() {
     if (!tree_->isColumnHidden(j)) used += tree_->columnWidth(j);
   int width = std::max(last_width_, tree_->viewport()->width() - used);
   if (tree_->columnWidth(last_column_) != width) tree_->setColumnWidth(last_column_, width);
+  mirror_.PlaceOverCells(control_);
 }
 
 void ListControl::ApplyRows(const ControlState& c) {

@@ -32,6 +32,9 @@ class ListControl : public QWidget {
   // The 1-based row at a point of the rows' viewport, 0 for none.
   int RowAt(QPoint viewport_point) const;
   const ListFormat& Format() const { return format_; }
+  // The cell of a row shown (0-based; one past the last lies where it would follow) and a column
+  // (0-based), in the coordinates of `in`; empty when there is no such column.
+  QRect CellRect(int row, int column, const QWidget* in) const;
   bool Applying() const { return applying_ > 0; }
 
   // From the rows' widget.

@@ -23,6 +23,7 @@
 #include "runtime/ui/qt/controls.h"
 #include "runtime/ui/qt/icons.h"
 #include "runtime/ui/qt/keys.h"
+#include "runtime/ui/qt/list_control.h"
 #include "runtime/ui/qt/ui_server.h"
 #include "runtime/ui/window.h"
 
@@ -550,7 +551,23 @@ void WindowMirror::PlaceControl(ControlWidgets& cw) {
     widget->setFixedSize(w, h);  // the toolbar places it
     return;
   }
+  if (c.over_cell.list) {
+    auto list = controls_.find(c.over_cell.list);
+    QRect cell = list != controls_.end() && list->second.list && widget->parentWidget()
+                     ? list->second.list->CellRect(c.over_cell.row, c.over_cell.column,
+                                                   widget->parentWidget())
+                     : QRect();
+    if (cell.isValid()) {
+      widget->setGeometry(cell);
+      return;
+    }
+  }
   widget->setGeometry(units.ToPixelsX(c.x), units.ToPixelsY(c.y), w, h);
+}
+
+void WindowMirror::PlaceOverCells(int list) {
+  for (auto& [id, cw] : controls_)
+    if (cw.state.over_cell.list == list && !cw.state.hidden) PlaceControl(cw);
 }
 
 // The runtime's own boxes give no geometry: Qt lays them out, pictures on the left, texts and

@@ -114,6 +114,8 @@ class WindowMirror {
   // Brings the window to the front with the keyboard on its focused control: now, or when its
   // owner enables it again.
   void TakeActivation();
+  // A list's rows or columns moved: the entries laid over its cells follow them.
+  void PlaceOverCells(int list);
 
  private:
   friend class ControlBuilder;

@@ -153,9 +153,10 @@ TEST_F(FileTest, GetPutAndDeleteByKey) {
   EXPECT_EQ(cli.Records(), 1);
 }
 
-// A memo holds at most its size in characters (a letter with an accent is one). A longer text is
-// refused whole, by ADD and by PUT, with a reason; neither the file nor the buffer changes.
-TEST_F(FileTest, AMemoLongerThanItsFieldIsRefusedNotCut) {
+// A memo holds at most its size in characters (a letter with an accent is one), all of them in
+// Windows-1252. A longer text, or one with another character, is refused whole, by ADD and by
+// PUT, with a reason; neither the file nor the buffer changes.
+TEST_F(FileTest, AMemoThatItsFieldCannotHoldIsRefusedNotCut) {
   auto times = [](const std::string& piece, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += piece;
@@ -165,13 +166,19 @@ TEST_F(FileTest, AMemoLongerThanItsFieldIsRefusedNotCut) {
     const char* what;
     std::string notas;
     bool fits;
+    const char* reason = "CLI:Notas admite 1000";
   };
   const Case cases[] = {
       {"vacía", "", true},
       {"justa", std::string(1000, 'a'), true},
       {"justa con acentos", times("ñ", 1000), true},
+      {"de Windows-1252", "€ ü ñ «» \u2014", true},
       {"un carácter de más", std::string(1001, 'a'), false},
       {"de más con acentos", times("é", 1001), false},
+      {"una tilde de verificación", "listo \u2713", false,
+       "CLI:Notas no puede guardar el carácter U+2713"},
+      {"un emoji", "ok \U0001F600", false, "CLI:Notas no puede guardar el carácter U+1F600"},
+      {"un ideograma", "\u4E2D", false, "CLI:Notas no puede guardar el carácter U+4E2D"},
   };
   ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
   std::string stored;  // the notes of record 1
@@ -185,7 +192,7 @@ TEST_F(FileTest, AMemoLongerThanItsFieldIsRefusedNotCut) {
     EXPECT_EQ(ErrorCode(), c.fits ? 0 : kDriverError);
     EXPECT_EQ(cli.rec.Notas, c.notas);
     if (!c.fits) {
-      EXPECT_NE(FileErrorText().find("CLI:Notas admite 1000"), std::string::npos);
+      EXPECT_NE(FileErrorText().find(c.reason), std::string::npos) << FileErrorText();
     }
     cli.Clear();
     cli.rec.Codigo = 10;

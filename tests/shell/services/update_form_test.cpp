@@ -550,7 +550,7 @@ TEST_F(LookupTest, AnUnknownCodeOpensTheBrowseWhoseChoiceReplacesIt) {
        PrepararLocalidad(),
        kTituloLocalidad,
        "?LOC:COD_PROVINCIA",
-       {{"?LOC:Cod_Postal", "3500"}, {"?LOC:NombreLocalidad", "Resistencia"}},
+       {{"?LOC:Cod_Postal", "350"}, {"?LOC:NombreLocalidad", "Resistencia"}},  // "@n4": 999 at most
        "1"},
   };
   for (const Caso& c : casos) {
@@ -583,7 +583,7 @@ TEST_F(LookupTest, AFieldTheFileRefusesKeepsTheFormOnIt) {
   Llamar(PrepararLocalidad(), rt::RequestInsert, FormLocalidad(false));
   int w = Ventana(kTituloLocalidad);
   rt::Color antes = ui_.Control(w, "?LOC:COD_PROVINCIA").bg;
-  ui_.Type(w, "?LOC:Cod_Postal", "3500");
+  ui_.Type(w, "?LOC:Cod_Postal", "350");  // "@n4" shows at most 999
   ui_.Type(w, "?LOC:COD_PROVINCIA", "9");
   ui_.Press(w, "?OK");
   ASSERT_TRUE(ui_.Settle(w));
