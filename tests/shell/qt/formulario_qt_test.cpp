@@ -18,6 +18,7 @@
 #include "runtime/ui/window.h"
 #include "shell/services/update_form.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/shell/qt/anchos_qt.h"
 #include "tests/support/temporary_folders.h"
 
 namespace merix::rt::qt {
@@ -115,6 +116,7 @@ TEST_F(FormularioQtTest, AChildFormSitsInTheFramesAreaAndShowsWhole) {
     EXPECT_TRUE(body->rect().contains(en_cuerpo)) << boton;
   }
   Capture(w, "formulario");
+  EXPECT_EQ(Estrechos(body), std::vector<std::string>{});
 
   QTest::mouseClick(Widget<QAbstractButton>(w, "?CANCEL"), Qt::LeftButton);
   ASSERT_TRUE(WaitClosed(w));
