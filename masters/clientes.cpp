@@ -78,6 +78,11 @@ const BrowseDecl& DeclExaminarClientes() {
     d.title = "Examinando el archivo de Clientes";
     d.file = &dictionary::ClientesDecl();
     d.joins = {{&dictionary::LocalidadesDecl(), "LOC:LOC01", {"CLI:COD_POSTAL"}}};
+    // The list, the find and the export read only the columns; the form, the deletion and the
+    // select mode read the whole record again from the file.
+    d.projection = {"CLI:Cod_Cliente",       "CLI:Nombre_Cliente", "CLI:Domicilio_Cliente",
+                    "CLI:Telefono1_Cliente", "CLI:Inactivo",       "CLI:COD_POSTAL",
+                    "LOC:NombreLocalidad",   "LOC:Cod_Postal"};
     d.orders = {{"Por Nombre", "CLI:CLI02", "", "Nombre:", "@s20", "CLI:Nombre_Cliente"}};
     d.format =
         "24R(2)|MFPQ'Código de Cliente'~Cod.~C(0)@n6@"
@@ -195,9 +200,8 @@ class VentanaExaminarClientes : public services::BrowseWindow {
     w.Flush();  // the wait cursor shows while the whole view is read
     std::int64_t cantidad = View().Count();
     w.State().busy = false;
-    // A count cut short answers 0 with its error; a customer whose locality is missing leaves
-    // "not found" behind from its join, which is no failure.
-    if (cantidad == 0 && rt::ErrorCode() != 0 && rt::ErrorCode() != rt::kRecordNotFound) {
+    // A count cut short answers 0 and leaves its error.
+    if (rt::ErrorCode() != 0) {
       // The view could not be read to its end: the number stays and the browse closes.
       contado_.reset();
       Post(rt::ev::CloseWindow);

@@ -101,6 +101,14 @@ class TableStore {
   // An ordered read by key (key -1: record order), forwards or backwards from `start`.
   virtual std::unique_ptr<Cursor> Scan(int key, bool backward, const Bound& start,
                                        Status& status) = 0;
+  // The same read where only the columns marked in `wanted` (one flag per column of the table)
+  // need their values: the others may read as empty or zero. A view that loads a few fields of
+  // a wide record reads them alone. By default every column is read.
+  virtual std::unique_ptr<Cursor> ScanColumns(int key, bool backward, const Bound& start,
+                                              const std::vector<char>& wanted, Status& status) {
+    (void)wanted;
+    return Scan(key, backward, start, status);
+  }
   // Visits the first row in key order whose key equals `values`; false when there is none.
   virtual bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
                         Status& status) = 0;

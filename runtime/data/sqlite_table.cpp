@@ -1,5 +1,6 @@
 // The SQLite table store: ordered reads by key (seeking with the key's own index and collation),
 // reads by key value and by position, and writes guarded by row versions and record holds.
+#include <algorithm>
 #include <array>
 
 #include "runtime/data/sqlite_internal.h"
@@ -136,7 +137,31 @@ class SqliteTableStore final : public TableStore {
 
   std::unique_ptr<Cursor> Scan(int key, bool backward, const Bound& start,
                                Status& status) override {
-    const std::string& sql = ScanSql(key, backward, start.kind);
+    return Open(ScanSql(key, backward, start.kind), start, status);
+  }
+
+  // Columns not wanted are selected as NULL, so that each column keeps its place in the row.
+  std::unique_ptr<Cursor> ScanColumns(int key, bool backward, const Bound& start,
+                                      const std::vector<char>& wanted, Status& status) override {
+    if (wanted.size() != spec_.columns.size()) return Scan(key, backward, start, status);
+    auto it = std::find_if(narrow_.begin(), narrow_.end(),
+                           [&](const Narrow& n) { return n.wanted == wanted; });
+    if (it == narrow_.end()) {
+      if (narrow_.size() >= kMostNarrow) narrow_.erase(narrow_.begin());
+      Narrow n{wanted, "SELECT rowid, \"_ver\"", {}};
+      for (std::size_t i = 0; i < wanted.size(); ++i)
+        n.select += ", " + (wanted[i] ? Quote(spec_.columns[i].name) : std::string("NULL"));
+      n.select += " FROM " + table_;
+      n.scans.resize(scans_.size());
+      narrow_.push_back(std::move(n));
+      it = narrow_.end() - 1;
+    }
+    std::string& sql = it->scans[ScanIndex(key, backward, start.kind)];
+    if (sql.empty()) sql = it->select + ScanTail(key, backward, start.kind);
+    return Open(sql, start, status);
+  }
+
+  std::unique_ptr<Cursor> Open(const std::string& sql, const Bound& start, Status& status) {
     Lease q = c_.Acquire(sql, status);
     if (!q) return nullptr;
     int i = 1;
@@ -312,13 +337,20 @@ class SqliteTableStore final : public TableStore {
     return Part(parts.front()) + " " + op(parts.front()) + "= ?1 AND " + tail;
   }
 
+  static std::size_t ScanIndex(int key, bool backward, Bound::Kind kind) {
+    return static_cast<std::size_t>((key + 1) * 6 + (backward ? 3 : 0) + kind);
+  }
+
+  // What follows the select list of a scan: its start and its order.
+  std::string ScanTail(int key, bool backward, Bound::Kind kind) {
+    std::string tail;
+    if (kind != Bound::kEdge) tail += " WHERE " + Condition(key, backward, kind);
+    return tail + " ORDER BY " + Order(key, backward);
+  }
+
   const std::string& ScanSql(int key, bool backward, Bound::Kind kind) {
-    auto& sql = scans_[static_cast<std::size_t>((key + 1) * 6 + (backward ? 3 : 0) + kind)];
-    if (sql.empty()) {
-      sql = select_;
-      if (kind != Bound::kEdge) sql += " WHERE " + Condition(key, backward, kind);
-      sql += " ORDER BY " + Order(key, backward);
-    }
+    auto& sql = scans_[ScanIndex(key, backward, kind)];
+    if (sql.empty()) sql = select_ + ScanTail(key, backward, kind);
     return sql;
   }
 
@@ -369,6 +401,14 @@ class SqliteTableStore final : public TableStore {
   TableSpec spec_;
   std::string table_, select_, insert_, update_, delete_, by_position_, version_of_, count_;
   std::vector<std::string> scans_, equals_;
+  // The scans of a few sets of wanted columns (a view's), each with its select list.
+  struct Narrow {
+    std::vector<char> wanted;
+    std::string select;
+    std::vector<std::string> scans;
+  };
+  static constexpr std::size_t kMostNarrow = 4;
+  std::vector<Narrow> narrow_;
 };
 
 }  // namespace

@@ -146,6 +146,30 @@ void View::Impl::UpdateLoads() {
   for (const auto& f : files)
     for (auto [from, field] : f.links)
       if (from == 0) loads[static_cast<std::size_t>(field)] = 1;
+  UpdateWanted();
+}
+
+// The columns a projected view reads: those of the loaded fields, and of every field whose name
+// the applied filter's text holds (a name inside a quoted text counts too: reading more is
+// harmless).
+void View::Impl::UpdateWanted() {
+  wanted.clear();
+  if (!projected) return;
+  const FileDecl& d = Decl();
+  const std::string named = filter.IsValid() ? core::Upper(filter.Text()) : std::string();
+  wanted.assign(static_cast<std::size_t>(d.columns), 0);
+  for (std::size_t i = 0; i < d.fields.size(); ++i) {
+    const FieldDecl& f = d.fields[i];
+    bool read = loads[i] != 0;
+    if (!read && !named.empty()) {
+      std::string_view label = f.label;
+      if (auto colon = label.find(':'); colon != std::string_view::npos)
+        label.remove_prefix(colon + 1);
+      read = named.find(core::Upper(Trim(label))) != std::string::npos;
+    }
+    if (!read) continue;
+    for (int e = 0; e < f.elements; ++e) wanted[static_cast<std::size_t>(f.first_column + e)] = 1;
+  }
 }
 
 View::View(DataFile& primary, void* record) : impl_(std::make_unique<Impl>(primary, record)) {}
@@ -356,6 +380,7 @@ bool View::ApplyFilter() {
   auto& v = *impl_;
   v.filter = Expression();
   v.filter_error = ExpressionError();
+  v.UpdateWanted();  // the columns the filter named are no longer needed
   Restart();
   std::string text;
   for (const auto& f : v.filters) text += (text.empty() ? "(" : " AND (") + f.second + ")";
@@ -375,6 +400,7 @@ bool View::ApplyFilter() {
          }));
   }
   v.filter = Expression::Parse(text, v.filter_error);
+  v.UpdateWanted();
   return v.filter.IsValid();
 }
 
@@ -464,6 +490,9 @@ std::int64_t View::Count() {
     SetErrorStatus(st);
     return 0;  // a count cut short by a failure is no count
   }
+  // A joined record that is missing is no failure of the count: its "not found" is not left
+  // behind.
+  ClearErrorStatus();
   return n;
 }
 

@@ -98,6 +98,7 @@ struct View::Impl final : public ConnectionUser {
   const FileDecl& Decl() const { return files.front().file->Decl(); }
   void AddSlots(int file);
   void UpdateLoads();
+  void UpdateWanted();
 
   // Reading (view_read.cpp).
   bool Ready(Status& status);
@@ -120,6 +121,9 @@ struct View::Impl final : public ConnectionUser {
 
   std::vector<ViewFile> files;
   std::vector<char> loads;  // per primary field: read into the buffer
+  // Per column of the primary file: read from storage (what loads and the filter name); empty
+  // when every column is.
+  std::vector<char> wanted;
   bool projected = false;
   std::vector<char> projection;
   int key = -1;

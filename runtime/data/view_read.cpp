@@ -272,7 +272,8 @@ const StoredRow* View::Impl::Step(ViewRead& r, bool backward, Status& status) {
   const FileDecl& d = Decl();
   auto start = [&](Bound bound) -> bool {
     r.Drop();
-    r.cursor = store->Scan(key, backward, bound, status);
+    r.cursor = wanted.empty() ? store->Scan(key, backward, bound, status)
+                              : store->ScanColumns(key, backward, bound, wanted, status);
     r.backward = backward;
     r.seek = false;
     return r.cursor != nullptr;

@@ -3,6 +3,7 @@
 // record, one bound to the record buffer (typing changes the record in memory) and one whose
 // typed text is never stored. Also the names computed from the row that the find and the
 // filters read.
+#include <algorithm>
 #include <stdexcept>
 
 #include "runtime/core/text.h"
@@ -95,6 +96,8 @@ void BrowseWindow::ShowControls(bool loaded) {
     const BrowseControl& c = decl_.controls[i];
     if (!IsTextBox(c) && loaded && c.text) w.Control(controls_[i]).text = c.text(*this);
   }
+  // Only the text boxes show the highlighted record: a counter alone reads nothing more.
+  if (std::none_of(decl_.controls.begin(), decl_.controls.end(), IsTextBox)) return;
   const BrowseRow* current = list_->Current();
   std::int64_t record = current ? current->record : 0;
   if (!loaded && record == shown_record_) return;

@@ -8,7 +8,9 @@
 
 #include "dictionary/table_access.h"
 #include "runtime/core/cp1252.h"
+#include "runtime/core/picture.h"
 #include "runtime/core/text.h"
+#include "runtime/ui/backend.h"
 #include "shell/services/form_fields.h"
 #include "shell/services/form_layout.h"
 #include "shell/services/update_form.h"
@@ -19,22 +21,76 @@ using namespace medidas;
 
 namespace {
 
-// How wide an entry is for its picture: a character per position, within bounds; a date or a
-// time as wide as its longest form.
-int WidthFor(std::string_view picture) {
-  if (picture.size() > 1 && (picture[1] == 'd' || picture[1] == 'D')) return 48;
-  if (picture.size() > 1 && (picture[1] == 't' || picture[1] == 'T')) return 40;
+// The width of `text` at the window's font, in dialog units, as the back end measures it.
+int TextUnits(const rt::Window& w, std::string_view text) {
+  rt::UiRequest r;
+  r.kind = rt::RequestKind::TextExtent;
+  r.window = w.Id();
+  r.text = std::string(text);
+  return rt::CurrentBackend()->Ask(r).width;
+}
+
+// The widest text a picture of digits writes ("@P##-########-#PB" writes "00-00000000-0"), ""
+// for a picture whose text is letters or depends on the value.
+std::string WidestText(std::string_view picture) {
+  const int width = core::PictureWidth(picture);
+  if (width <= 0) return "";
+  switch (core::KindOfPicture(picture)) {
+    case core::PictureKind::kNumber:
+    case core::PictureKind::kScientific:
+      return std::string(static_cast<std::size_t>(width), '0');
+    case core::PictureKind::kDate:
+      return core::FormatPicture(std::int64_t{80358}, picture);
+    case core::PictureKind::kTime:
+      return core::FormatPicture(std::int64_t{4320001}, picture);
+    case core::PictureKind::kPattern: {
+      // The pattern between "@P" and its closing "P", each digit position a digit.
+      std::size_t close = picture.find_last_of("Pp");
+      std::string text(picture.substr(2, close > 2 ? close - 2 : 0));
+      std::replace_if(
+          text.begin(), text.end(), [](char c) { return c == '#' || c == '<'; }, '0');
+      return text;
+    }
+    default:
+      return "";
+  }
+}
+
+// How wide an entry is for its picture: four units a character (the font's average) and room
+// for the frame, within bounds; a date or a time as wide as its longest form. A picture of digits
+// is measured at the window's font, so that its whole text shows.
+int WidthFor(const rt::Window& w, std::string_view picture) {
+  constexpr int kFrame = 8;
+  int least = 24;
+  if (picture.size() > 1 && (picture[1] == 'd' || picture[1] == 'D')) least = 48;
+  if (picture.size() > 1 && (picture[1] == 't' || picture[1] == 'T')) least = 40;
   int chars = 10;
   std::size_t i = 0;
   while (i < picture.size() && !(picture[i] >= '0' && picture[i] <= '9')) ++i;
   if (i < picture.size()) chars = std::atoi(std::string(picture.substr(i)).c_str());
-  return std::clamp(chars * 4 + 8, 24, 200);
+  int width = least > 24 ? least : chars * 4 + kFrame;
+  if (std::string widest = WidestText(picture); !widest.empty())
+    width = std::max(width, TextUnits(w, widest) + kFrame);
+  return std::clamp(width, least, 200);
 }
 
-// A caption's width: four units a character and room for the frame (and an icon).
-int CaptionWidth(std::string_view text, bool icon, int least) {
+// A prompt's width beside its entry: four units a character and a margin.
+int CaptionWidth(std::string_view text, int least) {
   int chars = static_cast<int>(core::CharCount(text));
-  return std::clamp(chars * 4 + 12 + (icon ? 12 : 0), least, 140);
+  return std::clamp(chars * 4 + 12, least, 140);
+}
+
+// A button's width: its caption at the window's font (an "&" marks the mnemonic), its icon and
+// the frame around them.
+int ButtonWidth(const rt::Window& w, std::string_view text, bool icon, int least) {
+  constexpr int kFrame = 12, kIcon = 12;
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  int width = (shown.empty() ? 0 : TextUnits(w, shown)) + kFrame + (icon ? kIcon : 0);
+  return std::clamp(width, least, 140);
 }
 
 rt::ControlType TypeOf(FieldKind k) {
@@ -160,7 +216,7 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
   int id = w.Add(TypeOf(f.kind), "?" + f.field, "", parent);
   rt::ControlState& c = w.Control(id);
   Place(c, banda.FieldX(), y,
-        f.kind == FieldKind::kText ? banda.FieldRight() - banda.FieldX() : WidthFor(f.picture),
+        f.kind == FieldKind::kText ? banda.FieldRight() - banda.FieldX() : WidthFor(w, f.picture),
         f.kind == FieldKind::kText ? kTextHeight : kRowHeight);
   c.picture = f.picture;
   c.tip = f.tip;
@@ -183,11 +239,11 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
   if (!f.calendar.empty()) {
     int b = w.Add(rt::ControlType::Button, "?Calendario" + fd.column, "", parent);
     rt::ControlState& bs = w.Control(b);
-    Place(bs, x, y, kSmallButton, kRowHeight);
+    Place(bs, x, y, ButtonWidth(w, "", true, kSmallButton), kRowHeight);
     bs.icon = "datepop.ico";
     bs.tip = bs.message = "Calendario";
     calendar_buttons_.emplace_back(b, &f);
-    x += kSmallButton + 4;
+    x += bs.width + 4;
   }
   for (std::size_t l = 0; l < decl_.lookups.size(); ++l) {
     const FormLookup& look = decl_.lookups[l];
@@ -196,11 +252,11 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
     if (!look.button.empty()) {
       int b = w.Add(rt::ControlType::Button, look.button, look.button_text, parent);
       rt::ControlState& bs = w.Control(b);
-      Place(bs, x, y, kSmallButton, kRowHeight);
+      Place(bs, x, y, ButtonWidth(w, look.button_text, true, kSmallButton), kRowHeight);
       bs.key = look.key;
       bs.icon = "WIZFIND.ICO";
       lookup_buttons_.emplace_back(b, l);
-      x += kSmallButton + 4;
+      x += bs.width + 4;
     }
     void* related = dictionary::Access(*look.related).Record();
     for (const FormDescription& d : look.descriptions) {
@@ -258,8 +314,8 @@ void UpdateForm::AddControl(Filas& filas, const FormControl& d, int parent, bool
   }
   const bool button = d.kind == FormControlKind::kButton;
   const int prompt_width =
-      d.text.empty() || button ? 0 : (d.beside ? CaptionWidth(d.text, false, 12) : kPromptWidth);
-  int width = button ? CaptionWidth(d.text, !d.icon.empty(), 40) : WidthFor(d.picture);
+      d.text.empty() || button ? 0 : (d.beside ? CaptionWidth(d.text, 12) : kPromptWidth);
+  int width = button ? ButtonWidth(w, d.text, !d.icon.empty(), 40) : WidthFor(w, d.picture);
   const int height = button ? kButtonHeight : kRowHeight;
   // Beside the row before: asked for, or a button after a button while the band has room.
   bool beside = d.beside || (button && after_button);

@@ -27,6 +27,7 @@
 #include "shell/services/browse_in_place.h"
 #include "shell/services/browse_toolbox.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/shell/qt/anchos_qt.h"
 
 namespace merix::rt::qt {
 namespace {
@@ -174,6 +175,7 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
       int f = WaitWindow(v.form);
       ASSERT_NE(f, 0);
       Capture(f, std::string(v.name) + "_formulario");
+      EXPECT_EQ(Estrechos(Server().WindowWidget(f)), std::vector<std::string>{});
       auto* cancelar = Widget<QAbstractButton>(f, "?CANCEL");
       ASSERT_NE(cancelar, nullptr);
       QTest::mouseClick(cancelar, Qt::LeftButton);
@@ -295,6 +297,8 @@ TEST_F(QtTest, CustomersAndSuppliersWithTheirFormsBoxAndLists) {
     int f = WaitWindow(v.form);
     ASSERT_NE(f, 0);
     Capture(f, std::string(v.name) + "_formulario");
+    // The C.U.I.T.'s "00-00000000-0" and the lookups' "F2", "F3", "F4" show whole.
+    EXPECT_EQ(Estrechos(Server().WindowWidget(f)), std::vector<std::string>{});
     auto* cancelar = Widget<QAbstractButton>(f, "?CANCEL");
     ASSERT_NE(cancelar, nullptr);
     QTest::mouseClick(cancelar, Qt::LeftButton);

@@ -622,7 +622,37 @@ TEST_F(ViewTest, AProjectionFillsOnlyItsFieldsAndWhatTheOrderNeeds) {
   EXPECT_FALSE(v.Project({"VEN:Fecha"}));
 }
 
-TEST_F(ViewTest, CountLeavesThePositionAndTheBuffers) {
+// A projected view still filters on the fields it does not fill: the filter reads them from
+// storage, also when the filter was applied before the order changed and a new one waits.
+TEST_F(ViewTest, AProjectedViewFiltersOnFieldsOutsideItsProjection) {
+  View v(cli);
+  ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
+  ASSERT_TRUE(v.Project({"CLI:Cod_Cliente", "LOC:NombreLocalidad"}));
+  struct Case {
+    const char* filter;
+    Codes expected;
+  } cases[] = {
+      {"CLI:Saldo > 1", {1, 12}},
+      {"CLI:INACTIVO = 1", {2, 5}},
+      {"cli:saldo >= 0 AND CLI:Inactivo = 0", {1, 3, 4, 12}},
+      {"UPPER(CLI:Nombre_Cliente) = 'ORTIZ'", {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    ASSERT_TRUE(v.SetOrder(0));
+    v.SetFilter("Filtro_1", c.filter);
+    ASSERT_TRUE(v.ApplyFilter());
+    EXPECT_EQ(CliCodes(v, cli), c.expected);
+    EXPECT_EQ(v.Count(), static_cast<std::int64_t>(c.expected.size()));
+    // A filter set but not yet applied changes nothing, whatever the order.
+    v.SetFilter("Filtro_1", "CLI:Cod_Postal = 2000");
+    ASSERT_TRUE(v.SetOrder(0, "+CLI:Saldo"));
+    EXPECT_EQ(CliCodes(v, cli), c.expected);
+  }
+}
+
+// A joined record that is missing (customer 12's locality) is no failure of the count.
+TEST_F(ViewTest, CountLeavesThePositionTheBuffersAndAClearStatus) {
   View v(cli);
   ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
   ASSERT_TRUE(v.SetOrder(0));
@@ -632,6 +662,7 @@ TEST_F(ViewTest, CountLeavesThePositionAndTheBuffers) {
   ASSERT_TRUE(v.Next());
   EXPECT_EQ(cli.rec.Cod_Cliente, 2u);
   EXPECT_EQ(v.Count(), 2);
+  EXPECT_EQ(ErrorCode(), 0);
   EXPECT_EQ(cli.rec.Cod_Cliente, 2u);
   EXPECT_EQ(loc.rec.NombreLocalidad.Text(), "Rosario");
   ASSERT_TRUE(v.Next());

@@ -23,6 +23,7 @@
 #include "shell/services/browse.h"
 #include "shell/services/update_form.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/shell/qt/anchos_qt.h"
 #include "tests/support/table_records.h"
 #include "tests/support/temporary_folders.h"
 
@@ -168,6 +169,7 @@ TEST_F(FormularioQtTest, AChildFormSitsInTheFramesAreaAndShowsWhole) {
     EXPECT_TRUE(body->rect().contains(en_cuerpo)) << boton;
   }
   Capture(w, "formulario");
+  EXPECT_EQ(Estrechos(body), std::vector<std::string>{});
 
   QTest::mouseClick(Widget<QAbstractButton>(w, "?CANCEL"), Qt::LeftButton);
   ASSERT_TRUE(WaitClosed(w));
