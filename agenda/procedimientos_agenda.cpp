@@ -24,6 +24,10 @@ void RegistrarProcedimientosAgenda() {
   });
   Registrar<ExaminarAgenda>("ExaminarAgenda");
   Registrar<FormularioAgenda>("FormularioAgenda");
+  Registrar<ExaminarRubrosAgenda>("ExaminarRubrosAgenda");
+  Registrar<FormularioRubrosAgenda>("FormularioRubrosAgenda");
+  Registrar<ExaminarAgendaDirecciones>("ExaminarAgendaDirecciones");
+  Registrar<FormularioAgendaDirecciones>("FormularioAgendaDirecciones");
 }
 
 }  // namespace merix::agenda
