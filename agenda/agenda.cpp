@@ -46,6 +46,12 @@ rt::Color ColorPrioridad(int prioridad) {
   return prioridad >= 1 && prioridad <= 5 ? kColores[prioridad - 1] : rt::kNoColor;
 }
 
+void RangoDePrioridad(services::UpdateForm& form) {
+  rt::ControlState& spin = form.GetWindow().Control(form.ControlOf("AGG:Prioridad"));
+  spin.range_low = 1;
+  spin.range_high = 6;
+}
+
 namespace {
 
 // "Demorar 10'": ten minutes from now, into the record (nothing is written before OK).
@@ -214,6 +220,7 @@ class VentanaFormularioAgenda : public services::UpdateForm {
  protected:
   // A done task has no alarm: the change is saved with the form.
   void OwnSteps() override {
+    RangoDePrioridad(*this);
     auto& agg = Access().Buffer<dictionary::AgendaRecordatoriaRecord>();
     if (agg.Completa != 0) {
       agg.Alarma = 0;

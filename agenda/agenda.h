@@ -41,6 +41,8 @@ const services::FormDecl& DeclFormularioAgenda(bool alarma);
 const services::BrowseDecl& DeclExaminarAgenda();
 void ExaminarAgenda();
 void FormularioAgenda();
+// The priority's spin box offers 1 to 6, the values the file accepts.
+void RangoDePrioridad(services::UpdateForm& form);
 // The subject's text colour of a task of `prioridad` (-1: the list's own).
 rt::Color ColorPrioridad(int prioridad);
 

@@ -119,6 +119,7 @@ class VentanaAgendaAlarma : public services::UpdateForm {
 
  protected:
   void OwnSteps() override {
+    RangoDePrioridad(*this);
     auto& agg = Access().Buffer<AgendaRecordatoriaRecord>();
     agg = {};
     agg.CODIGOINTERNO = codigo_;

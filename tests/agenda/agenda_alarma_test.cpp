@@ -65,6 +65,8 @@ TEST_F(AgendaAlarmaTest, OkStoresWhatWasTypedAndCancelOnlyLeavesTheEditMark) {
 
 TEST_F(AgendaAlarmaTest, APriorityOutsideOneToSixIsRefused) {
   int w = AbrirAlarma(7);
+  EXPECT_EQ(ui_.Control(w, "?AGG:Prioridad").range_low, 1);  // its arrows stay within 1 to 6
+  EXPECT_EQ(ui_.Control(w, "?AGG:Prioridad").range_high, 6);
   ui_.Type(w, "?AGG:Prioridad", "7");
   ASSERT_TRUE(ui_.Settle(w));
   ui_.Press(w, "?OK");
