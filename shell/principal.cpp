@@ -248,6 +248,9 @@ class Marco : public rt::ProcedureWindow {
   int historial_ = 0;
   int modo_listado_ = 0;
   std::optional<core::SteadyTime> inicio_sin_uso_;
+  // The end of a scan that waited on the user: the timer event that came due meanwhile is
+  // stale, and the next scan is a whole period after it.
+  std::optional<core::SteadyTime> fin_de_espera_;
 };
 
 void Marco::Disenar() {
@@ -463,13 +466,24 @@ int Marco::OnCloseWindow() {
 }
 
 int Marco::OnTimer() {
+  if (fin_de_espera_) {
+    bool vencido =
+        core::SteadyNow() - *fin_de_espera_ < std::chrono::milliseconds(kPeriodoTimer * 5);
+    fin_de_espera_.reset();
+    if (vencido) return rt::kLevelBenign;
+  }
   if (rt::AnyWindowOtherThanFrame()) {
     ZonaTiempo().text.clear();
     inicio_sin_uso_.reset();
     return rt::kLevelBenign;
   }
-  // Time the user spent in an alarm window is not idle time: the measure starts again.
-  if (Escanear()) inicio_sin_uso_.reset();
+  // Time the user spent in an alarm window is not idle time: the measure starts again, and so
+  // does the timer's period.
+  if (Escanear()) {
+    inicio_sin_uso_.reset();
+    fin_de_espera_ = core::SteadyNow();
+    ventana_.SetTimer(kPeriodoTimer);
+  }
   // Measured on the steady clock: midnight and a changed system date do not count.
   core::SteadyTime ahora = core::SteadyNow();
   if (!inicio_sin_uso_) inicio_sin_uso_ = ahora;

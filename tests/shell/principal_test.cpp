@@ -295,7 +295,8 @@ TEST_F(MarcoTest, TheScanShowsItsNoticeInBoldRedAndAnAlarmWaitedOnIsNotIdleTime)
   EXPECT_EQ(zona(), tiempo("00:00:00"));
   UnTimer();
   EXPECT_EQ(zona(), tiempo("00:00:30"));
-  EXPECT_EQ(escaneos.load(), 5);  // the one that waited behind the alarm, and this one
+  // The timer event that came due behind the alarm is stale: the next scan is a period later.
+  EXPECT_EQ(escaneos.load(), 4);
 }
 
 TEST_F(MarcoTest, FirstRunShowsTheMessageAndThenStartsTheSettings) {
