@@ -93,12 +93,10 @@ class VentanaRespaldo : public services::CommonWindow {
     Coloca(w.Add(rt::ControlType::Prompt, "?FECHA:Prompt", "Ultimo Respaldo realizado:", tab), 10,
            58, 90, 10);
     int fecha = w.Add(rt::ControlType::String, "?FECHA", "", tab);
-    w.Control(fecha).picture = "@d17";
-    w.Bind(fecha, rt::BindNumber(dia_));
+    w.Bind(fecha, dia_, "@d17");
     Coloca(fecha, 102, 58, 50, 10);
     int hora = w.Add(rt::ControlType::String, "?HORA", "", tab);
-    w.Control(hora).picture = "@t7";
-    w.Bind(hora, rt::BindNumber(hora_));
+    w.Bind(hora, hora_, "@t7");
     Coloca(hora, 156, 58, 40, 10);
     Coloca(w.Add(rt::ControlType::String, "?String:Pendrive",
                  "Se recomienda realizarlo en un Pendrive, u otro dispositivo externo", tab),

@@ -242,13 +242,26 @@ TEST_F(RespaldoTest, AFailedBackupIsToldAndRecordsNothingAndKeepsTheEarlierArchi
   ASSERT_TRUE(ui_.WaitClosed(w));
 }
 
-TEST_F(RespaldoTest, CancelWritesNothing) {
+TEST_F(RespaldoTest, ShowsTheLastBackupAndCancelWritesNothing) {
   int w = Abrir();
-  ui_.Type(w, "?CAMINOPARARESPALDO", destino_.string());
+  EXPECT_EQ(std::string(core::TrimBlanks(ui_.Value(w, "?FECHA"))), "");  // day 0: blank
   ui_.Press(w, "?CANCELBUTTON");
   ASSERT_TRUE(ui_.WaitClosed(w));
   EXPECT_TRUE(rt::WaitForProcedureThreads(10s));
   EXPECT_FALSE(fs::exists(Datos() / "respaldo.ini"));
+
+  std::ofstream(Datos() / "respaldo.ini")
+      << "[Respaldo]\nDestino=" << destino_.string() << "\nDia=" << core::Date(3, 4, 2026)
+      << "\nHora=" << core::TimeValue(18, 5) << "\n";
+  w = Abrir();
+  EXPECT_EQ(std::string(core::TrimBlanks(ui_.Value(w, "?CAMINOPARARESPALDO"))), destino_.string());
+  EXPECT_NE(ui_.Value(w, "?FECHA").find("2026"), std::string::npos) << ui_.Value(w, "?FECHA");
+  EXPECT_NE(ui_.Value(w, "?HORA").find("18:05"), std::string::npos) << ui_.Value(w, "?HORA");
+  ui_.Type(w, "?CAMINOPARARESPALDO", destino_.string());
+  ui_.Press(w, "?CANCELBUTTON");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EXPECT_TRUE(rt::WaitForProcedureThreads(10s));
+  EXPECT_EQ(Lee("Dia"), std::to_string(core::Date(3, 4, 2026)));
   EXPECT_TRUE(Contenido().empty());
 }
 
