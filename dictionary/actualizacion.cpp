@@ -342,4 +342,29 @@ bool OpenWithUpgrade(rt::DataFile& file, int mode) {
   return ok;
 }
 
+bool FreshenFile(const rt::FileDecl& decl) {
+  Registered reg = Lookup(decl);
+  if (!reg.found)
+    return Fail(rt::Status::Error(rt::kRecordMismatch, 0,
+                                  decl.label + " no tiene una estructura registrada"));
+  if (!rt::FileExists(decl)) return Fail(rt::Status::Error(rt::kFileNotFound));
+  if (!Upgrade(decl)) return false;
+  const std::string version = std::to_string(reg.version);
+  if (UpgradeIni().Fetch(kVersionsSection, decl.label, "") != version)
+    UpgradeIni().Update(kVersionsSection, decl.label, version);
+  MarkChecked(decl);
+  return true;
+}
+
+bool FullUpgradePending() {
+  for (const FileStructure& f : FileStructures()) {
+    const Registered reg = Lookup(*f.decl);
+    if (!reg.found) continue;
+    const std::string recorded = UpgradeIni().Fetch(kVersionsSection, f.decl->label, "");
+    if (recorded.empty() || std::strtol(recorded.c_str(), nullptr, 10) >= reg.version) continue;
+    if (rt::FileExists(*f.decl)) return true;
+  }
+  return false;
+}
+
 }  // namespace merix::dictionary

@@ -56,6 +56,16 @@ inline constexpr std::string_view kUpgradeSection = "MERIX";
 std::string FailedFileLastTime();
 void ClearFailedFile();
 
+// Brings a registered file's stored table to its registered structure by copying its records
+// into a new table (renamed fields keep their values), whatever its recorded version, and records
+// that version. Nobody may have the file open. False, with the error status set, when it could not
+// be done; the table is then as it was. An unregistered or missing file is refused (2 or 47).
+bool FreshenFile(const rt::FileDecl& decl);
+
+// True when ".\upgrade.ini" records, for a file that exists, a structure older than the one
+// registered: the maintenance window then opens every file (which upgrades it) and closes.
+bool FullUpgradePending();
+
 // Opens a registered file at its registered structure, upgrading an older one first; an
 // unregistered file is opened as it is. The calling thread's error status says why it failed.
 bool OpenWithUpgrade(rt::DataFile& file, int mode);

@@ -6,6 +6,7 @@
 #include "shell/login.h"
 #include "shell/parametros_sistema.h"
 #include "shell/principal.h"
+#include "shell/respaldo.h"
 #include "shell/services/calendario.h"
 #include "shell/usuarios.h"
 #include "shell/whats_new.h"
@@ -44,6 +45,10 @@ void RegistrarProcedimientosShell() {
   });
   rt::RegisterProcedure("FormularioUsuario", [](const rt::ProcedureArgs&) {
     FormularioUsuario();
+    return std::string();
+  });
+  rt::RegisterProcedure("Respaldo", [](const rt::ProcedureArgs&) {
+    Respaldo();
     return std::string();
   });
   services::RegistrarCalendario();

@@ -169,6 +169,16 @@ class Connection {
   virtual std::vector<std::string> StoredColumns(const TableSpec& spec, Status& status) = 0;
   // Drops and builds every index of the table under the current collation.
   virtual bool RebuildKeys(const TableSpec& spec, Status& status) = 0;
+  // Drops and builds one index (`key`, the key's index in the spec) in one write of its own, so
+  // that the table never stands without it; with `last`, the table is then recorded as built
+  // under the current collation.
+  virtual bool RebuildKey(const TableSpec& spec, int key, bool last, Status& status) = 0;
+  // Gives the space of deleted rows back to the disk, for the whole storage that holds the table
+  // (outside any transaction). Fails, with the reason, when the storage is busy or the disk full.
+  virtual bool Compact(const TableSpec& spec, Status& status) = 0;
+  // The engine's check of the table's rows and indexes: its findings, none when sound.
+  virtual bool CheckIntegrity(const TableSpec& spec, std::vector<std::string>& problems,
+                              Status& status) = 0;
   virtual std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) = 0;
 
   // Per-table settings kept with the data (the sealed files' salt and check value).

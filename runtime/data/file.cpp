@@ -133,6 +133,32 @@ bool DataFile::Build() {
   return true;
 }
 
+bool DataFile::BuildKey(int key, bool last) {
+  ClearErrorStatus();
+  Status st;
+  if (!WithConnection(st)) return Fail(st);
+  cursor_.reset();
+  if (!conn_->RebuildKey(Spec(), key, last, st)) return Fail(st);
+  return true;
+}
+
+bool DataFile::Pack() {
+  ClearErrorStatus();
+  Status st;
+  if (!WithConnection(st)) return Fail(st);
+  cursor_.reset();
+  if (!conn_->Compact(Spec(), st)) return Fail(st);
+  return true;
+}
+
+bool DataFile::CheckIntegrity(std::vector<std::string>& problems) {
+  ClearErrorStatus();
+  Status st;
+  if (!WithConnection(st)) return Fail(st);
+  if (!conn_->CheckIntegrity(Spec(), problems, st)) return Fail(st);
+  return true;
+}
+
 std::string DataFile::Send(std::string_view command) {
   ClearErrorStatus();
   std::string text = core::Upper(command);

@@ -68,6 +68,15 @@ class DataFile : public ConnectionUser {
   [[nodiscard]] bool Create();
   // BUILD: rebuilds every key (the file may be closed); 40 when a unique key finds duplicates.
   [[nodiscard]] bool Build();
+  // BUILD of one key (`key`, its index in the declaration), in a transaction of its own, so that
+  // a build stopped between keys leaves every key in place; `last` records the file as built.
+  [[nodiscard]] bool BuildKey(int key, bool last);
+  // PACK: gives the space of deleted records back to the disk (for all files that share the
+  // file's storage). Fails with the reason when the storage is busy or the disk is full.
+  [[nodiscard]] bool Pack();
+  // The storage engine's check of the file's records and keys: its findings, none when sound.
+  // False (status set) when the check could not run.
+  [[nodiscard]] bool CheckIntegrity(std::vector<std::string>& problems);
   // SEND: driver commands ("Recover=n", "HELD"; "QUICKSCAN=", "FULLBUILD=", "IGNORESTATUS="
   // and the like are accepted and do nothing here). Returns the command's answer.
   std::string Send(std::string_view command);

@@ -429,6 +429,49 @@ bool SqliteConnection::RebuildKeys(const TableSpec& spec, Status& status) {
   });
 }
 
+bool SqliteConnection::RebuildKey(const TableSpec& spec, int key, bool last, Status& status) {
+  if (key < 0 || static_cast<std::size_t>(key) >= spec.keys.size()) {
+    status = Status::Error(kUnsupported);
+    return false;
+  }
+  const KeySpec& k = spec.keys[static_cast<std::size_t>(key)];
+  return Writing(status, [&] {
+    if (!(Exec("DROP INDEX IF EXISTS " + Quote(spec.schema) + "." + Quote(IndexName(spec, k)),
+               status) &&
+          Exec(IndexSql(spec, k), status)))
+      return false;
+    return !last || Exec("INSERT OR REPLACE INTO " + Quote(spec.schema) + ".merix_tablas VALUES(" +
+                             Literal(spec.name) + ", " + Literal(CollationVersion()) + ")",
+                         status);
+  });
+}
+
+bool SqliteConnection::Compact(const TableSpec& spec, Status& status) {
+  if (in_transaction_ || sqlite3_get_autocommit(db_) == 0) {
+    status = Status::Error(kTransactionActive);
+    return false;
+  }
+  ParkReads();
+  return Exec("VACUUM " + Quote(spec.schema), status);
+}
+
+bool SqliteConnection::CheckIntegrity(const TableSpec& spec, std::vector<std::string>& problems,
+                                      Status& status) {
+  Lease q = Acquire("PRAGMA " + Quote(spec.schema) + ".integrity_check(" + Quote(spec.name) + ")",
+                    status);
+  if (!q) return false;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+    std::string line = Text(q.get(), 0);
+    if (line != "ok") problems.push_back(std::move(line));
+  }
+  if (rc != SQLITE_DONE) {
+    status = ErrorFrom(rc);
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::string> SqliteConnection::TableSetting(const TableSpec& spec,
                                                           const std::string& name, Status& status) {
   Lease q = Acquire(

@@ -70,6 +70,10 @@ class SqliteConnection final : public Connection {
   bool CheckTable(const TableSpec& spec, Status& status) override;
   std::vector<std::string> StoredColumns(const TableSpec& spec, Status& status) override;
   bool RebuildKeys(const TableSpec& spec, Status& status) override;
+  bool RebuildKey(const TableSpec& spec, int key, bool last, Status& status) override;
+  bool Compact(const TableSpec& spec, Status& status) override;
+  bool CheckIntegrity(const TableSpec& spec, std::vector<std::string>& problems,
+                      Status& status) override;
   std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) override;
   std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
                                           Status& status) override;

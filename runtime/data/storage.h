@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/core/outcome.h"
 #include "runtime/data/backend.h"
 
 namespace merix::rt {
@@ -49,6 +50,12 @@ void ParkReads();
 // Closes the calling thread's connection now: rolls back an open transaction, frees its holds
 // and open registrations, and tells the files that used it.
 void CloseThreadConnection();
+
+// A consistent copy of the program's database as it stands at one instant, written to `target`
+// (a path of this system, which must not exist) while other threads and processes go on writing;
+// the copy is one self-contained file without a write-ahead log. Refused, with the Spanish reason,
+// when the database is missing or cannot be read, or the target cannot be written.
+core::Outcome SnapshotDatabase(const StorageConfig& config, const std::string& target);
 
 // The backend's connection factory (sqlite_connection.cpp).
 std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status);
