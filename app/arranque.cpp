@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "agenda/procedimientos_agenda.h"
 #include "dictionary/actualizacion.h"
 #include "dictionary/agrega_log.h"
 #include "dictionary/debug_tracer.h"
@@ -38,6 +39,7 @@ void RegistraProcedimientos() {
   rt::SetFailureHook(InformaFalla);
   shell::RegistrarProcedimientosShell();
   masters::RegistrarProcedimientosMaestros();
+  agenda::RegistrarProcedimientosAgenda();
 }
 
 void PreparaProceso() {
