@@ -28,6 +28,9 @@ void RegistrarProcedimientosAgenda() {
     ListadoDeNotas(args.empty() ? 0 : std::atol(args.front().c_str()));
     return std::string();
   });
+  Registrar<ExaminarTemas>("ExaminarTemas");
+  Registrar<FormularioTemas>("FormularioTemas");
+  Registrar<ReporteTemasFiltrado>("ReporteTemasFiltrado");
 }
 
 }  // namespace merix::agenda
