@@ -28,6 +28,7 @@ namespace {
 constexpr rt::Color kBanda = 0xEEFFF1;  // pale green
 constexpr std::size_t kLargoAdjunto = 255;
 constexpr const char* kTituloFormulario = "Actualizando una Nota (Temas)";
+const rt::Font kFuenteNota{"LettrGoth12 BT", 10};
 
 }  // namespace
 
@@ -123,6 +124,8 @@ class VentanaExaminarTemas : public services::BrowseWindow {
   }
 
  protected:
+  void OwnSteps() override { GetWindow().Control(ControlOf("?TEM:NOTAS")).font = kFuenteNota; }
+
   void FillRow(services::BrowseRow& row) override {
     for (rt::ListCell& cell : row.cells) {
       cell.colors = {};
@@ -140,6 +143,7 @@ class VentanaFormularioTemas : public services::UpdateForm {
 
   int PrepareRecord() override {
     int rv = UpdateForm::PrepareRecord();
+    if (Request() != rt::RequestInsert) return rv;
     core::DateTime ahora = core::LocalNow();
     Tema().Fecha = ahora.date;
     Tema().Hora = ahora.time;
@@ -173,6 +177,7 @@ class VentanaFormularioTemas : public services::UpdateForm {
     b.width = 14;
     b.height = e.height;
     b.tip = b.message = "Seleccione el archivo adjunto";
+    w.Control(ControlOf("TEM:Notas")).font = kFuenteNota;
     Anclar();
     resizer_.Design();
     asunto_[0] = w.Control(ControlOf("TEM:Asunto"));

@@ -234,6 +234,26 @@ TEST_F(TemasTest, TheAttachedFileIsChosenKeptOrRefusedAndTheCurrentFolderStays) 
   EXPECT_EQ(Temas()[1].ARCHIVO_ADJUNTO.Text(), bueno);
 }
 
+// The calendar closed without a pick leaves the topic's date.
+TEST_F(TemasTest, TheCalendarKeepsTheDateWhenClosedWithoutAPick) {
+  int w = Abrir("ExaminarTemas", kExaminar);
+  ui_.Press(w, "?CHANGE");
+  int f = Ventana(kFormulario);
+  ASSERT_NE(f, 0);
+  EXPECT_EQ(ui_.Value(f, "?TEM:Fecha"), "10/03/2025");
+  ui_.Press(f, "?CalendarioFecha");
+  int c = Ventana("Fecha de la Nota");
+  ASSERT_NE(c, 0);
+  ui_.CloseBox(c);
+  ASSERT_TRUE(ui_.WaitClosed(c));
+  ASSERT_TRUE(ui_.Settle(f));
+  EXPECT_EQ(ui_.Value(f, "?TEM:Fecha"), "10/03/2025");
+  ui_.Press(f, "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(f));
+  Cerrar(w);
+  EXPECT_EQ(Temas()[1].Fecha, Dia(10));
+}
+
 TEST_F(TemasTest, ControlsKeepTheirPlacesWhenTheFormGrows) {
   int w = Abrir("ExaminarTemas", kExaminar);
   ui_.Press(w, "?CHANGE");
