@@ -1,5 +1,9 @@
 // The registration of the agenda's procedures.
+#include <cstdlib>
+#include <string>
+
 #include "agenda/agenda.h"
+#include "agenda/notas_temas.h"
 #include "runtime/threads/procedures.h"
 
 namespace merix::agenda {
@@ -28,6 +32,15 @@ void RegistrarProcedimientosAgenda() {
   Registrar<FormularioRubrosAgenda>("FormularioRubrosAgenda");
   Registrar<ExaminarAgendaDirecciones>("ExaminarAgendaDirecciones");
   Registrar<FormularioAgendaDirecciones>("FormularioAgendaDirecciones");
+  Registrar<Notas>("Notas");
+  Registrar<FormularioNotas>("FormularioNotas");
+  rt::RegisterProcedure("ListadoDeNotas", [](const rt::ProcedureArgs& args) {
+    ListadoDeNotas(args.empty() ? 0 : std::atol(args.front().c_str()));
+    return std::string();
+  });
+  Registrar<ExaminarTemas>("ExaminarTemas");
+  Registrar<FormularioTemas>("FormularioTemas");
+  Registrar<ReporteTemasFiltrado>("ReporteTemasFiltrado");
 }
 
 }  // namespace merix::agenda

@@ -16,7 +16,8 @@ rt::FileDeclOf<TemasRecord> BuildTemas(std::string label, std::string prefix) {
       .Time(n("Hora"), &R::Hora)
       .Field(n("Asunto"), &R::Asunto)
       .Memo(n("Notas"), &R::Notas, 5000)
-      .Key(n("TEM_001"), "Codigo interno del Tema", {"NROINTERNOTEMA"}, rt::kPrimary)
+      .Key(n("TEM_001"), "Codigo interno del Tema", {"NROINTERNOTEMA"}, rt::kPrimary,
+           rt::AutoNumber::kLast)
       .Key(n("TEM_002"), "Fecha", {"Fecha"}, rt::kDuplicates)
       .Key(n("TEM_006"), "Fecha y Hora", {"Fecha", "Hora"}, rt::kDuplicates)
       .Build();

@@ -15,7 +15,7 @@
 
 namespace merix::dictionary {
 
-// Temas (TEM, "TEMAS"): topics; the topic form gives each its number.
+// Temas (TEM, "TEMAS"): topics, numbered as they are primed.
 struct TemasRecord {
   std::uint32_t NROINTERNOTEMA = 0;
   DayNumber Fecha = 0;

@@ -238,12 +238,20 @@ void ReportEngine::Print(const Band& band, Totals* totals) {
     EndPage();
     StartPage();
   }
+  // Controls that start below every memo's place follow the memos' last line, at the distance
+  // the design puts them from the memos' bottom (the rule under a text that grew).
+  int memo_bottom = 0;
+  for (const Flow& f : flows) memo_bottom = std::max(memo_bottom, f.c->place.y + f.c->place.height);
+  auto below = [&](const Control& c) { return !flows.empty() && c.place.y >= memo_bottom; };
   for (const Control& c : band.controls)
-    if (c.kind != ControlKind::kMemo) Place(c, y_, totals, 0);
+    if (c.kind != ControlKind::kMemo && !below(c)) Place(c, y_, totals, 0);
   // Memo lines: as many as fit on this page, the rest at the top of the next ones.
   int top = y_;
+  int end = top;  // where the memos end, on the page they end on
+  bool continued = false;
   for (;;) {
     bool more = false;
+    end = top;
     for (Flow& f : flows) {
       int y = top + (f.done == 0 ? f.c->place.y : 0);
       while (f.done < f.lines.size() && y + f.line_height <= Bottom()) {
@@ -253,18 +261,23 @@ void ReportEngine::Print(const Band& band, Totals* totals) {
         y += f.line_height;
         ++f.done;
       }
+      end = std::max(end, y);
       more = more || f.done < f.lines.size();
     }
     if (!more) break;
     EndPage();
     StartPage();
     top = y_;
+    continued = true;
     int rest = 0;
     for (const Flow& f : flows)
       rest = std::max(rest, static_cast<int>(f.lines.size() - f.done) * f.line_height);
     height = rest;
   }
-  y_ = top + height;
+  if (!continued) end = std::max(end, top + memo_bottom);  // a short text keeps the design's room
+  for (const Control& c : band.controls)
+    if (c.kind != ControlKind::kMemo && below(c)) Place(c, end - memo_bottom, totals, 0);
+  y_ = flows.empty() ? top + height : std::max(top + height, end + band.height - memo_bottom);
 }
 
 void ReportEngine::Accumulate(const Band& band, Totals& totals) {

@@ -131,7 +131,7 @@ const std::vector<ExpectedFile>& Expected() {
        {"NROINTERNOTEMA ULONG", "Fecha DATE", "ARCHIVO_ADJUNTO STRING(255)", "Inactivo BYTE",
         "Hora TIME", "Asunto STRING(120)"},
        {"Notas 5000"},
-       {{"TEM_001", "Codigo interno del Tema", "NROINTERNOTEMA", 'P', 0},
+       {{"TEM_001", "Codigo interno del Tema", "NROINTERNOTEMA", 'P', 1},
         {"TEM_002", "Fecha", "Fecha", 'D', 0},
         {"TEM_006", "Fecha y Hora", "Fecha,Hora", 'D', 0}}},
       {"AgendaRecordatoria",

@@ -299,8 +299,10 @@ class HeadlessBackend : public Backend {
       }
       case key::Esc:
         // Unalerted, Esc closes any window but the frame, as the close box does.
-        if (m.state.kind != WindowKind::MdiFrame && m.state.close_enabled)
+        if (m.state.kind != WindowKind::MdiFrame && m.state.close_enabled) {
+          Leave(m);  // the text typed in the focused control reaches its owner first
           PostToThread(m.state.thread, WindowEvent(ev::CloseWindow, m.state.id));
+        }
         return;
       default:
         return;
@@ -592,6 +594,7 @@ void HeadlessDriver::CloseBox(int window) {
   std::lock_guard lock(backend_->mutex_);
   Mirror& m = backend_->Open(window);
   if (!m.state.close_enabled) return;  // the greyed Close item does nothing
+  backend_->Leave(m);                  // the text typed in the focused control reaches its owner
   PostToThread(m.state.thread, WindowEvent(ev::CloseWindow, window));
 }
 

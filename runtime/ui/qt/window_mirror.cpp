@@ -769,7 +769,9 @@ void WindowMirror::SheetChanged(int sheet, int tab) {
 }
 
 void WindowMirror::UserClosed() {
-  if (state_.close_enabled && state_.enabled) PostWindow(ev::CloseWindow);
+  if (!state_.close_enabled || !state_.enabled) return;
+  if (focus_) Leave(focus_);  // the text typed in the focused control reaches its owner first
+  PostWindow(ev::CloseWindow);
 }
 
 void WindowMirror::ApplyFocus(int control) {

@@ -123,6 +123,42 @@ TEST_F(ReportTest, AMemoLongerThanThePageGoesOnOnTheNext) {
   EXPECT_EQ(std::count(all.begin(), all.end(), "Nota"), 1) << "the band's other controls once";
 }
 
+// A control placed under a memo follows the memo's last line: the rule under a note of three
+// lines stands below the third, and under a note of one line where the design put it.
+TEST_F(ReportTest, ControlsUnderAMemoFollowItsLastLine) {
+  std::string memo;
+  Layout l;
+  l.area = {0, 0, 7000, 10000};
+  l.details = {{500,
+                {Memo({200, 200, 6000, 200}, [&] { return memo; }), Line(200, 460, 6200, 460),
+                 Label({0, 0, 1000, 150}, "Nota")}}};
+  for (auto [texto, lineas] : {std::pair{"uno", 1}, std::pair{"uno\ndos\ntres", 3}}) {
+    SCOPED_TRACE(lineas);
+    memo = texto;
+    PageSpool spool;
+    ReportEngine e(l, spool);
+    e.Detail();
+    e.Detail();
+    e.Finish();
+    ASSERT_EQ(spool.Count(), 1);
+    Page p = spool.Get(0);
+    std::vector<int> textos, reglas;
+    for (const auto& item : p.items) {
+      if (const auto* t = std::get_if<TextItem>(&item))
+        if (t->text != "Nota") textos.push_back(t->place.y + t->place.height);
+      if (const auto* r = std::get_if<LineItem>(&item)) reglas.push_back(r->y1);
+    }
+    ASSERT_EQ(reglas.size(), 2u);
+    ASSERT_EQ(textos.size(), 2u * lineas);
+    int alto = LineHeight(l.font);
+    int esperado = std::max(200 + lineas * alto, 400) + 60;
+    EXPECT_EQ(reglas[0], esperado);
+    EXPECT_LT(textos[lineas - 1], reglas[0]);
+    // The next detail starts below the first one, grown by its text.
+    EXPECT_EQ(reglas[1], esperado + std::max(200 + lineas * alto, 400) + 100);
+  }
+}
+
 TEST_F(ReportTest, AFailedPdfLeavesTheFileThatWasThere) {
   PageSpool spool;
   spool.Add(Page{});
