@@ -1,0 +1,22 @@
+// The registration of the voucher procedures.
+#include "vouchers/procedimientos_comprobantes.h"
+
+#include "runtime/threads/procedures.h"
+
+namespace merix::vouchers {
+
+namespace {
+
+template <void (*Procedure)()>
+[[maybe_unused]] void Registrar(const char* name) {
+  rt::RegisterProcedure(name, [](const rt::ProcedureArgs&) {
+    Procedure();
+    return std::string();
+  });
+}
+
+}  // namespace
+
+void RegistrarProcedimientosComprobantes() {}
+
+}  // namespace merix::vouchers
