@@ -2,13 +2,14 @@
 #include "vouchers/procedimientos_comprobantes.h"
 
 #include "runtime/threads/procedures.h"
+#include "vouchers/ventas.h"
 
 namespace merix::vouchers {
 
 namespace {
 
 template <void (*Procedure)()>
-[[maybe_unused]] void Registrar(const char* name) {
+void Registrar(const char* name) {
   rt::RegisterProcedure(name, [](const rt::ProcedureArgs&) {
     Procedure();
     return std::string();
@@ -17,6 +18,8 @@ template <void (*Procedure)()>
 
 }  // namespace
 
-void RegistrarProcedimientosComprobantes() {}
+void RegistrarProcedimientosComprobantes() {
+  Registrar<FormularioVentas>("FormularioVentas");
+}
 
 }  // namespace merix::vouchers
