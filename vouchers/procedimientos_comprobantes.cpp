@@ -20,6 +20,7 @@ void Registrar(const char* name) {
 
 void RegistrarProcedimientosComprobantes() {
   Registrar<FormularioVentas>("FormularioVentas");
+  Registrar<CargarCpteAnulado>("CargarCpteAnulado");
 }
 
 }  // namespace merix::vouchers
