@@ -212,5 +212,110 @@ TEST_F(FormularioVentasTest, ANumberTakenUnderTheSameTypeAndLetterIsRefused) {
   EXPECT_EQ(Mostrados().size(), antes);
 }
 
+TEST_F(FormularioVentasTest, ClosingAsksSavesAndLeavesTheVoucherClosedUntilReopened) {
+  int w = AbrirFormulario(rt::RequestInsert);
+  ASSERT_NE(w, 0);
+  Encabezado(w, kInscripto, "Factuta", "0001-00000050");
+  Confirmar(w);
+  // With a total of 0 the button does nothing.
+  ui_.Press(w, "?CERRARCPTE");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(Mostrados().empty());
+  ui_.Type(w, "?VEN:MONTOGRAVADO_1", "1000");
+  ASSERT_TRUE(ui_.Settle(w));
+  Responder({rt::button::Yes});
+  ui_.Press(w, "?CERRARCPTE");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  EXPECT_EQ(respuesta_, rt::ResponseCompleted);
+  ASSERT_EQ(Mostrados().size(), 1u);
+  EXPECT_EQ(Mostrados()[0].caption, "Cierre de Comprobante");
+  EXPECT_EQ(Mostrados()[0].text,
+            "Ud. ha seleccionado la opción de Cierre de Comprobante|Nº. de Cpte: FC-A-0001-00000050"
+            "||¿Está seguro de llevar a cabo tal operación?");
+  ASSERT_EQ(Ventas().size(), 1u);
+  VentasRecord v = Ventas()[0];
+  EXPECT_EQ(v.ComprobanteCerrado, 1);
+  EXPECT_EQ(v.ComprobanteImpreso, 1);
+  EXPECT_EQ(v.ListoParaImprimir, 0);
+  EXPECT_EQ(v.Inactivo, 1);
+  EXPECT_EQ(v.MontoTotal.Value(), core::Decimal(1210));
+  EXPECT_EQ(v.Cod_Usuario, 7);
+  EXPECT_NE(v.Hora, 0);
+
+  // A closed voucher: nothing to edit and no Cancel; reopening gives Cancel back.
+  w = AbrirFormulario(rt::RequestChange, v.Cod_CpteVenta);
+  ASSERT_NE(w, 0);
+  EXPECT_FALSE(ui_.Control(w, "?CANCEL").enabled);
+  EXPECT_FALSE(ui_.Control(w, "?ENCABEZADO").enabled);
+  EXPECT_FALSE(ui_.Control(w, "?TOTALES").enabled);
+  EXPECT_FALSE(ui_.Control(w, "?BUTTON5").enabled);
+  ui_.Press(w, "?BUTTON16");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Type(w, "?VEN:Descripcion", "Reabierto");  // Cancel follows at the next event
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(ui_.Control(w, "?CANCEL").enabled);
+  EXPECT_TRUE(ui_.Control(w, "?TOTALES").enabled);
+  EXPECT_FALSE(ui_.Control(w, "?ENCABEZADO").enabled);  // the header stays confirmed
+  EXPECT_TRUE(ui_.Control(w, "?CERRARCPTE").enabled);
+  EXPECT_EQ(Ventas()[0].ComprobanteCerrado, 0);
+  EXPECT_EQ(Ventas()[0].Inactivo, 0);
+  ui_.Press(w, "?BUTTON17");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Type(w, "?VEN:Descripcion", "Cerrado otra vez");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_FALSE(ui_.Control(w, "?CANCEL").enabled);
+  EXPECT_EQ(Ventas()[0].ComprobanteCerrado, 1);
+  Aceptar(w);
+}
+
+TEST_F(FormularioVentasTest, TheLookupReplacesCategoryAndLetterAtOnce) {
+  int w = AbrirFormulario(rt::RequestInsert);
+  ASSERT_NE(w, 0);
+  ui_.Type(w, "?VEN:Cod_Cliente", std::to_string(kInscripto));
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Value(w, "?VEN:LETRACOMPROBANTE"), "A");
+  EXPECT_EQ(ui_.Value(w, "?IVA:Descripcion"), "Responsable Inscripto");
+  elegir_cliente_ = kConsumidor;
+  ui_.Press(w, "?CALLLOOKUP");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(llamadas_clientes_, 1);
+  EXPECT_EQ(ui_.Value(w, "?VEN:Cod_Cliente"), "     2");
+  EXPECT_EQ(ui_.Value(w, "?VEN:LETRACOMPROBANTE"), "B");
+  EXPECT_EQ(ui_.Value(w, "?IVA:Descripcion"), "Consumidor Final");
+  EXPECT_EQ(ui_.Value(w, "?CLI:Nombre_Cliente"), "Pérez Dario");
+  Responder({rt::button::No});
+  Cancelar(w);
+}
+
+// A number typed and never confirmed is checked again by OK, in the transaction of its write:
+// another station stored it meanwhile.
+TEST_F(FormularioVentasTest, OkRefusesANumberStoredElsewhereMeanwhile) {
+  int w = AbrirFormulario(rt::RequestInsert);
+  ASSERT_NE(w, 0);
+  Encabezado(w, kInscripto, "Factuta", "0001-00000088");
+  VentasRecord otra;
+  otra.TipoComprobante = "FC";
+  otra.LetraComprobante = "A";
+  otra.NroComprobante = 100000088;
+  std::uint32_t suya = AgregarVenta(otra);
+  ui_.Press(w, "?OK");
+  ASSERT_TRUE(ui_.Settle(w));
+  ASSERT_TRUE(ui_.IsOpen(w));
+  ASSERT_EQ(Mostrados().size(), 1u);
+  EXPECT_EQ(Mostrados()[0].caption, "Nro. de Comprobante Duplicado");
+  EXPECT_EQ(ui_.Value(w, "?VEN:NROCOMPROBANTE"), "0000-00000000");
+  for (const VentasRecord& v : Ventas()) {
+    if (v.Cod_CpteVenta != suya) {
+      EXPECT_NE(v.NroComprobante, 100000088.0);
+    }
+  }
+  ui_.Type(w, "?VEN:NROCOMPROBANTE", "0001-00000089");
+  ASSERT_TRUE(ui_.Settle(w));
+  Aceptar(w);
+  EXPECT_EQ(respuesta_, rt::ResponseCompleted);
+  ASSERT_EQ(Ventas().size(), 2u);
+}
+
 }  // namespace
 }  // namespace merix::vouchers
