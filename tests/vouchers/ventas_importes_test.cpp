@@ -190,6 +190,11 @@ const CasoTotales kTotales[] = {
       "1154.21"}},
 };
 
+// Test lists name a case by its description, not by its bytes.
+void PrintTo(const CasoTotales& c, std::ostream* os) {
+  *os << c.nombre;
+}
+
 struct NombreCaso {
   template <class Info>
   std::string operator()(const Info& caso) const {
@@ -292,6 +297,10 @@ const CasoAlicuotas kAlicuotas[] = {
      {{{4, "10.5"}, {91, "9"}, {92, "9"}, {93, "9"}}}},
     {"un archivo vacío deja las cuatro", {}, {{{90, "9"}, {91, "9"}, {92, "9"}, {93, "9"}}}},
 };
+
+void PrintTo(const CasoAlicuotas& c, std::ostream* os) {
+  *os << c.nombre;
+}
 
 class CargaDatosIVATest : public testing::CarpetaTemporal,
                           public ::testing::WithParamInterface<CasoAlicuotas> {};
