@@ -10,6 +10,7 @@
 #include "runtime/core/clock.h"
 #include "runtime/core/picture.h"
 #include "runtime/threads/procedures.h"
+#include "tests/support/table_records.h"
 #include "tests/vouchers/ventas_fixture.h"
 
 namespace merix::vouchers {
@@ -315,6 +316,33 @@ TEST_F(FormularioVentasTest, OkRefusesANumberStoredElsewhereMeanwhile) {
   Aceptar(w);
   EXPECT_EQ(respuesta_, rt::ResponseCompleted);
   ASSERT_EQ(Ventas().size(), 2u);
+}
+
+// The immediate writes never overwrite a voucher another station changed since the form read it.
+TEST_F(FormularioVentasTest, AConfirmationDoesNotOverwriteAChangeMadeElsewhere) {
+  VentasRecord v;
+  v.Cod_Cliente = kInscripto;
+  v.TipoComprobante = "FC";
+  v.LetraComprobante = "A";
+  v.NroComprobante = 100000200;
+  v.Fecha = core::Today();
+  std::uint32_t codigo = AgregarVenta(v);
+  int w = AbrirFormulario(rt::RequestChange, codigo);
+  ASSERT_NE(w, 0);
+  merix::testing::WithOpenFile(dictionary::VentasDecl(), [codigo](dictionary::TableAccess& t) {
+    t.Buffer<VentasRecord>().Cod_CpteVenta = codigo;
+    ASSERT_TRUE(t.FetchByKey("VEN:VEN01"));
+    t.Buffer<VentasRecord>().Descripcion = "Cambiado en otra estación";
+    ASSERT_TRUE(t.File().Put());
+  });
+  Confirmar(w);
+  ASSERT_EQ(Mostrados().size(), 1u);
+  EXPECT_EQ(Mostrados()[0].caption, "Registro no fue Actualizado");
+  VentasRecord guardada = Venta(codigo);
+  EXPECT_EQ(guardada.Descripcion.Text(), "Cambiado en otra estación");
+  EXPECT_EQ(guardada.ClienteConfirmado, 0);
+  Responder({rt::button::No});
+  Cancelar(w);
 }
 
 }  // namespace
