@@ -16,6 +16,7 @@
 #include "runtime/threads/procedures.h"
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
+#include "vouchers/procedimientos_comprobantes.h"
 
 namespace merix::app {
 
@@ -40,6 +41,7 @@ void RegistraProcedimientos() {
   shell::RegistrarProcedimientosShell();
   masters::RegistrarProcedimientosMaestros();
   agenda::RegistrarProcedimientosAgenda();
+  vouchers::RegistrarProcedimientosComprobantes();
 }
 
 void PreparaProceso() {

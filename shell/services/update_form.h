@@ -59,6 +59,11 @@ struct FormField {
     choices = std::move(c);
     return *this;
   }
+  // On the row before it, to its right, with its prompt before it (an amount and its rate).
+  FormField& Beside() {
+    beside = true;
+    return *this;
+  }
   // A calendar button beside a date entry; `title` names the date in the calendar's title.
   FormField& WithCalendar(std::string title) {
     calendar = std::move(title);
@@ -73,7 +78,8 @@ struct FormField {
   FieldKind kind = FieldKind::kEntry;
   bool required = false;
   bool read_only = false;
-  bool history = true;   // paired with its field in the field history
+  bool history = true;  // paired with its field in the field history
+  bool beside = false;
   std::string choices;   // drop lists: "Text|#value|..."
   std::string calendar;  // the calendar's title; "" for no calendar button
 };

@@ -207,15 +207,22 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
   void* record = Access().Record();
   const rt::FieldDecl& fd = FieldOf(*decl_.file, f.field);
   const Franja& banda = filas.Banda();
-  const int y = filas.Y();
-  filas.Open();
+  const int y = f.beside ? filas.RowTop() : filas.Y();
+  int field_x = banda.FieldX();
+  if (f.beside) {
+    field_x = filas.RowRight() + 4;
+  } else {
+    filas.Open();
+  }
   if (!f.prompt.empty()) {
     int p = w.Add(rt::ControlType::Prompt, "?" + f.field + ":Prompt", f.prompt, parent);
-    Place(w.Control(p), banda.PromptX(), y + 2, kPromptWidth, 10);
+    int prompt_width = f.beside ? CaptionWidth(f.prompt, false, 12) - 8 : kPromptWidth;
+    Place(w.Control(p), f.beside ? field_x : banda.PromptX(), y + 2, prompt_width, 10);
+    if (f.beside) field_x += prompt_width + 2;
   }
   int id = w.Add(TypeOf(f.kind), "?" + f.field, "", parent);
   rt::ControlState& c = w.Control(id);
-  Place(c, banda.FieldX(), y,
+  Place(c, field_x, y,
         f.kind == FieldKind::kText ? banda.FieldRight() - banda.FieldX() : WidthFor(w, f.picture),
         f.kind == FieldKind::kText ? kTextHeight : kRowHeight);
   c.picture = f.picture;
@@ -278,7 +285,10 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
     Place(rs, is.x, is.y, is.width, is.height);
     rs.cursor = "~hand.cur";
   }
-  filas.Close(height);
+  if (f.beside)
+    filas.Extend(x - 2);
+  else
+    filas.Close(height);
 }
 
 // The file a display's field belongs to: the form's variables, a looked-up file or one chained

@@ -1,0 +1,15 @@
+// The sales voucher procedures, registered by name (procedimientos_comprobantes.cpp): the form of
+// one voucher and the recording of a cancelled one. Their declarations on the frames live in their
+// own files.
+#pragma once
+
+namespace merix::vouchers {
+
+// The form of one sales voucher, on its caller's thread with the request in SolicitudGlobal.
+void FormularioVentas();
+
+// Records a cancelled sales voucher; started on a thread of its own.
+void CargarCpteAnulado();
+inline constexpr const char* kTituloCpteAnulado = "Carga de Comprobantes anulados";
+
+}  // namespace merix::vouchers
