@@ -7,6 +7,7 @@
 #include "shell/parametros_sistema.h"
 #include "shell/principal.h"
 #include "shell/services/calendario.h"
+#include "shell/services/ventana_exportar.h"
 #include "shell/usuarios.h"
 #include "shell/whats_new.h"
 
@@ -47,6 +48,7 @@ void RegistrarProcedimientosShell() {
     return std::string();
   });
   services::RegistrarCalendario();
+  services::RegistrarExportacion();
 }
 
 }  // namespace merix::shell
