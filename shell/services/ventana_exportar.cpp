@@ -5,8 +5,10 @@
 
 #include <filesystem>
 
+#include "dictionary/archivos_sistema.h"
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
+#include "dictionary/table_access.h"
 #include "runtime/core/text.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/procedures.h"
@@ -50,6 +52,8 @@ class VentanaExportar : public CommonWindow {
   }
 
   int Init() override {
+    // The saved lists' files stay open while the window is, so the chosen header stays read.
+    abiertos_ = dictionary::Access(dictionary::ExpSaveCDecl()).Open();
     Abrir();
     Open();
     PrepareOpenedWindow();
@@ -275,6 +279,11 @@ class VentanaExportar : public CommonWindow {
     }
   }
 
+  int Kill() override {
+    if (abiertos_) dictionary::Access(dictionary::ExpSaveCDecl()).Close();
+    return CommonWindow::Kill();
+  }
+
   void Salvar();
   void Cargar();
 
@@ -289,10 +298,37 @@ class VentanaExportar : public CommonWindow {
   int editando_ = -1;
   int visualizar_ = 1, enviar_ = 0, salvar_ = 0;
   bool salvado_ = false;
+  bool abiertos_ = false;
 };
 
-void VentanaExportar::Salvar() {}
-void VentanaExportar::Cargar() {}
+// Saving, once per window; a failure leaves the save available.
+void VentanaExportar::Salvar() {
+  Update();
+  if (salvado_ || !salvar_) return;
+  if (core::Outcome o = GuardarListaExportacion(pedido_.identity, nombre_lista_, modelo_); !o) {
+    rt::Message(o.error, kTituloVentana, rt::kIconHand);
+    return;
+  }
+  nombre_lista_.clear();
+  salvado_ = true;
+  GrupoSalvar();
+}
+
+void VentanaExportar::Cargar() {
+  dictionary::SolicitudGlobal() = rt::RequestSelect;
+  dictionary::RespuestaGlobal() = 0;
+  rt::CallProcedure(kSeleccionListas, {pedido_.title, pedido_.identity.app, clave_});
+  if (dictionary::RespuestaGlobal() != rt::ResponseCompleted) return;
+  rt::Window& w = GetWindow();
+  w.State().busy = true;
+  w.Flush();
+  CargarListaExportacion(
+      dictionary::Access(dictionary::ExpSaveCDecl()).Buffer<dictionary::ExpSaveCRecord>().ID,
+      modelo_);
+  w.State().busy = false;
+  w.Control(seleccionadas_).selected = modelo_.seleccionadas.empty() ? 0 : 1;
+  w.Control(orden_).selected = modelo_.orden.empty() ? 0 : 1;
+}
 
 }  // namespace
 
@@ -312,6 +348,11 @@ void VentanaExportacion() {
 void RegistrarExportacion() {
   rt::RegisterProcedure(kVentanaExportar, [](const rt::ProcedureArgs&) {
     VentanaExportacion();
+    return std::string();
+  });
+  rt::RegisterProcedure(kSeleccionListas, [](const rt::ProcedureArgs& a) {
+    auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : std::string(); };
+    ExpSelectGeneracion(arg(0), arg(1), arg(2));
     return std::string();
   });
 }

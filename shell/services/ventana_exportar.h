@@ -76,4 +76,22 @@ struct ModeloExportacion {
   void InvertirOrden(int entrada);
 };
 
+// Saves the selected columns and the sort under `nombre`: a header in exp::SaveC (the
+// application word in EProcedure, the procedure key in EAPLICATION) and one detail per column in
+// exp::SaveDet, all in one transaction. Nothing is written without selected columns; a failure
+// (already shown by the files) leaves nothing behind.
+core::Outcome GuardarListaExportacion(const ExportIdentity& identidad, std::string_view nombre,
+                                      const ModeloExportacion& modelo);
+
+// Rebuilds the selected columns and the sort from the saved list `id`: every selected column
+// goes back to the available ones, then each saved column, in its saved order, is taken from
+// them by its row-field number with its saved title and mark (one the browse no longer lists
+// is skipped), and the sort entries come back in their saved positions.
+void CargarListaExportacion(std::int32_t id, ModeloExportacion& modelo);
+
+// The saved lists window: the lists of `clave` saved under `aplicacion`, one of which the user
+// picks (RespuestaGlobal ResponseCompleted, the header in the thread's exp::SaveC buffer).
+void ExpSelectGeneracion(std::string_view titulo, std::string_view aplicacion,
+                         std::string_view clave);
+
 }  // namespace merix::services

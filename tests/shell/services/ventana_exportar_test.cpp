@@ -8,8 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "dictionary/archivos_sistema.h"
 #include "dictionary/globales.h"
+#include "dictionary/table_access.h"
+#include "runtime/data/storage.h"
 #include "runtime/settings/desktop.h"
+#include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "shell/services/report_frame.h"
 #include "tests/runtime/settings/desktop_double.h"
@@ -85,6 +89,7 @@ class VentanaExportarTest : public ExaminarTest {
   }
   void TearDown() override {
     rt::UnregisterProcedure(kVentanaExportar);
+    rt::UnregisterProcedure(kSeleccionListas);
     rt::UnregisterProcedure(kProcedimientoMail);
     rt::InstallDesktopService(nullptr);
     ExaminarTest::TearDown();
@@ -221,6 +226,111 @@ TEST_F(VentanaExportarTest, AFailedWriteOpensNothingAndLeavesNoFile) {
   EXPECT_NE(m.back().text.find(Base().string() + ".docx"), std::string::npos) << m.back().text;
   EXPECT_FALSE(fs::exists(Base().string() + ".docx"));
   Cerrar(w);
+}
+
+// Saved lists of exp::SaveC on another thread, as the test reads them.
+std::vector<std::string> NombresGuardados() {
+  std::vector<std::string> out;
+  std::thread([&] {
+    dictionary::TableAccess& c = dictionary::Access(dictionary::ExpSaveCDecl());
+    if (!c.Open()) return;
+    c.File().Set();
+    while (c.File().Next()) out.push_back(c.Buffer<dictionary::ExpSaveCRecord>().ENAME.Text());
+    c.Close();
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
+  return out;
+}
+
+TEST_F(VentanaExportarTest, AListSavedAndLoadedInANewWindowRestoresColumnsTitlesMarksAndSort) {
+  // Lists of another procedure key and of another application word are not offered.
+  std::thread([] {
+    ModeloExportacion otro;
+    otro.seleccionadas = {{"Otra", 1, 1}};
+    ASSERT_TRUE(GuardarListaExportacion({"ExaminarClientes12", "MERIX", 0}, "De clientes", otro));
+    ASSERT_TRUE(GuardarListaExportacion({"ExaminarSociosPrueba12", "OTRA", 0}, "De otra", otro));
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
+  int w = AbrirExportar();
+  ASSERT_NE(w, 0);
+  ui_.PickRow(w, "?SELECTED", 1);
+  ui_.Press(w, "?DESELECTSOME");   // Código is not saved
+  ui_.PickRow(w, "?SELECTED", 2);  // Provincia
+  ui_.Press(w, "?TOTAL");
+  ui_.Press(w, "?ADDORDER");
+  ui_.PickRow(w, "?SELECTED", 1);  // Nombre, renamed, sorted second but descending
+  ui_.Press(w, "?MODIFICAR");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Type(w, "?LOC:ENTRY", "Socio");
+  ui_.Press(w, "?ADDORDER");
+  ui_.Press(w, "?ASC_DESC");
+  ASSERT_TRUE(ui_.Settle(w));
+  // "-Socio" first, then "+Provincia": the saved order starts with a "-" entry.
+  ui_.PickRow(w, "?LIST_ORDER", 1);
+  ui_.Press(w, "?DELORDER");
+  ui_.PickRow(w, "?SELECTED", 2);
+  ui_.Press(w, "?ADDORDER");
+  ui_.Press(w, "?L:SAVEEXP");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(ui_.Enabled(w, "?L:SAVE"));
+  ui_.Type(w, "?L:SAVE", "Mi lista");
+  ui_.Press(w, "?SALVAR");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_FALSE(ui_.Enabled(w, "?L:SAVEEXP"));  // once per window
+  EXPECT_FALSE(ui_.Enabled(w, "?SALVAR"));
+  Cerrar(w);
+  EXPECT_EQ(NombresGuardados(), (std::vector<std::string>{"De clientes", "De otra", "Mi lista"}));
+
+  w = AbrirExportar();
+  ASSERT_NE(w, 0);
+  ui_.Press(w, "?BLOAD");
+  int l = ui_.WaitWindow("Listas Guardadas [Examinando Socios]");
+  ASSERT_NE(l, 0);
+  ASSERT_TRUE(ui_.Settle(l));
+  EXPECT_EQ(ui_.Control(l, "?List").rows.size(), 1u);
+  EXPECT_EQ(ui_.Control(l, "?List").rows[0][0].text, "Mi lista");
+  EXPECT_TRUE(ui_.Control(l, "?INSERT").hidden);
+  EXPECT_TRUE(ui_.Control(l, "?QUERY").hidden);
+  ui_.Press(l, "?SELECT");
+  ASSERT_TRUE(ui_.WaitClosed(l));
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Filas(w, "?SELECTED"), (std::vector<std::string>{"Socio", "Provincia", "Estado"}));
+  EXPECT_EQ(Filas(w, "?AVAILABLE"), std::vector<std::string>{"Código"});
+  EXPECT_EQ(ui_.Control(w, "?SELECTED").rows[1][0].icon, 2);
+  const auto& orden = ui_.Control(w, "?LIST_ORDER").rows;
+  ASSERT_EQ(orden.size(), 2u);
+  EXPECT_EQ(orden[0][0].text + orden[0][1].text, "-Socio");
+  EXPECT_EQ(orden[1][0].text + orden[1][1].text, "+Provincia");
+  Cerrar(w);
+}
+
+TEST_F(VentanaExportarTest, AFailedDetailInsertLeavesNoHeaderAndTheSaveAvailable) {
+  std::thread([] {
+    ModeloExportacion m;
+    m.seleccionadas = {{"Nombre", 1, 2}};
+    ASSERT_TRUE(GuardarListaExportacion({"ExaminarSociosPrueba12", "MERIX", 0}, "Primera", m));
+    rt::EndThreadContext();
+    rt::CloseThreadConnection();
+  }).join();
+  std::string orden = "sqlite3 '" + (Datos() / "prueba.db").string() +
+                      "' \"CREATE TRIGGER falla BEFORE INSERT ON ExpSaveD "
+                      "BEGIN SELECT RAISE(ABORT, 'sin lugar'); END;\"";
+  ASSERT_EQ(std::system(orden.c_str()), 0);
+  int w = AbrirExportar();
+  ASSERT_NE(w, 0);
+  ui_.Press(w, "?L:SAVEEXP");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Type(w, "?L:SAVE", "Segunda");
+  ui_.Press(w, "?SALVAR");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(ui_.Enabled(w, "?SALVAR"));
+  std::vector<Mostrado> m = Mostrados();
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(m.back().text, "No se pudo guardar la lista de columnas.");
+  Cerrar(w);
+  EXPECT_EQ(NombresGuardados(), std::vector<std::string>{"Primera"});
 }
 
 }  // namespace
