@@ -125,6 +125,54 @@ class VentanaExportar : public CommonWindow {
     return b;
   }
 
+  // The window's design, in dialog units.
+  void Lugar(const char* nombre, int x, int y, int ancho, int alto) {
+    rt::ControlState& c = GetWindow().Control(nombre);
+    c.x = x, c.y = y, c.width = ancho, c.height = alto;
+  }
+
+  void Disponer() {
+    rt::Window& w = GetWindow();
+    w.State().width = 514, w.State().height = 232;
+    struct L {
+      const char* nombre;
+      int x, y, ancho, alto;
+    };
+    const L lugares[] = {{"?GrupoDisponibles", 4, 2, 150, 152},
+                         {"?AVAILABLE", 10, 14, 138, 134},
+                         {"?SELECTSOME", 158, 34, 20, 18},
+                         {"?DESELECTSOME", 158, 56, 20, 18},
+                         {"?SELECTALL", 158, 86, 20, 18},
+                         {"?DESELECTALL", 158, 108, 20, 18},
+                         {"?GrupoSeleccionadas", 182, 2, 150, 152},
+                         {"?SELECTED", 188, 14, 138, 134},
+                         {"?LOC:ENTRY", 188, 14, 138, 12},
+                         {"?MOVEUP", 336, 14, 20, 18},
+                         {"?MOVEDOWN", 336, 36, 20, 18},
+                         {"?TOTAL", 336, 64, 20, 18},
+                         {"?MODIFICAR", 336, 86, 20, 18},
+                         {"?ADDORDER", 336, 114, 20, 18},
+                         {"?GrupoOrden", 360, 2, 150, 152},
+                         {"?LIST_ORDER", 366, 14, 138, 112},
+                         {"?DELORDER", 366, 130, 20, 18},
+                         {"?ASC_DESC", 390, 130, 20, 18},
+                         {"?L:PREVIEW", 4, 186, 126, 10},
+                         {"?ENVIARPORMAIL", 136, 186, 80, 10},
+                         {"?SALIR", 484, 160, 26, 22},
+                         {"?L:SAVEEXP", 4, 208, 40, 10},
+                         {"?GrupoSalvar", 48, 200, 250, 26},
+                         {"?Prompt:Archivo", 54, 210, 30, 10},
+                         {"?L:SAVE", 86, 208, 150, 12},
+                         {"?SALVAR", 242, 206, 50, 16},
+                         {"?BLOAD", 440, 206, 70, 16}};
+    for (const L& l : lugares) Lugar(l.nombre, l.x, l.y, l.ancho, l.alto);
+    int x = 4;
+    for (const BotonSalida& b : kBotonesSalida) {
+      Lugar(b.nombre, x, 160, 26, 22);
+      x += 30;
+    }
+  }
+
   void Construir() {
     rt::Window& w = GetWindow();
     int g1 = w.Add(ControlType::Group, "?GrupoDisponibles", "Columnas &Disponibles");
@@ -168,6 +216,7 @@ class VentanaExportar : public CommonWindow {
     (void)boton;
     int cargar = w.Add(ControlType::Button, "?BLOAD", "&Seleccionar");
     w.Control(cargar).icon = "wizmark.ico";
+    Disponer();
   }
 
   // Opening steps: the folder, entries 6 and 24, the lists, the buttons entry 8 offers.
