@@ -41,6 +41,16 @@ std::string Trim(std::string_view s) {
 }  // namespace
 
 std::string CleanText(std::string_view text) {
+  // Most texts are plain printable ASCII, which needs no decoding.
+  bool plain = true;
+  for (char ch : text) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b >= 0x7F) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -78,6 +88,19 @@ ColumnKind KindOf(std::string_view picture) {
        picture[start - 1] == 'V'))
     k.places = std::stoi(std::string(picture.substr(start, end - start)));
   return k;
+}
+
+Cell ShownCell(std::string_view text, const ColumnKind& kind) {
+  Cell c;
+  c.text = CleanText(text);
+  if (kind.number || kind.date) {
+    c.text = Trim(c.text);
+    if (c.text.empty())
+      c.kind = Cell::Kind::kEmpty;
+    else if (kind.number)
+      c.kind = Cell::Kind::kNumber;
+  }
+  return c;
 }
 
 Cell ReadCell(std::string_view text, std::string_view picture, const ColumnKind& kind) {

@@ -44,6 +44,10 @@ ColumnKind KindOf(std::string_view picture);
 // read), a date picture a date (empty for day 0, text before 1 March 1900), others text.
 Cell ReadCell(std::string_view text, std::string_view picture, const ColumnKind& kind);
 
+// A display text as the text formats write it, not read back: numbers and dates trimmed (a
+// number column's cell marked kNumber for alignment, its `number` left 0), blank ones empty.
+Cell ShownCell(std::string_view text, const ColumnKind& kind);
+
 // Year-month-day of a day number: "2025-03-05".
 std::string IsoDate(long day);
 
@@ -90,6 +94,8 @@ class FormatWriter {
   virtual core::Outcome Begin(const ExportLayout& layout, const std::filesystem::path& file) = 0;
   virtual core::Outcome Row(const std::vector<Cell>& cells) = 0;
   virtual core::Outcome End(const Totals& totals) = 0;
+  // Whether the format writes numbers and dates as values (else only their display texts).
+  virtual bool Typed() const { return false; }
 };
 
 std::unique_ptr<FormatWriter> MakeTextWriter();

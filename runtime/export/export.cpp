@@ -67,9 +67,14 @@ core::Outcome WriteRows(FormatWriter& writer, ExportFormat format, const ExportL
       return core::Outcome::Fail(
           "tiene más filas de las " + std::to_string(kMaxSheetRows) +
           " que admite una hoja; use el formato de texto o filtre los datos");
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      cells[c] = ReadCell(c < texts.size() ? texts[c] : std::string(), layout.columns[c].picture,
-                          kinds[c]);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      std::string_view text = c < texts.size() ? std::string_view(texts[c]) : std::string_view();
+      // Values are read back from their texts only where they are written or summed.
+      if (writer.Typed() || layout.columns[c].total)
+        cells[c] = ReadCell(text, layout.columns[c].picture, kinds[c]);
+      else
+        cells[c] = ShownCell(text, kinds[c]);
+    }
     totals.Add(cells);
     if (core::Outcome o = writer.Row(cells); !o) return o;
   }

@@ -79,6 +79,7 @@ class XlsxWriter : public FormatWriter {
     return core::Outcome::Ok();
   }
 
+  bool Typed() const override { return true; }
   core::Outcome Row(const std::vector<Cell>& cells) override {
     for (std::size_t c = 0; c < cells.size(); ++c)
       if (core::Outcome o = Put(cells[c], static_cast<lxw_col_t>(c), numbers_[c]); !o) return o;

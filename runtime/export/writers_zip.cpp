@@ -147,6 +147,7 @@ class OdsWriter : public FormatWriter {
     return zip_.Write(head);
   }
 
+  bool Typed() const override { return true; }
   core::Outcome Row(const std::vector<Cell>& cells) override {
     std::string row = "<table:table-row>";
     for (std::size_t c = 0; c < cells.size(); ++c) row += CellXml(cells[c], c);
@@ -271,6 +272,7 @@ class DocxWriter : public FormatWriter {
     return zip_.Write(head);
   }
 
+  bool Typed() const override { return true; }
   core::Outcome Row(const std::vector<Cell>& cells) override {
     std::string row = "<w:tr>";
     for (const Cell& c : cells)
