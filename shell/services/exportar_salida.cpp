@@ -3,12 +3,17 @@
 // file export.
 #include "shell/services/exportar_salida.h"
 
+#include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "dictionary/entorno.h"
 #include "dictionary/globales.h"
 #include "runtime/export/export.h"
 #include "runtime/export/sorted_rows.h"
+#include "runtime/report/layout.h"
+#include "runtime/report/output.h"
+#include "runtime/report/preview.h"
 #include "runtime/settings/desktop.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/procedures.h"
@@ -94,14 +99,75 @@ Filas Preparar(const PedidoSalida& p) {
   return f;
 }
 
+// The print: titles at the top of every page, a line per row, the totals at the end, the columns
+// sharing the page's width as the browse's widths do; shown in the preview, printed from there.
+std::string Imprimir(const PedidoSalida& p) {
+  namespace rp = rt::report;
+  Filas f = Preparar(p);
+  std::vector<std::string> fila;
+  rp::Layout l;
+  std::map<int, int> anchos;  // by row field
+  for (std::size_t k = 0; k < p.campos.size() && k < p.pedido.headers.size(); ++k)
+    anchos[p.campos[k]] = std::max(p.pedido.headers[k].longitud, 10);
+  int suma = 0;
+  for (const ColumnaExportada& c : p.modelo.seleccionadas)
+    suma += anchos[c.campo] ? anchos[c.campo] : 10;
+  l.header.height = 400;
+  l.header.controls.push_back(rp::Label({0, 0, l.area.width, 200}, p.pedido.title));
+  l.header.controls.back().font = {"Arial", 11, rt::kNoColor, rt::kFontBold, 0};
+  l.details.push_back({180, {}});
+  l.closing.height = 250;
+  int x = 0;
+  for (std::size_t i = 0; i < f.layout.columns.size(); ++i) {
+    const ex::ExportColumn& col = f.layout.columns[i];
+    int w =
+        l.area.width *
+        (anchos[p.modelo.seleccionadas[i].campo] ? anchos[p.modelo.seleccionadas[i].campo] : 10) /
+        std::max(suma, 1);
+    rp::Align a = core::KindOfPicture(col.picture) == core::PictureKind::kNumber ? rp::Align::kRight
+                                                                                 : rp::Align::kLeft;
+    l.header.controls.push_back(rp::Label({x, 220, w - 40, 160}, col.title, a));
+    l.details[0].controls.push_back(rp::Field(
+        {x, 0, w - 40, 170}, [&fila, i] { return core::PictureValue(fila[i]); }, "@s255", a));
+    if (col.total) {
+      std::string pict = col.picture;
+      l.closing.controls.push_back(rp::Sum(
+          {x, 50, w - 40, 170},
+          [&fila, i, pict]() -> core::PictureValue {
+            core::Deformatted d = core::DeformatPicture(core::Clip(fila[i]), pict);
+            if (!d) return core::Decimal(0);
+            return d.value->AsDecimal().value_or(core::Decimal(0));
+          },
+          pict));
+    }
+    x += w;
+  }
+  l.closing.controls.push_back(rp::Line(0, 20, l.area.width, 20));
+  try {
+    rp::PageSpool spool;
+    {
+      rp::ReportEngine e(l, spool);
+      while (f.source(fila)) e.Detail();
+      e.Finish();
+    }
+    if (!f.error->empty()) return "No se pudo ordenar las filas: " + *f.error + ".";
+    if (spool.Count() == 0) return {};
+    rp::PreviewAnswer a = rp::RunPreview(spool, p.pedido.title);
+    if (a.result != 1) return {};
+    core::Outcome o = rp::PrintPages(spool, a.job);
+    return o ? std::string() : o.error;
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+}
+
 }  // namespace
 
 ResultadoSalida EjecutarSalida(Salida salida, const PedidoSalida& p) {
   ResultadoSalida r;
   std::vector<std::string>& par = p.pedido.parameters;
   if (salida == Salida::kImprimir) {
-    rt::Message("La impresión de la exportación no está disponible en esta versión.", "Exportar",
-                rt::kIconExclamation);
+    r.error = Imprimir(p);
     return r;
   }
   if (salida == Salida::kOds) par[23] = "1";

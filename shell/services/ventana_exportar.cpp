@@ -314,7 +314,10 @@ class VentanaExportar : public CommonWindow {
     Update();
     PedidoSalida p{pedido_, campos_, modelo_, base_};
     ResultadoSalida r = EjecutarSalida(salida, p);
-    if (salida == Salida::kImprimir) return;
+    if (salida == Salida::kImprimir) {
+      if (!r.error.empty()) rt::Message(r.error, kTituloVentana, rt::kIconHand);
+      return;
+    }
     exportado_ = r.archivo;
     if (!r.error.empty()) {
       rt::Message(r.error, kTituloVentana, rt::kIconHand);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +79,13 @@ TEST(ModeloExportacionTest, ListedFieldsPairWithTheColumnsInOrderAndECNOEXPORTIs
 
 class VentanaExportarTest : public ExaminarTest {
  protected:
+  // The print lays out its text with Qt's fonts.
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test_shell_services";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  }
   void SetUp() override {
     ExaminarTest::SetUp();
     RegistrarExportacion();
@@ -225,6 +234,31 @@ TEST_F(VentanaExportarTest, AFailedWriteOpensNothingAndLeavesNoFile) {
   ASSERT_FALSE(m.empty());
   EXPECT_NE(m.back().text.find(Base().string() + ".docx"), std::string::npos) << m.back().text;
   EXPECT_FALSE(fs::exists(Base().string() + ".docx"));
+  Cerrar(w);
+}
+
+// The print goes through the preview; printed to a PDF file, it shows titles, rows and totals.
+TEST_F(VentanaExportarTest, PrintShowsTitlesRowsAndTotals) {
+  fs::path pdf = Datos() / "impreso.pdf";
+  ui_.AnswerPrintDialog(1, 0, 1, pdf.string());
+  int w = AbrirExportar();
+  ASSERT_NE(w, 0);
+  ui_.PickRow(w, "?SELECTED", 1);
+  ui_.Press(w, "?TOTAL");
+  ui_.Press(w, "?IMPRIME");
+  int p = ui_.WaitWindow(std::string("Vista Previa - ") + kTituloExaminarSocios);
+  ASSERT_NE(p, 0);
+  ASSERT_TRUE(ui_.Settle(p));
+  ui_.Press(p, "?Imprimir");
+  ASSERT_TRUE(ui_.WaitClosed(p));
+  ASSERT_TRUE(ui_.Settle(w));
+  std::string texto = "/usr/bin/pdftotext -layout '" + pdf.string() + "' '" +
+                      (Datos() / "impreso.txt").string() + "'";
+  ASSERT_EQ(std::system(texto.c_str()), 0);
+  std::string t = Leer(Datos() / "impreso.txt");
+  for (const char* visto :
+       {"Examinando Socios", "Código", "Nombre", "Pérez & Hijos <S.A.>", "Zapata", "Vigente", "6"})
+    EXPECT_NE(t.find(visto), std::string::npos) << visto << "\n" << t;
   Cerrar(w);
 }
 
