@@ -147,6 +147,27 @@ TEST_F(VentanaExportarTest, OpensWithEveryListedColumnSelectedAndTheFolderMade) 
   Cerrar(w);
 }
 
+// Entry 8 offers the output kinds; the OpenDocument button is always there.
+TEST_F(VentanaExportarTest, OutputButtonsFollowEntryEight) {
+  rt::RegisterProcedure(kVentanaExportar, [](const rt::ProcedureArgs&) {
+    ExportacionEnCurso()->parameters[7] = "HTML|WORD|PRT|";
+    VentanaExportacion();
+    return std::string();
+  });
+  int w = AbrirExportar();
+  ASSERT_NE(w, 0);
+  ASSERT_TRUE(ui_.Settle(w));
+  for (auto [boton, oculto] : {std::pair{"?EXCEL", true},
+                               {"?ASCII", true},
+                               {"?XML", true},
+                               {"?HTML", false},
+                               {"?WORD", false},
+                               {"?IMPRIME", false},
+                               {"?OO", false}})
+    EXPECT_EQ(ui_.Control(w, boton).hidden, oculto) << boton;
+  Cerrar(w);
+}
+
 TEST_F(VentanaExportarTest, ColumnButtonsMoveTotalRenameAndSort) {
   int w = AbrirExportar();
   ASSERT_NE(w, 0);
