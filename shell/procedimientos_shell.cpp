@@ -8,6 +8,7 @@
 #include "shell/principal.h"
 #include "shell/respaldo.h"
 #include "shell/services/calendario.h"
+#include "shell/services/ventana_exportar.h"
 #include "shell/usuarios.h"
 #include "shell/whats_new.h"
 
@@ -52,6 +53,7 @@ void RegistrarProcedimientosShell() {
     return std::string();
   });
   services::RegistrarCalendario();
+  services::RegistrarExportacion();
 }
 
 }  // namespace merix::shell

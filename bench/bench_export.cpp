@@ -1,0 +1,317 @@
+// The export library against direct writing: 100,000 customer rows read in name order and written
+// to each format. Ours reads them through the record view, formats each cell through its picture
+// and streams the rows into WriteExport (typed cells, cleaned text, totals, temporary file and
+// rename). The reference reads the same rows with raw SQLite, formats the same cells and writes
+// them with the same library (libxlsxwriter, minizip) or stdio directly. Then the peak resident
+// size of our exports at 100,000 rows against 10,000 rows, each measured in a child process of
+// its own: the export streams, so the larger run should not need much more memory.
+//
+//   ratio export-<format> <ours / reference>      (target: at most 1.5)
+//   ratio export-memory <peak at 100,000 / peak at 10,000>   (target: at most 1.5)
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/clientes_bench.h"
+#include "runtime/core/picture.h"
+#include "runtime/data/storage.h"
+#include "runtime/data/view.h"
+#include "runtime/export/export.h"
+
+namespace {
+
+using namespace merix;
+using namespace merix::bench;
+namespace ex = rt::exports;
+
+constexpr int kRows = 100000;
+const char* const kPictures[] = {"@n7", "@s30", "@n12.2", "@d6"};
+const char* const kTitles[] = {"Código", "Nombre", "Saldo", "Fecha"};
+
+std::string g_folder;
+
+struct Format {
+  const char* name;
+  ex::ExportFormat format;
+};
+const Format kFormats[] = {{"txt", ex::ExportFormat::kText}, {"html", ex::ExportFormat::kHtml},
+                           {"xml", ex::ExportFormat::kXml},  {"xlsx", ex::ExportFormat::kXlsx},
+                           {"ods", ex::ExportFormat::kOds},  {"docx", ex::ExportFormat::kDocx}};
+
+// ---- ours -----------------------------------------------------------------------------------
+
+ex::ExportLayout Layout() {
+  ex::ExportLayout l;
+  l.title = "Clientes";
+  for (int c = 0; c < 4; ++c) l.columns.push_back({kTitles[c], kPictures[c], c == 2});
+  return l;
+}
+
+// Exports the first `rows` customers in name order; false when it failed.
+bool ExportOurs(ex::ExportFormat format, const std::filesystem::path& file, int rows) {
+  rt::File<Cliente> f(ClientesDecl());
+  if (!f.Open()) return false;
+  rt::View v(f);
+  if (!v.SetOrder(1)) return false;
+  v.Restart();
+  std::vector<std::vector<std::string>> page;
+  int served = 0;
+  bool ended = false;
+  std::size_t next = 0;
+  std::string last;
+  auto source = [&](std::vector<std::string>& cells) {
+    if (served >= rows) return false;
+    if (next >= page.size()) {
+      if (ended) return false;
+      page.clear();
+      next = 0;
+      if (served > 0 && !v.ResetPast(last)) return false;
+      v.ReadPage(200, false, [&] {
+        page.push_back({core::FormatPicture(f.rec.Codigo, kPictures[0]),
+                        core::FormatPicture(f.rec.Nombre.Text(), kPictures[1]),
+                        core::FormatPicture(core::Decimal::FromUnits(f.rec.Saldo, 2), kPictures[2]),
+                        core::FormatPicture(f.rec.Fecha, kPictures[3])});
+        last = v.Position();
+      });
+      if (page.size() < 200) ended = true;
+      if (page.empty()) return false;
+    }
+    cells = std::move(page[next++]);
+    ++served;
+    return true;
+  };
+  return static_cast<bool>(ex::WriteExport(format, Layout(), source, file));
+}
+
+void Ours(benchmark::State& state, Format format) {
+  std::filesystem::path file =
+      std::filesystem::path(g_folder) / (std::string("ours.") + format.name);
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (!ExportOurs(format.format, file, kRows)) std::abort();
+    Keep(std::string("export-") + format.name + "/ours", start);
+  }
+}
+
+// ---- reference: raw SQLite and the writers used directly ----------------------------------
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+struct RawRows {
+  sqlite3* db = OpenRawConnection(g_folder);
+  sqlite3_stmt* q = nullptr;
+  RawRows() {
+    sqlite3_prepare_v2(db,
+                       "SELECT \"Codigo\", \"Nombre\", \"Saldo\", \"Fecha\" FROM \"Clientes\" "
+                       "ORDER BY \"Nombre\" COLLATE MERIX_ES, rowid",
+                       -1, &q, nullptr);
+    if (!q) std::abort();
+  }
+  ~RawRows() {
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+  }
+  bool Next(std::string (&cells)[4], std::int64_t& saldo, std::int64_t& fecha) {
+    if (sqlite3_step(q) != SQLITE_ROW) return false;
+    saldo = sqlite3_column_int64(q, 2);
+    fecha = sqlite3_column_int64(q, 3);
+    cells[0] = core::FormatPicture(sqlite3_column_int64(q, 0), kPictures[0]);
+    cells[1] = core::FormatPicture(
+        std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(q, 1))),
+        kPictures[1]);
+    cells[2] = core::FormatPicture(core::Decimal::FromUnits(saldo, 2), kPictures[2]);
+    cells[3] = core::FormatPicture(fecha, kPictures[3]);
+    return true;
+  }
+};
+
+void ReferenceText(const std::string& file, const char* kind) {
+  RawRows rows;
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  std::string k = kind;
+  std::string c[4];
+  std::int64_t saldo, fecha, total = 0;
+  if (k == "html") std::fputs("<!DOCTYPE html><html><body><table>\n", f);
+  if (k == "xml") std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<exportacion>\n", f);
+  while (rows.Next(c, saldo, fecha)) {
+    total += saldo;
+    if (k == "txt") {
+      std::fprintf(f, "%s;%s;%s;%s\r\n", c[0].c_str(), c[1].c_str(), c[2].c_str(), c[3].c_str());
+    } else {
+      const char* open = k == "html" ? "<td>" : "<valor>";
+      const char* close = k == "html" ? "</td>" : "</valor>";
+      std::string line = k == "html" ? "<tr>" : "<fila>";
+      for (const std::string& s : c) line += open + Escape(s) + close;
+      line += k == "html" ? "</tr>\n" : "</fila>\n";
+      std::fputs(line.c_str(), f);
+    }
+  }
+  std::fprintf(f, "%s\n", core::Decimal::FromUnits(total, 2).ToString().c_str());
+  if (k == "html") std::fputs("</table></body></html>\n", f);
+  if (k == "xml") std::fputs("</exportacion>\n", f);
+  std::fclose(f);
+}
+
+void ReferenceXlsx(const std::string& file) {
+  RawRows rows;
+  lxw_workbook_options o{};
+  o.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(file.c_str(), &o);
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Clientes");
+  lxw_format* num = workbook_add_format(wb);
+  format_set_num_format(num, "#,##0.00");
+  lxw_format* date = workbook_add_format(wb);
+  format_set_num_format(date, "dd/mm/yyyy");
+  for (int c = 0; c < 4; ++c)
+    worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), kTitles[c], nullptr);
+  std::string c[4];
+  std::int64_t saldo, fecha, total = 0;
+  lxw_row_t r = 1;
+  while (rows.Next(c, saldo, fecha)) {
+    total += saldo;
+    worksheet_write_number(ws, r, 0, std::stod(c[0]), nullptr);
+    worksheet_write_string(ws, r, 1, c[1].c_str(), nullptr);
+    worksheet_write_number(ws, r, 2, static_cast<double>(saldo) / 100, num);
+    worksheet_write_number(ws, r, 3, static_cast<double>(fecha - 36161), date);
+    ++r;
+  }
+  worksheet_write_number(ws, r, 2, static_cast<double>(total) / 100, num);
+  if (workbook_close(wb) != LXW_NO_ERROR) std::abort();
+}
+
+void ReferenceZip(const std::string& file, bool ods) {
+  RawRows rows;
+  zipFile z = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
+  zip_fileinfo info{};
+  auto entry = [&](const char* name, const std::string& text, bool compress) {
+    zipOpenNewFileInZip64(z, name, &info, nullptr, 0, nullptr, 0, nullptr,
+                          compress ? Z_DEFLATED : 0, compress ? 6 : 0, 0);
+    zipWriteInFileInZip(z, text.data(), static_cast<unsigned>(text.size()));
+    zipCloseFileInZip(z);
+  };
+  if (ods) {
+    entry("mimetype", "application/vnd.oasis.opendocument.spreadsheet", false);
+    entry("META-INF/manifest.xml", "<manifest/>", true);
+  } else {
+    entry("[Content_Types].xml", "<Types/>", true);
+    entry("_rels/.rels", "<Relationships/>", true);
+  }
+  zipOpenNewFileInZip64(z, ods ? "content.xml" : "word/document.xml", &info, nullptr, 0, nullptr, 0,
+                        nullptr, Z_DEFLATED, 6, 1);
+  std::string c[4];
+  std::int64_t saldo, fecha;
+  while (rows.Next(c, saldo, fecha)) {
+    std::string line;
+    if (ods) {
+      line = "<table:table-row>";
+      line += "<table:table-cell office:value-type=\"float\" office:value=\"" + c[0] +
+              "\"><text:p>" + c[0] + "</text:p></table:table-cell>";
+      line += "<table:table-cell office:value-type=\"string\"><text:p>" + Escape(c[1]) +
+              "</text:p></table:table-cell>";
+      line += "<table:table-cell office:value-type=\"float\" office:value=\"" +
+              core::Decimal::FromUnits(saldo, 2).ToString() + "\"><text:p>" + c[2] +
+              "</text:p></table:table-cell>";
+      line +=
+          "<table:table-cell office:value-type=\"date\" office:date-value=\"2020-01-01\">"
+          "<text:p>" +
+          c[3] + "</text:p></table:table-cell></table:table-row>\n";
+    } else {
+      line = "<w:tr>";
+      for (const std::string& s : c)
+        line += "<w:tc><w:p><w:r><w:t xml:space=\"preserve\">" + Escape(s) +
+                "</w:t></w:r></w:p></w:tc>";
+      line += "</w:tr>\n";
+    }
+    zipWriteInFileInZip(z, line.data(), static_cast<unsigned>(line.size()));
+  }
+  zipCloseFileInZip(z);
+  if (zipClose(z, nullptr) != ZIP_OK) std::abort();
+}
+
+void Reference(benchmark::State& state, Format format) {
+  std::string file = g_folder + "/reference." + format.name;
+  std::string n = format.name;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (n == "xlsx")
+      ReferenceXlsx(file);
+    else if (n == "ods" || n == "docx")
+      ReferenceZip(file, n == "ods");
+    else
+      ReferenceText(file, format.name);
+    Keep("export-" + n + "/raw", start);
+  }
+}
+
+// ---- memory ---------------------------------------------------------------------------------
+
+// The peak resident size (kB) of a child that exports `rows` rows to every format.
+long PeakOfChild(int rows) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const Format& f : kFormats)
+      if (!ExportOurs(f.format, std::filesystem::path(g_folder) / (std::string("m.") + f.name),
+                      rows))
+        _exit(1);
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_folder = MakeTempFolder();
+  if (!rt::ConfigureStorage({g_folder, g_folder, 5000}).empty()) return 1;
+  {
+    rt::File<Cliente> f(ClientesDecl());
+    if (!f.Open()) std::abort();
+    AddClientes(f, 10000, kRows);
+  }
+  rt::CloseThreadConnection();
+  // Each size in a child of its own, before this process has grown.
+  long small = PeakOfChild(10000), large = PeakOfChild(kRows);
+  for (int round = 0; round < 3; ++round)
+    for (const Format& f : kFormats) {
+      benchmark::RegisterBenchmark((std::string("export-") + f.name + "/ours").c_str(), Ours, f)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((std::string("export-") + f.name + "/raw").c_str(), Reference, f)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintRatios(
+      {"export-txt", "export-html", "export-xml", "export-xlsx", "export-ods", "export-docx"});
+  std::printf("ratio export-memory %.3f\n", small > 0 ? static_cast<double>(large) / small : 0.0);
+  std::filesystem::remove_all(g_folder);
+  return 0;
+}

@@ -1,0 +1,111 @@
+// What every format writer shares: a cell read from its display text and picture, text cleaned
+// of the characters XML and HTML forbid, the running totals, and the interface each writer
+// implements. Details of the export library; callers use export.h.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/decimal.h"
+#include "runtime/core/outcome.h"
+#include "runtime/export/export.h"
+
+namespace merix::rt::exports {
+
+// The text without control characters (C0 other than tab and line ends, DEL and C1), invalid
+// UTF-8 replaced by U+FFFD: "a\x01b" gives "ab".
+std::string CleanText(std::string_view text);
+
+// Day 61 of the spreadsheets' count is 1 March 1900; earlier days they count wrongly.
+inline constexpr long kFirstSheetDay = 36222;   // 1 March 1900 as a day number
+inline constexpr long kSheetDayOffset = 36161;  // day number of the spreadsheets' day 0
+
+struct Cell {
+  enum class Kind { kText, kNumber, kDate, kEmpty };
+  Kind kind = Kind::kText;
+  std::string text;      // cleaned display text, trimmed for numbers and dates
+  core::Decimal number;  // kNumber
+  long day = 0;          // kDate: the day number
+};
+
+// How a column's picture reads its cells.
+struct ColumnKind {
+  bool number = false;  // "@n": numeric cells
+  bool date = false;    // "@d": date cells
+  int places = 0;       // a number picture's decimals
+};
+ColumnKind KindOf(std::string_view picture);
+
+// A display text read by its column: a number picture gives a number (text when it does not
+// read), a date picture a date (empty for day 0, text before 1 March 1900), others text.
+Cell ReadCell(std::string_view text, std::string_view picture, const ColumnKind& kind);
+
+// A display text as the text formats write it, not read back: numbers and dates trimmed (a
+// number column's cell marked kNumber for alignment, its `number` left 0), blank ones empty.
+Cell ShownCell(std::string_view text, const ColumnKind& kind);
+
+// Year-month-day of a day number: "2025-03-05".
+std::string IsoDate(long day);
+
+// One total per column, empty for columns without a total.
+struct Totals {
+  explicit Totals(const ExportLayout& layout);
+  void Add(const std::vector<Cell>& row);
+  bool Any() const { return any_; }
+  // The sum of column `c` as a cell (a number with the column's decimals), or an empty cell.
+  Cell Of(std::size_t c) const;
+
+ private:
+  const ExportLayout& layout_;
+  std::vector<ColumnKind> kinds_;
+  std::vector<core::Decimal> sums_;
+  bool any_ = false;
+};
+
+// Why a system call failed (an errno value), in Spanish: "no queda espacio en el disco".
+std::string SpanishReason(int error);
+
+// A file written through the C library, every write checked; the first failure is kept.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+  core::Outcome Open(const std::filesystem::path& file);
+  void Write(std::string_view text);
+  // Flushes and closes; the first failure of any write, the flush or the close. Failures read as
+  // their reason alone (SpanishReason); WriteExport names the file.
+  core::Outcome Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  int error_ = 0;
+};
+
+// A format: Begin once, Row per row, End once with the totals; each may fail with its reason.
+class FormatWriter {
+ public:
+  virtual ~FormatWriter() = default;
+  virtual core::Outcome Begin(const ExportLayout& layout, const std::filesystem::path& file) = 0;
+  virtual core::Outcome Row(const std::vector<Cell>& cells) = 0;
+  virtual core::Outcome End(const Totals& totals) = 0;
+  // Whether the format writes numbers and dates as values (else only their display texts).
+  virtual bool Typed() const { return false; }
+};
+
+std::unique_ptr<FormatWriter> MakeTextWriter();
+std::unique_ptr<FormatWriter> MakeHtmlWriter();
+std::unique_ptr<FormatWriter> MakeXmlWriter();
+std::unique_ptr<FormatWriter> MakeXlsxWriter();
+std::unique_ptr<FormatWriter> MakeOdsWriter();
+std::unique_ptr<FormatWriter> MakeDocxWriter();
+
+// "&", "<", ">" and quotes written as references, for XML and HTML texts and attributes.
+std::string EscapeMarkup(std::string_view text);
+
+}  // namespace merix::rt::exports

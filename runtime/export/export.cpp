@@ -1,0 +1,127 @@
+// WriteExport: a unique temporary file beside the target, the format's writer fed one row at a
+// time, the row limit of the sheet formats, and the rename into place once the file is whole.
+#include "runtime/export/export.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "runtime/export/cells.h"
+
+namespace merix::rt::exports {
+namespace {
+
+std::unique_ptr<FormatWriter> MakeWriter(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::kText:
+      return MakeTextWriter();
+    case ExportFormat::kHtml:
+      return MakeHtmlWriter();
+    case ExportFormat::kXml:
+      return MakeXmlWriter();
+    case ExportFormat::kXlsx:
+      return MakeXlsxWriter();
+    case ExportFormat::kOds:
+      return MakeOdsWriter();
+    case ExportFormat::kDocx:
+      return MakeDocxWriter();
+  }
+  return nullptr;
+}
+
+bool HasRowLimit(ExportFormat format) {
+  return format == ExportFormat::kXlsx || format == ExportFormat::kOds ||
+         format == ExportFormat::kDocx;
+}
+
+// Reserves a new file "<folder>/.<name>.XXXXXX<ext>" that no other export uses.
+core::Outcome ReserveTemporary(const std::filesystem::path& target, std::filesystem::path& temp) {
+  std::string ext = target.extension().string();
+  std::string pattern =
+      (target.parent_path() / ("." + target.stem().string() + ".XXXXXX" + ext)).string();
+  int fd = mkstemps(pattern.data(), static_cast<int>(ext.size()));
+  if (fd < 0) return core::Outcome::Fail(SpanishReason(errno));
+  fchmod(fd, 0644);  // as an export made in place would be, not private like a scratch file
+  close(fd);
+  temp = pattern;
+  return core::Outcome::Ok();
+}
+
+core::Outcome WriteRows(FormatWriter& writer, ExportFormat format, const ExportLayout& layout,
+                        const RowSource& rows, const std::filesystem::path& file) {
+  if (core::Outcome o = writer.Begin(layout, file); !o) return o;
+  std::vector<ColumnKind> kinds;
+  for (const ExportColumn& c : layout.columns) kinds.push_back(KindOf(c.picture));
+  Totals totals(layout);
+  // Titles, and the totals' row to come.
+  long room = kMaxSheetRows - 1 - (totals.Any() ? 1 : 0);
+  std::vector<std::string> texts;
+  std::vector<Cell> cells(layout.columns.size());
+  while (true) {
+    texts.assign(layout.columns.size(), std::string());
+    if (!rows(texts)) break;
+    if (HasRowLimit(format) && room-- <= 0)
+      return core::Outcome::Fail(
+          "tiene más filas de las " + std::to_string(kMaxSheetRows) +
+          " que admite una hoja; use el formato de texto o filtre los datos");
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      std::string_view text = c < texts.size() ? std::string_view(texts[c]) : std::string_view();
+      // Values are read back from their texts only where they are written or summed.
+      if (writer.Typed() || layout.columns[c].total)
+        cells[c] = ReadCell(text, layout.columns[c].picture, kinds[c]);
+      else
+        cells[c] = ShownCell(text, kinds[c]);
+    }
+    totals.Add(cells);
+    if (core::Outcome o = writer.Row(cells); !o) return o;
+  }
+  return writer.End(totals);
+}
+
+}  // namespace
+
+const char* Extension(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::kText:
+      return ".txt";
+    case ExportFormat::kHtml:
+      return ".html";
+    case ExportFormat::kXml:
+      return ".xml";
+    case ExportFormat::kXlsx:
+      return ".xlsx";
+    case ExportFormat::kOds:
+      return ".ods";
+    case ExportFormat::kDocx:
+      return ".docx";
+  }
+  return "";
+}
+
+core::Outcome WriteExport(ExportFormat format, const ExportLayout& layout, const RowSource& rows,
+                          const std::filesystem::path& target) {
+  auto fail = [&](const core::Outcome& o) {
+    return core::Outcome::Fail("No se pudo exportar el archivo " + target.string() + ": " +
+                               o.error + ".");
+  };
+  std::filesystem::path temp;
+  if (core::Outcome o = ReserveTemporary(target, temp); !o) return fail(o);
+  core::Outcome written;
+  {
+    std::unique_ptr<FormatWriter> writer = MakeWriter(format);
+    written = WriteRows(*writer, format, layout, rows, temp);
+  }  // the writer lets go of the file before it is renamed or removed
+  std::error_code ec;
+  if (written) {
+    std::filesystem::rename(temp, target, ec);
+    if (!ec) return core::Outcome::Ok();
+    written = core::Outcome::Fail(SpanishReason(ec.value()));
+  }
+  std::filesystem::remove(temp, ec);
+  return fail(written);
+}
+
+}  // namespace merix::rt::exports
