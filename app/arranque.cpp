@@ -15,6 +15,7 @@
 #include "runtime/threads/procedures.h"
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
+#include "vouchers/procedimientos_comprobantes.h"
 
 namespace merix::app {
 
@@ -38,6 +39,7 @@ void RegistraProcedimientos() {
   rt::SetFailureHook(InformaFalla);
   shell::RegistrarProcedimientosShell();
   masters::RegistrarProcedimientosMaestros();
+  vouchers::RegistrarProcedimientosComprobantes();
 }
 
 void PreparaProceso() {

@@ -277,6 +277,8 @@ class UpdateForm : public CommonWindow {
   void OwnInitSteps() override;
   // The form's own steps at the end of Init, before Esc is alerted.
   virtual void OwnSteps() {}
+  // The file's own rules, field by field, as OK checks them before the write.
+  bool ValidateFields();
 
  private:
   struct Failed {
@@ -297,7 +299,6 @@ class UpdateForm : public CommonWindow {
   void ShowDescriptions();
   bool TakeEditGuard();
   void ReleaseEditGuard();
-  bool ValidateFields();
   void MarkFailed(int control);
   void ClearFailed(int control);
   void OpenMail();
