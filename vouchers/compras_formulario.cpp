@@ -65,7 +65,8 @@ constexpr const char* kTextoDuplicado =
     "El Comprobante que está intentando cargar|aparentemente ya fue cargado.||Verifique los "
     "datos...";
 
-// The amount entries, in the window's order: prompt and typed field.
+// The amount entries, in the window's order, two to a row where they fit: prompt and typed
+// field.
 struct Monto {
   const char* prompt;
   const char* campo;
@@ -105,8 +106,12 @@ services::FormLookup LookupProveedor() {
 
 std::vector<FormField> FilasMontos() {
   std::vector<FormField> filas;
-  for (const Monto& m : kMontos) filas.emplace_back(m.prompt, m.campo, "@N$-16.2", "");
-  filas.push_back(FormField("Total en pesos:", "CMP:Monto", "@N$-16.2", "").ReadOnly());
+  for (const Monto& m : kMontos) {
+    filas.emplace_back(m.prompt, m.campo, "@N$-16.2", "");
+    if (filas.size() > 1) filas.back().Beside();  // where the row has room
+  }
+  // The peso total beside the total in the currency.
+  filas.push_back(FormField("", "CMP:Monto", "@N$-16.2", "Total en pesos").ReadOnly().Beside());
   return filas;
 }
 
@@ -131,34 +136,40 @@ const FormDecl& DeclFormularioCompras() {
         FormField("Descripcion:", "CMP:Descripcion", "@s120", ""),
         FormField("Fecha:", "CMP:Fecha", "@d17", "").WithCalendar("Fecha de Compra"),
         FormField("Vencimiento:", "CMP:Fecha_Pago", "@d17", "")
-            .WithCalendar("Fecha de Vencimiento"),
+            .WithCalendar("Fecha de Vencimiento")
+            .Beside(),
         FormField("Contabilizacion:", "CMP:Fecha_Contabilizacion", "@d17", "")
             .WithCalendar("Fecha de Contabilizacion"),
-        FormField("Comprobante:", "CMP:TipoComprobante", "", "")
+        FormField("Comprobante:", "CMP:TipoComprobante", "@s2", "")
             .As(FieldKind::kDropList)
             .Choices(
                 "FC|#FC|NC|#NC|ND|#ND|TK|#TK|TF|#TF|ID|#ID|IC|#IC|RC|#RC|OT|#OT|OC|#OC|PC|#PC"),
-        FormField("Letra:", "CMP:LetraComprobante", "", "")
+        FormField("", "CMP:LetraComprobante", "@s1", "")
             .As(FieldKind::kDropList)
-            .Choices("A|#A|B|#B|C|#C|M|#M|E|#E|R|#R|X|#X")};
+            .Choices("A|#A|B|#B|C|#C|M|#M|E|#E|R|#R|X|#X")
+            .Beside()};
     std::vector<FormControl> del_encabezado = {
-        FormControl::Display("Categoría:", "IVA:Descripcion", "@s30"),
-        FormControl::Variable("Pto. Venta:", "LOC:SUFIJOFACTURA", "@P####P", "Punto de venta"),
-        FormControl::Variable("Nro.:", "LOC:PREFIJOFACTURA", "@P########P",
-                              "Número del comprobante")
+        FormControl::Variable("", "LOC:SUFIJOFACTURA", "@P####P", "Punto de venta").Beside(),
+        FormControl::Variable("", "LOC:PREFIJOFACTURA", "@P########P", "Número del comprobante")
             .Beside(),
+        FormControl::Display("Categoría:", "IVA:Descripcion", "@s30"),
         FormControl::Display("Teléfonos:", "PRO:Telefono1_Proveedor", "@s20"),
         FormControl::Display("", "PRO:TELEFONO2_PROVEEDOR", "@s20").Beside(),
         FormControl::Variable("Remito:", "LOC:SUFIJOREMITO", "@P####P",
                               "Punto de venta del remito"),
-        FormControl::Variable("Nro.:", "LOC:PREFIJOREMITO", "@P########P", "Número del remito")
+        FormControl::Variable("", "LOC:PREFIJOREMITO", "@P########P", "Número del remito")
             .Beside()};
-    d.tabs = {{"General",
-               {FormField("Notas:", "CMP:Notas", "", "").As(FieldKind::kText)},
-               {FormControl::Group("?ENCABEZADO", "", encabezado, del_encabezado),
-                FormControl::Group("?GROUP3", "Totales:", FilasMontos()),
-                Texto("?STRING10", "LOC:STRING10", "@s30").Hidden(),
-                Texto("?TEXTO1", "LOC:TEXTO1", "@s80"), Texto("?TEXTO2", "LOC:TEXTO2", "@s80")}}};
+    // The fixed texts and the delete warning stand under the header, where the first column
+    // has room.
+    d.tabs = {
+        {"General",
+         {},
+         {FormControl::Group("?ENCABEZADO", "", encabezado, del_encabezado),
+          Texto("?TEXTO1", "LOC:TEXTO1", "@s80"), Texto("?TEXTO2", "LOC:TEXTO2", "@s80"),
+          Texto("?STRING10", "LOC:STRING10", "@s30").Hidden(),
+          FormControl::Group("?GROUP3", "Totales:", FilasMontos()),
+          FormControl::Group("?NOTAS", "",
+                             {FormField("Notas:", "CMP:Notas", "", "").As(FieldKind::kText)})}}};
     d.lookups = {LookupProveedor()};
     d.audit_field = "CMP:Cod_Compra";
     d.delete_style = services::DeleteStyle::kOnForm;

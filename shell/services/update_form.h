@@ -64,6 +64,11 @@ struct FormField {
     calendar = std::move(title);
     return *this;
   }
+  // On the row before it, to its right, while the band has room (amounts two to a row).
+  FormField& Beside() {
+    beside = true;
+    return *this;
+  }
 
   std::string prompt;  // "" for none
   std::string field;   // the record's field, "PRV:Provincia"; the control is "?PRV:Provincia"
@@ -73,7 +78,8 @@ struct FormField {
   FieldKind kind = FieldKind::kEntry;
   bool required = false;
   bool read_only = false;
-  bool history = true;   // paired with its field in the field history
+  bool history = true;  // paired with its field in the field history
+  bool beside = false;
   std::string choices;   // drop lists: "Text|#value|..."
   std::string calendar;  // the calendar's title; "" for no calendar button
 };

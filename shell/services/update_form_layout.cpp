@@ -151,17 +151,24 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
   void* record = Access().Record();
   const rt::FieldDecl& fd = FieldOf(*decl_.file, f.field);
   const Franja& banda = filas.Banda();
-  const int y = filas.Y();
-  filas.Open();
+  const int prompt_width = !f.beside          ? kPromptWidth
+                           : f.prompt.empty() ? 0
+                                              : CaptionWidth(f.prompt, false, 12);
+  const int field_width =
+      f.kind == FieldKind::kText ? banda.FieldRight() - banda.FieldX() : WidthFor(f.picture);
+  const bool beside = f.beside && f.kind != FieldKind::kText &&
+                      filas.RowRight() + 4 + prompt_width + field_width <= banda.right - 4;
+  const int y = beside ? filas.RowTop() : filas.Y();
+  const int prompt_x = beside ? filas.RowRight() + 4 : banda.PromptX();
+  if (!beside) filas.Open();
   if (!f.prompt.empty()) {
     int p = w.Add(rt::ControlType::Prompt, "?" + f.field + ":Prompt", f.prompt, parent);
-    Place(w.Control(p), banda.PromptX(), y + 2, kPromptWidth, 10);
+    Place(w.Control(p), prompt_x, y + 2, prompt_width - (beside ? 2 : 0), 10);
   }
   int id = w.Add(TypeOf(f.kind), "?" + f.field, "", parent);
   rt::ControlState& c = w.Control(id);
-  Place(c, banda.FieldX(), y,
-        f.kind == FieldKind::kText ? banda.FieldRight() - banda.FieldX() : WidthFor(f.picture),
-        f.kind == FieldKind::kText ? kTextHeight : kRowHeight);
+  Place(c, beside ? prompt_x + (f.prompt.empty() ? 0 : prompt_width) : banda.FieldX(), y,
+        field_width, f.kind == FieldKind::kText ? kTextHeight : kRowHeight);
   c.picture = f.picture;
   c.tip = f.tip;
   c.message = f.message.empty() ? f.tip : f.message;
@@ -222,7 +229,10 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
     Place(rs, is.x, is.y, is.width, is.height);
     rs.cursor = "~hand.cur";
   }
-  filas.Close(height);
+  if (beside)
+    filas.Extend(x);
+  else
+    filas.Close(height);
 }
 
 // The file a display's field belongs to: the form's variables, a looked-up file or one chained
