@@ -200,6 +200,10 @@ class VentanaFormularioCompras : public services::UpdateForm {
 
   int OnAccepted(int control) override;
   bool Complete() override;
+  void Refresh() override {
+    UpdateForm::Refresh();
+    SigueAlTotal();
+  }
 
  protected:
   void OwnSteps() override;
@@ -211,6 +215,7 @@ class VentanaFormularioCompras : public services::UpdateForm {
   std::string Nombre(int control) { return GetWindow().Control(control).name; }
   bool Es(int control, const char* campo) { return control != 0 && control == ControlOf(campo); }
 
+  void SigueAlTotal();
   void BloqueaEncabezado(bool bloquear);
   void MedioFinanciero();
   int Recalcula(int control);
@@ -245,16 +250,22 @@ void VentanaFormularioCompras::OwnSteps() {
   GetWindow().Display();
 }
 
-// The header and every control inside it follow the total; Cancel is there only without one.
+// The pending duplicate check runs on the event after the edit that asked for it.
 void VentanaFormularioCompras::EachEvent(const rt::Event&) {
+  SigueAlTotal();
+  if (control_pendiente_) {
+    control_pendiente_ = false;
+    ControlDuplicados();
+  }
+}
+
+// The header and every control inside it follow the total, before each event and after it;
+// Cancel is there only without one.
+void VentanaFormularioCompras::SigueAlTotal() {
   const bool con_total = !Compra().Monto.Value().IsZero();
   if (con_total != con_total_aplicado_) {
     BloqueaEncabezado(con_total);
     con_total_aplicado_ = con_total;
-  }
-  if (control_pendiente_) {
-    control_pendiente_ = false;
-    ControlDuplicados();
   }
   rt::ControlState& cancelar = GetWindow().Control("?CANCEL");
   cancelar.enabled = !con_total;

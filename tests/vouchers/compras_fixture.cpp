@@ -73,8 +73,7 @@ void ComprasTest::SetUp() {
     }
     dictionary::TableAccess& pro = dictionary::Access(dictionary::ProveedoresDecl());
     EXPECT_TRUE(pro.Open());
-    pro.Buffer<dictionary::ProveedoresRecord>().Cod_Proveedor =
-        static_cast<std::uint16_t>(codigo);
+    pro.Buffer<dictionary::ProveedoresRecord>().Cod_Proveedor = static_cast<std::uint16_t>(codigo);
     EXPECT_TRUE(pro.FetchByKey(0));
     pro.Close();
     dictionary::RespuestaGlobal() = rt::ResponseCompleted;
