@@ -7,6 +7,7 @@
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_ventas_compras.h"
 #include "dictionary/globales.h"
+#include "runtime/core/text.h"
 #include "shell/services/edit_guard.h"
 #include "vouchers/compras.h"
 
@@ -150,6 +151,8 @@ class VentanaExaminarCompras : public services::BrowseWindow {
       leido_ = fila->record;
       ComprasRecord clave;
       clave.Cod_Compra = static_cast<std::uint32_t>(std::stoul(Oculto(*fila, 2, "0")));
+      // The flag as the list shows it ("En Edicion"); the guard reads it again as stored.
+      clave.EnEdicion = fila->cells.size() > 2 && core::TrimBlanks(fila->cells[2].text) == "1";
       const bool en_edicion =
           services::GuardHeldByLiveStation(dictionary::ComprasDecl(), "CMP:EnEdicion", &clave);
       const bool sin_monto = core::Decimal::Parse(Oculto(*fila, 1, "0")).value_or(1).IsZero();

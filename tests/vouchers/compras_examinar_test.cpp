@@ -36,7 +36,8 @@ class ExaminarComprasTest : public ComprasTest {
   }
   Textos Descripciones(int w) {
     Textos t;
-    for (const std::string& s : Columna(w, 13)) t.emplace_back(core::TrimBlanks(s));
+    for (const std::string& s : Columna(w, 12))
+      t.emplace_back(core::TrimBlanks(s));
     return t;
   }
 };
@@ -80,7 +81,7 @@ TEST_F(ExaminarComprasTest, TheEditButtonsFollowTheGuardTheAmountAndTheLevel) {
     Agregar(++codigo, 1, "Guardada", k.monto, k.en_edicion);
     int w = Examinar();
     ASSERT_NE(w, 0);
-    Textos codigos = Columna(w, 4);
+    Textos codigos = Columna(w, 3);
     auto fila = std::find(codigos.begin(), codigos.end(), std::to_string(codigo));
     ASSERT_NE(fila, codigos.end());
     ui_.PickRow(w, "?List", static_cast<int>(fila - codigos.begin()) + 1);
