@@ -36,8 +36,7 @@ class ExaminarComprasTest : public ComprasTest {
   }
   Textos Descripciones(int w) {
     Textos t;
-    for (const std::string& s : Columna(w, 12))
-      t.emplace_back(core::TrimBlanks(s));
+    for (const std::string& s : Columna(w, 12)) t.emplace_back(core::TrimBlanks(s));
     return t;
   }
 };
