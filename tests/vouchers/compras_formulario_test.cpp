@@ -4,10 +4,17 @@
 // numbers kept as one, deletion on the form and the audit lines.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "dictionary/globales.h"
+#include "dictionary/por_hilo.h"
+#include "dictionary/table_access.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
+#include "runtime/threads/procedures.h"
 #include "tests/vouchers/compras_fixture.h"
 
 namespace merix::vouchers {
@@ -307,6 +314,56 @@ TEST_F(FormularioComprasTest, ADeleteShowsItsWarningAndOkDeletes) {
                       "FORMULARIOCOMPRAS - Borrar - Cod. 7 - Ingreso",
                       "FORMULARIOCOMPRAS - Aceptado - Cod. 7 - Salida"};
   EXPECT_EQ(Auditoria(), esperadas);
+}
+
+// Two forms filled with the same supplier, type, letter and number before either is saved: the
+// check at OK, made with the write, stores one and refuses the other.
+TEST_F(FormularioComprasTest, TwoFormsSavingTheSameVoucherStoreOnlyOne) {
+  std::atomic<int> respuestas[2] = {-1, -1};
+  for (int i = 0; i < 2; ++i) {
+    std::string nombre = "LlamadorCompras" + std::to_string(i);
+    rt::RegisterProcedure(nombre, [&respuestas, i](const rt::ProcedureArgs&) {
+      dictionary::TableAccess& cmp = dictionary::Access(dictionary::ComprasDecl());
+      EXPECT_TRUE(cmp.Open());
+      EXPECT_TRUE(cmp.PrepareInsert());
+      dictionary::SolicitudGlobal() = rt::RequestInsert;
+      rt::CallProcedure("FormularioCompras", {});
+      respuestas[i] = dictionary::RespuestaGlobal();
+      cmp.Close();
+      return std::string();
+    });
+  }
+  int f[2];
+  for (int i = 0; i < 2; ++i) {
+    rt::StartProcedure("LlamadorCompras" + std::to_string(i));
+    f[i] = Ventana(kTituloFormulario);
+    for (int espera = 0; i == 1 && f[1] == f[0] && espera < 250; ++espera) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      f[1] = ui_.WaitWindow(kTituloFormulario);
+    }
+    ASSERT_NE(f[i], 0);
+    ASSERT_TRUE(ui_.Settle(f[i]));
+    Identidad(f[i], "1", "A", "1", "100");
+  }
+  EXPECT_TRUE(Mostrados().empty());  // neither is stored yet
+  ui_.Press(f[0], "?OK");
+  ui_.Press(f[1], "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(f[0]) || ui_.WaitClosed(f[1]));
+  ASSERT_TRUE(ui_.Settle(ui_.IsOpen(f[0]) ? f[0] : f[1]));
+  int abierta = ui_.IsOpen(f[0]) ? f[0] : f[1];
+  EXPECT_FALSE(ui_.IsOpen(f[0]) && ui_.IsOpen(f[1]));
+  auto m = Mostrados();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].caption, "Comprobante ya Cargado ");
+  EXPECT_FALSE(ui_.Enabled(abierta, "?OK"));
+  ui_.Type(abierta, "?LOC:PREFIJOFACTURA", "00000101");  // its own number saves it
+  ui_.Type(abierta, "?CMP:Descripcion", "Compra");
+  Aceptar(abierta);
+  int guardadas = 0;
+  for (const ComprasRecord& c : Compras()) guardadas += c.NroComprobante == 100000100.0;
+  EXPECT_EQ(guardadas, 1);
+  rt::UnregisterProcedure("LlamadorCompras0");
+  rt::UnregisterProcedure("LlamadorCompras1");
 }
 
 }  // namespace
