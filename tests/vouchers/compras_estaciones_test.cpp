@@ -1,7 +1,8 @@
 // Two stations on one data folder: while station A has purchase 7 open in its form, B's form on
 // it is refused with the guard's message and B's browse hides "&Modificar" and "&Borrar"; once A
 // is killed (its flag left at 1) B's browse shows both and B's form opens the voucher at once.
-// Station A is this test program started again (EstacionCompras.AbrirFormulario plays it).
+// A that closes its form leaves the flag at 0. Station A is this test program started again
+// (EstacionCompras.AbrirFormulario plays it).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,9 +45,16 @@ TEST(EstacionCompras, AbrirFormulario) {
     return std::string();
   });
   rt::StartProcedure("EstacionA");
-  ASSERT_NE(ui.WaitWindow(kTituloFormulario), 0);
+  int f = ui.WaitWindow(kTituloFormulario);
+  ASSERT_NE(f, 0);
+  ASSERT_TRUE(ui.Settle(f));
   merix::testing::Touch(std::string(folder) + "/listo");
-  std::this_thread::sleep_for(60s);
+  // Killed here, or asked to close its form.
+  if (!merix::testing::WaitForFile(std::string(folder) + "/cerrar", 60s)) return;
+  ui.Press(f, "?CANCEL");
+  ASSERT_TRUE(ui.WaitClosed(f));
+  ASSERT_TRUE(rt::WaitForProcedureThreads(10s));
+  merix::testing::Touch(std::string(folder) + "/cerrado");
 }
 
 class EstacionesComprasTest : public ComprasTest {
@@ -114,6 +122,25 @@ TEST_F(EstacionesComprasTest, ALiveStationsFormRefusesAKilledOnesDoesNot) {
   EsperarFin();
   EXPECT_EQ(respuesta_, rt::ResponseCompleted);
   EXPECT_EQ(Compras().at(0).EnEdicion, 0);
+}
+
+TEST_F(EstacionesComprasTest, AClosedFormLeavesTheFlagAtZeroForTheOtherStation) {
+  pid_t a = EstacionA();
+  ASSERT_GT(a, 0);
+  EXPECT_EQ(Compras().at(0).EnEdicion, 1);
+  const std::string folder = Datos().string();
+  merix::testing::Touch(folder + "/cerrar");
+  EXPECT_TRUE(merix::testing::WaitForFile(folder + "/cerrado", 60s));
+  merix::testing::KillAndReap(a);
+  EXPECT_EQ(Compras().at(0).EnEdicion, 0);
+  EXPECT_TRUE(BotonesVisibles());
+  int f = Formulario(rt::RequestChange, 7);
+  ASSERT_NE(f, 0);
+  ui_.Press(f, "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(f));
+  EsperarFin();
+  EXPECT_EQ(respuesta_, rt::ResponseCompleted);
+  EXPECT_TRUE(Mostrados().empty());
 }
 
 }  // namespace
