@@ -62,7 +62,7 @@ rt::PictureTable IconosPrograma() {
       {"email", "mail-message-new", None, "\u2709", kAzul},
       {"clock", "appointment-soon", None, "\u25F7", kGris},
       {"alarmclock", "alarm", None, "\u26A0", kNaranja},
-      {"l_husk", "alarm", None, "\u23F0", kNaranja},  // the agenda list's alarm mark
+      {"l_husk", "alarm", None, "\u25F7", kNaranja},  // the agenda list's alarm mark
       {"gitime", "appointment-new", None, "\u25F7", kVerdeAzul},
       {"users2", "system-users", None, "\u263A", kAzul},
       {"key1", "dialog-password", None, "\u26B7", kMarron},

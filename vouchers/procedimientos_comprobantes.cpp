@@ -1,7 +1,8 @@
-// The registration of the voucher procedures.
+// The registration of the vouchers' procedures.
 #include "vouchers/procedimientos_comprobantes.h"
 
 #include "runtime/threads/procedures.h"
+#include "vouchers/compras.h"
 #include "vouchers/ventas.h"
 
 namespace merix::vouchers {
@@ -21,6 +22,8 @@ void Registrar(const char* name) {
 void RegistrarProcedimientosComprobantes() {
   Registrar<FormularioVentas>("FormularioVentas");
   Registrar<CargarCpteAnulado>("CargarCpteAnulado");
+  Registrar<ExaminarCompras>("ExaminarCompras");
+  Registrar<FormularioCompras>("FormularioCompras");
 }
 
 }  // namespace merix::vouchers

@@ -1,8 +1,12 @@
-// The voucher procedures' registration by name, which the program's start calls once.
+// The procedures of the vouchers, started or called by name through the procedure registry.
+//
+//   RegistrarProcedimientosComprobantes();   // at start-up, by app/
+//   rt::StartProcedure("ExaminarCompras");   // from the frame's menu
 #pragma once
 
 namespace merix::vouchers {
 
+// Registers every procedure of this subsystem with the procedure registry.
 void RegistrarProcedimientosComprobantes();
 
 }  // namespace merix::vouchers

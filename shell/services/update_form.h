@@ -59,14 +59,14 @@ struct FormField {
     choices = std::move(c);
     return *this;
   }
-  // On the row before it, to its right, with its prompt before it (an amount and its rate).
-  FormField& Beside() {
-    beside = true;
-    return *this;
-  }
   // A calendar button beside a date entry; `title` names the date in the calendar's title.
   FormField& WithCalendar(std::string title) {
     calendar = std::move(title);
+    return *this;
+  }
+  // On the row before it, to its right, while the band has room (amounts two to a row).
+  FormField& Beside() {
+    beside = true;
     return *this;
   }
 
@@ -283,6 +283,8 @@ class UpdateForm : public CommonWindow {
   void OwnInitSteps() override;
   // The form's own steps at the end of Init, before Esc is alerted.
   virtual void OwnSteps() {}
+  // The file's own rules, field by field, as OK checks them before the write.
+  bool ValidateFields();
 
  private:
   struct Failed {
@@ -303,7 +305,6 @@ class UpdateForm : public CommonWindow {
   void ShowDescriptions();
   bool TakeEditGuard();
   void ReleaseEditGuard();
-  bool ValidateFields();
   void MarkFailed(int control);
   void ClearFailed(int control);
   void OpenMail();

@@ -207,24 +207,24 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
   void* record = Access().Record();
   const rt::FieldDecl& fd = FieldOf(*decl_.file, f.field);
   const Franja& banda = filas.Banda();
-  const int y = f.beside ? filas.RowTop() : filas.Y();
-  int field_x = banda.FieldX();
-  if (f.beside) {
-    field_x = filas.RowRight() + 4;
-  } else {
-    filas.Open();
-  }
+  const int prompt_width = !f.beside          ? kPromptWidth
+                           : f.prompt.empty() ? 0
+                                              : CaptionWidth(f.prompt, 12);
+  const int field_width =
+      f.kind == FieldKind::kText ? banda.FieldRight() - banda.FieldX() : WidthFor(w, f.picture);
+  const bool beside = f.beside && f.kind != FieldKind::kText &&
+                      filas.RowRight() + 4 + prompt_width + field_width <= banda.right - 4;
+  const int y = beside ? filas.RowTop() : filas.Y();
+  const int prompt_x = beside ? filas.RowRight() + 4 : banda.PromptX();
+  if (!beside) filas.Open();
   if (!f.prompt.empty()) {
     int p = w.Add(rt::ControlType::Prompt, "?" + f.field + ":Prompt", f.prompt, parent);
-    int prompt_width = f.beside ? CaptionWidth(f.prompt, false, 12) - 8 : kPromptWidth;
-    Place(w.Control(p), f.beside ? field_x : banda.PromptX(), y + 2, prompt_width, 10);
-    if (f.beside) field_x += prompt_width + 2;
+    Place(w.Control(p), prompt_x, y + 2, prompt_width - (beside ? 2 : 0), 10);
   }
   int id = w.Add(TypeOf(f.kind), "?" + f.field, "", parent);
   rt::ControlState& c = w.Control(id);
-  Place(c, field_x, y,
-        f.kind == FieldKind::kText ? banda.FieldRight() - banda.FieldX() : WidthFor(w, f.picture),
-        f.kind == FieldKind::kText ? kTextHeight : kRowHeight);
+  Place(c, beside ? prompt_x + (f.prompt.empty() ? 0 : prompt_width) : banda.FieldX(), y,
+        field_width, f.kind == FieldKind::kText ? kTextHeight : kRowHeight);
   c.picture = f.picture;
   c.tip = f.tip;
   c.message = f.message.empty() ? f.tip : f.message;
@@ -285,8 +285,8 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
     Place(rs, is.x, is.y, is.width, is.height);
     rs.cursor = "~hand.cur";
   }
-  if (f.beside)
-    filas.Extend(x - 2);
+  if (beside)
+    filas.Extend(x);
   else
     filas.Close(height);
 }
