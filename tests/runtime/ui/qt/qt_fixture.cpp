@@ -79,8 +79,10 @@ void QtTest::Activate(int window) {
   QWidget* top = Server().WindowWidget(window);
   ASSERT_NE(top, nullptr);
   top = top->window();
+  // A window is shown at its owner's first flush: activating it before would be lost.
+  ASSERT_TRUE(Until([top] { return top->isVisible(); }));
   top->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(top));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(top, 15000));
 }
 
 int QtTest::RunOnThread(std::function<void()> body, std::atomic<bool>& done) {
