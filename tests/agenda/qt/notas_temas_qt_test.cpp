@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "agenda/notas_temas.h"
 #include "agenda/agenda.h"
+#include "agenda/notas_temas.h"
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
@@ -105,6 +105,8 @@ TEST_F(QtTest, NotesAndTopicsBrowsesFormsAndReports) {
     ASSERT_NE(cancelar, nullptr);
     QTest::mouseClick(cancelar, Qt::LeftButton);
     ASSERT_TRUE(WaitClosed(f));
+    // The browse takes the close box once its thread has enabled it again after the form.
+    ASSERT_TRUE(Until([&] { return Server().WindowWidget(w)->isEnabled(); }));
     Server().WindowWidget(w)->close();
     ASSERT_TRUE(WaitClosed(w));
     ASSERT_TRUE(Until([&] { return done.load(); }));

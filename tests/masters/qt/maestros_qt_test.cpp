@@ -204,6 +204,8 @@ TEST_F(QtTest, EveryReferenceBrowseAndItsForm) {
       ASSERT_TRUE(Until([&] { return linea->text() == "Libreta de Enrolamiento"; }));
       Capture(w, std::string(v.name) + "_en_linea");
     }
+    // The browse takes the close box once its thread has enabled it again after the form.
+    ASSERT_TRUE(Until([&] { return Server().WindowWidget(w)->isEnabled(); }));
     Server().WindowWidget(w)->close();
     ASSERT_TRUE(WaitClosed(w));
     ASSERT_TRUE(Until([&] { return done.load(); }));
@@ -303,6 +305,8 @@ TEST_F(QtTest, CustomersAndSuppliersWithTheirFormsBoxAndLists) {
     ASSERT_NE(cancelar, nullptr);
     QTest::mouseClick(cancelar, Qt::LeftButton);
     ASSERT_TRUE(WaitClosed(f));
+    // The browse takes the close box once its thread has enabled it again after the form.
+    ASSERT_TRUE(Until([&] { return Server().WindowWidget(w)->isEnabled(); }));
     Server().WindowWidget(w)->close();
     ASSERT_TRUE(WaitClosed(w));
     ASSERT_TRUE(Until([&] { return done.load(); }));

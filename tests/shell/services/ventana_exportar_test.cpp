@@ -109,7 +109,8 @@ class VentanaExportarTest : public ExaminarTest {
     ui_.Press(examinar_, "?EXPEXPORTAR");
     for (int i = 0; i < 200; ++i) {
       int w = ui_.WaitWindow(kTituloExaminarSocios);
-      if (w != examinar_) return w;
+      // Settled: the window's lists are filled before the test picks in them.
+      if (w != examinar_) return ui_.Settle(w) ? w : 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
