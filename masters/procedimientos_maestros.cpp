@@ -5,34 +5,22 @@
 
 namespace merix::masters {
 
-namespace {
-
-template <void (*Procedure)()>
-void Registrar(const char* name) {
-  rt::RegisterProcedure(name, [](const rt::ProcedureArgs&) {
-    Procedure();
-    return std::string();
-  });
-}
-
-}  // namespace
-
 void RegistrarProcedimientosMaestros() {
-  Registrar<AltaCategoriasIVA>("AltaCategoriasIVA");
-  Registrar<ExaminarProvincia>("ExaminarProvincia");
-  Registrar<FormularioProvincia>("FormularioProvincia");
-  Registrar<ExaminarLocalidades>("ExaminarLocalidades");
-  Registrar<FormularioLocalidades>("FormularioLocalidades");
+  rt::RegisterPlainProcedure<AltaCategoriasIVA>("AltaCategoriasIVA");
+  rt::RegisterPlainProcedure<ExaminarProvincia>("ExaminarProvincia");
+  rt::RegisterPlainProcedure<FormularioProvincia>("FormularioProvincia");
+  rt::RegisterPlainProcedure<ExaminarLocalidades>("ExaminarLocalidades");
+  rt::RegisterPlainProcedure<FormularioLocalidades>("FormularioLocalidades");
   rt::RegisterProcedure("ExaminarCategIVA", [](const rt::ProcedureArgs& args) {
     ExaminarCategIVA(args.empty() ? std::string() : args.front());
     return std::string();
   });
-  Registrar<FormularioCategIVA>("FormularioCategIVA");
-  Registrar<ExaminarTiposDocumento>("ExaminarTiposDocumento");
-  Registrar<ExaminarRubrosComerciales>("ExaminarRubrosComerciales");
-  Registrar<FormularioRubrosComerciales>("FormularioRubrosComerciales");
-  Registrar<ExaminarClientes>("ExaminarClientes");
-  Registrar<FormularioClientes>("FormularioClientes");
+  rt::RegisterPlainProcedure<FormularioCategIVA>("FormularioCategIVA");
+  rt::RegisterPlainProcedure<ExaminarTiposDocumento>("ExaminarTiposDocumento");
+  rt::RegisterPlainProcedure<ExaminarRubrosComerciales>("ExaminarRubrosComerciales");
+  rt::RegisterPlainProcedure<FormularioRubrosComerciales>("FormularioRubrosComerciales");
+  rt::RegisterPlainProcedure<ExaminarClientes>("ExaminarClientes");
+  rt::RegisterPlainProcedure<FormularioClientes>("FormularioClientes");
   rt::RegisterProcedure("Listado_Clientes", [](const rt::ProcedureArgs& args) {
     Listado_Clientes(args.empty() ? std::string() : args.front());
     return std::string();
@@ -41,8 +29,8 @@ void RegistrarProcedimientosMaestros() {
     ExaminarProveedores(args.empty() ? std::string() : args.front());
     return std::string();
   });
-  Registrar<FormularioProveedores>("FormularioProveedores");
-  Registrar<Listado_Proveedores>("Listado_Proveedores");
+  rt::RegisterPlainProcedure<FormularioProveedores>("FormularioProveedores");
+  rt::RegisterPlainProcedure<Listado_Proveedores>("Listado_Proveedores");
 }
 
 }  // namespace merix::masters

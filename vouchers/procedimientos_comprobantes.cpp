@@ -7,23 +7,11 @@
 
 namespace merix::vouchers {
 
-namespace {
-
-template <void (*Procedure)()>
-void Registrar(const char* name) {
-  rt::RegisterProcedure(name, [](const rt::ProcedureArgs&) {
-    Procedure();
-    return std::string();
-  });
-}
-
-}  // namespace
-
 void RegistrarProcedimientosComprobantes() {
-  Registrar<FormularioVentas>("FormularioVentas");
-  Registrar<CargarCpteAnulado>("CargarCpteAnulado");
-  Registrar<ExaminarCompras>("ExaminarCompras");
-  Registrar<FormularioCompras>("FormularioCompras");
+  rt::RegisterPlainProcedure<FormularioVentas>("FormularioVentas");
+  rt::RegisterPlainProcedure<CargarCpteAnulado>("CargarCpteAnulado");
+  rt::RegisterPlainProcedure<ExaminarCompras>("ExaminarCompras");
+  rt::RegisterPlainProcedure<FormularioCompras>("FormularioCompras");
 }
 
 }  // namespace merix::vouchers

@@ -169,7 +169,7 @@ class Connection {
   virtual std::vector<std::string> StoredColumns(const TableSpec& spec, Status& status) = 0;
   // Drops and builds every index of the table under the current collation.
   virtual bool RebuildKeys(const TableSpec& spec, Status& status) = 0;
-  // Drops and builds one index (`key`, the key's index in the spec) in one write of its own, so
+  // Drops and builds one index (`key`, its place in `spec.keys`) in one write of its own, so
   // that the table never stands without it; with `last`, the table is then recorded as built
   // under the current collation.
   virtual bool RebuildKey(const TableSpec& spec, int key, bool last, Status& status) = 0;

@@ -33,6 +33,15 @@ class UnknownProcedure : public std::runtime_error {
 
 // Registers (or replaces) a procedure.
 void RegisterProcedure(std::string_view name, Procedure procedure);
+
+// Registers a procedure that takes no arguments and answers nothing under `name`.
+template <void (*Body)()>
+void RegisterPlainProcedure(std::string_view name) {
+  RegisterProcedure(name, [](const ProcedureArgs&) {
+    Body();
+    return std::string();
+  });
+}
 void UnregisterProcedure(std::string_view name);
 bool HasProcedure(std::string_view name);
 
