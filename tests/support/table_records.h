@@ -49,4 +49,15 @@ void AddRecord(const rt::FileDecl& decl, const Rec& r) {
   });
 }
 
+// Several records, added in their order in one opening of the file.
+template <class Rec>
+void AddRecords(const rt::FileDecl& decl, const std::vector<Rec>& records) {
+  WithOpenFile(decl, [&](dictionary::TableAccess& t) {
+    for (const Rec& r : records) {
+      t.Buffer<Rec>() = r;
+      EXPECT_TRUE(t.File().Add()) << decl.label;
+    }
+  });
+}
+
 }  // namespace merix::testing

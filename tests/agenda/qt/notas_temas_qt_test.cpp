@@ -21,24 +21,10 @@
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/support/table_records.h"
 
 namespace merix::rt::qt {
 namespace {
-
-template <class Rec>
-void Agregar(const FileDecl& decl, const std::vector<Rec>& records) {
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(decl);
-    ASSERT_TRUE(t.Open());
-    for (const Rec& r : records) {
-      t.Buffer<Rec>() = r;
-      ASSERT_TRUE(t.File().Add());
-    }
-    t.Close();
-    EndThreadContext();
-    CloseThreadConnection();
-  }).join();
-}
 
 void Datos() {
   const char* descripciones[] = {"Bancos", "Clientes", "Compras"};
@@ -51,7 +37,7 @@ void Datos() {
     notas[i].DESCRIPCION = descripciones[i];
     notas[i].Nota = textos[i];
   }
-  Agregar(dictionary::NotasDecl(), notas);
+  testing::AddRecords(dictionary::NotasDecl(), notas);
   const char* asuntos[] = {"Cierre de mes", "Balance anual", "Vencimientos IVA", "Reunión"};
   std::vector<dictionary::TemasRecord> temas(4);
   for (int i = 0; i < 4; ++i) {
@@ -61,7 +47,7 @@ void Datos() {
     temas[i].Asunto = asuntos[i];
     temas[i].Notas = std::string("Notas sobre ") + asuntos[i] + ".";
   }
-  Agregar(dictionary::TemasDecl(), temas);
+  testing::AddRecords(dictionary::TemasDecl(), temas);
 }
 
 TEST_F(QtTest, NotesAndTopicsBrowsesFormsAndReports) {

@@ -28,24 +28,10 @@
 #include "shell/services/browse_toolbox.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
 #include "tests/shell/qt/anchos_qt.h"
+#include "tests/support/table_records.h"
 
 namespace merix::rt::qt {
 namespace {
-
-template <class Rec>
-void Agregar(const FileDecl& decl, const std::vector<Rec>& records) {
-  std::thread([&] {
-    dictionary::TableAccess& t = dictionary::Access(decl);
-    ASSERT_TRUE(t.Open());
-    for (const Rec& r : records) {
-      t.Buffer<Rec>() = r;
-      ASSERT_TRUE(t.File().Add());
-    }
-    t.Close();
-    EndThreadContext();
-    CloseThreadConnection();
-  }).join();
-}
 
 void Datos() {
   std::vector<dictionary::ProvinciasRecord> provincias(5);
@@ -55,7 +41,7 @@ void Datos() {
     provincias[i].Cod_Provincia = codigos[i];
     provincias[i].Provincia = nombres[i];
   }
-  Agregar(dictionary::ProvinciasDecl(), provincias);
+  testing::AddRecords(dictionary::ProvinciasDecl(), provincias);
   std::vector<dictionary::LocalidadesRecord> localidades(3);
   const std::tuple<std::uint32_t, const char*, const char*> locs[] = {
       {3500, "Resistencia", "2"}, {5000, "Córdoba", "12"}, {2000, "Rosario", "21"}};
@@ -64,7 +50,7 @@ void Datos() {
     localidades[i].NombreLocalidad = std::get<1>(locs[i]);
     localidades[i].COD_PROVINCIA = std::get<2>(locs[i]);
   }
-  Agregar(dictionary::LocalidadesDecl(), localidades);
+  testing::AddRecords(dictionary::LocalidadesDecl(), localidades);
   std::vector<dictionary::TiposDocumentoRecord> tipos(3);
   const std::tuple<std::int16_t, const char*, const char*> tds[] = {
       {80, "CUIT", "01/01/2000"}, {86, "CUIL", "01/01/2000"}, {96, "DNI", "sin fecha"}};
@@ -73,14 +59,14 @@ void Datos() {
     tipos[i].Desc = std::get<1>(tds[i]);
     tipos[i].FchDesde = std::get<2>(tds[i]);
   }
-  Agregar(dictionary::TiposDocumentoDecl(), tipos);
+  testing::AddRecords(dictionary::TiposDocumentoDecl(), tipos);
   std::vector<dictionary::RubrosComercialesRecord> rubros(3);
   const char* descs[] = {"Almacén", "Ferretería", "Farmacia"};
   for (int i = 0; i < 3; ++i) {
     rubros[i].Cod_RubComercial = static_cast<std::uint16_t>(i + 1);
     rubros[i].Descripcion = descs[i];
   }
-  Agregar(dictionary::RubrosComercialesDecl(), rubros);
+  testing::AddRecords(dictionary::RubrosComercialesDecl(), rubros);
   std::thread([] {
     masters::AltaCategoriasIVA();
     EndThreadContext();
@@ -236,8 +222,8 @@ void ClientesYProveedores() {
     proveedores[i].COD_POSTAL = postal;
     proveedores[i].Telefono1_Proveedor = telefono;
   }
-  Agregar(dictionary::ClientesDecl(), clientes);
-  Agregar(dictionary::ProveedoresDecl(), proveedores);
+  testing::AddRecords(dictionary::ClientesDecl(), clientes);
+  testing::AddRecords(dictionary::ProveedoresDecl(), proveedores);
 }
 
 TEST_F(QtTest, CustomersAndSuppliersWithTheirFormsBoxAndLists) {
