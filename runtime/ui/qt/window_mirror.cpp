@@ -30,7 +30,11 @@
 namespace merix::rt::qt {
 namespace {
 
-constexpr int kHoldLimitMs = 2000;
+// The keys typed after an accepted field or an alerted key wait for the owner's answer, which may
+// move the focus, as long as the owner takes to give it: on a loaded machine that is seconds, and
+// keys let go earlier would land in the field the user already left. Only an owner that never
+// answers (a handler that runs on and on) lets them go after this long.
+constexpr int kHoldLimitMs = 30000;
 // A window shows at its owner's first flush, or after this long when that flush does not come.
 constexpr int kFirstShowLimitMs = 3000;
 

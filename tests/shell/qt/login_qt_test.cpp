@@ -82,7 +82,10 @@ class LoginQtTest : public QtTest {
       return button::Ok;
     });
     ASSERT_TRUE(DefaultIni().Update("Sistema", "Usuario", ""));  // the focus on the login
-    std::atomic<bool> fin{false};
+    // The thread's last store lands here even when it outlives a failed case: a flag it never set
+    // is left allocated rather than freed under it.
+    auto* fin_propio = new std::atomic<bool>(false);
+    std::atomic<bool>& fin = *fin_propio;
     RunOnThread([] { shell::Relogin(); }, fin);
     int w = WaitWindow("");
     // Whatever happens below, the window closes and its thread ends before the folders go.
@@ -95,6 +98,7 @@ class LoginQtTest : public QtTest {
           if (QWidget* top = t.Server().WindowWidget(w)) top->close();
         EXPECT_TRUE(Until([&] { return fin.load(); }, kLimite));
         EXPECT_TRUE(WaitForProcedureThreads(std::chrono::milliseconds(kLimite)));
+        if (fin.load()) delete &fin;
         ResetProgramEnd();
         SetMessageHook(nullptr);
       }
@@ -141,6 +145,7 @@ TEST_F(LoginQtTest, EnterAloneChangesUserAsOkDoes) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     Ingresar(c);
+    if (HasFailure()) break;  // a thread left running would meet the next case's folders
   }
 }
 

@@ -12,8 +12,11 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
 #include <future>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "runtime/threads/context.h"
 #include "runtime/threads/failures.h"
@@ -321,51 +324,57 @@ TEST_F(QtTest, AWindowOfOneThreadWorksWhileAnotherThreadsFormIsOpen) {
   ASSERT_TRUE(Until([&] { return done_a && done_b; }));
 }
 
-// After an alerted key the owner moves the focus; what the user typed meanwhile lands there.
+// After an alerted key the owner moves the focus; what the user typed meanwhile lands there,
+// however long the owner takes to answer (a loaded machine takes seconds).
 TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
-  std::atomic<bool> done{false};
-  std::string uno, dos;
-  Log log;
-  // The handler of F2 goes on only once the test has typed after it: a slow handler, however
-  // slow or fast the machine is.
-  std::promise<void> typed;
-  std::shared_future<void> typed_gate = typed.get_future().share();
-  RunOnThread(
-      [&, typed_gate] {
-        Window w(WindowKind::Dialog, "Buscar");
-        SizeWindow(w, 120, 40);
-        int a = AddPlaced(w, ControlType::Entry, "?Uno", 0, 0, 60, 12);
-        w.Bind(a, BindText(uno));
-        int b = AddPlaced(w, ControlType::Entry, "?Dos", 0, 16, 60, 12);
-        w.Bind(b, BindText(dos));
-        w.Alert(key::F2);
-        w.Open();
-        while (auto e = w.Accept()) {
-          std::string line = Describe(*e, w);
-          if (!line.empty()) log.Add(line);
-          if (e->code == ev::AlertKey) {
-            typed_gate.wait();
-            w.Select(b);
+  for (int lento_ms : {0, 2500}) {
+    SCOPED_TRACE("el dueño tarda " + std::to_string(lento_ms) + " ms");
+    std::atomic<bool> done{false};
+    std::string uno, dos;
+    Log log;
+    // The handler of F2 goes on only once the test has typed after it: a slow handler, however
+    // slow or fast the machine is.
+    std::promise<void> typed;
+    std::shared_future<void> typed_gate = typed.get_future().share();
+    RunOnThread(
+        [&, typed_gate] {
+          Window w(WindowKind::Dialog, "Buscar");
+          SizeWindow(w, 120, 40);
+          int a = AddPlaced(w, ControlType::Entry, "?Uno", 0, 0, 60, 12);
+          w.Bind(a, BindText(uno));
+          int b = AddPlaced(w, ControlType::Entry, "?Dos", 0, 16, 60, 12);
+          w.Bind(b, BindText(dos));
+          w.Alert(key::F2);
+          w.Open();
+          while (auto e = w.Accept()) {
+            std::string line = Describe(*e, w);
+            if (!line.empty()) log.Add(line);
+            if (e->code == ev::AlertKey) {
+              typed_gate.wait();
+              std::this_thread::sleep_for(std::chrono::milliseconds(lento_ms));
+              w.Select(b);
+            }
+            if (e->code == ev::CloseWindow) w.Close();
           }
-          if (e->code == ev::CloseWindow) w.Close();
-        }
-      },
-      done);
-  int w = WaitWindow("Buscar");
-  ASSERT_NE(w, 0);
-  Activate(w);
-  auto* first = Widget<QLineEdit>(w, "?Uno");
-  auto* second = Widget<QLineEdit>(w, "?Dos");
-  QTest::keyClicks(first, "ab");
-  QTest::keyClick(first, Qt::Key_F2);
-  QTest::keyClicks(first, "xyz");  // typed before the owner has handled F2
-  typed.set_value();
-  ASSERT_TRUE(Until([&] { return second->text() == "xyz"; }));
-  EXPECT_EQ(first->text().toStdString(), "ab");
-  EXPECT_TRUE(log.Has("?Uno alert 113"));
-  Server().WindowWidget(w)->close();
-  ASSERT_TRUE(Until([&] { return done.load(); }));
-  EXPECT_EQ(uno, "ab");  // the alert carried the text as the user left it
+        },
+        done);
+    int w = WaitWindow("Buscar");
+    ASSERT_NE(w, 0);
+    Activate(w);
+    auto* first = Widget<QLineEdit>(w, "?Uno");
+    auto* second = Widget<QLineEdit>(w, "?Dos");
+    QTest::keyClicks(first, "ab");
+    QTest::keyClick(first, Qt::Key_F2);
+    QTest::keyClicks(first, "xyz");  // typed before the owner has handled F2
+    typed.set_value();
+    EXPECT_TRUE(Until([&] { return second->text() == "xyz"; }));  // the window still closes
+    EXPECT_EQ(first->text().toStdString(), "ab");
+    EXPECT_TRUE(log.Has("?Uno alert 113"));
+    Server().WindowWidget(w)->close();
+    ASSERT_TRUE(Until([&] { return done.load(); }));
+    ASSERT_TRUE(WaitClosed(w));
+    EXPECT_EQ(uno, "ab");  // the alert carried the text as the user left it
+  }
 }
 
 // Option groups, drop lists and the tabs of a sheet: the owner gets the chosen value, and only
