@@ -4,19 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 
-#include "agenda/notas_temas.h"
 #include "agenda/agenda.h"
+#include "agenda/notas_temas.h"
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/procedures.h"
 #include "shell/services/report_frame.h"
 #include "tests/masters/maestros_fixture.h"
+#include "tests/support/pdf_text.h"
 
 namespace merix::agenda {
 namespace {
@@ -66,23 +65,7 @@ class NotasListadoTest : public masters::MaestrosTest {
     return std::filesystem::path(rt::DataFolderText()) / "PDF" / "Listado de Notas.PDF";
   }
   // The PDF's text lines, one blank between words, blank lines left out.
-  static Textos Lineas() {
-    std::string texto, comando = "pdftotext -layout '" + Pdf().string() + "' -";
-    if (FILE* f = ::popen(comando.c_str(), "r")) {
-      char buf[4096];
-      while (std::size_t r = std::fread(buf, 1, sizeof buf, f)) texto.append(buf, r);
-      ::pclose(f);
-    }
-    Textos lineas;
-    std::istringstream in(texto);
-    for (std::string linea; std::getline(in, linea);) {
-      std::istringstream palabras(linea);
-      std::string palabra, junta;
-      while (palabras >> palabra) junta += (junta.empty() ? "" : " ") + palabra;
-      if (!junta.empty()) lineas.push_back(junta);
-    }
-    return lineas;
-  }
+  static Textos Lineas() { return testing::PdfLines(Pdf()); }
   // The list run on a thread of its own, as the browse's thread runs it; its answer.
   int Listar(long codigo, const char* modo) {
     dic::ModoListado.Set(modo);

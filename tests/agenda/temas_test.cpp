@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
-#include "agenda/notas_temas.h"
 #include "agenda/agenda.h"
+#include "agenda/notas_temas.h"
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "runtime/core/clock.h"
@@ -21,6 +19,7 @@
 #include "shell/services/record_query.h"
 #include "shell/services/report_frame.h"
 #include "tests/masters/maestros_fixture.h"
+#include "tests/support/pdf_text.h"
 
 namespace merix::agenda {
 namespace {
@@ -88,21 +87,12 @@ class TemasTest : public masters::MaestrosTest {
   }
   // The subjects the PDF prints, in order.
   static Textos Asuntos() {
-    std::string texto, comando = "pdftotext -layout '" + Pdf().string() + "' -";
-    if (FILE* f = ::popen(comando.c_str(), "r")) {
-      char buf[4096];
-      while (std::size_t r = std::fread(buf, 1, sizeof buf, f)) texto.append(buf, r);
-      ::pclose(f);
-    }
     Textos asuntos;
-    std::istringstream in(texto);
-    for (std::string linea; std::getline(in, linea);) {
+    for (const std::string& linea : testing::PdfLines(Pdf())) {
       std::size_t p = linea.find("Asunto:");
       if (p == std::string::npos) continue;
-      std::istringstream palabras(linea.substr(p + 7));
-      std::string palabra, junta;
-      while (palabras >> palabra) junta += (junta.empty() ? "" : " ") + palabra;
-      asuntos.push_back(junta);
+      std::size_t desde = linea.find_first_not_of(' ', p + 7);
+      asuntos.push_back(desde == std::string::npos ? "" : linea.substr(desde));
     }
     return asuntos;
   }

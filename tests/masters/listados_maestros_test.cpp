@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "dictionary/globales.h"
@@ -22,6 +21,7 @@
 #include "shell/services/record_query.h"
 #include "shell/services/report_frame.h"
 #include "tests/masters/maestros_fixture.h"
+#include "tests/support/pdf_text.h"
 
 namespace merix::masters {
 namespace {
@@ -130,19 +130,9 @@ class ListadosMaestrosTest : public MaestrosTest {
   // The PDF's lines whose first words name one of `filas`, one blank between words; the number
   // after "Cantidad de Registros:" (-1 when there is none).
   static Textos Detalle(const char* titulo, const Fila* filas, std::size_t n, int& cuenta) {
-    std::string texto, comando = "pdftotext -layout '" + Pdf(titulo).string() + "' -";
-    if (FILE* f = ::popen(comando.c_str(), "r")) {
-      char buf[4096];
-      while (std::size_t r = std::fread(buf, 1, sizeof buf, f)) texto.append(buf, r);
-      ::pclose(f);
-    }
     Textos lineas;
     cuenta = -1;
-    std::istringstream in(texto);
-    for (std::string linea; std::getline(in, linea);) {
-      std::istringstream palabras(linea);
-      std::string palabra, junta;
-      while (palabras >> palabra) junta += (junta.empty() ? "" : " ") + palabra;
+    for (const std::string& junta : testing::PdfLines(Pdf(titulo))) {
       const std::string kCantidad = "Cantidad de Registros: ";
       if (junta.rfind(kCantidad, 0) == 0) cuenta = std::atoi(junta.c_str() + kCantidad.size());
       for (std::size_t i = 0; i < n; ++i)
