@@ -67,6 +67,7 @@ class VentanaExportacionAfip : public services::CommonWindow {
     w.Control(genera_).is_default = true;
     cancelar_ = w.Add(rt::ControlType::Button, "?CANCELBUTTON", "&Cancelar");
     w.Control(cancelar_).icon = "wacancel.ico";
+    Disponer();
   }
 
   int Init() override {
@@ -104,6 +105,25 @@ class VentanaExportacionAfip : public services::CommonWindow {
   }
 
  private:
+  // The window's design, in dialog units.
+  void Disponer() {
+    rt::Window& w = GetWindow();
+    w.State().width = 232, w.State().height = 98;  // wide enough for the title
+    struct Lugar {
+      const char* nombre;
+      int x, y, ancho, alto;
+    };
+    const Lugar lugares[] = {
+        {"?Sheet1", 4, 4, 164, 66},         {"?GROUP1", 10, 22, 152, 42},
+        {"?MES:Prompt", 20, 34, 30, 10},    {"?MES", 54, 33, 22, 12},
+        {"?ANO:Prompt", 20, 48, 30, 10},    {"?ANO", 54, 47, 30, 12},
+        {"?BUTTONGENERA", 100, 76, 72, 18}, {"?CANCELBUTTON", 176, 76, 52, 18}};
+    for (const Lugar& l : lugares) {
+      rt::ControlState& c = w.Control(l.nombre);
+      c.x = l.x, c.y = l.y, c.width = l.ancho, c.height = l.alto;
+    }
+  }
+
   // The export of the period on the screen; false when the period is refused (the window stays).
   bool Generar() {
     const int mes = mes_, ano = ano_;
