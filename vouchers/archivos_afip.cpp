@@ -100,6 +100,12 @@ std::string Retencion(const Decimal& retencion) {
   return retencion.Sign() >= 0 ? "-" + Cifras(Centavos(retencion), 14) : Importe(-retencion);
 }
 
+// The fields that always hold zero, formatted once.
+const std::string& CeroImporte() {
+  static const std::string cero = Importe(0);
+  return cero;
+}
+
 std::string FechaAfip(long dia) {
   core::CivilDate d = core::ToCivil(dia);
   return Cifras(d.year, 4) + Cifras(d.month, 2) + Cifras(d.day, 2);
@@ -188,7 +194,8 @@ LineasComprobante ArmarVenta(const dic::VentasRecord& v, const dic::ClientesReco
     return r;
   }
   NumeroComprobante n = SeparaNumeroComprobante(v.NroComprobante);
-  r.identidad = *codigo + Cifras(n.punto_venta, 5) + Cifras(n.numero, 20);
+  const std::string numero = Cifras(n.numero, 20);
+  r.identidad = *codigo + Cifras(n.punto_venta, 5) + numero;
 
   // The taxed subtotals (the fourth too), then the exempt record, or a 0 % record for a voucher
   // with neither, so that its count of 1 has its record.
@@ -242,11 +249,11 @@ LineasComprobante ArmarVenta(const dic::VentasRecord& v, const dic::ClientesReco
   if (cliente && tipo == "CZ" && cliente->IDTIPODOC == 0) r.corrige_documento = true;
 
   std::string& l = r.comprobante;
-  l = FechaAfip(v.Fecha) + r.identidad + Cifras(n.numero, 20) + Cifras(doc, 2) + Cifras(cuit, 20) +
+  l = FechaAfip(v.Fecha) + r.identidad + numero + Cifras(doc, 2) + Cifras(cuit, 20) +
       Texto(comprador, 30) + Importe(total) + Importe(exento + diferencia) + Importe(no_inscripto) +
-      Importe(0) + Retencion(nacionales) + Retencion(brutos) + Retencion(municipales) + Importe(0) +
-      "PES" + "0001000000" + Cifras(static_cast<int>(alicuotas.size()), 1) +
-      (exento.IsZero() ? "0" : "N") + Importe(0) + Cifras(0, 8);
+      CeroImporte() + Retencion(nacionales) + Retencion(brutos) + Retencion(municipales) +
+      CeroImporte() + "PES" + "0001000000" + Cifras(static_cast<int>(alicuotas.size()), 1) +
+      (exento.IsZero() ? "0" : "N") + CeroImporte() + "00000000";
   for (const Alicuota& a : alicuotas)
     r.alicuotas.push_back(r.identidad + Importe(a.neto) + Cifras(a.codigo, 4) + Importe(a.iva));
   return r;
@@ -332,10 +339,10 @@ LineasComprobante ArmarCompra(const dic::ComprasRecord& c,
   l = FechaAfip(c.Fecha_Contabilizacion) + clave + std::string(16, ' ') + documento +
       Texto(vendedor, 30) + Importe(total) + Importe(no_gravado + diferencia) +
       Importe(exentos_campo) + Importe(c.MontoPercepIVA.Value()) +
-      Importe(c.MontoPercepGanan.Value()) + Importe(c.MontoPercIngBrut.Value()) + Importe(0) +
+      Importe(c.MontoPercepGanan.Value()) + Importe(c.MontoPercIngBrut.Value()) + CeroImporte() +
       Importe(c.MontoIInternos.Value()) + "PES" + "0001000000" +
-      Cifras(static_cast<int>(alicuotas.size()), 1) + operacion + Importe(iva) + Importe(0) +
-      Cifras(0, 11) + std::string(30, ' ') + Importe(0);
+      Cifras(static_cast<int>(alicuotas.size()), 1) + operacion + Importe(iva) + CeroImporte() +
+      std::string(11, '0') + std::string(30, ' ') + CeroImporte();
   for (const Alicuota& a : alicuotas)
     r.alicuotas.push_back(clave + documento + Importe(a.neto) + Cifras(a.codigo, 4) +
                           Importe(a.iva));
@@ -362,8 +369,8 @@ void Agregar(ContenidoAfip& out, Lado& lado, const LineasComprobante& l, std::ui
     out.avisos.push_back("No exportado: " + l.omitido);
     return;
   }
-  lado.comprobantes += l.comprobante + "\r\n";
-  for (const std::string& a : l.alicuotas) lado.alicuotas += a + "\r\n";
+  lado.comprobantes.append(l.comprobante).append("\r\n");
+  for (const std::string& a : l.alicuotas) lado.alicuotas.append(a).append("\r\n");
   if (!lado.identidades.insert(l.identidad).second)
     out.avisos.push_back("Dos comprobantes con el mismo código de tipo, punto de venta y número: " +
                          nombre + " (revise sus alícuotas al importar).");
@@ -416,7 +423,7 @@ core::Outcome LeerCompras(int mes, int ano, ContenidoAfip& out) {
   cmp.t().Buffer<dic::ComprasRecord>().Fecha_Contabilizacion = core::Date(mes, 1, ano);
   f.SetAt(dic::ComprasDecl().KeyIndex("CMP:CMP10"));
   while (f.Next()) {
-    const dic::ComprasRecord c = cmp.t().Buffer<dic::ComprasRecord>();
+    const dic::ComprasRecord& c = cmp.t().Buffer<dic::ComprasRecord>();  // only its file moves it
     if (!EnPeriodo(c.Fecha_Contabilizacion, mes, ano)) return core::Outcome::Ok();
     if (c.Cod_Proveedor == 0) continue;
     const auto* p =
@@ -438,7 +445,7 @@ core::Outcome LeerVentas(int mes, int ano, ContenidoAfip& out) {
   ven.t().Buffer<dic::VentasRecord>().Fecha = core::Date(mes, 1, ano);
   f.SetAt(dic::VentasDecl().KeyIndex("VEN:VEN16"));
   while (f.Next()) {
-    const dic::VentasRecord v = ven.t().Buffer<dic::VentasRecord>();
+    const dic::VentasRecord& v = ven.t().Buffer<dic::VentasRecord>();  // only its file moves it
     if (!EnPeriodo(v.Fecha, mes, ano)) return core::Outcome::Ok();
     if (v.Presupuesto == 1 || v.ComprobanteCerrado == 0 || v.Cod_Cliente == 0) continue;
     const auto* c = Buscar(cli.t(), v.Cod_Cliente, "CLI:CLI01", &dic::ClientesRecord::Cod_Cliente);
