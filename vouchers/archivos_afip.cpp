@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <system_error>
+#include <unordered_map>
 
 #include "dictionary/table_access.h"
 #include "dictionary/table_relations.h"
@@ -186,11 +187,13 @@ std::string NombreArchivoAfip(std::string_view empresa, int mes, int ano, std::s
 LineasComprobante ArmarVenta(const dic::VentasRecord& v, const dic::ClientesRecord* cliente) {
   LineasComprobante r;
   const std::string tipo = core::Clip(v.TipoComprobante.Text());
-  const std::string nombre = "Venta " + Nombrar(tipo, v.LetraComprobante.Text(), v.NroComprobante);
+  auto nombre = [&] {
+    return "Venta " + Nombrar(tipo, v.LetraComprobante.Text(), v.NroComprobante);
+  };
   std::optional<std::string> codigo =
       CodigoTipoVenta(tipo, v.LetraComprobante.Text(), v.CpteMIPyMEs != 0);
   if (!codigo) {
-    r.omitido = nombre + ": su tipo y letra no tienen código en el diseño de importación.";
+    r.omitido = nombre() + ": su tipo y letra no tienen código en el diseño de importación.";
     return r;
   }
   NumeroComprobante n = SeparaNumeroComprobante(v.NroComprobante);
@@ -211,7 +214,7 @@ LineasComprobante ArmarVenta(const dic::VentasRecord& v, const dic::ClientesReco
     if (neto.IsZero()) continue;
     std::optional<int> c = CodigoAlicuota(alicuota);
     if (!c) {
-      r.omitido = nombre + ": la alícuota de " + alicuota.ToString(2) +
+      r.omitido = nombre() + ": la alícuota de " + alicuota.ToString(2) +
                   " % no tiene código en el diseño de importación.";
       return r;
     }
@@ -230,7 +233,7 @@ LineasComprobante ArmarVenta(const dic::VentasRecord& v, const dic::ClientesReco
                                       nacionales - brutos - municipales);
   const Decimal tolerancia = Decimal::FromUnits(static_cast<std::int64_t>(alicuotas.size()), 2);
   if ((diferencia.Sign() < 0 ? -diferencia : diferencia) > tolerancia) {
-    r.omitido = nombre + ": su total no es la suma de sus importes (diferencia " +
+    r.omitido = nombre() + ": su total no es la suma de sus importes (diferencia " +
                 Diferencia(diferencia) + ").";
     return r;
   }
@@ -263,10 +266,12 @@ LineasComprobante ArmarCompra(const dic::ComprasRecord& c,
                               const dic::ProveedoresRecord* proveedor) {
   LineasComprobante r;
   const std::string letra = core::Clip(c.LetraComprobante.Text());
-  const std::string nombre = "Compra " + Nombrar(c.TipoComprobante.Text(), letra, c.NroComprobante);
+  auto nombre = [&] {
+    return "Compra " + Nombrar(c.TipoComprobante.Text(), letra, c.NroComprobante);
+  };
   std::optional<std::string> codigo = CodigoTipoCompra(c.TipoComprobante.Text(), letra);
   if (!codigo) {
-    r.omitido = nombre + ": su tipo y letra no tienen código en el diseño de importación.";
+    r.omitido = nombre() + ": su tipo y letra no tienen código en el diseño de importación.";
     return r;
   }
   NumeroComprobante n = SeparaNumeroComprobante(c.NroComprobante);
@@ -324,7 +329,7 @@ LineasComprobante ArmarCompra(const dic::ComprasRecord& c,
         Decimal::FromUnits(5, 3) * (cotizacion.Sign() > 0 ? cotizacion : Decimal(1)) * convertidos +
         Decimal::FromUnits(static_cast<std::int64_t>(alicuotas.size()), 2);
     if ((diferencia.Sign() < 0 ? -diferencia : diferencia) > tolerancia) {
-      r.omitido = nombre + ": su total no es la suma de sus importes (diferencia " +
+      r.omitido = nombre() + ": su total no es la suma de sus importes (diferencia " +
                   Diferencia(diferencia) + ").";
       return r;
     }
@@ -363,8 +368,10 @@ struct Lado {
   std::set<std::string> identidades;
 };
 
+// `nombre` names the voucher (called only when a message needs it).
+template <class Nombre>
 void Agregar(ContenidoAfip& out, Lado& lado, const LineasComprobante& l, std::uint16_t codigo,
-             const std::string& nombre) {
+             Nombre nombre) {
   if (!l.omitido.empty()) {
     out.avisos.push_back("No exportado: " + l.omitido);
     return;
@@ -373,7 +380,7 @@ void Agregar(ContenidoAfip& out, Lado& lado, const LineasComprobante& l, std::ui
   for (const std::string& a : l.alicuotas) lado.alicuotas.append(a).append("\r\n");
   if (!lado.identidades.insert(l.identidad).second)
     out.avisos.push_back("Dos comprobantes con el mismo código de tipo, punto de venta y número: " +
-                         nombre + " (revise sus alícuotas al importar).");
+                         nombre() + " (revise sus alícuotas al importar).");
   if (l.corrige_documento &&
       std::find(lado.corregir.begin(), lado.corregir.end(), codigo) == lado.corregir.end())
     lado.corregir.push_back(codigo);
@@ -408,6 +415,26 @@ const Rec* Buscar(dic::TableAccess& t, std::uint16_t codigo, std::string_view cl
   return t.FetchByKey(clave) ? &t.Buffer<Rec>() : nullptr;
 }
 
+// The customers or suppliers of a run, each read once by its code (nullopt: not found).
+template <class Rec>
+class Terceros {
+ public:
+  Terceros(dic::TableAccess& t, std::string_view clave, std::uint16_t Rec::*campo)
+      : t_(t), clave_(clave), campo_(campo) {}
+  const Rec* operator()(std::uint16_t codigo) {
+    auto [it, nuevo] = vistos_.try_emplace(codigo);
+    if (nuevo)
+      if (const Rec* r = Buscar(t_, codigo, clave_, campo_)) it->second = *r;
+    return it->second ? &*it->second : nullptr;
+  }
+
+ private:
+  dic::TableAccess& t_;
+  std::string_view clave_;
+  std::uint16_t Rec::*campo_;
+  std::unordered_map<std::uint16_t, std::optional<Rec>> vistos_;
+};
+
 bool EnPeriodo(long dia, int mes, int ano) {
   core::CivilDate d = core::ToCivil(dia);
   return d.month == mes && d.year == ano;
@@ -422,15 +449,17 @@ core::Outcome LeerCompras(int mes, int ano, ContenidoAfip& out) {
   f.Clear();
   cmp.t().Buffer<dic::ComprasRecord>().Fecha_Contabilizacion = core::Date(mes, 1, ano);
   f.SetAt(dic::ComprasDecl().KeyIndex("CMP:CMP10"));
+  Terceros<dic::ProveedoresRecord> proveedor(pro.t(), "PRO:PRO01",
+                                             &dic::ProveedoresRecord::Cod_Proveedor);
   while (f.Next()) {
     const dic::ComprasRecord& c = cmp.t().Buffer<dic::ComprasRecord>();  // only its file moves it
     if (!EnPeriodo(c.Fecha_Contabilizacion, mes, ano)) return core::Outcome::Ok();
     if (c.Cod_Proveedor == 0) continue;
-    const auto* p =
-        Buscar(pro.t(), c.Cod_Proveedor, "PRO:PRO01", &dic::ProveedoresRecord::Cod_Proveedor);
-    Agregar(
-        out, lado, ArmarCompra(c, p), c.Cod_Proveedor,
-        "Compra " + Nombrar(c.TipoComprobante.Text(), c.LetraComprobante.Text(), c.NroComprobante));
+    const auto* p = proveedor(c.Cod_Proveedor);
+    Agregar(out, lado, ArmarCompra(c, p), c.Cod_Proveedor, [&] {
+      return "Compra " +
+             Nombrar(c.TipoComprobante.Text(), c.LetraComprobante.Text(), c.NroComprobante);
+    });
   }
   return rt::ErrorCode() == kFinDelArchivo ? core::Outcome::Ok() : ErrorDeLectura("compras");
 }
@@ -444,14 +473,16 @@ core::Outcome LeerVentas(int mes, int ano, ContenidoAfip& out) {
   f.Clear();
   ven.t().Buffer<dic::VentasRecord>().Fecha = core::Date(mes, 1, ano);
   f.SetAt(dic::VentasDecl().KeyIndex("VEN:VEN16"));
+  Terceros<dic::ClientesRecord> cliente(cli.t(), "CLI:CLI01", &dic::ClientesRecord::Cod_Cliente);
   while (f.Next()) {
     const dic::VentasRecord& v = ven.t().Buffer<dic::VentasRecord>();  // only its file moves it
     if (!EnPeriodo(v.Fecha, mes, ano)) return core::Outcome::Ok();
     if (v.Presupuesto == 1 || v.ComprobanteCerrado == 0 || v.Cod_Cliente == 0) continue;
-    const auto* c = Buscar(cli.t(), v.Cod_Cliente, "CLI:CLI01", &dic::ClientesRecord::Cod_Cliente);
-    Agregar(
-        out, lado, ArmarVenta(v, c), v.Cod_Cliente,
-        "Venta " + Nombrar(v.TipoComprobante.Text(), v.LetraComprobante.Text(), v.NroComprobante));
+    const auto* c = cliente(v.Cod_Cliente);
+    Agregar(out, lado, ArmarVenta(v, c), v.Cod_Cliente, [&] {
+      return "Venta " +
+             Nombrar(v.TipoComprobante.Text(), v.LetraComprobante.Text(), v.NroComprobante);
+    });
   }
   return rt::ErrorCode() == kFinDelArchivo ? core::Outcome::Ok() : ErrorDeLectura("ventas");
 }
