@@ -1,0 +1,213 @@
+// The export window of the tax authority's import files on the headless back end: the period of
+// the system INI, the four files and the mail handed to the mail window (a stand-in here) in its
+// order, a development workstation, "&Cancelar", a year that does not fit the file names, and a
+// folder that cannot be made.
+#include "vouchers/exportacion_afip.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+#include "dictionary/globales.h"
+#include "runtime/core/date.h"
+#include "runtime/settings/ini.h"
+#include "runtime/threads/procedures.h"
+#include "shell/services/report_frame.h"
+#include "tests/shell/services/formulario_fixture.h"
+#include "tests/support/table_records.h"
+#include "vouchers/archivos_afip.h"
+#include "vouchers/importes_ventas.h"
+#include "vouchers/procedimientos_comprobantes.h"
+
+namespace merix::vouchers {
+namespace {
+
+namespace dic = dictionary;
+namespace fs = std::filesystem;
+
+constexpr const char* kCierre = "El proceso ha finalizado.|Puede seguir utilizando el Sistema.";
+constexpr const char* kSuffixes[] = {kSufijoComprasCpte, kSufijoComprasAlic, kSufijoVentasCpte,
+                                     kSufijoVentasAlic};
+
+class ExportacionAfipTest : public services::FormularioTest {
+ protected:
+  void SetUp() override {
+    FormularioTest::SetUp();
+    RegistrarProcedimientosComprobantes();
+    dic::ArchivoINISistema.Set((Datos() / "plovix.ini").string());
+    dic::NombreEmpresa.Set("ACME SA");
+    Sistema().Update("General", "MailContador", "contador@example.com");
+    rt::RegisterProcedure(services::kProcedimientoMail, [this](const rt::ProcedureArgs& a) {
+      std::lock_guard lock(mutex_);
+      correos_.push_back(a);
+      return std::string();
+    });
+    dic::ClientesRecord c;
+    c.Cod_Cliente = 1;
+    c.Nombre_Cliente = "Cliente";
+    c.IDTIPODOC = 80;
+    testing::AddRecord(dic::ClientesDecl(), c);
+    dic::VentasRecord v;
+    v.Cod_CpteVenta = 1;
+    v.Fecha = core::Date(3, 5, 2024);
+    v.TipoComprobante = "FC";
+    v.LetraComprobante = "A";
+    v.NroComprobante = 200000015;
+    v.Cod_Cliente = 1;
+    v.ComprobanteCerrado = 1;
+    v.DiscriminaIVA = 1;
+    v.MontoGravado_1 = *core::Decimal::Parse("1000");
+    v.Alicuota_Gravado_1 = *core::Decimal::Parse("21");
+    CalculaTotales(v);
+    testing::AddRecord(dic::VentasDecl(), v);
+  }
+  void TearDown() override {
+    rt::UnregisterProcedure(services::kProcedimientoMail);
+    FormularioTest::TearDown();
+  }
+
+  static rt::IniFile Sistema() { return rt::IniFile(dic::ArchivoINISistema.Get()); }
+  int Abrir() {
+    rt::StartProcedure("ProcesoExportacionAFIPComprasVentas");
+    int w = Ventana(kTituloExportacionAfip);
+    EXPECT_TRUE(ui_.Settle(w));
+    return w;
+  }
+  // Types the period and presses "Generar Archivo"; waits for the window to close.
+  void Generar(int w, const char* mes, const char* ano) {
+    ui_.Type(w, "?MES", mes);
+    ui_.Type(w, "?ANO", ano);
+    ASSERT_TRUE(ui_.Settle(w));
+    ui_.Press(w, "?BUTTONGENERA");
+    ASSERT_TRUE(ui_.WaitClosed(w));
+    EsperarFin();
+  }
+  fs::path Ruta(const char* sufijo) const {
+    return Datos() / "ComprasVentas" / NombreArchivoAfip("ACME SA", 3, 2024, sufijo);
+  }
+  std::vector<rt::ProcedureArgs> Correos() {
+    std::lock_guard lock(mutex_);
+    return correos_;
+  }
+
+  std::mutex mutex_;
+  std::vector<rt::ProcedureArgs> correos_;
+};
+
+TEST_F(ExportacionAfipTest, OpensWithThePeriodOfTheSystemIni) {
+  int w = Abrir();
+  EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?MES")), "");
+  EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?ANO")), "");
+  ui_.Press(w, "?CANCELBUTTON");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+
+  Sistema().Update(kSeccionExportacionAfip, "Mes", "3");
+  Sistema().Update(kSeccionExportacionAfip, "Ano", "2024");
+  w = Abrir();
+  EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?MES")), "3");
+  EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?ANO")), "2024");
+  ui_.Press(w, "?CANCELBUTTON");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  EXPECT_FALSE(fs::exists(Datos() / "ComprasVentas"));  // "&Cancelar" writes nothing
+  EXPECT_EQ(Sistema().Fetch(kSeccionExportacionAfip, "Mes"), "3");
+  EXPECT_TRUE(Mostrados().empty());
+}
+
+TEST_F(ExportacionAfipTest, WritesTheFourFilesRemembersThePeriodAndHandsOverTheMail) {
+  Generar(Abrir(), "3", "2024");
+  EXPECT_EQ(Sistema().Fetch(kSeccionExportacionAfip, "Mes"), "3");
+  EXPECT_EQ(Sistema().Fetch(kSeccionExportacionAfip, "Ano"), "2024");
+  std::string adjuntos;
+  for (const char* s : kSuffixes) {
+    EXPECT_TRUE(fs::exists(Ruta(s))) << s;
+    adjuntos += (adjuntos.empty() ? "" : ", ") + Ruta(s).string();
+  }
+  EXPECT_EQ(fs::file_size(Ruta(kSufijoVentasCpte)), 268u);
+  EXPECT_EQ(fs::file_size(Ruta(kSufijoVentasAlic)), 64u);
+
+  std::vector<rt::ProcedureArgs> correos = Correos();
+  ASSERT_EQ(correos.size(), 1u);
+  const rt::ProcedureArgs& m = correos[0];
+  ASSERT_EQ(m.size(), 6u);
+  EXPECT_EQ(m[0], "contador@example.com");
+  EXPECT_EQ(m[1], "");
+  EXPECT_EQ(m[2], "ACMESA - 03-2024 - AFIP Compras y Ventas - Comprobantes Compras");
+  EXPECT_EQ(m[3], adjuntos);
+  EXPECT_EQ(
+      m[4],
+      "Archivos a importar en S.I.Ap. - Compras y ventas\r\n"
+      "Cliente: ACME SA\r\n"
+      "Periodo: 03-2024\r\n\r\n"
+      "Donde y que importar: \r\n"
+      "Detalle -> Compras -> Importación de Comprobantes -> ACMESA-03-2024-ComprasCpte.txt\r\n"
+      "Detalle -> Compras -> Importación de Alícuotas -> ACMESA-03-2024-ComprasAlic.txt\r\n"
+      "Detalle -> Ventas -> Importación de Comprobantes -> ACMESA-03-2024-VentasCpte.txt\r\n"
+      "Detalle -> Ventas -> Importación de Alícuotas -> ACMESA-03-2024-VentasAlic.txt\r\n"
+      "\r\nAnte errores de importación, reenvie este mensaje a Tessavolta, adjuntando "
+      "lista de errores, e indicando que importación genero el problema, para obtener "
+      "una solución pronta al mismo.");
+  EXPECT_EQ(m[5], "1");
+  ASSERT_EQ(Mostrados().size(), 1u);
+  EXPECT_EQ(Mostrados()[0].caption, "Fin de Proceso");
+  EXPECT_EQ(Mostrados()[0].text, kCierre);
+}
+
+TEST_F(ExportacionAfipTest, ADevelopmentWorkstationWritesTheFilesWithoutMail) {
+  rt::DefaultIni().Update("Entorno", "Desarrollo", "1");
+  Generar(Abrir(), "3", "2024");
+  for (const char* s : kSuffixes) EXPECT_TRUE(fs::exists(Ruta(s))) << s;
+  EXPECT_TRUE(Correos().empty());
+  ASSERT_EQ(Mostrados().size(), 1u);
+  EXPECT_EQ(Mostrados()[0].text, kCierre);
+}
+
+// The entry takes four digits at most; a year of five comes from the INI file.
+TEST_F(ExportacionAfipTest, AYearOfFiveDigitsIsRefusedBeforeAnythingIsWrittenOrRemembered) {
+  Sistema().Update(kSeccionExportacionAfip, "Mes", "3");
+  Sistema().Update(kSeccionExportacionAfip, "Ano", "12345");
+  int w = Abrir();
+  ui_.Type(w, "?MES", "4");
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Press(w, "?BUTTONGENERA");
+  ASSERT_TRUE(ui_.Settle(w));
+  ASSERT_EQ(Mostrados().size(), 1u);
+  EXPECT_NE(Mostrados()[0].text.find("12345"), std::string::npos) << Mostrados()[0].text;
+  EXPECT_EQ(Sistema().Fetch(kSeccionExportacionAfip, "Mes"), "3");
+  EXPECT_FALSE(fs::exists(Datos() / "ComprasVentas"));
+  ui_.Press(w, "?CANCELBUTTON");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  EXPECT_TRUE(Correos().empty());
+}
+
+TEST_F(ExportacionAfipTest, AFileInPlaceOfTheFolderIsReportedAndNoMailIsOffered) {
+  { std::ofstream(Datos() / "ComprasVentas") << "no soy una carpeta"; }
+  Generar(Abrir(), "3", "2024");
+  EXPECT_TRUE(Correos().empty());
+  std::vector<services::Mostrado> m = Mostrados();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_NE(m[0].text.find("ComprasVentas"), std::string::npos) << m[0].text;
+  EXPECT_NE(m[0].text.find("hay un archivo con ese nombre"), std::string::npos) << m[0].text;
+  EXPECT_EQ(m[1].caption, "Fin de Proceso");
+  EXPECT_NE(m[1].text.find("No se escribió ACMESA-03-2024-VentasAlic.txt."), std::string::npos)
+      << m[1].text;
+  EXPECT_NE(m[1].text.find("faltan archivos"), std::string::npos) << m[1].text;
+  // The period is remembered all the same.
+  EXPECT_EQ(Sistema().Fetch(kSeccionExportacionAfip, "Mes"), "3");
+}
+
+TEST_F(ExportacionAfipTest, WithoutTheMailWindowItSaysWhereTheFilesAre) {
+  rt::UnregisterProcedure(services::kProcedimientoMail);
+  Generar(Abrir(), "3", "2024");
+  std::vector<services::Mostrado> m = Mostrados();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].text.rfind("El envío de correo no está disponible todavía.", 0), 0u);
+  EXPECT_NE(m[0].text.find(Ruta(kSufijoVentasAlic).string()), std::string::npos);
+  EXPECT_EQ(m[1].text, kCierre);
+}
+
+}  // namespace
+}  // namespace merix::vouchers
