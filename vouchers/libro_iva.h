@@ -19,8 +19,19 @@
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_ventas_compras.h"
 #include "runtime/core/decimal.h"
+#include "shell/services/report_frame.h"
 
 namespace merix::vouchers {
+
+// The two books, started by name from the main menu, each on a thread of its own.
+void LibroIVAVentas();
+void LibroIVACompras();
+// Their declarations, each holding the state of one run, and their runs (the tests hold a run
+// through the declaration's `hold`). The run answers as services::EjecutarListado.
+services::ReportDecl DeclLibroIVAVentas();
+services::ReportDecl DeclLibroIVACompras();
+int EjecutaLibroIVAVentas(const services::ReportDecl& decl);
+int EjecutaLibroIVACompras(const services::ReportDecl& decl);
 
 // The net of an amount that includes its VAT at `alicuota` percent: importe / (1 + alicuota / 100),
 // to the cent, half away from zero. An `alicuota` of -100 gives core::DecimalError.

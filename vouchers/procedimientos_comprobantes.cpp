@@ -3,6 +3,7 @@
 
 #include "runtime/threads/procedures.h"
 #include "vouchers/compras.h"
+#include "vouchers/libro_iva.h"
 #include "vouchers/ventas.h"
 
 namespace merix::vouchers {
@@ -12,6 +13,8 @@ void RegistrarProcedimientosComprobantes() {
   rt::RegisterPlainProcedure<CargarCpteAnulado>("CargarCpteAnulado");
   rt::RegisterPlainProcedure<ExaminarCompras>("ExaminarCompras");
   rt::RegisterPlainProcedure<FormularioCompras>("FormularioCompras");
+  rt::RegisterPlainProcedure<LibroIVAVentas>("LibroIVAVentas");
+  rt::RegisterPlainProcedure<LibroIVACompras>("LibroIVACompras");
 }
 
 }  // namespace merix::vouchers
