@@ -29,7 +29,14 @@ namespace {
 
 constexpr int kAnchoImporte = 560;
 
+// The files the printing pass reads, open from the preparation to the end of that pass.
+struct Lectores {
+  dic::TableAccess *copia, *pro, *iva, *loc, *prv;
+};
+
 struct EstadoCompras {
+  std::unique_ptr<libro::Archivos> archivos;
+  Lectores f{};
   libro::Periodo periodo{"Compras"};
   bool impreso = false;
   dic::ComprasRecord compra;
@@ -148,10 +155,6 @@ rep::Layout Diseno(EstadoCompras& e) {
 
 enum Banda { kLinea, kTotales, kCabeceraResumen, kLineaResumen, kTotalesResumen };
 
-struct Lectores {
-  dic::TableAccess *copia, *pro, *iva, *loc, *prv;
-};
-
 // Steps 4 to 11 for the voucher in the copy's buffer.
 void Linea(services::ReportRun& run, EstadoCompras& e, Lectores& f) {
   const auto& c = f.copia->Buffer<dic::ComprasRecord>();
@@ -203,15 +206,21 @@ bool OrdenDeCompra(const dic::ComprasRecord& c) {
   return tipo == "OC" || tipo == "PC";
 }
 
+// Opens the files of the printing pass (at the preparation, like the frame's own files).
+void Abre(EstadoCompras& e) {
+  e.archivos = std::make_unique<libro::Archivos>();
+  libro::Archivos& a = *e.archivos;
+  e.f = {a.Abre(dic::CopiaComprasDecl()), a.Abre(dic::ProveedoresDecl()),
+         a.Abre(dic::CategIVADecl()), a.Abre(dic::LocalidadesDecl()),
+         a.Abre(dic::ProvinciasDecl())};
+}
+
 void Imprime(services::ReportRun& run, EstadoCompras& e) {
   if (e.impreso) return;
   e.impreso = true;
-  libro::Archivos a;
-  Lectores f{a.Abre(dic::CopiaComprasDecl()), a.Abre(dic::ProveedoresDecl()),
-             a.Abre(dic::CategIVADecl()), a.Abre(dic::LocalidadesDecl()),
-             a.Abre(dic::ProvinciasDecl())};
+  Lectores& f = e.f;
   if (!f.copia || !f.pro || !f.iva || !f.loc || !f.prv) {
-    run.Fail("");  // the open's message was shown
+    run.Fail("");  // the open's message was shown at the preparation
     return;
   }
   auto& c = f.copia->Buffer<dic::ComprasRecord>();
@@ -248,6 +257,7 @@ void Imprime(services::ReportRun& run, EstadoCompras& e) {
     return;
   }
   Cierre(run, e);
+  e.archivos.reset();
 }
 
 }  // namespace
@@ -264,7 +274,10 @@ services::ReportDecl DeclLibroIVACompras() {
     dic::Access(dic::LocalidadesDecl()).BindFields();
     dic::Access(dic::ProvinciasDecl()).BindFields();
   };
-  d.prepare = [e] { libro::Prepara(e->periodo); };
+  d.prepare = [e] {
+    libro::Prepara(e->periodo);
+    Abre(*e);
+  };
   d.fields = [e](rt::Window& w) { return libro::Campos(w, e->periodo); };
   d.start_pause = true;
   d.start = [e](services::ReportRun& run) { libro::Toma(e->periodo, run); };

@@ -32,7 +32,14 @@ namespace {
 constexpr int kAnchoImporte = 600;
 constexpr const char* kAnulado = "Comprobante Anulado";
 
+// The files the printing pass reads, open from the preparation to the end of that pass.
+struct Lectores {
+  dic::TableAccess *copia, *cli, *iva, *loc, *prv;
+};
+
 struct EstadoVentas {
+  std::unique_ptr<libro::Archivos> archivos;
+  Lectores f{};
   libro::Periodo periodo{"Ventas"};
   TasasLibro tasas{};
   bool impreso = false;
@@ -163,10 +170,6 @@ rep::Layout Diseno(EstadoVentas& e) {
 
 enum Banda { kLinea, kTotales, kCabeceraResumen, kLineaResumen, kTotalesResumen };
 
-struct Lectores {
-  dic::TableAccess *copia, *cli, *iva, *loc, *prv;
-};
-
 // Steps 3 to 13 for the voucher in the copy's buffer.
 void Linea(services::ReportRun& run, EstadoVentas& e, Lectores& f) {
   const auto& v = f.copia->Buffer<dic::VentasRecord>();
@@ -220,15 +223,20 @@ std::string Comprobante(const dic::VentasRecord& v) {
          core::FormatPicture(v.NroComprobante, "@P####-########P");
 }
 
+// Opens the files of the printing pass (at the preparation, like the frame's own files).
+void Abre(EstadoVentas& e) {
+  e.archivos = std::make_unique<libro::Archivos>();
+  libro::Archivos& a = *e.archivos;
+  e.f = {a.Abre(dic::CopiaVentasDecl()), a.Abre(dic::ClientesDecl()), a.Abre(dic::CategIVADecl()),
+         a.Abre(dic::LocalidadesDecl()), a.Abre(dic::ProvinciasDecl())};
+}
+
 void Imprime(services::ReportRun& run, EstadoVentas& e) {
   if (e.impreso) return;
   e.impreso = true;
-  libro::Archivos a;
-  Lectores f{a.Abre(dic::CopiaVentasDecl()), a.Abre(dic::ClientesDecl()),
-             a.Abre(dic::CategIVADecl()), a.Abre(dic::LocalidadesDecl()),
-             a.Abre(dic::ProvinciasDecl())};
+  Lectores& f = e.f;
   if (!f.copia || !f.cli || !f.iva || !f.loc || !f.prv) {
-    run.Fail("");  // the open's message was shown
+    run.Fail("");  // the open's message was shown at the preparation
     return;
   }
   auto& v = f.copia->Buffer<dic::VentasRecord>();
@@ -262,6 +270,7 @@ void Imprime(services::ReportRun& run, EstadoVentas& e) {
     return;
   }
   Cierre(run, e);
+  e.archivos.reset();
 }
 
 }  // namespace
@@ -281,6 +290,7 @@ services::ReportDecl DeclLibroIVAVentas() {
   d.prepare = [e] {
     libro::Prepara(e->periodo);
     LeeTasas(*e);
+    Abre(*e);
   };
   d.fields = [e](rt::Window& w) { return libro::Campos(w, e->periodo); };
   d.start_pause = true;
