@@ -177,6 +177,16 @@ class LibroIVATest : public testing::CarpetaTemporal {
     auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
   }
+  // Whether the PDF's first page is wider than high ("Page size: 842 x 595 pts").
+  bool Apaisado(const char* titulo) const {
+    std::string info = Ejecutar("pdfinfo '" + Pdf(titulo).string() + "'");
+    double ancho = 0, alto = 0;
+    auto at = info.find("Page size:");
+    if (at == std::string::npos ||
+        std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &ancho, &alto) != 2)
+      return false;
+    return ancho > alto;
+  }
   // The first line that contains `texto`; "" when none.
   static std::string Con(const std::vector<std::string>& lineas, const std::string& texto) {
     for (const std::string& l : lineas)

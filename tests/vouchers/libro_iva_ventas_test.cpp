@@ -224,6 +224,7 @@ TEST_F(LibroIVAVentasTest, EachVoucherInItsColumnsTotalsAndSummariesToPdf) {
   std::vector<std::string> l = Lineas(kTitulo);
   ASSERT_FALSE(l.empty());
   EXPECT_EQ(Paginas(kTitulo), 2);
+  EXPECT_TRUE(Apaisado(kTitulo)) << "every column on the page";
   EXPECT_NE(Con(l, kTitulo), "");
   EXPECT_NE(Con(l, "Periodo: 03/2025"), "");
   for (const Venta& v : Mes()) {
