@@ -4,6 +4,7 @@
 #include "runtime/threads/procedures.h"
 #include "vouchers/compras.h"
 #include "vouchers/exportacion_afip.h"
+#include "vouchers/libro_iva.h"
 #include "vouchers/ventas.h"
 
 namespace merix::vouchers {
@@ -15,6 +16,8 @@ void RegistrarProcedimientosComprobantes() {
   rt::RegisterPlainProcedure<FormularioCompras>("FormularioCompras");
   rt::RegisterPlainProcedure<ProcesoExportacionAFIPComprasVentas>(
       "ProcesoExportacionAFIPComprasVentas");
+  rt::RegisterPlainProcedure<LibroIVAVentas>("LibroIVAVentas");
+  rt::RegisterPlainProcedure<LibroIVACompras>("LibroIVACompras");
 }
 
 }  // namespace merix::vouchers

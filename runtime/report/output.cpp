@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -71,9 +72,12 @@ void Paint(QPainter& p, const Page& page, int total, double dpi) {
   p.restore();
 }
 
+// A page size is given upright; the orientation turns it, so a page wider than high is its
+// upright size turned to landscape (not turned twice).
 QPageLayout LayoutOf(const Page& page) {
-  QPageSize size(QSizeF(page.width / double(kInch), page.height / double(kInch)), QPageSize::Inch);
-  return QPageLayout(size,
+  const double width = std::min(page.width, page.height) / double(kInch);
+  const double height = std::max(page.width, page.height) / double(kInch);
+  return QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Inch),
                      page.width > page.height ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0));
 }

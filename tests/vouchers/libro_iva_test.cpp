@@ -1,9 +1,19 @@
+// The VAT books' shared core without files or windows: the net of a VAT-inclusive amount, the
+// placing of a sales voucher into the book's columns by its own rates, a purchase's thirteen
+// amounts, the summary list, the type tables and the printed forms.
 #include "vouchers/libro_iva.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace merix::vouchers {
 namespace {
+
+using core::Decimal;
+Decimal D(const char* texto) {
+  return *Decimal::Parse(texto);
+}
 
 TEST(NetoDeImporteConIVA, DividesByOnePlusTheRateToTheCentHalfAwayFromZero) {
   struct Caso {
@@ -21,6 +31,250 @@ TEST(NetoDeImporteConIVA, DividesByOnePlusTheRateToTheCentHalfAwayFromZero) {
         NetoDeImporteConIVA(*core::Decimal::Parse(c.importe), *core::Decimal::Parse(c.alicuota));
     EXPECT_EQ(neto, *core::Decimal::Parse(c.neto));
   }
+}
+
+TEST(TasasDelLibro, TheFirstThreeArticleCategoriesNotExemptGiveTheRates) {
+  auto cat = [](int cod, const char* tasa, int articulos, int exento) {
+    dictionary::CategIVARecord c;
+    c.Cod_Iva = static_cast<std::int16_t>(cod);
+    c.Alicuota1 = D(tasa);
+    c.SoloArticulos = static_cast<std::uint8_t>(articulos);
+    c.IVAEXENTO = static_cast<std::uint8_t>(exento);
+    return c;
+  };
+  TasasLibro t =
+      TasasDelLibro({cat(1, "99.00", 0, 0), cat(2, "21.00", 1, 0), cat(3, "0.00", 1, 1),
+                     cat(4, "10.50", 1, 0), cat(5, "27.00", 1, 0), cat(6, "5.00", 1, 0)});
+  EXPECT_EQ(t[0], D("21.00"));
+  EXPECT_EQ(t[1], D("10.50"));
+  EXPECT_EQ(t[2], D("27.00"));
+  EXPECT_EQ(TasasDelLibro({cat(1, "21.00", 1, 0)})[1], D("0"));
+}
+
+// A sales voucher: up to four taxed subtotals with their own rates, stored VAT, one withholding.
+struct Venta {
+  const char* caso;
+  int inscripto;   // the category's RESPONSABLEINSCRIPTO
+  int discrimina;  // the voucher's own DiscriminaIVA
+  const char* tipo;
+  std::vector<std::pair<const char*, const char*>> gravados;  // amount, rate
+  const char* iva;                                            // stored VAT (inscripto)
+  // Expected non-zero columns of the line and of the category summary's entry.
+  std::map<std::size_t, const char*> linea, categoria;
+};
+
+TEST(ColocaVenta, EachTaxedSubtotalGoesToTheColumnOfItsOwnRate) {
+  const TasasLibro tasas = {D("21.00"), D("10.50"), D("27.00")};
+  const Venta casos[] = {
+      {"registered category",
+       1,
+       0,
+       "FC",
+       {{"1000.00", "21.00"}},
+       "210.00",
+       {{kNetoRI1, "1000.00"}, {kIVAVentas, "210.00"}, {kTotalVentas, "1210.00"}},
+       {{kNetoRI1, "1000.00"}, {kIVAVentas, "210.00"}, {kTotalVentas, "1210.00"}}},
+      {"category that discriminates VAT",
+       0,
+       1,
+       "FC",
+       {{"1000.00", "10.50"}},
+       "105.00",
+       {{kNetoCF2, "1000.00"}, {kIVAVentas, "105.00"}, {kTotalVentas, "1210.00"}},
+       {{kNetoCF2, "1000.00"}, {kIVAVentas, "105.00"}, {kTotalVentas, "1210.00"}}},
+      {"neither, at 21",
+       0,
+       0,
+       "FC",
+       {{"1210.00", "21.00"}},
+       "999.00",
+       {{kNetoCF1, "1000.00"}, {kIVAVentas, "210.00"}, {kTotalVentas, "1210.00"}},
+       {{kNetoCF1, "1210.00"}, {kIVAVentas, "210.00"}, {kTotalVentas, "1210.00"}}},
+      {"neither, at 10.5: the summary shows the gross, not net x 1.21",
+       0,
+       0,
+       "FC",
+       {{"1105.00", "10.50"}},
+       "0",
+       {{kNetoCF2, "1000.00"}, {kIVAVentas, "105.00"}, {kTotalVentas, "1210.00"}},
+       {{kNetoCF2, "1105.00"}, {kIVAVentas, "105.00"}, {kTotalVentas, "1210.00"}}},
+      {"a rate the book has no column for",
+       1,
+       0,
+       "FC",
+       {{"1000.00", "19.00"}},
+       "190.00",
+       {{kOtrasAlicuotas, "1000.00"}, {kIVAVentas, "190.00"}, {kTotalVentas, "1210.00"}},
+       {{kOtrasAlicuotas, "1000.00"}, {kIVAVentas, "190.00"}, {kTotalVentas, "1210.00"}}},
+      {"another rate in a VAT-inclusive voucher",
+       0,
+       0,
+       "FC",
+       {{"1190.00", "19.00"}},
+       "0",
+       {{kOtrasAlicuotas, "1000.00"}, {kIVAVentas, "190.00"}, {kTotalVentas, "1210.00"}},
+       {{kOtrasAlicuotas, "1190.00"}, {kIVAVentas, "190.00"}, {kTotalVentas, "1210.00"}}},
+      {"a fourth subtotal at 10.5",
+       1,
+       0,
+       "FC",
+       {{"100.00", "21.00"}, {"0", "0"}, {"0", "0"}, {"200.00", "10.50"}},
+       "42.00",
+       {{kNetoRI1, "100.00"},
+        {kNetoRI2, "200.00"},
+        {kIVAVentas, "42.00"},
+        {kTotalVentas, "1210.00"}},
+       {{kNetoRI1, "100.00"},
+        {kNetoRI2, "200.00"},
+        {kIVAVentas, "42.00"},
+        {kTotalVentas, "1210.00"}}},
+      {"a credit note: all negative, withholdings positive",
+       1,
+       0,
+       "NC",
+       {{"1000.00", "21.00"}},
+       "210.00",
+       {{kNetoRI1, "-1000.00"}, {kIVAVentas, "-210.00"}, {kTotalVentas, "-1210.00"}},
+       {{kNetoRI1, "-1000.00"}, {kIVAVentas, "-210.00"}, {kTotalVentas, "-1210.00"}}},
+  };
+  for (const Venta& c : casos) {
+    SCOPED_TRACE(c.caso);
+    dictionary::VentasRecord v;
+    dictionary::CategIVARecord iva;
+    iva.RESPONSABLEINSCRIPTO = static_cast<std::uint8_t>(c.inscripto);
+    iva.DiscriminaIVA = static_cast<std::uint8_t>(1 - c.discrimina);  // the voucher's decides
+    v.DiscriminaIVA = static_cast<std::uint8_t>(c.discrimina);
+    v.TipoComprobante = c.tipo;
+    core::StoredDecimal<7, 2>* g[] = {&v.MontoSubtotalGravado_1, &v.MontoSubtotalGravado_2,
+                                      &v.MontoSubtotalGravado_3, &v.MontoSubtotalGravado_4};
+    core::StoredDecimal<3, 2>* a[] = {&v.Alicuota_Gravado_1, &v.Alicuota_Gravado_2,
+                                      &v.Alicuota_Gravado_3, &v.Alicuota_Gravado_4};
+    for (std::size_t k = 0; k < c.gravados.size(); ++k) {
+      *g[k] = D(c.gravados[k].first);
+      *a[k] = D(c.gravados[k].second);
+    }
+    v.MontoIVAInscripto = D(c.iva);
+    v.MontoTotal = D("1210.00");
+    LineaVentas l = ColocaVenta(v, iva, tasas);
+    for (std::size_t col = 0; col < kColumnasVentas; ++col) {
+      SCOPED_TRACE("columna " + std::to_string(col));
+      auto esperado = [&](const std::map<std::size_t, const char*>& m) {
+        auto it = m.find(col);
+        return it == m.end() ? Decimal() : D(it->second);
+      };
+      EXPECT_EQ(l.linea[col], esperado(c.linea));
+      EXPECT_EQ(l.categoria[col], esperado(c.categoria));
+    }
+  }
+}
+
+TEST(ColocaVenta, WithholdingsAreSubtractedAndTheirSignFollowsTheVoucher) {
+  dictionary::VentasRecord v;
+  v.RetencionesImpuestosMunicipales = D("1.00");
+  v.RetencionesIngresosBrutos = D("2.00");
+  v.RetencionesImpuestosNacionales = D("3.00");
+  v.RetencionesGanancias = D("4.00");
+  v.RetencionesIVA = D("5.00");
+  v.MontoSubtotalExento = D("50.00");
+  v.TipoComprobante = "FC";
+  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kRetenciones], D("-15.00"));
+  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kExentoVentas], D("50.00"));
+  v.TipoComprobante = "NC";
+  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kRetenciones], D("15.00"));
+  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kExentoVentas], D("-50.00"));
+}
+
+TEST(ColocaVenta, ARateOfMinus100RaisesADecimalError) {
+  dictionary::VentasRecord v;
+  v.MontoSubtotalGravado_1 = D("100.00");
+  v.Alicuota_Gravado_1 = D("-100.00");
+  EXPECT_THROW(ColocaVenta(v, {}, {}), core::DecimalError);
+}
+
+TEST(ColocaCompra, ThirteenStoredAmountsWithTheSignOfACreditNote) {
+  dictionary::ComprasRecord c;
+  c.TipoComprobante = "NC";
+  c.MontoGravado10 = D("100.00");
+  c.MontoConcNoGrav = D("1.00");
+  c.MontoExentos = D("2.00");
+  c.MontoNoGravado = D("3.00");
+  c.MontoIInternos = D("4.00");
+  c.Monto = D("120.00");
+  ImportesCompras i = ColocaCompra(c);
+  EXPECT_EQ(i[kNeto105], D("-100.00"));
+  EXPECT_EQ(i[kNoGravadoExento], D("-6.00"));
+  EXPECT_EQ(i[kImpuestosInternos], D("-4.00"));
+  EXPECT_EQ(i[kTotalCompras], D("-120.00"));
+  EXPECT_EQ(i[kNeto21], D("0"));
+}
+
+TEST(ResumenLibro, EntriesByKindAndCutNameInOrderOfFirstOccurrence) {
+  ImportesVentas uno;
+  uno[kTotalVentas] = D("1.00");
+  ResumenLibro<kColumnasVentas> ventas(20);
+  ventas.Suma('I', "Responsable Inscripto en el IVA", uno);
+  ventas.Suma('C', "Factura", uno);
+  ventas.Suma('I', "Consumidor Final", uno);
+  ventas.Suma('I', "Responsable Inscripto (otro)", uno);  // the same first 20 characters
+  ventas.Suma('P', "Factura", uno);                       // another kind
+  auto i = ventas.DeClase('I');
+  ASSERT_EQ(i.size(), 2u);
+  EXPECT_EQ(i[0]->nombre, "Responsable Inscript");
+  EXPECT_EQ(i[0]->importes[kTotalVentas], D("2.00"));
+  EXPECT_EQ(i[1]->nombre, "Consumidor Final");
+  EXPECT_EQ(ventas.DeClase('C').size(), 1u);
+  EXPECT_EQ(ventas.DeClase('P').size(), 1u);
+
+  ResumenLibro<kColumnasCompras> compras(40);
+  compras.Suma('I', "Responsable Inscripto en el IVA", {});
+  compras.Suma('I', "Responsable Inscripto (otro)", {});
+  EXPECT_EQ(compras.DeClase('I').size(), 2u);
+}
+
+TEST(ResumenLibro, AnOverflowingSumRaisesADecimalError) {
+  ImportesVentas mucho;
+  mucho[kTotalVentas] = D("99999999999.99");
+  ResumenLibro<kColumnasVentas> r(20);
+  r.Suma('C', "Factura", mucho);
+  EXPECT_THROW(r.Suma('C', "Factura", mucho), core::DecimalError);
+}
+
+TEST(TipoComprobante, EachBookHasItsOwnTable) {
+  struct Caso {
+    const char* tipo;
+    const char* ventas;
+    const char* compras;
+  } casos[] = {
+      {"FC", "Factura", "Factura"},
+      {"NC", "N. de Credito", "N. de Credito"},
+      {"ND", "N. de Debito", "N. de Debito"},
+      {"TK", "Ticket", "Ticket"},
+      {"TC", "Ticket Factura", "Otro"},
+      {"TF", "Otro", "Ticket Factura"},
+      {"CZ", "Cierre Z", "Otro"},
+      {"LG", "Liquidación de Granos", "Otro"},
+      {"RC", "Recibo", "Recibo"},
+      {"OT", "Otro", "Otro"},
+      {"", "Otro", "Otro"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tipo);
+    EXPECT_EQ(TipoComprobanteVentas(c.tipo), c.ventas);
+    EXPECT_EQ(TipoComprobanteCompras(c.tipo), c.compras);
+  }
+}
+
+TEST(FormasImpresas, TaxNumbersAmountsAndRates) {
+  EXPECT_EQ(CuitImpreso(20123456789.0), "20-12345678-9");
+  EXPECT_EQ(CuitImpreso(12345678.0), "     12345678");
+  EXPECT_EQ(CuitImpreso(0), "            0");
+  EXPECT_EQ(ImporteVentas(D("-1234567.89")), "   -1.234.567,89");
+  EXPECT_EQ(ImporteVentas(D("0")), "            0,00");
+  EXPECT_EQ(ImporteCompras(D("0")), std::string(16, ' '));
+  EXPECT_EQ(ImporteCompras(D("1000.5")), "        1.000,50");
+  EXPECT_EQ(ImporteComprasTotal(D("0")), "            0,00");
+  EXPECT_EQ(TasaImpresa(D("10.5")), "10,50 %");
+  EXPECT_EQ(TasaImpresa(D("0")), "0,00 %");
 }
 
 }  // namespace

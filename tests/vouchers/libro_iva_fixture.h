@@ -1,0 +1,251 @@
+// The VAT books' tests' fixture: a data folder with the system INI, the records the books read
+// written directly, a book started on a thread of its own as the menu starts it, its run window
+// driven headless (month, year, first page, "Definitivo", "Comenzar"), and the PDF read back with
+// pdftotext and pdfinfo.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/archivos_ventas_compras.h"
+#include "dictionary/globales.h"
+#include "dictionary/por_hilo.h"
+#include "runtime/core/date.h"
+#include "runtime/data/storage.h"
+#include "runtime/settings/ini.h"
+#include "runtime/threads/procedures.h"
+#include "runtime/ui/headless/headless.h"
+#include "runtime/ui/message.h"
+#include "tests/dictionary/carpeta_temporal.h"
+#include "tests/support/table_records.h"
+#include "vouchers/libro_iva.h"
+
+namespace merix::vouchers {
+
+namespace dic = dictionary;
+
+// Holds a run before the work of each chosen record (0: before the view is first read) until the
+// test lets it go; the run then looks at its window's queue first.
+class Retencion {
+ public:
+  explicit Retencion(std::vector<std::int64_t> en) : en_(std::move(en)) {}
+  std::function<bool(std::int64_t)> Gancho() {
+    return [this](std::int64_t registro) {
+      std::unique_lock lock(mutex_);
+      if (std::find(en_.begin(), en_.end(), registro) == en_.end() || vistos_.count(registro))
+        return false;
+      vistos_.insert(registro);
+      rt::ParkReads();  // as the window's loop does before it waits
+      retenido_ = registro;
+      cv_.notify_all();
+      cv_.wait_for(lock, std::chrono::seconds(60), [&] { return retenido_ == kNinguno; });
+      return true;
+    };
+  }
+  bool Llego(std::int64_t registro) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return retenido_ == registro; });
+  }
+  void Soltar() {
+    std::lock_guard lock(mutex_);
+    retenido_ = kNinguno;
+    cv_.notify_all();
+  }
+
+ private:
+  static constexpr std::int64_t kNinguno = -1;
+  std::vector<std::int64_t> en_;
+  std::set<std::int64_t> vistos_;
+  std::int64_t retenido_ = kNinguno;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+};
+
+inline core::Decimal D(const char* texto) {
+  return *core::Decimal::Parse(texto);
+}
+
+class LibroIVATest : public testing::CarpetaTemporal {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test_vouchers";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  }
+  void SetUp() override {
+    CarpetaTemporal::SetUp();
+    dic::InstallThreadSetup();
+    std::filesystem::create_directories(Datos() / "PDF");
+    dic::ArchivoINISistema.Set((Datos() / "plovix.ini").string());
+    rt::SetMessageHook([this](const rt::MessageArgs& a) {
+      std::lock_guard lock(mutex_);
+      mensajes_.push_back(a.caption.value_or("") + ": " + a.text);
+      return 1u;
+    });
+    // As the menu starts them, with the test's hold on the run when it set one.
+    rt::RegisterProcedure("LibroIVAVentas", [this](const rt::ProcedureArgs&) {
+      services::ReportDecl d = DeclLibroIVAVentas();
+      d.hold = hold_;
+      EjecutaLibroIVAVentas(d);
+      respuesta_ = dic::RespuestaGlobal();
+      return std::string();
+    });
+    rt::RegisterProcedure("LibroIVACompras", [this](const rt::ProcedureArgs&) {
+      services::ReportDecl d = DeclLibroIVACompras();
+      d.hold = hold_;
+      EjecutaLibroIVACompras(d);
+      respuesta_ = dic::RespuestaGlobal();
+      return std::string();
+    });
+  }
+  void TearDown() override {
+    EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(30)));
+    rt::SetMessageHook(nullptr);
+    rt::UnregisterProcedure("LibroIVAVentas");
+    rt::UnregisterProcedure("LibroIVACompras");
+    CarpetaTemporal::TearDown();
+  }
+
+  // Starts `libro` in mode "P" and waits for its run window.
+  int Abrir(const char* libro) {
+    dic::ModoListado.Set("P");
+    respuesta_ = -1;
+    rt::StartProcedure(libro);
+    int w = ui_.WaitWindow("Generating Report");
+    EXPECT_NE(w, 0);
+    EXPECT_TRUE(ui_.Settle(w));
+    return w;
+  }
+  // Types the period (and the first page when given), presses "Comenzar", waits for the end.
+  int Correr(const char* libro, int mes, int ano, int primera = 0, bool definitivo = false) {
+    int w = Abrir(libro);
+    if (w == 0) return -1;
+    ui_.Type(w, "?MES", std::to_string(mes));
+    ui_.Type(w, "?ANO", std::to_string(ano));
+    if (primera) ui_.Type(w, "?NUMEROINICIAL", std::to_string(primera));
+    if (definitivo) ui_.Press(w, "?DEFINITIVO");
+    ui_.Press(w, "?PAUSE");
+    return Esperar();
+  }
+  int Esperar() {
+    EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(60)));
+    return respuesta_;
+  }
+
+  std::filesystem::path Pdf(const char* titulo) const {
+    return Datos() / "PDF" / (std::string(titulo) + ".PDF");
+  }
+  static std::string Ejecutar(const std::string& comando) {
+    std::string out;
+    if (FILE* f = ::popen(comando.c_str(), "r")) {
+      char buf[4096];
+      while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+      ::pclose(f);
+    }
+    return out;
+  }
+  // The PDF's text, each line's words joined by one blank.
+  std::vector<std::string> Lineas(const char* titulo) const {
+    std::istringstream in(Ejecutar("pdftotext -layout '" + Pdf(titulo).string() + "' -"));
+    std::vector<std::string> lineas;
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream ws(l);
+      std::string palabra, junta;
+      while (ws >> palabra) junta += (junta.empty() ? "" : " ") + palabra;
+      if (!junta.empty()) lineas.push_back(junta);
+    }
+    return lineas;
+  }
+  int Paginas(const char* titulo) const {
+    std::string info = Ejecutar("pdfinfo '" + Pdf(titulo).string() + "'");
+    auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+  }
+  // Whether the PDF's first page is wider than high ("Page size: 842 x 595 pts").
+  bool Apaisado(const char* titulo) const {
+    std::string info = Ejecutar("pdfinfo '" + Pdf(titulo).string() + "'");
+    double ancho = 0, alto = 0;
+    auto at = info.find("Page size:");
+    if (at == std::string::npos ||
+        std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &ancho, &alto) != 2)
+      return false;
+    return ancho > alto;
+  }
+  // The first line that contains `texto`; "" when none.
+  static std::string Con(const std::vector<std::string>& lineas, const std::string& texto) {
+    for (const std::string& l : lineas)
+      if (l.find(texto) != std::string::npos) return l;
+    return "";
+  }
+  // The first line that starts with `texto`; "" when none.
+  static std::string Inicia(const std::vector<std::string>& lineas, const std::string& texto) {
+    for (const std::string& l : lineas)
+      if (l.rfind(texto, 0) == 0) return l;
+    return "";
+  }
+  // The last `n` words of `linea`, joined by one blank.
+  static std::string Ultimas(const std::string& linea, std::size_t n) {
+    std::vector<std::string> w;
+    std::istringstream in(linea);
+    for (std::string p; in >> p;) w.push_back(p);
+    std::string r;
+    for (std::size_t i = w.size() > n ? w.size() - n : 0; i < w.size(); ++i)
+      r += (r.empty() ? "" : " ") + w[i];
+    return r;
+  }
+  std::vector<std::string> Mensajes() {
+    std::lock_guard lock(mutex_);
+    return mensajes_;
+  }
+  std::string Pagina(const char* clave) {
+    return rt::IniFile(dic::ArchivoINISistema.Get()).Fetch("LibrosIva", clave, "");
+  }
+
+  // Reference data: categories, localities and provinces.
+  void Categoria(int cod, const char* nombre, int inscripto, int discrimina, int articulos = 0,
+                 const char* tasa = "0") {
+    dic::CategIVARecord c;
+    c.Cod_Iva = static_cast<std::int16_t>(cod);
+    c.Descripcion = nombre;
+    c.RESPONSABLEINSCRIPTO = static_cast<std::uint8_t>(inscripto);
+    c.DiscriminaIVA = static_cast<std::uint8_t>(discrimina);
+    c.SoloArticulos = static_cast<std::uint8_t>(articulos);
+    c.Alicuota1 = D(tasa);
+    testing::AddRecord(dic::CategIVADecl(), c);
+  }
+  void Lugar(std::uint32_t postal, const char* localidad, int provincia, const char* nombre) {
+    dic::LocalidadesRecord l;
+    l.Cod_Postal = postal;
+    l.NombreLocalidad = localidad;
+    l.COD_PROVINCIA = std::to_string(provincia);
+    testing::AddRecord(dic::LocalidadesDecl(), l);
+    dic::ProvinciasRecord p;
+    p.Cod_Provincia = static_cast<std::int16_t>(provincia);
+    p.Provincia = nombre;
+    testing::AddRecord(dic::ProvinciasDecl(), p);
+  }
+
+  rt::HeadlessDriver ui_;
+  std::function<bool(std::int64_t)> hold_;
+  std::atomic<int> respuesta_{-1};
+  std::mutex mutex_;
+  std::vector<std::string> mensajes_;
+};
+
+}  // namespace merix::vouchers

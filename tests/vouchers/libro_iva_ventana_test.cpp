@@ -1,0 +1,157 @@
+// The VAT books' run window driven headless: the values taken at the first "Comenzar",
+// "Definitivo" read when the run ends, pause and resume, the page number kept in the system INI
+// (and offered again, plus one, by the next run), and runs that fail leaving neither a PDF nor a
+// changed page number.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "runtime/settings/identity.h"
+#include "tests/vouchers/libro_iva_fixture.h"
+
+namespace merix::vouchers {
+namespace {
+
+constexpr const char* kTitulo = "Libro de IVA Ventas";
+
+class LibroIVAVentanaTest : public LibroIVATest {
+ protected:
+  void SetUp() override {
+    LibroIVATest::SetUp();
+    Categoria(1, "Responsable Inscripto", 1, 1);
+    Categoria(10, "Alicuota General", 0, 1, 1, "21.00");
+    Lugar(3500, "Resistencia", 6, "Chaco");
+    dic::ClientesRecord c;
+    c.Cod_Cliente = 1;
+    c.Nombre_Cliente = "Acosta Ana";
+    c.COD_IVA = 1;
+    c.COD_POSTAL = 3500;
+    testing::AddRecord(dic::ClientesDecl(), c);
+  }
+  // `n` invoices of 121.00 in March 2025 (numbered from 1) and one in April.
+  static void Ventas(int n) {
+    std::vector<dic::VentasRecord> r;
+    for (int i = 1; i <= n + 1; ++i) {
+      dic::VentasRecord v;
+      v.Cod_CpteVenta = static_cast<std::uint32_t>(i);
+      v.Fecha = core::Date(i <= n ? 3 : 4, i % 28 + 1, 2025);
+      v.TipoComprobante = "FC";
+      v.LetraComprobante = "A";
+      v.NroComprobante = 100000000.0 + i;
+      v.Cod_Cliente = 1;
+      v.Cod_Iva = 1;
+      v.MontoSubtotalGravado_1 = D("100.00");
+      v.Alicuota_Gravado_1 = D("21.00");
+      v.MontoIVAInscripto = D("21.00");
+      v.MontoTotal = D("121.00");
+      v.ComprobanteCerrado = 1;
+      r.push_back(v);
+    }
+    testing::AddRecords(dic::VentasDecl(), r);
+  }
+  std::string Texto() const {
+    std::string t;
+    for (const std::string& l : Lineas(kTitulo)) t += l + "\n";
+    return t;
+  }
+};
+
+TEST_F(LibroIVAVentanaTest, ADefinitiveRunKeepsItsLastPageAndTheNextOffersTheFollowing) {
+  Ventas(250);
+  ASSERT_EQ(Correr("LibroIVAVentas", 3, 2025, 31, true), 1);
+  ASSERT_EQ(Paginas(kTitulo), 7);
+  std::string t = Texto();
+  EXPECT_NE(t.find("Pag.: 31\n"), std::string::npos);
+  EXPECT_NE(t.find("Pag.: 37\n"), std::string::npos);
+  EXPECT_EQ(t.find("?PP?"), std::string::npos);
+  EXPECT_EQ(Pagina("Ventas"), "37");
+
+  // The next run offers 38; without "Definitivo" it keeps the number as it was.
+  int w = Abrir("LibroIVAVentas");
+  EXPECT_EQ(std::string(core::TrimBlanks(ui_.Value(w, "?NUMEROINICIAL"))), "38");
+  ui_.Type(w, "?MES", "3");
+  ui_.Type(w, "?ANO", "2025");
+  ui_.Press(w, "?PAUSE");
+  ASSERT_EQ(Esperar(), 1);
+  EXPECT_NE(Texto().find("Pag.: 44\n"), std::string::npos);
+  EXPECT_EQ(Pagina("Ventas"), "37");
+}
+
+TEST_F(LibroIVAVentanaTest, ValuesAtTheFirstStartDefinitiveAtTheEndPauseAndResume) {
+  Ventas(30);
+  Retencion r({0, 1});
+  hold_ = r.Gancho();
+  int w = Abrir("LibroIVAVentas");
+  EXPECT_EQ(ui_.Text(w, "?PAUSE"), "Comenzar");
+  ui_.Type(w, "?MES", "3");
+  ui_.Type(w, "?ANO", "2025");
+  ui_.Type(w, "?NUMEROINICIAL", "5");
+  ui_.Press(w, "?PAUSE");
+  ASSERT_TRUE(r.Llego(0));
+  // Changed after the start: the run keeps what it took.
+  ui_.Type(w, "?MES", "4");
+  ui_.Type(w, "?NUMEROINICIAL", "9");
+  r.Soltar();
+  ASSERT_TRUE(r.Llego(1));
+  ui_.Press(w, "?PAUSE");
+  ui_.Press(w, "?DEFINITIVO");  // read when the run ends
+  r.Soltar();
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Text(w, "?PAUSE"), "Continuar");
+  EXPECT_LT(ui_.Control(w, "?PROGRESS:THERMOMETER").progress, 100);
+  ui_.Press(w, "?PAUSE");
+  ASSERT_EQ(Esperar(), 1);
+  std::string t = Texto();
+  EXPECT_NE(t.find("Periodo: 03/2025"), std::string::npos);
+  EXPECT_NE(t.find("Pag.: 5\n"), std::string::npos);
+  EXPECT_NE(t.find("0001-00000030"), std::string::npos);
+  EXPECT_EQ(t.find("0001-00000031"), std::string::npos) << "April's voucher";
+  EXPECT_EQ(Pagina("Ventas"), std::to_string(4 + Paginas(kTitulo)));
+}
+
+TEST_F(LibroIVAVentanaTest, AReadErrorDeliversNothingAndKeepsThePageNumber) {
+  Ventas(3);
+  rt::IniFile(dic::ArchivoINISistema.Get()).Update("LibrosIva", "Ventas", "30");
+  Retencion r({1});
+  hold_ = r.Gancho();
+  int w = Abrir("LibroIVAVentas");
+  ui_.Type(w, "?MES", "3");
+  ui_.Type(w, "?ANO", "2025");
+  ui_.Press(w, "?DEFINITIVO");
+  ui_.Press(w, "?PAUSE");
+  ASSERT_TRUE(r.Llego(1));
+  // The sales file can no longer be read: its table gives way to a view whose rows fail.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((Datos() / rt::Identity().database).string().c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  // The keys' collations, as plain bytes: enough to rename the table.
+  for (const char* nombre : {"MERIX_ES", "MERIX_ES_EXACTO"})
+    sqlite3_create_collation(
+        db, nombre, SQLITE_UTF8, nullptr, [](void*, int na, const void* a, int nb, const void* b) {
+          int c = std::memcmp(a, b, static_cast<std::size_t>(std::min(na, nb)));
+          return c != 0 ? c : na - nb;
+        });
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db,
+                         "ALTER TABLE Ventas RENAME TO VentasGuardadas;"
+                         "CREATE VIEW Ventas AS SELECT * FROM VentasGuardadas "
+                         "WHERE abs(-9223372036854775807 - 1) > 0;",
+                         nullptr, nullptr, &error),
+            SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+  r.Soltar();
+  EXPECT_EQ(Esperar(), 2);
+  EXPECT_FALSE(std::filesystem::exists(Pdf(kTitulo)));
+  EXPECT_EQ(Pagina("Ventas"), "30");
+  bool avisado = false;
+  for (const std::string& m : Mensajes())
+    avisado =
+        avisado || (m.find("Record Retrieval Error") == 0 && m.find("Ventas") != std::string::npos);
+  EXPECT_TRUE(avisado) << ::testing::PrintToString(Mensajes());
+}
+
+}  // namespace
+}  // namespace merix::vouchers

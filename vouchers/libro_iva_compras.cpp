@@ -1,0 +1,302 @@
+// The purchases VAT book: every purchase voucher accounted in a month, one line each with its
+// thirteen stored amounts (negated for a credit note), the period's totals and the summaries by
+// voucher type, by the supplier's VAT category and by the supplier's province. Purchase orders
+// ("OC", "PC"), vouchers without supplier or number, and the suppliers kept out of the book are
+// left out. The sales book (libro_iva_ventas.cpp) runs the same way: one printing pass at the
+// first record, through the file's copy, with the frame's view reading only for the progress.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/archivos_ventas_compras.h"
+#include "dictionary/globales.h"
+#include "runtime/core/date.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/text.h"
+#include "runtime/data/errors.h"
+#include "runtime/ui/message.h"
+#include "shell/services/report_frame.h"
+#include "vouchers/libro_iva.h"
+#include "vouchers/libro_iva_informe.h"
+
+namespace merix::vouchers {
+
+namespace dic = dictionary;
+namespace rep = rt::report;
+
+namespace {
+
+constexpr int kAnchoImporte = 560;
+
+// The files the printing pass reads, open from the preparation to the end of that pass.
+struct Lectores {
+  dic::TableAccess *copia, *pro, *iva, *loc, *prv;
+};
+
+struct EstadoCompras {
+  std::unique_ptr<libro::Archivos> archivos;
+  Lectores f{};
+  libro::Periodo periodo{"Compras"};
+  bool impreso = false;
+  dic::ComprasRecord compra;
+  std::string nombre, cuit, categoria;
+  ImportesCompras linea, totales, sumas;
+  std::string titulo_resumen;
+  const ResumenLibro<kColumnasCompras>::Entrada* entrada = nullptr;
+  ResumenLibro<kColumnasCompras> resumen{40};
+};
+
+// ---- layout ----------------------------------------------------------------------------------
+
+struct Columna {
+  std::vector<const char*> palabras;  // over the line's column
+  const char* resumen;                // over the summaries' column
+};
+const Columna kColumnas[kColumnasCompras] = {
+    {{"Neto", "Gravado", "21 % "}, "Neto 21 %"},
+    {{"Neto", "Gravado", "10,50 %"}, "Neto 10,5 %"},
+    {{"Neto", "Gravado", "27 % "}, "Neto 27 %"},
+    {{"Neto", "Gravado", "5 % "}, "Neto 5 %"},
+    {{"Neto", "Gravado", "2,5 % "}, "Neto 2,5 %"},
+    {{"I.V.A.", "Crédito", "Fiscal"}, "IVA Cred. Fisc."},
+    {{"Compras", "No", "Gravadas", "y Exentas"}, "IVA Exentos"},
+    {{"Compras", "a", "Monotrib."}, "Monotributistas"},
+    {{"Percep.", "de", "I.V.A."}, "Perc. IVA"},
+    {{"Percep.", "de", "I. Brutos"}, "Per.I.Brutos"},
+    {{"Percep.", "de", "Ganancias"}, "Ret. Ganancias"},
+    {{"Impuestos", "Internos"}, "I. Internos"},
+    {{"Total"}, "Total"},
+};
+
+int XImporte(int ancho, std::size_t i) {
+  return ancho - static_cast<int>(kColumnasCompras - i) * kAnchoImporte;
+}
+
+// The amounts of `v()` at `y`; with `total_cero`, the total shows zero as 0,00.
+void Importes(std::vector<rep::Control>& c, int ancho, int y, bool total_cero,
+              std::function<const ImportesCompras&()> v) {
+  for (std::size_t i = 0; i < kColumnasCompras; ++i) {
+    const bool cero = total_cero && i == kTotalCompras;
+    c.push_back(libro::Texto(
+        {XImporte(ancho, i), y, kAnchoImporte, libro::kAltoLinea},
+        [v, i, cero] { return cero ? ImporteComprasTotal(v()[i]) : ImporteCompras(v()[i]); },
+        rep::Align::kRight));
+  }
+}
+
+rep::Layout Diseno(EstadoCompras& e) {
+  rep::Layout l = libro::Hoja();
+  const int ancho = l.area.width;
+  std::vector<rep::Control> h =
+      libro::Membrete(e.periodo, "Libro de IVA Compras", "C.U.I.T.:", ancho);
+  for (std::size_t i = 0; i < kColumnasCompras; ++i) {
+    int y = 560;
+    for (const char* w : kColumnas[i].palabras) {
+      h.push_back(
+          libro::Rotulo({XImporte(ancho, i), y, kAnchoImporte, 100}, w, rep::Align::kRight));
+      y += 100;
+    }
+  }
+  for (auto [x, t] : {std::pair{0, "Fecha:"},
+                      {450, "Comprobante"},
+                      {1350, "Razón Social"},
+                      {2450, "C.U.I.T."},
+                      {3050, "Cond. I.V.A."}})
+    h.push_back(libro::Rotulo({x, 860, 1000, 100}, t));
+  h.push_back(rep::Line(0, 1060, ancho, 1060));
+  l.header = {1100, std::move(h)};
+
+  rep::Band linea{libro::kAltoLinea, {}};
+  const dic::ComprasRecord& c = e.compra;
+  linea.controls = {
+      rep::Field(
+          {0, 0, 440, libro::kAltoLinea}, [&c] { return c.Fecha_Contabilizacion; }, "@d6"),
+      libro::Texto({450, 0, 890, libro::kAltoLinea},
+                   [&c] {
+                     return c.TipoComprobante.Text() + " " + c.LetraComprobante.Text() + " " +
+                            core::FormatPicture(c.NroComprobante, "@P####-########P");
+                   }),
+      libro::Texto({1350, 0, 1090, libro::kAltoLinea}, [&e] { return e.nombre; }),
+      libro::Texto({2450, 0, 590, libro::kAltoLinea}, [&e] { return e.cuit; }),
+      libro::Texto({3050, 0, XImporte(ancho, 0) - 3050, libro::kAltoLinea},
+                   [&e] { return e.categoria; }),
+  };
+  Importes(linea.controls, ancho, 0, true, [&e]() -> const ImportesCompras& { return e.linea; });
+
+  rep::Band totales{300, {rep::Line(0, 20, ancho, 20)}};
+  totales.controls.push_back(libro::Rotulo({0, 60, 3000, 150}, "Totales para el Período:"));
+  Importes(totales.controls, ancho, 60, true,
+           [&e]() -> const ImportesCompras& { return e.totales; });
+
+  rep::Band cabecera{600, {}};
+  cabecera.controls.push_back(libro::Texto({0, 150, 6000, 200}, [&e] { return e.titulo_resumen; }));
+  cabecera.controls.back().font = rt::Font{"Arial", 9, rt::kNoColor, rt::kFontBold};
+  cabecera.controls.push_back(libro::Rotulo({0, 420, 3000, 100}, "Tipo de Comprobante:"));
+  for (std::size_t i = 0; i < kColumnasCompras; ++i)
+    cabecera.controls.push_back(libro::Rotulo({XImporte(ancho, i), 420, kAnchoImporte, 100},
+                                              kColumnas[i].resumen, rep::Align::kRight));
+  cabecera.controls.push_back(rep::Line(0, 560, ancho, 560));
+
+  rep::Band entrada{libro::kAltoLinea, {libro::Texto({0, 0, 3000, libro::kAltoLinea}, [&e] {
+                      return e.entrada ? e.entrada->nombre : std::string();
+                    })}};
+  Importes(entrada.controls, ancho, 0, false,
+           [&e]() -> const ImportesCompras& { return e.entrada->importes; });
+
+  rep::Band suma{300, {rep::Line(0, 20, ancho, 20), libro::Rotulo({0, 60, 3000, 150}, "Totales:")}};
+  Importes(suma.controls, ancho, 60, false, [&e]() -> const ImportesCompras& { return e.sumas; });
+
+  l.details = {linea, totales, cabecera, entrada, suma};
+  return l;
+}
+
+// ---- the printing pass -----------------------------------------------------------------------
+
+enum Banda { kLinea, kTotales, kCabeceraResumen, kLineaResumen, kTotalesResumen };
+
+// Steps 4 to 11 for the voucher in the copy's buffer.
+void Linea(services::ReportRun& run, EstadoCompras& e, Lectores& f) {
+  const auto& c = f.copia->Buffer<dic::ComprasRecord>();
+  auto& pro = f.pro->Buffer<dic::ProveedoresRecord>();
+  auto& iva = f.iva->Buffer<dic::CategIVARecord>();
+  f.pro->File().Clear();
+  f.iva->File().Clear();
+  pro.Cod_Proveedor = c.Cod_Proveedor;
+  if (f.pro->FetchOrClear("PRO:PRO01")) {
+    if (pro.EXCLUYEIVACOMPRAS != 0) return;
+    iva.Cod_Iva = pro.COD_IVA;
+    (void)f.iva->FetchOrClear("IVA:IVA01");
+  }
+  if (c.NroComprobante == 0) return;
+  e.compra = c;
+  e.nombre = core::Sub(pro.Nombre_Proveedor.Text(), 1, 42);
+  e.categoria = core::Sub(iva.Descripcion.Text(), 1, 25);
+  e.linea = ColocaCompra(c);
+  e.totales += e.linea;
+  e.resumen.Suma('C', TipoComprobanteCompras(c.TipoComprobante.Text()), e.linea);
+  e.resumen.Suma('I', iva.Descripcion.Text(), e.linea);
+  e.resumen.Suma('P', libro::Provincia(*f.loc, *f.prv, pro.COD_POSTAL), e.linea);
+  e.cuit = CuitImpreso(pro.CUIT_PROVEEDOR);
+  run.Engine().Detail(kLinea);
+}
+
+void Cierre(services::ReportRun& run, EstadoCompras& e) {
+  if (e.totales[kTotalCompras].IsZero()) return;
+  run.Engine().Detail(kTotales);
+  const std::pair<char, const char*> resumenes[] = {
+      {'C', "Resumen por Tipo de Comprobante"},
+      {'I', "Resumen por Categoria de IVA del Proveedor"},
+      {'P', "Resumen por Provincia del Proveedor"}};
+  for (auto [clase, titulo] : resumenes) {
+    e.titulo_resumen = titulo;
+    e.sumas = {};
+    run.Engine().Detail(kCabeceraResumen);
+    for (const auto* entrada : e.resumen.DeClase(clase)) {
+      e.entrada = entrada;
+      e.sumas += entrada->importes;
+      run.Engine().Detail(kLineaResumen);
+    }
+    run.Engine().Detail(kTotalesResumen);
+  }
+}
+
+bool OrdenDeCompra(const dic::ComprasRecord& c) {
+  std::string tipo = core::Clip(c.TipoComprobante.Text());
+  return tipo == "OC" || tipo == "PC";
+}
+
+// Opens the files of the printing pass (at the preparation, like the frame's own files).
+void Abre(EstadoCompras& e) {
+  e.archivos = std::make_unique<libro::Archivos>();
+  libro::Archivos& a = *e.archivos;
+  e.f = {a.Abre(dic::CopiaComprasDecl()), a.Abre(dic::ProveedoresDecl()),
+         a.Abre(dic::CategIVADecl()), a.Abre(dic::LocalidadesDecl()),
+         a.Abre(dic::ProvinciasDecl())};
+}
+
+void Imprime(services::ReportRun& run, EstadoCompras& e) {
+  if (e.impreso) return;
+  e.impreso = true;
+  Lectores& f = e.f;
+  if (!f.copia || !f.pro || !f.iva || !f.loc || !f.prv) {
+    run.Fail("");  // the open's message was shown at the preparation
+    return;
+  }
+  auto& c = f.copia->Buffer<dic::ComprasRecord>();
+  rt::DataFile& compras = f.copia->File();
+  compras.Clear();
+  c.Fecha_Contabilizacion = core::Date(e.periodo.mes_run, 1, e.periodo.ano_run);
+  compras.SetAt(dic::CopiaComprasDecl().KeyIndex("C_CMP:CMP07"));
+  int error = 0;
+  std::string texto_error;
+  while (true) {
+    if (!compras.Next()) {
+      error = rt::ErrorCode();
+      texto_error = rt::Error();
+      break;
+    }
+    if (OrdenDeCompra(c) || c.Cod_Proveedor == 0) continue;
+    if (core::Month(c.Fecha_Contabilizacion) != e.periodo.mes_run ||
+        core::Year(c.Fecha_Contabilizacion) != e.periodo.ano_run)
+      break;
+    try {
+      Linea(run, e, f);
+    } catch (const core::DecimalError& fallo) {
+      run.Fail("No se pudo imprimir el comprobante " + core::Clip(c.TipoComprobante.Text()) + " " +
+               c.LetraComprobante.Text() + " " +
+               core::FormatPicture(c.NroComprobante, "@P####-########P") + ":|" + fallo.what() +
+               "|No se imprimió el libro.");
+      return;
+    }
+  }
+  if (error != 0 && error != 33) {
+    rt::Message("Error al leer el archivo Compras: " + texto_error + "|No se imprimió el libro.",
+                "Record Retrieval Error", rt::kIconHand);
+    run.Fail("");
+    return;
+  }
+  Cierre(run, e);
+  e.archivos.reset();
+}
+
+}  // namespace
+
+services::ReportDecl DeclLibroIVACompras() {
+  auto e = std::make_shared<EstadoCompras>();
+  services::ReportDecl d;
+  d.procedure = "LibroIVACompras";
+  d.title = "Libro de IVA Compras";
+  d.file = &dic::ComprasDecl();
+  d.read_error_file = "Compras";
+  d.bind_names = [e] {
+    libro::NombraPeriodo(e->periodo);
+    dic::Access(dic::LocalidadesDecl()).BindFields();
+    dic::Access(dic::ProvinciasDecl()).BindFields();
+  };
+  d.prepare = [e] {
+    libro::Prepara(e->periodo);
+    Abre(*e);
+  };
+  d.fields = [e](rt::Window& w) { return libro::Campos(w, e->periodo); };
+  d.start_pause = true;
+  d.start = [e](services::ReportRun& run) { libro::Toma(e->periodo, run); };
+  d.layout = [e](services::ReportRun&) { return Diseno(*e); };
+  d.each_record = [e](services::ReportRun& run) { Imprime(run, *e); };
+  d.after_last_page = [e](services::ReportRun&, int ultima) {
+    libro::GuardaPagina(e->periodo, ultima);
+  };
+  return d;
+}
+
+int EjecutaLibroIVACompras(const services::ReportDecl& decl) {
+  dic::FiltroListado().clear();
+  return services::EjecutarListado(
+      decl, "+CMP:Fecha_Contabilizacion,+CMP:LetraComprobante,+CMP:NroComprobante");
+}
+
+void LibroIVACompras() {
+  EjecutaLibroIVACompras(DeclLibroIVACompras());
+}
+
+}  // namespace merix::vouchers

@@ -1,0 +1,161 @@
+// The VAT books' shared run: the period and page numbering from the run window to the system
+// INI, the files of the printing pass, and the page header's first lines.
+#include "vouchers/libro_iva_informe.h"
+
+#include <cstdlib>
+
+#include "dictionary/archivos_maestros.h"
+#include "dictionary/globales.h"
+#include "runtime/core/clock.h"
+#include "runtime/core/date.h"
+#include "runtime/core/text.h"
+#include "runtime/data/expression_bindings.h"
+#include "runtime/settings/ini.h"
+#include "runtime/ui/binding.h"
+#include "runtime/ui/message.h"
+
+namespace merix::vouchers::libro {
+
+namespace dic = dictionary;
+namespace rep = rt::report;
+
+namespace {
+constexpr const char* kSeccionEmpresa = "LibrosIVA";
+constexpr const char* kSeccionPaginas = "LibrosIva";
+}  // namespace
+
+void Prepara(Periodo& p) {
+  const long hoy = core::Today();
+  p.mes = p.mes_run = core::Month(hoy);
+  p.ano = p.ano_run = core::Year(hoy);
+  rt::IniFile ini(dic::ArchivoINISistema.Get());
+  p.razon_social = ini.Fetch(kSeccionEmpresa, "RazonSocial", "");
+  p.cuit = ini.Fetch(kSeccionEmpresa, "CUIT", "");
+  p.primera = std::atol(ini.Fetch(kSeccionPaginas, p.clave_pagina, "0").c_str()) + 1;
+}
+
+void NombraPeriodo(Periodo& p) {
+  rt::Bind("Mes", rt::ExprAccessor::Of(&p.mes_run));
+  rt::Bind("Ano", rt::ExprAccessor::Of(&p.ano_run));
+}
+
+int Campos(rt::Window& w, Periodo& p) {
+  struct Campo {
+    const char* nombre;
+    const char* prompt;
+    long* valor;
+    const char* picture;
+    const char* tip;
+  };
+  const Campo campos[] = {
+      {"?MES", "Mes:", &p.mes, "@n-7", "Mes sobre el cual se quiere obtener el informe"},
+      {"?ANO", "Año:", &p.ano, "@n6", "Año sobre el que se desea obtener el reporte"},
+      {"?NUMEROINICIAL", "Nro. de la 1º página:", &p.primera, "@n6",
+       "Nro. de la primer página a imprimir"},
+  };
+  int y = 6;
+  auto lugar = [&w](int id, int x, int yy, int ancho, int alto) {
+    rt::ControlState& c = w.Control(id);
+    c.x = x, c.y = yy, c.width = ancho, c.height = alto;
+  };
+  for (const Campo& c : campos) {
+    int prompt = w.Add(rt::ControlType::Prompt, std::string("?Prompt:") + (c.nombre + 1), c.prompt);
+    int entrada = w.Add(rt::ControlType::Entry, c.nombre);
+    w.Control(entrada).tip = c.tip;
+    w.Bind(entrada, *c.valor, c.picture);
+    lugar(prompt, 8, y + 2, 70, 10);
+    lugar(entrada, 80, y, 50, 12);
+    y += 15;
+  }
+  int definitivo = w.Add(rt::ControlType::Check, "?DEFINITIVO", "Definitivo:");
+  w.Control(definitivo).tip =
+      "Indica que el listado es definitivo, y se debe guardar el Nº de página";
+  w.Bind(definitivo, rt::BindCheck(p.definitivo));
+  lugar(definitivo, 8, y, 100, 12);
+  return y + 16;
+}
+
+void Toma(Periodo& p, services::ReportRun& run) {
+  p.mes_run = p.mes;
+  p.ano_run = p.ano;
+  run.SetFirstPage(static_cast<int>(p.primera));
+}
+
+void GuardaPagina(const Periodo& p, int ultima) {
+  if (p.definitivo == 0) return;
+  core::Outcome o = rt::IniFile(dic::ArchivoINISistema.Get())
+                        .Update(kSeccionPaginas, p.clave_pagina, std::to_string(ultima));
+  if (!o)
+    rt::Message("No se pudo guardar el número de la última página (" + std::to_string(ultima) +
+                    "):|" + o.error,
+                "Listado", rt::kIconExclamation);
+}
+
+Archivos::~Archivos() {
+  for (auto it = abiertos_.rbegin(); it != abiertos_.rend(); ++it) (*it)->Close();
+}
+
+dic::TableAccess* Archivos::Abre(const rt::FileDecl& decl) {
+  dic::TableAccess& a = dic::Access(decl);
+  if (!a.Open()) return nullptr;
+  abiertos_.push_back(&a);
+  return &a;
+}
+
+std::string Provincia(dic::TableAccess& loc, dic::TableAccess& prv, std::uint32_t cod_postal) {
+  auto& l = loc.Buffer<dic::LocalidadesRecord>();
+  auto& p = prv.Buffer<dic::ProvinciasRecord>();
+  loc.File().Clear();
+  prv.File().Clear();
+  if (cod_postal == 0) return "";
+  l.Cod_Postal = cod_postal;
+  if (!loc.FetchOrClear("LOC:LOC01")) return "";
+  p.Cod_Provincia = static_cast<std::int16_t>(std::atoi(l.COD_PROVINCIA.Text().c_str()));
+  if (!prv.FetchOrClear("PRV:PRV01")) return "";
+  return p.Provincia.Text();
+}
+
+const rt::Font& FuenteDetalle() {
+  static const rt::Font f{"Arial", 6};
+  return f;
+}
+
+rep::Layout Hoja() {
+  rep::Layout l;
+  l.page_width = rep::kA4Height;
+  l.page_height = rep::kA4Width;
+  l.area = {400, 400, rep::kA4Height - 800, rep::kA4Width - 800};
+  l.font = FuenteDetalle();
+  return l;
+}
+
+rep::Control Texto(rep::Rect r, std::function<std::string()> f, rep::Align a) {
+  return rep::Field(
+      r, [f = std::move(f)] { return core::PictureValue(f()); }, "@S", a);
+}
+
+rep::Control Rotulo(rep::Rect r, std::string texto, rep::Align a) {
+  return rep::Label(r, std::move(texto), a);
+}
+
+std::vector<rep::Control> Membrete(const Periodo& p, const std::string& titulo,
+                                   const std::string& rotulo_cuit, int ancho) {
+  std::vector<rep::Control> c = {
+      Texto({0, 0, 4000, 160}, [] { return dic::NombreEmpresa.Get(); }),
+      Texto({0, 170, 4000, 160}, [&p] { return p.razon_social; }),
+      Rotulo({ancho / 2 - 2000, 60, 4000, 260}, titulo, rep::Align::kCenter),
+      Texto({0, 340, 4000, 160}, [&p, rotulo_cuit] { return rotulo_cuit + p.cuit; }),
+      Rotulo({ancho - 2400, 0, 600, 160}, "Periodo:"),
+      Texto({ancho - 1800, 0, 600, 160},
+            [&p] {
+              return core::FormatPicture(p.mes_run, "@n02") + "/" +
+                     core::FormatPicture(p.ano_run, "@n04");
+            }),
+      Rotulo({ancho - 1000, 0, 400, 160}, "Pag.:"),
+      rep::PageNumber({ancho - 600, 0, 600, 160}, "@n-7"),
+  };
+  c[2].font = rt::Font{"Arial", 12, rt::kNoColor, rt::kFontBold};
+  return c;
+}
+
+}  // namespace merix::vouchers::libro

@@ -1,0 +1,74 @@
+// What the two VAT-book reports share of their run, for libro_iva_ventas.cpp and
+// libro_iva_compras.cpp only: the period and page numbering of a run (the run window's fields,
+// the values taken at the first "Comenzar", the page number kept in the system INI), the files a
+// printing pass opens, and the pieces of their layouts. The amounts themselves are libro_iva.h's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dictionary/table_access.h"
+#include "runtime/report/layout.h"
+#include "runtime/ui/window.h"
+#include "shell/services/report_frame.h"
+
+namespace merix::vouchers::libro {
+
+// A run's period and numbering. The window's fields edit `mes`, `ano`, `primera` and
+// `definitivo`; `Toma` copies the first three at the first "Comenzar" into the run's values,
+// which the view's filter ("Mes", "Ano") and the printing pass read.
+struct Periodo {
+  explicit Periodo(const char* clave) : clave_pagina(clave) {}
+  const char* clave_pagina;  // "Ventas" or "Compras" in section "LibrosIva"
+  long mes = 0, ano = 0, primera = 1;
+  std::uint8_t definitivo = 0;
+  long mes_run = 0, ano_run = 0;
+  std::string razon_social, cuit;
+};
+
+// Today's month and year, the company's legal name and tax number, the first page offered.
+void Prepara(Periodo& p);
+// "Mes" and "Ano" for the view's filter.
+void NombraPeriodo(Periodo& p);
+// The run window's fields; answers the height they take.
+int Campos(rt::Window& w, Periodo& p);
+// At the first "Comenzar": the period and the first page as they stand.
+void Toma(Periodo& p, services::ReportRun& run);
+// After the last page: with "Definitivo" checked, the last page's number is kept.
+void GuardaPagina(const Periodo& p, int ultima);
+
+// The files a printing pass reads, open while it lives, closed in reverse order.
+class Archivos {
+ public:
+  Archivos() = default;
+  ~Archivos();
+  Archivos(const Archivos&) = delete;
+  Archivos& operator=(const Archivos&) = delete;
+  // Opens `decl`; null (already shown) when it cannot be opened.
+  dictionary::TableAccess* Abre(const rt::FileDecl& decl);
+
+ private:
+  std::vector<dictionary::TableAccess*> abiertos_;
+};
+
+// The province of a locality code: clears both buffers first, so that a missing locality or
+// province gives a blank name, never the previous voucher's.
+std::string Provincia(dictionary::TableAccess& loc, dictionary::TableAccess& prv,
+                      std::uint32_t cod_postal);
+
+// The layout's pieces: landscape A4 in a small font.
+inline constexpr int kAltoLinea = 150;
+const rt::Font& FuenteDetalle();
+rt::report::Layout Hoja();
+// A text control in the detail font.
+rt::report::Control Texto(rt::report::Rect r, std::function<std::string()> f,
+                          rt::report::Align a = rt::report::Align::kLeft);
+rt::report::Control Rotulo(rt::report::Rect r, std::string texto,
+                           rt::report::Align a = rt::report::Align::kLeft);
+// The page header's first lines: company, legal name, title, tax number, period, page number.
+std::vector<rt::report::Control> Membrete(const Periodo& p, const std::string& titulo,
+                                          const std::string& rotulo_cuit, int ancho);
+
+}  // namespace merix::vouchers::libro
