@@ -152,7 +152,12 @@ TEST_F(EnvioEmailTest, StartTlsAndTlsLogInAndTheLogsHideTheLogin) {
     EXPECT_NE(log.find("****"), std::string::npos) << log;
     const std::string clave = "c2VjcmV0bw==";  // "secreto"
     EXPECT_EQ(log.find(clave), std::string::npos);
-    for (const std::string& l : traza.Lines()) EXPECT_EQ(l.find(clave), std::string::npos) << l;
+    int enmascaradas = 0;
+    for (const std::string& l : traza.Lines()) {
+      EXPECT_EQ(l.find(clave), std::string::npos) << l;
+      enmascaradas += l.find("First") != std::string::npos && l.find("****") != std::string::npos;
+    }
+    EXPECT_EQ(enmascaradas, 2);  // the packet log's lines of the user and the password
     rt::SetCommandLine({});
     NetAll_::ReadSwitchesAgain();
 

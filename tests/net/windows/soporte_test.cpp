@@ -6,6 +6,7 @@
 #include "mail_window_fixture.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
+#include "runtime/ui/window.h"
 #include "shell/services/ventana_mensaje.h"
 
 namespace merix::net::testing {
@@ -122,6 +123,51 @@ TEST_F(SoporteTest, TheUserComesFromTheDefaultIniAndF12TicksTheBox) {
   ui_.Type(w, "?USUARIO", "carla");
   Cierra(w);
   EXPECT_EQ(rt::DefaultIni().Fetch("KVSoporte", "Usuario"), "carla");
+}
+
+TEST_F(SoporteTest, TheFramesPictureGoesWithTheTicketAndIsDeletedAfter) {
+  // A frame window on a thread of its own, as the program's frame is.
+  rt::RegisterProcedure("MarcoPrueba", [](const rt::ProcedureArgs&) {
+    rt::Window marco(rt::WindowKind::MdiFrame, "MERIX - v8.0");
+    marco.Open();
+    dictionary::VentanaPrincipal.store(marco.Id());
+    while (auto e = marco.Accept())
+      if (e->code == rt::ev::CloseWindow) break;
+    marco.Close();
+    dictionary::VentanaPrincipal.store(0);
+    return std::string();
+  });
+  rt::StartProcedure("MarcoPrueba");
+  const int marco = ui_.WaitWindow("MERIX - v8.0");
+  ASSERT_NE(marco, 0);
+  Servidor s(carpetas_.Root() / "smtp", Modo::kPlano);
+  Configura(s.Puerto());
+  services::SoporteDesdeMensaje = 1;
+  const int w = Abrir();
+  const auto capturas = [] {
+    std::vector<fs::path> hay;
+    for (const auto& e : fs::directory_iterator(rt::UserTempFolder()))
+      if (e.path().filename().string().rfind("pantalla-", 0) == 0) hay.push_back(e.path());
+    return hay;
+  };
+  ASSERT_EQ(capturas().size(), 1u);
+  struct stat info {};
+  ASSERT_EQ(stat(capturas().front().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const std::string foto = merix::testing::ReadFile(capturas().front());
+  ui_.Type(w, "?MESSAGETEXT", "Ver la pantalla");
+  ui_.Press(w, "?SEND");
+  EXPECT_TRUE(Espera([&] { return !ui_.IsOpen(w); }));
+  const auto mensajes = s.Mensajes();
+  ASSERT_EQ(mensajes.size(), 1u);
+  const Reading r = ReadMessages(mensajes).front();
+  ASSERT_EQ(r.parts.size(), 4u);  // text, HTML, the picture, the audit log
+  EXPECT_EQ(r.parts[2].type, "image/jpeg");
+  EXPECT_EQ(r.parts[2].md5, Md5Hex(foto));
+  EXPECT_TRUE(Espera([&] { return capturas().empty(); }, 5s));
+  ui_.CloseBox(marco);
+  EXPECT_TRUE(ui_.WaitClosed(marco));
+  rt::UnregisterProcedure("MarcoPrueba");
 }
 
 TEST_F(SoporteTest, AFailedTicketKeepsEnviarDisabledAndShowsNoBox) {
