@@ -456,9 +456,9 @@ void EnvioEmail::Build() {
       {"?SECUREEMAILSTARTTLS", "Email Seguro (Comenzar TLS)", &a_.starttls,
        "There are two modes of SSL. This one switches to SSL after issueing the STARTTLS "
        "command.",
-       false, 120, 48},
+       false, 112, 48},
       {"?SSLMETHODTLSV1", "Forzar SSL/TLS v1", &a_.tls_v1,
-       "Nunca se usa una versión anterior a TLS 1.2.", true, 240, 48},
+       "Nunca se usa una versión anterior a TLS 1.2.", true, 246, 48},
       {"?DONTVERIFYREMOTECERTIFICATEWITHCAROOT", "No verificar Certificado Remoto con CA",
        &a_.no_verificar_ca, kTipSoloLectura, true, 12, 186},
       {"?DONTVERIFYREMOTECERTIFICATECOMMONNAME", "No veriicar Nombre Común de Certificado Remoto",
@@ -470,7 +470,7 @@ void EnvioEmail::Build() {
     w.Control(id).tip = c.tip;
     w.Control(id).read_only = c.solo_lectura;
     w.Control(id).enabled = !c.solo_lectura;
-    Coloca(id, c.x, c.y, c.x == 12 && c.y > 100 ? 220 : 110, 10);
+    Coloca(id, c.x, c.y, c.y > 100 ? 220 : c.x == 112 ? 130 : c.x == 12 ? 96 : 80, 10);
   }
   Coloca(w.Add(rt::ControlType::Group, "?GROUP4", "Autenticación SMTP (Opcional)", opciones), 8, 68,
          kAncho - 16, 46);
@@ -488,7 +488,7 @@ void EnvioEmail::Build() {
          116, kAncho - 16, 34);
   auto archivo = [&](const char* nombre, const char* rotulo, int y, core::FixedString<252>& v,
                      int& boton, const char* nombre_boton) {
-    w.Bind(Campo(opciones, nombre, rotulo, y, 210, 12, 96), rt::BindText(v));
+    w.Bind(Campo(opciones, nombre, rotulo, y, 192, 12, 114), rt::BindText(v));
     boton = w.Add(rt::ControlType::Button, nombre_boton, "...", opciones);
     Coloca(boton, 310, y, 16, 12);
   };

@@ -81,7 +81,7 @@ std::string CapturaDePantalla() {
 namespace {
 
 constexpr int kAncho = 320;
-constexpr int kAlto = 250;
+constexpr int kAlto = 270;
 constexpr const char* kClaveRemota = "SOFTWARE\\TeamViewer";
 
 class Soporte : public services::CommonWindow {
@@ -300,6 +300,25 @@ class Soporte : public services::CommonWindow {
     return c;
   }
 
+  // A text too long for one line, as prompts of one line each from `y`; the y below them.
+  int Renglones(int padre, const std::string& nombre, std::string_view texto, int y, int x = 8) {
+    constexpr std::size_t kPorRenglon = 84;
+    int n = 0;
+    while (!texto.empty()) {
+      std::size_t corte = texto.size();
+      if (core::CharCount(texto) > kPorRenglon) {
+        corte = texto.rfind(' ', kPorRenglon);
+        if (corte == std::string_view::npos || corte == 0) corte = kPorRenglon;
+      }
+      Coloca(GetWindow().Add(rt::ControlType::Prompt, nombre + ":" + std::to_string(++n),
+                             std::string(texto.substr(0, corte)), padre),
+             x, y, kAncho - 2 * x, 10);
+      y += 9;
+      texto = core::TrimBlanks(texto.substr(corte));
+    }
+    return y;
+  }
+
   void Build() {
     rt::Window& w = GetWindow();
     w.State().width = kAncho;
@@ -315,38 +334,35 @@ class Soporte : public services::CommonWindow {
     respuesta_control_ = Campo(general, "?REPLYTO", "Su email:", 46);
     w.Bind(respuesta_control_, rt::BindText(respuesta_));
     w.Bind(Campo(general, "?USUARIO", "Usuario:", 60), rt::BindText(usuario_));
-    Coloca(w.Add(rt::ControlType::Prompt, "?PROMPT:IMPORTANTE",
-                 "Importante: Todos los campos coloreados deben ser completados. Si algún campo "
-                 "no amerita, completar con \"No es necesario\".",
-                 general),
-           8, 82, kAncho - 16, 18);
-    Coloca(w.Add(rt::ControlType::Prompt, "?PROMPT:DESCARTE",
-                 "De considerarse que los datos son insuficientes, o se omite alguno, se "
-                 "descartará el ticket de soporte.",
-                 general),
-           8, 100, kAncho - 16, 18);
-    Coloca(w.Add(rt::ControlType::Group, "?GROUP2", "Texto del Mensaje:", general), 8, 118,
-           kAncho - 16, 76);
-    Coloca(w.Add(rt::ControlType::Prompt, "?PROMPT:HINT",
-                 "Describa con el mayor lujo de detalles posible cual es la consulta, duda, error "
-                 "o comportamiento que motiva la solicitud de soporte. Si accede al sistema en "
-                 "forma remota, por favor copie en el mensaje su ID de Teamviewer",
-                 general),
-           14, 128, kAncho - 28, 26);
+    int y = Renglones(general, "?PROMPT:IMPORTANTE",
+                      "Importante: Todos los campos coloreados deben ser completados. Si algún "
+                      "campo no amerita, completar con \"No es necesario\".",
+                      82);
+    y = Renglones(general, "?PROMPT:DESCARTE",
+                  "De considerarse que los datos son insuficientes, o se omite alguno, se "
+                  "descartará el ticket de soporte.",
+                  y + 2);
+    Coloca(w.Add(rt::ControlType::Group, "?GROUP2", "Texto del Mensaje:", general), 8, y + 2,
+           kAncho - 16, 214 - y);
+    y = Renglones(general, "?PROMPT:HINT",
+                  "Describa con el mayor lujo de detalles posible cual es la consulta, duda, "
+                  "error o comportamiento que motiva la solicitud de soporte. Si accede al "
+                  "sistema en forma remota, por favor copie en el mensaje su ID de Teamviewer",
+                  y + 12, 14);
     int texto = w.Add(rt::ControlType::Text, "?MESSAGETEXT", "", general);
     w.Control(texto).required = true;
     w.Bind(texto, rt::BindText(texto_));
-    Coloca(texto, 14, 156, kAncho - 28, 34);
+    Coloca(texto, 14, y + 2, kAncho - 28, 210 - y);
     int estado = w.Add(rt::ControlType::String, "?STATUS", "", general);
     w.Bind(estado, rt::BindText(estado_));
-    Coloca(estado, 8, 198, 180, 10);
+    Coloca(estado, 8, 218, 180, 10);
     int casilla = w.Add(rt::ControlType::Check, "?ADJUNTARPANTALLA:2",
                         "¿Adjuntar Captura de Pantalla?", general);
     w.Bind(casilla, rt::BindCheck(adjuntar_pantalla_));
     w.Control(casilla).tip = "Marca que indica que se debe adjuntar la pantalla";
-    Coloca(casilla, 190, 198, 120, 10);
+    Coloca(casilla, 190, 218, 120, 10);
     progreso_ = w.Add(rt::ControlType::Progress, "?OURPROGRESS", "", general);
-    Coloca(progreso_, 8, 210, kAncho - 16, 8);
+    Coloca(progreso_, 8, 230, kAncho - 16, 8);
     for (int c : {organizacion_control_, respuesta_control_}) w.Control(c).required = true;
     enviar_ = w.Add(rt::ControlType::Button, "?SEND", "  &Enviar");
     w.Control(enviar_).icon = "WAOK.ICO";
