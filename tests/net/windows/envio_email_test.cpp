@@ -275,5 +275,18 @@ TEST_F(EnvioEmailTest, ArgumentsPicksAndAWideSettingsFile) {
   EXPECT_TRUE(ui_.WaitClosed(w2));
 }
 
+TEST_F(EnvioEmailTest, AnotherUsersSettingsFileNeverGetsThePassword) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can hand a file to another user";
+  Ajustes(2525, Modo::kPlano);
+  const std::string antes = merix::testing::ReadFile(Datos() / "KVMail.ini");
+  ASSERT_EQ(chown((Datos() / "KVMail.ini").c_str(), 65534, 65534), 0);
+  const int w = Abrir("1");
+  EXPECT_TRUE(Mostro("pertenece a otro usuario"));
+  ui_.Press(w, "?CLOSE");
+  EXPECT_TRUE(ui_.WaitClosed(w));
+  EXPECT_TRUE(rt::WaitForProcedureThreads(30s));
+  EXPECT_EQ(merix::testing::ReadFile(Datos() / "KVMail.ini"), antes);
+}
+
 }  // namespace
 }  // namespace merix::net::testing
