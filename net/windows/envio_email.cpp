@@ -292,7 +292,7 @@ class EnvioEmail : public services::CommonWindow {
     mailer_.DELIVERYRECEIPTTO = "";
     mailer_.DISPOSITIONNOTIFICATIONTO = "";
     mailer_.REFERENCES = "";
-    mailer_.ATTACHMENTLIST = lista.ForMail();
+    mailer_.ATTACHMENTLIST = core::Utf8ToCp1252(lista.ForMail());
     mailer_.EMBEDLIST = "";
     mailer_.AUTHUSER = cp(a_.usuario);
     mailer_.AUTHPASSWORD = cp(a_.contrasena);

@@ -140,7 +140,13 @@ core::Outcome ReadAttachmentList(std::string_view text, AttachmentList& list) {
     if (fd < 0 || !fs::is_regular_file(p.path, ec))
       return core::Outcome::Fail("No se puede leer el archivo adjunto \"" + name +
                                  "\": el email no se envía.");
-    list.files.push_back(rt::PathText(p.path));
+    const std::string path = rt::PathText(p.path);
+    // The mail object names files in Windows-1252, as the program's texts are.
+    if (core::Cp1252ToUtf8(core::Utf8ToCp1252(path)) != path)
+      return core::Outcome::Fail("El nombre del archivo adjunto \"" + name +
+                                 "\" tiene caracteres que el programa no puede usar: el email no "
+                                 "se envía.");
+    list.files.push_back(path);
   }
   return {};
 }

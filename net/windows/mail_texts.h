@@ -52,7 +52,8 @@ struct AttachmentList {
   // The list as the mail object reads it: paths joined by ",", a path holding "," quoted.
   std::string ForMail() const;
 };
-// Every file must exist and be readable: the first one that is not is named in the refusal.
+// Every file must exist, be readable and have a name the mail object can hold (Windows-1252):
+// the first one that does not is named in the refusal.
 core::Outcome ReadAttachmentList(std::string_view text, AttachmentList& list);
 
 // The argument rule of the windows: a text that is neither an existing file nor holds "," is

@@ -264,7 +264,7 @@ class Soporte : public services::CommonWindow {
     mailer_.SUBJECT = cp(t.asunto);
     mailer_.REPLYTO = cp(respuesta_);
     mailer_.ORGANIZATION = cp(organizacion_);
-    mailer_.ATTACHMENTLIST = lista.ForMail();
+    mailer_.ATTACHMENTLIST = core::Utf8ToCp1252(lista.ForMail());
     mailer_.EMBEDLIST = "";
     mailer_.AUTHUSER = cp(usuario_smtp_);
     mailer_.AUTHPASSWORD = cp(clave_smtp_);

@@ -19,7 +19,7 @@ class EnvioEmailTest : public VentanaCorreoTest {
  protected:
   void SetUp() override {
     VentanaCorreoTest::SetUp();
-    adjunto_ = Datos() / "Libro IVA.pdf";
+    adjunto_ = Datos() / "Libro IVA Año.pdf";
     std::string bytes;
     for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7 % 256);
     merix::testing::WriteFile(adjunto_, bytes);
@@ -81,7 +81,7 @@ TEST_F(EnvioEmailTest, ModeZeroSendsOnTheFirstTickAndCloses) {
   EXPECT_EQ(r.texts.at("text/plain"),
             "Mensaje Generado Automaticamente\nSegunda línea");  // CR LF on the wire
   ASSERT_EQ(r.parts.size(), 2u);
-  EXPECT_EQ(r.parts[1].filename, "Libro IVA.pdf");
+  EXPECT_EQ(r.parts[1].filename, "Libro IVA Año.pdf");
   EXPECT_EQ(r.parts[1].md5, Md5Hex(merix::testing::ReadFile(adjunto_)));
   EXPECT_TRUE(Mensajes().empty()) << Mensajes().front();
 

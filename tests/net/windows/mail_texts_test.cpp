@@ -62,6 +62,9 @@ TEST(MailTextsTest, AttachmentsAreReadWholeOrRefused) {
   core::Outcome o = ReadAttachmentList(a + ", .\\falta.pdf", lista);
   ASSERT_FALSE(o);
   EXPECT_NE(o.error.find("falta.pdf"), std::string::npos) << o.error;
+  merix::testing::WriteFile(datos / "日本.pdf", "C");
+  o = ReadAttachmentList(".\\日本.pdf", lista);
+  EXPECT_NE(o.error.find("caracteres que el programa no puede usar"), std::string::npos);
   if (geteuid() != 0) {  // root reads whatever the modes say
     chmod((datos / "a.pdf").c_str(), 0);
     EXPECT_FALSE(ReadAttachmentList(a, lista));
