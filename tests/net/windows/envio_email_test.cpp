@@ -218,18 +218,21 @@ TEST_F(EnvioEmailTest, ACertificateForAnotherNameIsRejectedUnderStartTls) {
   EXPECT_TRUE(ui_.WaitClosed(w));
 }
 
-TEST_F(EnvioEmailTest, AServerThatIsDownLeavesTheWindowOpen) {
+TEST_F(EnvioEmailTest, AServerThatIsDownLeavesTheWindowOpenAndEnviarTriesAgain) {
   netio::testing::RefusingPort cerrado;
   Ajustes(cerrado.port, Modo::kPlano);
   const int w = Abrir("1");
   ui_.Press(w, "?SEND");
   EXPECT_TRUE(Espera([&] { return ui_.Value(w, "?STATUS") == "Ocurrió un error."; }));
   EXPECT_TRUE(ui_.IsOpen(w));
-  // "Enviar" tries again once the user asks.
+  // "Enviar" clears the failure and tries again with what the user corrected.
   EXPECT_TRUE(ui_.Enabled(w, "?SEND"));
-  Responde(rt::button::Yes);
-  ui_.Press(w, "?CLOSE");
-  EXPECT_TRUE(ui_.WaitClosed(w));
+  Servidor s(carpetas_.Root() / "smtp", Modo::kPlano);
+  ui_.PickTab(w, "?SHEET1", 2);
+  ui_.Type(w, "?PORT", std::to_string(s.Puerto()));
+  ui_.Press(w, "?SEND");
+  EXPECT_TRUE(Espera([&] { return !ui_.IsOpen(w); }));
+  Recibido(s);
 }
 
 TEST_F(EnvioEmailTest, MissingSettingsAskForThemAndKeepEnviarDisabled) {
