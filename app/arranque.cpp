@@ -12,6 +12,7 @@
 #include "dictionary/por_hilo.h"
 #include "dictionary/programa.h"
 #include "masters/maestros.h"
+#include "net/windows/ventanas_correo.h"
 #include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
 #include "shell/procedimientos_shell.h"
@@ -42,6 +43,7 @@ void RegistraProcedimientos() {
   masters::RegistrarProcedimientosMaestros();
   agenda::RegistrarProcedimientosAgenda();
   vouchers::RegistrarProcedimientosComprobantes();
+  net::RegistrarVentanasCorreo();
 }
 
 void PreparaProceso() {

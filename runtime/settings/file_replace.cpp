@@ -85,11 +85,31 @@ bool WriteAll(int fd, std::string_view content) {
 
 // Opens and locks the file that `path` names now. A writer that waited for the lock while another
 // replaced the file holds the lock of the old file; it notices and locks the new one.
-core::Outcome LockCurrentFile(const fs::path& path, int& fd_out, struct stat& info) {
+// An owner-only file that is missing is made 0600 here, so that no other user can open it in the
+// moment between its creation and its first write.
+bool CreateOwnerOnly(const fs::path& path, int* error) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.Get() < 0) {
+    if (errno == EEXIST) return true;
+    *error = errno;
+    return false;
+  }
+  ::fchmod(fd.Get(), 0600);
+  return true;
+}
+
+std::string OtherOwnerText(const fs::path& path) {
+  return "El archivo \"" + PathText(path) +
+         "\" pertenece a otro usuario: no se guarda en él ninguna contraseña.";
+}
+
+core::Outcome LockCurrentFile(const fs::path& path, int& fd_out, struct stat& info,
+                              FileAccess access) {
   for (;;) {
     int created = 0;
-    if (!CreateWithFolderMode(path, &created))
-      return core::Outcome::Fail(FailText("No se pudo abrir el archivo", path, created));
+    bool made = access == FileAccess::kOwnerOnly ? CreateOwnerOnly(path, &created)
+                                                 : CreateWithFolderMode(path, &created);
+    if (!made) return core::Outcome::Fail(FailText("No se pudo abrir el archivo", path, created));
     Descriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (fd.Get() < 0)
       return core::Outcome::Fail(FailText("No se pudo abrir el archivo", path, errno));
@@ -135,6 +155,18 @@ void ApplyFolderMode(const fs::path& path) {
   ::chmod(path.c_str(), NewFileMode(path.parent_path()));
 }
 
+core::Outcome RestrictToOwner(const fs::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    return core::Outcome::Fail(FailText("No se pudo leer el archivo", path, errno));
+  }
+  if (info.st_uid != ::geteuid()) return core::Outcome::Fail(OtherOwnerText(path));
+  if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0600) != 0)
+    return core::Outcome::Fail(FailText("No se pudo proteger el archivo", path, errno));
+  return {};
+}
+
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return std::nullopt;
@@ -142,7 +174,8 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
 }
 
 core::Outcome ReplaceFileLocked(const fs::path& named_path,
-                                const std::function<std::string(const std::string&)>& edit) {
+                                const std::function<std::string(const std::string&)>& edit,
+                                FileAccess access) {
   // A link keeps pointing at the file it names: the file behind it is the one replaced.
   std::error_code ec;
   fs::path path = named_path;
@@ -151,15 +184,23 @@ core::Outcome ReplaceFileLocked(const fs::path& named_path,
     return core::Outcome::Fail(FailText("No se pudo abrir el archivo", named_path, ec.value()));
   int raw_fd = -1;
   struct stat info;
-  if (core::Outcome locked = LockCurrentFile(path, raw_fd, info); !locked) return locked;
+  if (core::Outcome locked = LockCurrentFile(path, raw_fd, info, access); !locked) return locked;
   Descriptor fd(raw_fd);  // the lock lasts until this closes, after the rename
+  unsigned mode = info.st_mode & 07777;
+  if (access == FileAccess::kOwnerOnly) {
+    if (info.st_uid != ::geteuid()) return core::Outcome::Fail(OtherOwnerText(path));
+    // Narrowed before the new content exists anywhere, so the old file's readers lose it first.
+    if ((mode & 077) != 0 && ::fchmod(fd.Get(), 0600) != 0)
+      return core::Outcome::Fail(FailText("No se pudo proteger el archivo", path, errno));
+    mode = 0600;
+  }
 
   std::optional<std::string> content = ReadDescriptor(fd.Get());
   if (!content) return core::Outcome::Fail(FailText("No se pudo leer el archivo", path, errno));
   std::string changed = edit(*content);
   if (changed == *content) return {};
 
-  const ReplaceResult replaced = ReplaceFileContent(path, changed, info.st_mode & 07777);
+  const ReplaceResult replaced = ReplaceFileContent(path, changed, mode);
   if (replaced) return {};
   if (replaced.failed == ReplaceResult::Step::kCreate)
     return core::Outcome::Fail(

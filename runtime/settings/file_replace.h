@@ -41,9 +41,20 @@ struct ReplaceResult {
 ReplaceResult ReplaceFileContent(const std::filesystem::path& path, std::string_view bytes,
                                  std::optional<unsigned> mode);
 
+// Who may read a settings file. kOwnerOnly is for the files that keep a password: created 0600
+// whatever its folder grants, a file found with wider bits narrowed to 0600 before anything is
+// written to it, and a file another user owns refused.
+enum class FileAccess { kFolder, kOwnerOnly };
+
 // Locks `path` (creating it empty, with NewFileMode, when missing), reads it, and when `edit` gives
-// a different content, replaces the file with it. The file keeps its permission bits.
+// a different content, replaces the file with it. The file keeps its permission bits, narrowed
+// to 0600 under kOwnerOnly.
 core::Outcome ReplaceFileLocked(const std::filesystem::path& path,
-                                const std::function<std::string(const std::string&)>& edit);
+                                const std::function<std::string(const std::string&)>& edit,
+                                FileAccess access = FileAccess::kFolder);
+
+// Makes an existing file its owner's alone: 0600 when its bits were wider. Refused, in Spanish,
+// when another user owns it. A missing file is left missing and is no failure.
+core::Outcome RestrictToOwner(const std::filesystem::path& path);
 
 }  // namespace merix::rt

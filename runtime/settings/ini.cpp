@@ -177,9 +177,16 @@ core::Outcome IniFile::Update(std::string_view section, std::string_view key,
   if (core::Outcome valid = CheckEntry(section, key, value); !valid) return valid;
   ResolvedPath path = Path();
   if (!path) return core::Outcome::Fail(path.error);
-  return ReplaceFileLocked(path.path, [&](const std::string& content) {
-    return UpdateIniText(content, section, key, value);
-  });
+  return ReplaceFileLocked(
+      path.path,
+      [&](const std::string& content) { return UpdateIniText(content, section, key, value); },
+      access_);
+}
+
+core::Outcome IniFile::Restrict() const {
+  ResolvedPath path = Path();
+  if (!path) return core::Outcome::Fail(path.error);
+  return RestrictToOwner(path.path);
 }
 
 IniFile DefaultIni() {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "runtime/core/outcome.h"
+#include "runtime/settings/file_replace.h"
 #include "runtime/settings/paths.h"
 
 namespace merix::rt {
@@ -42,10 +43,20 @@ class IniFile {
   // The file's path, or the reason its name cannot be a path.
   ResolvedPath Path() const;
 
+  // For a file that keeps a password: every write leaves it its owner's alone (FileAccess in
+  // file_replace.h), and a file of another user is refused.
+  IniFile& OwnerOnly() {
+    access_ = FileAccess::kOwnerOnly;
+    return *this;
+  }
+  // Narrows the file as it stands to its owner (RestrictToOwner); a missing file is fine.
+  core::Outcome Restrict() const;
+
  private:
   IniFile() = default;
   std::string name_;
   std::filesystem::path path_;  // set by AtPath
+  FileAccess access_ = FileAccess::kFolder;
 };
 
 // The runtime's default INI file (WIN.INI in the config folder), read and written without a

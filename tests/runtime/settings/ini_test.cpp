@@ -188,6 +188,44 @@ TEST_F(IniTest, ANewFileGetsWhatItsFolderAllowsNotTheUmask) {
   umask(before);
 }
 
+// A file that keeps a password is its owner's alone, whatever the data folder grants, from its
+// first write; one found wider is narrowed before the write; one of another user is refused.
+TEST_F(IniTest, OwnerOnlyFilesAreNeverWiderThan0600) {
+  const mode_t before = umask(0);
+  ASSERT_EQ(chmod(data_.c_str(), 02770), 0);
+  auto mode = [&](const char* name) {
+    struct stat info {};
+    stat((data_ / name).c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  ASSERT_TRUE(IniFile(".\\KVMail.ini").OwnerOnly().Update("EmailSend", "Password", "x"));
+  EXPECT_EQ(mode("KVMail.ini"), 0600u);
+
+  WriteFile(data_ / "abierto.ini", "[EmailSend]\nServer=smtp\n");
+  ASSERT_EQ(chmod((data_ / "abierto.ini").c_str(), 0644), 0);
+  ASSERT_TRUE(IniFile(".\\abierto.ini").OwnerOnly().Update("EmailSend", "Password", "x"));
+  EXPECT_EQ(mode("abierto.ini"), 0600u);
+  EXPECT_EQ(IniFile(".\\abierto.ini").Fetch("EmailSend", "Server"), "smtp");
+
+  WriteFile(data_ / "leido.ini", "[EmailSend]\n");
+  ASSERT_EQ(chmod((data_ / "leido.ini").c_str(), 0664), 0);
+  ASSERT_TRUE(IniFile(".\\leido.ini").Restrict());
+  EXPECT_EQ(mode("leido.ini"), 0600u);
+  EXPECT_TRUE(IniFile(".\\falta.ini").Restrict());
+  EXPECT_FALSE(fs::exists(data_ / "falta.ini"));
+
+  if (geteuid() == 0) {  // only root can hand a file to another user
+    WriteFile(data_ / "ajeno.ini", "[EmailSend]\n");
+    ASSERT_EQ(chown((data_ / "ajeno.ini").c_str(), 65534, 65534), 0);
+    core::Outcome o = IniFile(".\\ajeno.ini").OwnerOnly().Update("EmailSend", "Password", "x");
+    EXPECT_NE(o.error.find("pertenece a otro usuario"), std::string::npos) << o.error;
+    EXPECT_EQ(ReadFile(data_ / "ajeno.ini"), "[EmailSend]\n");
+    EXPECT_FALSE(IniFile(".\\ajeno.ini").Restrict());
+  }
+  chmod(data_.c_str(), 0755);
+  umask(before);
+}
+
 // Four threads in each of two processes write keys of their own into one file; every key must
 // be there at the end.
 TEST_F(IniTest, WritersInThreadsAndProcessesLoseNoKey) {
