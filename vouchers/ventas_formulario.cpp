@@ -224,6 +224,14 @@ class VentanaFormularioVentas : public services::UpdateForm {
     return UpdateForm::PrimeRecord();
   }
 
+  // The rates are taken before the frame keeps the record's starting values, so that Cancel on a
+  // voucher left as it opened asks nothing.
+  int PrepareRecord() override {
+    int rv = UpdateForm::PrepareRecord();
+    if (rv == rt::kLevelBenign) TomaAlicuotas();
+    return rv;
+  }
+
   void Refresh() override {
     UpdateForm::Refresh();
     if (AcceptingAll()) return;
@@ -274,6 +282,7 @@ class VentanaFormularioVentas : public services::UpdateForm {
   dictionary::CategIVARecord& Categoria() {
     return dictionary::Access(dictionary::CategIVADecl()).Buffer<dictionary::CategIVARecord>();
   }
+  void TomaAlicuotas();
   bool LeeCliente();
   bool LeeCategoria();
   void TomaCategoria();
@@ -307,16 +316,20 @@ int DeshabilitarRecalculo(services::UpdateForm& form, int) {
   return Formulario(form).CambiaCierre(1);
 }
 
+// A closed voucher keeps the rates it was closed with: its VAT may already stand in a definitive
+// book and a tax file. The others take the current article rates.
+void VentanaFormularioVentas::TomaAlicuotas() {
+  VentasRecord& v = Venta();
+  if (v.ComprobanteCerrado != 0) return;
+  v.Alicuota_Gravado_1 = AlicuotaArticuloActual(1).alicuota;
+  v.Alicuota_Gravado_2 = AlicuotaArticuloActual(2).alicuota;
+  v.Alicuota_Gravado_3 = AlicuotaArticuloActual(3).alicuota;
+  v.Alicuota_Gravado_4 = AlicuotaArticuloActual(4).alicuota;
+}
+
 void VentanaFormularioVentas::OwnSteps() {
   VentasRecord& v = Venta();
-  // A closed voucher keeps the rates it was closed with: its VAT may already stand in a
-  // definitive book and a tax file. The others take the current article rates.
-  if (v.ComprobanteCerrado == 0) {
-    v.Alicuota_Gravado_1 = AlicuotaArticuloActual(1).alicuota;
-    v.Alicuota_Gravado_2 = AlicuotaArticuloActual(2).alicuota;
-    v.Alicuota_Gravado_3 = AlicuotaArticuloActual(3).alicuota;
-    v.Alicuota_Gravado_4 = AlicuotaArticuloActual(4).alicuota;
-  }
+  TomaAlicuotas();                                     // view mode prepares no record
   GetWindow().Control("?CERRARCPTE").enabled = false;  // until the header is confirmed
   HabilitaControles();
   for (const char* boton : {"?BUTTON16", "?BUTTON17"}) {

@@ -68,9 +68,35 @@ TEST_F(FormularioVentasTest, ANewVoucherIsPrimedWithTodayTheUserAndTheArticleRat
   EXPECT_TRUE(ui_.Control(w, "?BUTTON5").enabled);
   EXPECT_FALSE(ui_.Control(w, "?CERRARCPTE").enabled);
   ASSERT_EQ(Ventas().size(), 1u);  // the held record
-  Responder({rt::button::No});
   Cancelar(w);
   EXPECT_TRUE(Ventas().empty());
+}
+
+// The form takes the current rates before it keeps the record's starting values: Cancel on a
+// voucher left as it opened asks nothing and writes nothing, whatever rates it was stored with.
+TEST_F(FormularioVentasTest, CancelOnAnUntouchedVoucherAsksNothing) {
+  VentasRecord viejas;  // stored before the rates changed
+  viejas.Fecha = core::Today();
+  viejas.Alicuota_Gravado_1 = *core::Decimal::Parse("19");
+  const std::uint32_t codigo = AgregarVenta(viejas);
+  for (int request : {rt::RequestInsert, rt::RequestChange}) {
+    SCOPED_TRACE(request);
+    int w = AbrirFormulario(request, codigo);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(ui_.Value(w, "?VEN:ALICUOTA_GRAVADO_1"), " %21,00");
+    Cancelar(w);
+    EXPECT_TRUE(Mostrados().empty());
+    ASSERT_EQ(Ventas().size(), 1u);
+    EXPECT_EQ(Ventas()[0].Alicuota_Gravado_1.Value(), *core::Decimal::Parse("19"));
+  }
+  // A change typed is still asked about.
+  int w = AbrirFormulario(rt::RequestChange, codigo);
+  ASSERT_NE(w, 0);
+  ui_.Type(w, "?VEN:Descripcion", "Cambiada");
+  ASSERT_TRUE(ui_.Settle(w));
+  Responder({rt::button::No});
+  Cancelar(w);
+  ASSERT_EQ(Mostrados().size(), 1u);
 }
 
 TEST_F(FormularioVentasTest, ADateBeyondTheToleranceWarnsOnInsertOnly) {
