@@ -139,8 +139,9 @@ services::FormLookup LookupCliente() {
   l.related = &dictionary::ClientesDecl();
   l.related_key = "CLI:CLI01";
   l.related_field = "CLI:Cod_Cliente";
+  // No customer shows no tax number (blank when 0), not "00-00000000-0".
   l.descriptions = {{"?CLI:Nombre_Cliente", "CLI:Nombre_Cliente", "@s40"},
-                    {"?CLI:CUIT_CLIENTE", "CLI:CUIT_CLIENTE", "@P##-########-#P"},
+                    {"?CLI:CUIT_CLIENTE", "CLI:CUIT_CLIENTE", "@P##-########-#PB"},
                     {"?CLI:Domicilio_Cliente", "CLI:Domicilio_Cliente", "@s40"}};
   l.chained = {{"CLI:COD_IVA", &dictionary::CategIVADecl(), "IVA:IVA01", "IVA:Cod_Iva"},
                {"CLI:COD_POSTAL", &dictionary::LocalidadesDecl(), "LOC:LOC01", "LOC:Cod_Postal"}};

@@ -3,12 +3,15 @@
 // to have each window written there.
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
@@ -22,6 +25,7 @@
 #include "runtime/ui/message.h"
 #include "runtime/ui/procedure_window.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/shell/qt/anchos_qt.h"
 #include "tests/support/table_records.h"
 #include "vouchers/procedimientos_comprobantes.h"
 #include "vouchers/ventas.h"
@@ -37,11 +41,17 @@ void Datos() {
   iva.DiscriminaIVA = 1;
   iva.LETRACOMPROBANTE = "A";
   merix::testing::AddRecord(dictionary::CategIVADecl(), iva);
-  iva.Cod_Iva = 6;
-  iva.Descripcion = "21%";
+  // Four article rates, one for each rate box; the last one read is not a customer's category.
   iva.SoloArticulos = 1;
   iva.LETRACOMPROBANTE = "";
-  merix::testing::AddRecord(dictionary::CategIVADecl(), iva);
+  const std::pair<std::int16_t, const char*> articulos[] = {
+      {6, "21"}, {7, "10.5"}, {8, "27"}, {9, "2.5"}};
+  for (const auto& [codigo, alicuota] : articulos) {
+    iva.Cod_Iva = codigo;
+    iva.Descripcion = std::string(alicuota) + "%";
+    iva.Alicuota1 = *core::Decimal::Parse(alicuota);
+    merix::testing::AddRecord(dictionary::CategIVADecl(), iva);
+  }
   dictionary::ClientesRecord c;
   c.Cod_Cliente = 1;
   c.Nombre_Cliente = "Gómez Beto";
@@ -80,6 +90,24 @@ TEST_F(QtTest, TheSalesFormAndTheCancelledVoucherWindow) {
       done);
   int f = WaitWindow("Actualizando un registro de Comprobante de Ventas");
   ASSERT_NE(f, 0);
+  // The rate boxes show the four article rates, the header without a customer shows no
+  // category and no tax number, and every entry is wide enough for what it shows.
+  auto texto = [&](const char* control) {
+    QWidget* w = Server().ControlWidget(f, control);
+    if (auto* e = dynamic_cast<QLineEdit*>(w)) return e->text().trimmed().toStdString();
+    if (auto* l = dynamic_cast<QLabel*>(w)) return l->text().trimmed().toStdString();
+    return std::string("(sin control)");
+  };
+  ASSERT_TRUE(Until([&] { return texto("?LVE:NombreUsuario") == "Ana Operadora"; }));
+  const std::pair<const char*, const char*> tasas[] = {{"?VEN:ALICUOTA_GRAVADO_1", "%21,00"},
+                                                       {"?VEN:ALICUOTA_GRAVADO_2", "%10,50"},
+                                                       {"?VEN:ALICUOTA_GRAVADO_3", "%27,00"},
+                                                       {"?VEN:ALICUOTA_GRAVADO_4", "%2,50"}};
+  for (const auto& [control, tasa] : tasas) EXPECT_EQ(texto(control), tasa) << control;
+  EXPECT_EQ(texto("?IVA:Descripcion"), "");
+  EXPECT_EQ(texto("?CLI:CUIT_CLIENTE"), "");
+  EXPECT_EQ(texto("?CLI:Nombre_Cliente"), "");
+  EXPECT_EQ(Estrechos(Server().WindowWidget(f)), std::vector<std::string>{});
   auto* hoja = Server().ControlWidget(f, "?CurrentTab")->findChild<QTabBar*>();
   ASSERT_NE(hoja, nullptr);
   Capture(f, "ventas_formulario");
@@ -87,7 +115,7 @@ TEST_F(QtTest, TheSalesFormAndTheCancelledVoucherWindow) {
   QTest::qWait(300);
   Capture(f, "ventas_formulario_control_kv");
   hoja->setCurrentIndex(0);
-  // Cancel asks whether to keep the changes the form made at its start; "No" drops them.
+  // Cancel on a voucher left as it opened asks nothing; were it to ask, "No" drops the voucher.
   SetMessageHook([](const MessageArgs&) { return button::No; });
   auto* cancelar = Widget<QAbstractButton>(f, "?CANCEL");
   ASSERT_NE(cancelar, nullptr);
