@@ -292,6 +292,7 @@ class VentanaFormularioVentas : public services::UpdateForm {
   void CambiaCliente();
   void ConfirmaEncabezado();
   bool Guardar();
+  void Deshace(const VentasRecord& antes);
   void MuestraDuplicado();
   bool Recalcula();
 
@@ -526,12 +527,21 @@ int VentanaFormularioVentas::CerrarComprobante() {
   v.ComprobanteCerrado = 1;
   v.Inactivo = 1;
   if (!Guardar()) {
-    v = antes;
-    GetWindow().Display();
+    Deshace(antes);
     return rt::kLevelBenign;
   }
   Post(rt::ev::Completed);
   return rt::kLevelBenign;
+}
+
+// A write refused leaves the voucher as it stood before, except for a number found taken
+// meanwhile, which stays cleared.
+void VentanaFormularioVentas::Deshace(const VentasRecord& antes) {
+  VentasRecord& v = Venta();
+  const double numero = v.NroComprobante;
+  v = antes;
+  v.NroComprobante = numero;
+  GetWindow().Display();
 }
 
 int VentanaFormularioVentas::CambiaCierre(std::uint8_t cerrado) {
@@ -539,10 +549,7 @@ int VentanaFormularioVentas::CambiaCierre(std::uint8_t cerrado) {
   VentasRecord antes = v;
   v.ComprobanteCerrado = cerrado;
   v.Inactivo = cerrado;
-  if (!Guardar()) {
-    v = antes;
-    GetWindow().Display();
-  }
+  if (!Guardar()) Deshace(antes);
   HabilitaControles();
   return rt::kLevelBenign;
 }
