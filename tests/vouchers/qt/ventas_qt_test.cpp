@@ -1,14 +1,16 @@
-// The sales voucher windows under the Qt back end: the form of a new voucher (both tabs) and the
-// cancelled-voucher window, opened and cancelled as a user does. Set MERIX_CAPTURAS to a folder
-// to have each window written there.
+// The sales voucher windows under the Qt back end: the form of a new voucher (both tabs), the
+// cancelled-voucher window, opened and cancelled as a user does, and the browse. Set MERIX_CAPTURAS
+// to a folder to have each window written there.
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
+#include "runtime/core/date.h"
 #include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
@@ -136,6 +139,81 @@ TEST_F(QtTest, TheSalesFormAndTheCancelledVoucherWindow) {
   EXPECT_TRUE(WaitClosed(a));
   EXPECT_TRUE(Until([&] { return hecho.load(); }));
   SetMessageHook(nullptr);
+  ASSERT_TRUE(LeaveDataFolder(carpeta));
+}
+
+// The browse with one row of each kind: closed (blue), quote (ticked), open in a form (yellow
+// number), over its customer's credit (red name) and cancelled; its buttons inside the window and
+// wide enough. With MERIX_PAUSA set to seconds, the browse stays open that long on a real display.
+TEST_F(QtTest, TheSalesBrowseWithAClosedAndAQuoteRow) {
+  std::filesystem::path carpeta =
+      std::filesystem::temp_directory_path() / ("ventas_qt_b_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(carpeta);
+  StorageConfig config;
+  config.data_folder = carpeta.string();
+  ASSERT_EQ(ConfigureStorage(config), "");
+  dictionary::ReiniciaVariablesGlobales();
+  dictionary::InstallThreadSetup();
+  vouchers::RegistrarProcedimientosComprobantes();
+  Datos();
+  dictionary::ClientesRecord c;
+  c.Cod_Cliente = 3;
+  c.Nombre_Cliente = "Moroso Mario";
+  c.COD_IVA = 2;
+  merix::testing::AddRecord(dictionary::ClientesDecl(), c);
+  struct Fila {
+    const char* tipo;
+    std::uint16_t cliente;
+    std::uint8_t cerrado, presupuesto, en_edicion, excede;
+    const char* total;
+    const char* descripcion;
+  };
+  const Fila filas[] = {
+      {"FC", 1, 1, 0, 0, 0, "1210", "Venta cerrada"},
+      {"PR", 1, 0, 1, 0, 0, "605", "Presupuesto de obra"},
+      {"FC", 1, 0, 0, 1, 0, "242", "En edición en otra terminal"},
+      {"FC", 3, 0, 0, 0, 1, "3630", "Excede el saldo del cliente"},
+      {"FC", 0, 1, 0, 0, 0, "0", "Anulado por error de impresión"},
+  };
+  std::uint32_t codigo = 0;
+  for (const Fila& f : filas) {
+    dictionary::VentasRecord v;
+    v.Cod_CpteVenta = ++codigo;
+    v.Fecha = core::Date(3, 1, 2026) + static_cast<long>(codigo);
+    v.TipoComprobante = f.tipo;
+    v.LetraComprobante = "A";
+    v.NroComprobante = 100000000.0 + codigo;
+    v.Cod_Cliente = f.cliente;
+    v.ComprobanteCerrado = v.Inactivo = f.cerrado;
+    v.Presupuesto = f.presupuesto;
+    v.EnEdicion = f.en_edicion;
+    v.ExcedeSaldo = f.excede;
+    v.MontoTotal = *core::Decimal::Parse(f.total);
+    v.Descripcion = f.descripcion;
+    merix::testing::AddRecord(dictionary::VentasDecl(), v);
+  }
+  std::atomic<bool> fin{false};
+  RunOnThread([] { CallProcedure("ExaminarVentas"); }, fin);
+  int w = WaitWindow("Examinando el archivo de Ventas");
+  ASSERT_NE(w, 0);
+  auto* activos = Widget<QCheckBox>(w, "?SOLOACTIVOS");
+  ASSERT_NE(activos, nullptr);
+  QTest::mouseClick(activos, Qt::LeftButton, {}, QPoint(4, activos->height() / 2));
+  ASSERT_TRUE(Until([&] { return !activos->isChecked(); }));
+  QTest::qWait(500);
+  QWidget* cuerpo = Server().WindowWidget(w);
+  for (const char* boton : {"?BUTTON9", "?INSERT", "?CHANGE", "?DELETE", "?CLOSE"}) {
+    auto* b = Widget<QAbstractButton>(w, boton);
+    ASSERT_NE(b, nullptr) << boton;
+    EXPECT_TRUE(cuerpo->rect().contains(QRect(b->mapTo(cuerpo, QPoint()), b->size()))) << boton;
+  }
+  EXPECT_EQ(Estrechos(cuerpo), std::vector<std::string>{});
+  Capture(w, "ventas_examinar");
+  if (const char* pausa = std::getenv("MERIX_PAUSA")) QTest::qWait(1000 * std::atoi(pausa));
+  auto* cerrar = Widget<QAbstractButton>(w, "?CLOSE");
+  QTest::mouseClick(cerrar, Qt::LeftButton);
+  EXPECT_TRUE(WaitClosed(w));
+  EXPECT_TRUE(Until([&] { return fin.load(); }));
   ASSERT_TRUE(LeaveDataFolder(carpeta));
 }
 
