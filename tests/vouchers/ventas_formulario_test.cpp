@@ -9,6 +9,7 @@
 #include "dictionary/table_access.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/picture.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/procedures.h"
 #include "tests/support/table_records.h"
 #include "tests/vouchers/ventas_fixture.h"
@@ -299,6 +300,9 @@ TEST_F(FormularioVentasTest, ClosingAsksSavesAndLeavesTheVoucherClosedUntilReope
 TEST_F(FormularioVentasTest, TheLookupReplacesCategoryAndLetterAtOnce) {
   int w = AbrirFormulario(rt::RequestInsert);
   ASSERT_NE(w, 0);
+  // No customer yet: no category (not the last article rate read) and no tax number.
+  EXPECT_EQ(ui_.Value(w, "?IVA:Descripcion"), "");
+  EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?CLI:CUIT_CLIENTE")), "");
   ui_.Type(w, "?VEN:Cod_Cliente", std::to_string(kInscripto));
   ASSERT_TRUE(ui_.Settle(w));
   EXPECT_EQ(ui_.Value(w, "?VEN:LETRACOMPROBANTE"), "A");
@@ -311,6 +315,7 @@ TEST_F(FormularioVentasTest, TheLookupReplacesCategoryAndLetterAtOnce) {
   EXPECT_EQ(ui_.Value(w, "?VEN:LETRACOMPROBANTE"), "B");
   EXPECT_EQ(ui_.Value(w, "?IVA:Descripcion"), "Consumidor Final");
   EXPECT_EQ(ui_.Value(w, "?CLI:Nombre_Cliente"), "Pérez Dario");
+  EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?CLI:CUIT_CLIENTE")), "");  // none recorded
   Responder({rt::button::No});
   Cancelar(w);
 }
