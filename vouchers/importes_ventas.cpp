@@ -75,6 +75,7 @@ void CargaDatosIVA() {
     if (slot <= kAlicuotasArticulos)
       FijaAlicuotaArticulo(slot++, {categoria.Cod_Iva, categoria.Alicuota1});
   }
+  archivo.Clear();  // the last category read is no one's: a form must not show it
   iva.Close();
 }
 

@@ -10,6 +10,7 @@
 namespace merix::vouchers {
 
 void RegistrarProcedimientosComprobantes() {
+  rt::RegisterPlainProcedure<ExaminarVentas>("ExaminarVentas");
   rt::RegisterPlainProcedure<FormularioVentas>("FormularioVentas");
   rt::RegisterPlainProcedure<CargarCpteAnulado>("CargarCpteAnulado");
   rt::RegisterPlainProcedure<ExaminarCompras>("ExaminarCompras");

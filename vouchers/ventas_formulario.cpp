@@ -139,8 +139,9 @@ services::FormLookup LookupCliente() {
   l.related = &dictionary::ClientesDecl();
   l.related_key = "CLI:CLI01";
   l.related_field = "CLI:Cod_Cliente";
+  // No customer shows no tax number (blank when 0), not "00-00000000-0".
   l.descriptions = {{"?CLI:Nombre_Cliente", "CLI:Nombre_Cliente", "@s40"},
-                    {"?CLI:CUIT_CLIENTE", "CLI:CUIT_CLIENTE", "@P##-########-#P"},
+                    {"?CLI:CUIT_CLIENTE", "CLI:CUIT_CLIENTE", "@P##-########-#PB"},
                     {"?CLI:Domicilio_Cliente", "CLI:Domicilio_Cliente", "@s40"}};
   l.chained = {{"CLI:COD_IVA", &dictionary::CategIVADecl(), "IVA:IVA01", "IVA:Cod_Iva"},
                {"CLI:COD_POSTAL", &dictionary::LocalidadesDecl(), "LOC:LOC01", "LOC:Cod_Postal"}};
@@ -224,6 +225,14 @@ class VentanaFormularioVentas : public services::UpdateForm {
     return UpdateForm::PrimeRecord();
   }
 
+  // The rates are taken before the frame keeps the record's starting values, so that Cancel on a
+  // voucher left as it opened asks nothing.
+  int PrepareRecord() override {
+    int rv = UpdateForm::PrepareRecord();
+    if (rv == rt::kLevelBenign) TomaAlicuotas();
+    return rv;
+  }
+
   void Refresh() override {
     UpdateForm::Refresh();
     if (AcceptingAll()) return;
@@ -274,6 +283,7 @@ class VentanaFormularioVentas : public services::UpdateForm {
   dictionary::CategIVARecord& Categoria() {
     return dictionary::Access(dictionary::CategIVADecl()).Buffer<dictionary::CategIVARecord>();
   }
+  void TomaAlicuotas();
   bool LeeCliente();
   bool LeeCategoria();
   void TomaCategoria();
@@ -282,6 +292,7 @@ class VentanaFormularioVentas : public services::UpdateForm {
   void CambiaCliente();
   void ConfirmaEncabezado();
   bool Guardar();
+  void Deshace(const VentasRecord& antes);
   void MuestraDuplicado();
   bool Recalcula();
 
@@ -307,16 +318,20 @@ int DeshabilitarRecalculo(services::UpdateForm& form, int) {
   return Formulario(form).CambiaCierre(1);
 }
 
+// A closed voucher keeps the rates it was closed with: its VAT may already stand in a definitive
+// book and a tax file. The others take the current article rates.
+void VentanaFormularioVentas::TomaAlicuotas() {
+  VentasRecord& v = Venta();
+  if (v.ComprobanteCerrado != 0) return;
+  v.Alicuota_Gravado_1 = AlicuotaArticuloActual(1).alicuota;
+  v.Alicuota_Gravado_2 = AlicuotaArticuloActual(2).alicuota;
+  v.Alicuota_Gravado_3 = AlicuotaArticuloActual(3).alicuota;
+  v.Alicuota_Gravado_4 = AlicuotaArticuloActual(4).alicuota;
+}
+
 void VentanaFormularioVentas::OwnSteps() {
   VentasRecord& v = Venta();
-  // A closed voucher keeps the rates it was closed with: its VAT may already stand in a
-  // definitive book and a tax file. The others take the current article rates.
-  if (v.ComprobanteCerrado == 0) {
-    v.Alicuota_Gravado_1 = AlicuotaArticuloActual(1).alicuota;
-    v.Alicuota_Gravado_2 = AlicuotaArticuloActual(2).alicuota;
-    v.Alicuota_Gravado_3 = AlicuotaArticuloActual(3).alicuota;
-    v.Alicuota_Gravado_4 = AlicuotaArticuloActual(4).alicuota;
-  }
+  TomaAlicuotas();                                     // view mode prepares no record
   GetWindow().Control("?CERRARCPTE").enabled = false;  // until the header is confirmed
   HabilitaControles();
   for (const char* boton : {"?BUTTON16", "?BUTTON17"}) {
@@ -512,12 +527,21 @@ int VentanaFormularioVentas::CerrarComprobante() {
   v.ComprobanteCerrado = 1;
   v.Inactivo = 1;
   if (!Guardar()) {
-    v = antes;
-    GetWindow().Display();
+    Deshace(antes);
     return rt::kLevelBenign;
   }
   Post(rt::ev::Completed);
   return rt::kLevelBenign;
+}
+
+// A write refused leaves the voucher as it stood before, except for a number found taken
+// meanwhile, which stays cleared.
+void VentanaFormularioVentas::Deshace(const VentasRecord& antes) {
+  VentasRecord& v = Venta();
+  const double numero = v.NroComprobante;
+  v = antes;
+  v.NroComprobante = numero;
+  GetWindow().Display();
 }
 
 int VentanaFormularioVentas::CambiaCierre(std::uint8_t cerrado) {
@@ -525,10 +549,7 @@ int VentanaFormularioVentas::CambiaCierre(std::uint8_t cerrado) {
   VentasRecord antes = v;
   v.ComprobanteCerrado = cerrado;
   v.Inactivo = cerrado;
-  if (!Guardar()) {
-    v = antes;
-    GetWindow().Display();
-  }
+  if (!Guardar()) Deshace(antes);
   HabilitaControles();
   return rt::kLevelBenign;
 }

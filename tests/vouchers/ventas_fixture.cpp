@@ -9,6 +9,7 @@
 #include "runtime/threads/context.h"
 #include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
+#include "tests/support/list_texts.h"
 #include "tests/support/table_records.h"
 #include "vouchers/importes_ventas.h"
 #include "vouchers/procedimientos_comprobantes.h"
@@ -115,6 +116,27 @@ int VentasTest::AbrirFormulario(int request, std::uint32_t codigo) {
   });
   rt::StartProcedure("LlamadorVentas");
   return Ventana(kTituloFormulario);
+}
+
+int VentasTest::Examinar() {
+  rt::RegisterProcedure("LlamadorVentas", [](const rt::ProcedureArgs&) {
+    dictionary::SolicitudGlobal() = 0;
+    rt::CallProcedure("ExaminarVentas");
+    return std::string();
+  });
+  rt::StartProcedure("LlamadorVentas");
+  return Ventana(kTituloExaminar);
+}
+
+void VentasTest::Cerrar(int w) {
+  ASSERT_TRUE(ui_.Settle(w));
+  ui_.Press(w, "?CLOSE");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+}
+
+std::vector<std::string> VentasTest::Columna(int w, int column) {
+  return merix::testing::ColumnTexts(ui_.Control(w, "?List"), static_cast<std::size_t>(column));
 }
 
 std::uint32_t VentasTest::AgregarVenta(dictionary::VentasRecord v) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "dictionary/archivos_maestros.h"
@@ -16,6 +17,7 @@ namespace merix::vouchers {
 
 inline constexpr const char* kTituloFormulario =
     "Actualizando un registro de Comprobante de Ventas";
+inline constexpr const char* kTituloExaminar = "Examinando el archivo de Ventas";
 
 class VentasTest : public services::FormularioTest {
  protected:
@@ -27,6 +29,11 @@ class VentasTest : public services::FormularioTest {
   int AbrirFormulario(int request, std::uint32_t codigo = 0);
   // Adds a voucher as it stands; its Cod_CpteVenta is the next one when 0. Returns the code.
   std::uint32_t AgregarVenta(dictionary::VentasRecord v);
+  // Opens the browse as the frame does, on a thread of its own, and waits for its window.
+  int Examinar();
+  void Cerrar(int w);  // a browse: "&Cerrar"
+  // One column of the list, each text without its padding.
+  std::vector<std::string> Columna(int w, int column);
   std::vector<dictionary::VentasRecord> Ventas();
 
   // The customer browse stand-in: answers with this customer (0 cancels); its calls are counted.

@@ -9,6 +9,7 @@
 #include "dictionary/table_access.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/picture.h"
+#include "runtime/core/text.h"
 #include "runtime/threads/procedures.h"
 #include "tests/support/table_records.h"
 #include "tests/vouchers/ventas_fixture.h"
@@ -68,9 +69,35 @@ TEST_F(FormularioVentasTest, ANewVoucherIsPrimedWithTodayTheUserAndTheArticleRat
   EXPECT_TRUE(ui_.Control(w, "?BUTTON5").enabled);
   EXPECT_FALSE(ui_.Control(w, "?CERRARCPTE").enabled);
   ASSERT_EQ(Ventas().size(), 1u);  // the held record
-  Responder({rt::button::No});
   Cancelar(w);
   EXPECT_TRUE(Ventas().empty());
+}
+
+// The form takes the current rates before it keeps the record's starting values: Cancel on a
+// voucher left as it opened asks nothing and writes nothing, whatever rates it was stored with.
+TEST_F(FormularioVentasTest, CancelOnAnUntouchedVoucherAsksNothing) {
+  VentasRecord viejas;  // stored before the rates changed
+  viejas.Fecha = core::Today();
+  viejas.Alicuota_Gravado_1 = *core::Decimal::Parse("19");
+  const std::uint32_t codigo = AgregarVenta(viejas);
+  for (int request : {rt::RequestInsert, rt::RequestChange}) {
+    SCOPED_TRACE(request);
+    int w = AbrirFormulario(request, codigo);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(ui_.Value(w, "?VEN:ALICUOTA_GRAVADO_1"), " %21,00");
+    Cancelar(w);
+    EXPECT_TRUE(Mostrados().empty());
+    ASSERT_EQ(Ventas().size(), 1u);
+    EXPECT_EQ(Ventas()[0].Alicuota_Gravado_1.Value(), *core::Decimal::Parse("19"));
+  }
+  // A change typed is still asked about.
+  int w = AbrirFormulario(rt::RequestChange, codigo);
+  ASSERT_NE(w, 0);
+  ui_.Type(w, "?VEN:Descripcion", "Cambiada");
+  ASSERT_TRUE(ui_.Settle(w));
+  Responder({rt::button::No});
+  Cancelar(w);
+  ASSERT_EQ(Mostrados().size(), 1u);
 }
 
 TEST_F(FormularioVentasTest, ADateBeyondTheToleranceWarnsOnInsertOnly) {
@@ -273,6 +300,9 @@ TEST_F(FormularioVentasTest, ClosingAsksSavesAndLeavesTheVoucherClosedUntilReope
 TEST_F(FormularioVentasTest, TheLookupReplacesCategoryAndLetterAtOnce) {
   int w = AbrirFormulario(rt::RequestInsert);
   ASSERT_NE(w, 0);
+  // No customer yet: no category (not the last article rate read) and no tax number.
+  EXPECT_EQ(ui_.Value(w, "?IVA:Descripcion"), "");
+  EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?CLI:CUIT_CLIENTE")), "");
   ui_.Type(w, "?VEN:Cod_Cliente", std::to_string(kInscripto));
   ASSERT_TRUE(ui_.Settle(w));
   EXPECT_EQ(ui_.Value(w, "?VEN:LETRACOMPROBANTE"), "A");
@@ -285,6 +315,7 @@ TEST_F(FormularioVentasTest, TheLookupReplacesCategoryAndLetterAtOnce) {
   EXPECT_EQ(ui_.Value(w, "?VEN:LETRACOMPROBANTE"), "B");
   EXPECT_EQ(ui_.Value(w, "?IVA:Descripcion"), "Consumidor Final");
   EXPECT_EQ(ui_.Value(w, "?CLI:Nombre_Cliente"), "Pérez Dario");
+  EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?CLI:CUIT_CLIENTE")), "");  // none recorded
   Responder({rt::button::No});
   Cancelar(w);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dictionary/archivos_maestros.h"
+#include "dictionary/table_access.h"
 #include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
 #include "tests/dictionary/carpeta_temporal.h"
@@ -317,8 +318,11 @@ TEST_P(CargaDatosIVATest, LlenaLosSlots) {
   }
   for (int n = 1; n <= 4; ++n) FijaAlicuotaArticulo(n, {static_cast<std::int16_t>(89 + n), D("9")});
 
-  std::thread([] {
+  std::int16_t queda = -1;  // the category left in the buffer, which a form would show
+  std::thread([&queda] {
     CargaDatosIVA();
+    queda =
+        dictionary::Access(dictionary::CategIVADecl()).Buffer<dictionary::CategIVARecord>().Cod_Iva;
     rt::EndThreadContext();
     rt::CloseThreadConnection();
   }).join();
@@ -328,6 +332,7 @@ TEST_P(CargaDatosIVATest, LlenaLosSlots) {
     EXPECT_EQ(a.cod_iva, c.esperados[n - 1].codigo) << "slot " << n;
     EXPECT_EQ(a.alicuota.Value(), D(c.esperados[n - 1].alicuota)) << "slot " << n;
   }
+  EXPECT_EQ(queda, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CargaDatosIVATest, ::testing::ValuesIn(kAlicuotas),
