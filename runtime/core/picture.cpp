@@ -3,6 +3,7 @@
 // picture_date.cpp and picture_pattern.cpp.
 #include "runtime/core/picture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -377,6 +378,30 @@ int PictureWidth(std::string_view picture) {
       break;
   }
   return 0;
+}
+
+std::string WidestPictureText(std::string_view picture) {
+  const int width = PictureWidth(picture);
+  if (width <= 0) return "";
+  switch (KindOfPicture(picture)) {
+    case PictureKind::kNumber:
+    case PictureKind::kScientific:
+      return std::string(static_cast<std::size_t>(width), '0');
+    case PictureKind::kDate:
+      return FormatPicture(std::int64_t{80358}, picture);
+    case PictureKind::kTime:
+      return FormatPicture(std::int64_t{4320001}, picture);
+    case PictureKind::kPattern: {
+      // The pattern between "@P" and its closing "P", each digit position a digit.
+      std::size_t close = picture.find_last_of("Pp");
+      std::string text(picture.substr(2, close > 2 ? close - 2 : 0));
+      std::replace_if(
+          text.begin(), text.end(), [](char c) { return c == '#' || c == '<'; }, '0');
+      return text;
+    }
+    default:
+      return "";
+  }
 }
 
 }  // namespace merix::core

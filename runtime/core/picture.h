@@ -101,5 +101,9 @@ PictureKind KindOfPicture(std::string_view picture);
 // The width of the text the picture writes, 0 when it depends on the value (@S without a limit,
 // @D4 and @D18, @N without a size).
 int PictureWidth(std::string_view picture);
+// The widest text a picture of digits writes ("@P##-########-#PB" writes "00-00000000-0"), ""
+// for a picture whose text is letters or depends on the value: what a control showing it must
+// hold.
+std::string WidestPictureText(std::string_view picture);
 
 }  // namespace merix::core

@@ -30,32 +30,6 @@ int TextUnits(const rt::Window& w, std::string_view text) {
   return rt::CurrentBackend()->Ask(r).width;
 }
 
-// The widest text a picture of digits writes ("@P##-########-#PB" writes "00-00000000-0"), ""
-// for a picture whose text is letters or depends on the value.
-std::string WidestText(std::string_view picture) {
-  const int width = core::PictureWidth(picture);
-  if (width <= 0) return "";
-  switch (core::KindOfPicture(picture)) {
-    case core::PictureKind::kNumber:
-    case core::PictureKind::kScientific:
-      return std::string(static_cast<std::size_t>(width), '0');
-    case core::PictureKind::kDate:
-      return core::FormatPicture(std::int64_t{80358}, picture);
-    case core::PictureKind::kTime:
-      return core::FormatPicture(std::int64_t{4320001}, picture);
-    case core::PictureKind::kPattern: {
-      // The pattern between "@P" and its closing "P", each digit position a digit.
-      std::size_t close = picture.find_last_of("Pp");
-      std::string text(picture.substr(2, close > 2 ? close - 2 : 0));
-      std::replace_if(
-          text.begin(), text.end(), [](char c) { return c == '#' || c == '<'; }, '0');
-      return text;
-    }
-    default:
-      return "";
-  }
-}
-
 // How wide an entry is for its picture: four units a character (the font's average) and room
 // for the frame, within bounds; a date or a time as wide as its longest form. A picture of digits
 // is measured at the window's font, so that its whole text shows.
@@ -69,7 +43,7 @@ int WidthFor(const rt::Window& w, std::string_view picture) {
   while (i < picture.size() && !(picture[i] >= '0' && picture[i] <= '9')) ++i;
   if (i < picture.size()) chars = std::atoi(std::string(picture.substr(i)).c_str());
   int width = least > 24 ? least : chars * 4 + kFrame;
-  if (std::string widest = WidestText(picture); !widest.empty())
+  if (std::string widest = core::WidestPictureText(picture); !widest.empty())
     width = std::max(width, TextUnits(w, widest) + kFrame);
   return std::clamp(width, least, 200);
 }

@@ -1,14 +1,17 @@
 #include "runtime/ui/qt/list_control.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "runtime/core/picture.h"
 #include "runtime/threads/events.h"
 #include "runtime/ui/qt/colours.h"
 #include "runtime/ui/qt/icons.h"
@@ -287,6 +290,25 @@ void ListControl::Apply(const ControlState& c, const ControlState* before) {
   --applying_;
 }
 
+// A column's width in pixels: its own, or what the widest text of its picture needs at the
+// list's font when that is more (a number, a date, a pattern such as a voucher number, a code of
+// up to three letters), so that no value it can show is cut to "...".
+int ListControl::ColumnWidth(const ListColumn& col, const DialogUnits& u) const {
+  const int declared = u.ToPixelsX(col.width);
+  std::string widest = core::WidestPictureText(col.picture);
+  if (widest.empty() && core::KindOfPicture(col.picture) == core::PictureKind::kString) {
+    const int chars = core::PictureWidth(col.picture);
+    if (chars > 0 && chars <= 3) widest.assign(static_cast<std::size_t>(chars), 'M');
+  }
+  if (widest.empty()) return declared;
+  // The cell's text margins on both sides, as the item view draws them.
+  const int margins = 2 * (tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  const int needed =
+      QFontMetrics(font().resolve(mirror_.WindowFont())).horizontalAdvance(Q(widest)) +
+      u.ToPixelsX(col.indent) + margins;
+  return std::max(declared, needed);
+}
+
 void ListControl::ApplyFormat(const ControlState& c) {
   try {
     format_ = ParseListFormat(c.format);
@@ -321,12 +343,12 @@ void ListControl::ApplyFormat(const ControlState& c) {
     if (col.Hidden()) continue;
     tree_->header()->setSectionResizeMode(
         j, col.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
-    tree_->setColumnWidth(j, u.ToPixelsX(col.width));
+    tree_->setColumnWidth(j, ColumnWidth(col, u));
   }
   last_column_ = -1;
   for (int j = 0; j < n; ++j)
     if (!format_.columns[j].Hidden()) last_column_ = j;
-  last_width_ = last_column_ < 0 ? 0 : u.ToPixelsX(format_.columns[last_column_].width);
+  last_width_ = last_column_ < 0 ? 0 : ColumnWidth(format_.columns[last_column_], u);
   FitLastColumn();
   band_->setVisible(!format_.groups.empty() && any_header);
   band_->update();

@@ -13,6 +13,7 @@
 
 #include "runtime/ui/control.h"
 #include "runtime/ui/listformat.h"
+#include "runtime/ui/qt/fonts.h"
 
 class QTreeWidget;
 
@@ -50,6 +51,7 @@ class ListControl : public QWidget {
 
  private:
   void ApplyFormat(const ControlState& c);
+  int ColumnWidth(const ListColumn& col, const DialogUnits& u) const;
   void ApplyRows(const ControlState& c);
 
   WindowMirror& mirror_;

@@ -138,6 +138,12 @@ WindowMirror::WindowMirror(UiServer& server, const WindowUpdate& u, QMdiArea* md
   font_ = QtFont(state_.font);
   hold_timer_.setSingleShot(true);
   QObject::connect(&hold_timer_, &QTimer::timeout, [this] { Release(); });
+  // Until the owner's first flush the window is as it was opened, without what the owner's
+  // opening adds (the keys it alerts, where the focus starts): what the user types or clicks
+  // meanwhile waits for that flush.
+  hold_ = true;
+  hold_serial_ = 0;
+  hold_timer_.start(kHoldLimitMs);
   show_timer_.setSingleShot(true);
   QObject::connect(&show_timer_, &QTimer::timeout, [this] {
     if (!shown_ && !state_.hidden) Show();

@@ -377,6 +377,43 @@ TEST_F(QtTest, KeysTypedAfterAnAlertedKeyWaitForTheOwnersNextFlush) {
   }
 }
 
+// A window is opened before its owner's opening code has run (where the focus starts, the keys
+// it alerts): what the user types before the owner's first flush waits for it, and lands where
+// that flush puts the focus.
+TEST_F(QtTest, KeysTypedBeforeTheOwnersFirstFlushWaitForIt) {
+  std::atomic<bool> done{false};
+  std::string uno, dos;
+  std::promise<void> typed;
+  std::shared_future<void> typed_gate = typed.get_future().share();
+  RunOnThread(
+      [&, typed_gate] {
+        Window w(WindowKind::Dialog, "Ingreso");
+        SizeWindow(w, 120, 40);
+        int a = AddPlaced(w, ControlType::Entry, "?Uno", 0, 0, 60, 12);
+        w.Bind(a, BindText(uno));
+        int b = AddPlaced(w, ControlType::Entry, "?Dos", 0, 16, 60, 12);
+        w.Bind(b, BindText(dos));
+        w.Open();
+        typed_gate.wait();  // the owner's opening code is slow
+        w.Select(b);
+        while (auto e = w.Accept())
+          if (e->code == ev::CloseWindow) w.Close();
+      },
+      done);
+  int w = WaitWindow("Ingreso");
+  ASSERT_NE(w, 0);
+  auto* first = Widget<QLineEdit>(w, "?Uno");
+  auto* second = Widget<QLineEdit>(w, "?Dos");
+  ASSERT_TRUE(first && second);
+  QTest::keyClicks(first, "xyz");
+  typed.set_value();
+  EXPECT_TRUE(Until([&] { return second->text() == "xyz"; }));  // the window still closes
+  EXPECT_EQ(first->text().toStdString(), "");
+  Server().WindowWidget(w)->close();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  ASSERT_TRUE(WaitClosed(w));
+}
+
 // Option groups, drop lists and the tabs of a sheet: the owner gets the chosen value, and only
 // the chosen tab's controls show.
 TEST_F(QtTest, OptionsDropListsAndTabsSendTheChosenValue) {
