@@ -53,6 +53,9 @@ enum class RequestKind {
                      // quality (-1 the default) -> number 1 when the window's image was written
   ArrangeChildren,   // window the MDI frame, width an Arrangement: its child windows are placed
                      // so -> nothing
+  CloseDown,         // window: the text typed into its focused control is accepted, then the
+                     // window is asked to close (ev::CloseDown), both posted in that order ->
+                     // number 1 when posted so; 0 when the back end does not show the window
 };
 
 // How a frame's child windows are arranged (the "Ventanas" menu).

@@ -437,6 +437,20 @@ std::vector<int> WindowsOfThread(int thread) {
   return out;
 }
 
+namespace {
+
+// The back end hands over what was typed into the window's focused control before the close
+// request, as Esc and the close box do, so the window's close handling sees the text (a form's
+// "save the changes?" question). A window the back end does not show gets the request alone.
+void AskToCloseDown(int window) {
+  UiRequest r;
+  r.kind = RequestKind::CloseDown;
+  r.window = window;
+  if (CurrentBackend()->Ask(r).number != 1) PostToWindow(window, WindowEvent(ev::CloseDown));
+}
+
+}  // namespace
+
 bool CloseOtherThreadsWindows(int timeout_ms) {
   int me = ThreadNumber();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -462,7 +476,7 @@ bool CloseOtherThreadsWindows(int timeout_ms) {
         std::lock_guard lock(registry().mutex);
         refusals_before = registry().refusals[w];
       }
-      PostToWindow(w, WindowEvent(ev::CloseDown));
+      AskToCloseDown(w);
       // Closed, or back in its loop with the request handled and still open: refused.
       for (;;) {
         {

@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "agenda/notas_temas.h"
 #include "agenda/agenda.h"
+#include "agenda/notas_temas.h"
 #include "dictionary/por_hilo.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
@@ -104,30 +104,50 @@ TEST_F(NotasTest, TheClipboardGetsTheTextAloneAndTheTypedTextIsStoredFirst) {
 
 // Text left in the box with no event of its own is written by each way the browse closes.
 TEST_F(NotasTest, TextLeftInTheBoxIsStoredWhenTheBrowseCloses) {
-  enum class Cierre { kEsc, kCajaCierre };
-  for (Cierre cierre : {Cierre::kEsc, Cierre::kCajaCierre}) {
+  enum class Cierre { kEsc, kCajaCierre, kFinDelPrograma };
+  for (Cierre cierre : {Cierre::kEsc, Cierre::kCajaCierre, Cierre::kFinDelPrograma}) {
     SCOPED_TRACE(static_cast<int>(cierre));
     int w = Abrir("Notas", kExaminar);
     std::string texto = "cerrado " + std::to_string(static_cast<int>(cierre));
     ui_.Press(w, "?TEX:NOTA");
     ASSERT_TRUE(ui_.Settle(w));
     ui_.Keys(w, texto);  // no event of the box's own before the close
-    if (cierre == Cierre::kEsc) ui_.Key(w, rt::key::Esc);
-    if (cierre == Cierre::kCajaCierre) ui_.CloseBox(w);
+    switch (cierre) {
+      case Cierre::kEsc:
+        ui_.Key(w, rt::key::Esc);
+        break;
+      case Cierre::kCajaCierre:
+        ui_.CloseBox(w);
+        break;
+      case Cierre::kFinDelPrograma:
+        ASSERT_TRUE(rt::CloseOtherThreadsWindows(5000));
+        break;
+    }
     ASSERT_TRUE(ui_.WaitClosed(w));
     EsperarFin();
     EXPECT_EQ(TextoDe("Bancos"), texto);
   }
 }
 
-// The program's end closes the browse with the typed text stored.
-TEST_F(NotasTest, TypedTextIsStoredWhenTheProgramEnds) {
+// The program's end reaches a notes form whose text box holds typed text with no event of its
+// own: the form's question sees the change, and "yes" stores it.
+TEST_F(NotasTest, TheProgramsEndAsksTheFormToSaveTheTypedText) {
   int w = Abrir("Notas", kExaminar);
-  ui_.Type(w, "?TEX:NOTA", "al cerrar el programa");
+  ui_.Press(w, "?CHANGE");
+  int f = Ventana(kFormulario);
+  ASSERT_NE(f, 0);
+  ui_.Press(f, "?TEX:NOTA");
+  ASSERT_TRUE(ui_.Settle(f));
+  ui_.Keys(f, "escrito en el formulario");
+  Responder({rt::button::Yes});
   ASSERT_TRUE(rt::CloseOtherThreadsWindows(5000));
+  ASSERT_TRUE(ui_.WaitClosed(f));
   ASSERT_TRUE(ui_.WaitClosed(w));
   EsperarFin();
-  EXPECT_EQ(TextoDe("Bancos"), "al cerrar el programa");
+  std::vector<services::Mostrado> m = Mostrados();
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(m.back().caption, "Guardar Registro");
+  EXPECT_EQ(TextoDe("Bancos"), "escrito en el formulario");
 }
 
 TEST_F(NotasTest, ANoteChangedElsewhereIsNotOverwrittenAndTheTypedTextIsOfferedAgain) {

@@ -1,13 +1,17 @@
 // Two stations on one data folder: while station A has purchase 7 open in its form, B's form on
 // it is refused with the guard's message and B's browse hides "&Modificar" and "&Borrar"; once A
 // is killed (its flag left at 1) B's browse shows both and B's form opens the voucher at once.
-// A that closes its form leaves the flag at 0. Station A is this test program started again
-// (EstacionCompras.AbrirFormulario plays it).
+// A that closes its form leaves the flag at 0. Two stations opening it at once: exactly one form
+// opens, the other is refused. The stations are this test program started again
+// (EstacionCompras.AbrirFormulario and EstacionCompras.AbrirALaVez play them).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -16,6 +20,8 @@
 #include "runtime/data/storage.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
+#include "runtime/ui/message.h"
+#include "shell/services/update_form.h"
 #include "tests/support/child_process.h"
 #include "tests/vouchers/compras_fixture.h"
 #include "vouchers/procedimientos_comprobantes.h"
@@ -25,6 +31,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using dictionary::ComprasRecord;
+
+// Purchase 7 in the form on a procedure thread of its own, as the browse calls it.
+void AbrirCompra7() {
+  dictionary::TableAccess& cmp = dictionary::Access(dictionary::ComprasDecl());
+  EXPECT_TRUE(cmp.Open());
+  cmp.Buffer<ComprasRecord>().Cod_Compra = 7;
+  EXPECT_TRUE(cmp.FetchByKey(0));
+  dictionary::SolicitudGlobal() = rt::RequestChange;
+  rt::CallProcedure("FormularioCompras", {});
+  cmp.Close();
+}
 
 // Station A: opens purchase 7 in its form, says so, and waits to be killed.
 TEST(EstacionCompras, AbrirFormulario) {
@@ -36,12 +53,7 @@ TEST(EstacionCompras, AbrirFormulario) {
   RegistrarProcedimientosComprobantes();
   rt::HeadlessDriver ui;
   rt::RegisterProcedure("EstacionA", [](const rt::ProcedureArgs&) {
-    dictionary::TableAccess& cmp = dictionary::Access(dictionary::ComprasDecl());
-    EXPECT_TRUE(cmp.Open());
-    cmp.Buffer<ComprasRecord>().Cod_Compra = 7;
-    EXPECT_TRUE(cmp.FetchByKey(0));
-    dictionary::SolicitudGlobal() = rt::RequestChange;
-    rt::CallProcedure("FormularioCompras", {});
+    AbrirCompra7();
     return std::string();
   });
   rt::StartProcedure("EstacionA");
@@ -55,6 +67,65 @@ TEST(EstacionCompras, AbrirFormulario) {
   ASSERT_TRUE(ui.WaitClosed(f));
   ASSERT_TRUE(rt::WaitForProcedureThreads(10s));
   merix::testing::Touch(std::string(folder) + "/cerrado");
+}
+
+// A file written whole: the other process never reads it half written.
+void Escribir(const std::string& path, const std::string& texto) {
+  std::ofstream(path + ".tmp") << texto;
+  std::filesystem::rename(path + ".tmp", path);
+}
+
+// One of two stations that open purchase 7 at once. Each says it is ready and waits for the
+// other (a barrier of files), then opens the form and writes "resultado-<station>": "abierto",
+// or the caption of the message that refused it. The one that opened keeps its form until the
+// test asks it to close.
+TEST(EstacionCompras, AbrirALaVez) {
+  const char* carpeta = std::getenv("MERIX_COMPRAS_DIR");
+  const char* yo = std::getenv("MERIX_ESTACION");
+  const char* otra = std::getenv("MERIX_OTRA_ESTACION");
+  if (!carpeta || !yo || !otra) GTEST_SKIP() << "runs only as another process of the tests below";
+  const std::string dir = carpeta;
+  rt::SetProgramIdentity(merix::testing::TestIdentity());
+  const std::string trabajo = dir + "/trabajo-" + yo;  // each station's own work files
+  std::filesystem::create_directories(trabajo);
+  ASSERT_EQ(rt::ConfigureStorage({dir, trabajo, 5000}), "");
+  dictionary::InstallThreadSetup();
+  RegistrarProcedimientosComprobantes();
+  rt::HeadlessDriver ui;
+  std::mutex mutex;
+  std::string mensaje;
+  rt::SetMessageHook([&](const rt::MessageArgs& args) {
+    std::lock_guard lock(mutex);
+    mensaje = args.caption.value_or("");
+    return unsigned{rt::button::Ok};
+  });
+  std::atomic<bool> terminado{false};
+  rt::RegisterProcedure("EstacionALaVez", [&terminado](const rt::ProcedureArgs&) {
+    AbrirCompra7();
+    terminado = true;
+    return std::string();
+  });
+  merix::testing::Touch(dir + "/listo-" + yo);
+  ASSERT_TRUE(merix::testing::WaitForFile(dir + "/listo-" + otra, 60s));
+  rt::StartProcedure("EstacionALaVez");
+  // The form's window, or the end of the call without one.
+  int f = 0;
+  auto limite = std::chrono::steady_clock::now() + 60s;
+  while (f == 0 && !terminado && std::chrono::steady_clock::now() < limite)
+    f = ui.WaitWindow(kTituloFormulario, 10ms);
+  if (f != 0) {
+    ASSERT_TRUE(ui.Settle(f));
+    Escribir(dir + "/resultado-" + yo, "abierto");
+    ASSERT_TRUE(merix::testing::WaitForFile(dir + "/cerrar", 60s));
+    ui.Press(f, "?CANCEL");
+    ASSERT_TRUE(ui.WaitClosed(f));
+  } else {
+    std::lock_guard lock(mutex);
+    Escribir(dir + "/resultado-" + yo, terminado ? mensaje : "sin respuesta");
+  }
+  ASSERT_TRUE(rt::WaitForProcedureThreads(10s));
+  rt::SetMessageHook(nullptr);
+  merix::testing::Touch(dir + "/cerrado-" + yo);
 }
 
 class EstacionesComprasTest : public ComprasTest {
@@ -75,6 +146,15 @@ class EstacionesComprasTest : public ComprasTest {
       return -1;
     }
     return child;
+  }
+  // What station `yo` wrote once it tried to open purchase 7 ("" when it wrote nothing).
+  std::string Resultado(const std::string& yo) {
+    const std::string path = Datos().string() + "/resultado-" + yo;
+    if (!merix::testing::WaitForFile(path, 60s)) return "";
+    std::ifstream in(path);
+    std::string texto;
+    std::getline(in, texto);
+    return texto;
   }
   // B's browse on purchase 7: whether "&Modificar" and "&Borrar" are shown.
   bool BotonesVisibles() {
@@ -141,6 +221,36 @@ TEST_F(EstacionesComprasTest, AClosedFormLeavesTheFlagAtZeroForTheOtherStation) 
   EsperarFin();
   EXPECT_EQ(respuesta_, rt::ResponseCompleted);
   EXPECT_TRUE(Mostrados().empty());
+}
+
+// Both stations start from the barrier together; whatever the order in which they reach the
+// guard, one takes it and the other is refused.
+TEST_F(EstacionesComprasTest, TwoStationsOpeningAtOnceOnlyOneOpens) {
+  const std::string folder = Datos().string();
+  struct Estacion {
+    std::string nombre;
+    pid_t pid = -1;
+    ~Estacion() {
+      if (pid > 0) merix::testing::KillAndReap(pid);
+    }
+  } estaciones[2] = {{"a"}, {"b"}};
+  for (int i = 0; i < 2; ++i) {
+    estaciones[i].pid = merix::testing::SpawnTestProcess(
+        "EstacionCompras.AbrirALaVez", {{"MERIX_COMPRAS_DIR", folder},
+                                        {"MERIX_ESTACION", estaciones[i].nombre},
+                                        {"MERIX_OTRA_ESTACION", estaciones[1 - i].nombre}});
+    ASSERT_GT(estaciones[i].pid, 0);
+  }
+  std::string resultado[2] = {Resultado("a"), Resultado("b")};
+  int abierta = resultado[0] == "abierto" ? 0 : 1;
+  EXPECT_EQ(resultado[abierta], "abierto") << resultado[0] << " / " << resultado[1];
+  EXPECT_EQ(resultado[1 - abierta], services::kTituloEnEdicion)
+      << resultado[0] << " / " << resultado[1];
+  EXPECT_EQ(Compras().at(0).EnEdicion, 1);
+  merix::testing::Touch(folder + "/cerrar");
+  for (const char* nombre : {"a", "b"})
+    EXPECT_TRUE(merix::testing::WaitForFile(folder + "/cerrado-" + nombre, 60s)) << nombre;
+  EXPECT_EQ(Compras().at(0).EnEdicion, 0);
 }
 
 }  // namespace

@@ -129,6 +129,15 @@ class HeadlessBackend : public Backend {
       case RequestKind::ArrangeChildren:
         arrangements_.push_back({request.window, static_cast<Arrangement>(request.width)});
         return {};
+      case RequestKind::CloseDown: {
+        UiReply r;
+        auto it = mirrors_.find(request.window);
+        if (it == mirrors_.end() || !it->second.open) return r;
+        Leave(it->second);  // the text typed in the focused control reaches its owner first
+        PostToThread(it->second.state.thread, WindowEvent(ev::CloseDown, request.window));
+        r.number = 1;
+        return r;
+      }
       case RequestKind::WindowImage: {
         // An open window has a picture; the file's extension names its format.
         UiReply r;

@@ -249,6 +249,13 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       if (WindowMirror* frame = Mirror(request.window); frame && frame->MdiArea())
         Arrange(*frame->MdiArea(), static_cast<Arrangement>(request.width));
       break;
+    case RequestKind::CloseDown:
+      if (WindowMirror* m = Mirror(request.window); m && !m->Closing()) {
+        m->Leave(m->Focus());  // the text typed in the focused control reaches its owner first
+        m->PostWindow(ev::CloseDown);
+        r.number = 1;
+      }
+      break;
     case RequestKind::ClipboardGet:
       r.text = QGuiApplication::clipboard()->text().toStdString();
       break;

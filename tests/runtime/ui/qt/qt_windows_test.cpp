@@ -235,6 +235,44 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
   EXPECT_EQ(activa, 1);
 }
 
+// The program's end closes a window whose text box holds typed text with no event of its own:
+// the text reaches the owner before the close request, so its close handling can keep it.
+TEST_F(QtTest, TheProgramsEndHandsOverTheTypedTextBeforeTheCloseRequest) {
+  Log log;
+  std::atomic<bool> done{false};
+  std::string nota;
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::Dialog, "Notas");
+        SizeWindow(w, 200, 80);
+        int t = AddPlaced(w, ControlType::Text, "?Nota", 4, 4, 190, 60);
+        w.Bind(t, BindText(nota));
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::Accepted && e->control == t) log.Add("accepted " + nota);
+          if (e->code == ev::CloseDown) {
+            log.Add("close down " + nota);
+            w.Close();
+          }
+        }
+      },
+      done);
+  int w = WaitWindow("Notas");
+  ASSERT_NE(w, 0);
+  Activate(w);
+  QWidget* texto = Server().ControlWidget(w, "?Nota");
+  ASSERT_NE(texto, nullptr);
+  texto->setFocus();
+  ASSERT_TRUE(Until([&] { return texto->hasFocus(); }));
+  Type(texto, QStringLiteral("llamar el lunes"));
+  std::atomic<bool> cerradas{false}, fin{false};
+  RunOnThread([&] { cerradas = CloseOtherThreadsWindows(5000); }, fin);
+  ASSERT_TRUE(Until([&] { return fin.load() && done.load(); }));
+  EXPECT_TRUE(cerradas);
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"accepted llamar el lunes", "close down llamar el lunes"}));
+}
+
 // A message box of the runtime: Spanish captions and the default button; Enter presses the
 // default button, which the box gives the focus; Esc is the close box.
 TEST_F(QtTest, MessageBoxAnswersWithTheButtonPressed) {
