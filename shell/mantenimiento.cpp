@@ -153,8 +153,9 @@ class VentanaMantenimiento : public services::CommonWindow {
             ". Do you wish to have the program attempt to fix the file ? ",
         "Warning", rt::kIconAsterisk, rt::button::Yes | rt::button::No, rt::button::Yes);
     if (r == rt::button::Yes)
-      rt::Message("Select the " + archivo + " file from the list, and then click on the FIX button.",
-                  "Information", rt::kIconAsterisk, rt::button::Ok);
+      rt::Message(
+          "Select the " + archivo + " file from the list, and then click on the FIX button.",
+          "Information", rt::kIconAsterisk, rt::button::Ok);
     dic::ClearFailedFile();
   }
 

@@ -163,9 +163,8 @@ class VentanaProgreso : public services::CommonWindow {
     ArchivoMantenido& a = archivos_[i];
     actual_ = a.etiqueta;
     Anuncia("", 0);
-    dic::TableAccess* t = a.decl->driver == rt::DriverKind::kIndexed
-                              ? dic::AccessByLabel(a.etiqueta)
-                              : nullptr;
+    dic::TableAccess* t =
+        a.decl->driver == rt::DriverKind::kIndexed ? dic::AccessByLabel(a.etiqueta) : nullptr;
     if (t == nullptr) return Termina();  // the text and byte files are passed over
     rt::DataFile& f = t->File();
     switch (accion_) {
@@ -197,9 +196,8 @@ class VentanaProgreso : public services::CommonWindow {
       if (accion_ == Accion::kFix) Revisa(a, f);
       Anuncia("Building File", 0);
       const int claves = static_cast<int>(a.decl->keys.size());
-      for (int k = 0; k < claves; ++k) siguen.push_back([this, &a, &f, k, claves] {
-        Clave(a, f, k, claves);
-      });
+      for (int k = 0; k < claves; ++k)
+        siguen.push_back([this, &a, &f, k, claves] { Clave(a, f, k, claves); });
     } else if (accion_ == Accion::kPack) {
       Anuncia("Packing File", 0);
       Compacta(a, f);
@@ -265,8 +263,8 @@ class VentanaProgreso : public services::CommonWindow {
     Anuncia("Key : " + a.decl->keys[k].label, k * 100 / claves);
     if (!f.BuildKey(k, k + 1 == claves)) {
       a.disco = TextoError();
-      rt::Message("No se pudo reconstruir la clave " + a.decl->keys[k].label + " de " +
-                      a.etiqueta + ":|" + TextoError(),
+      rt::Message("No se pudo reconstruir la clave " + a.decl->keys[k].label + " de " + a.etiqueta +
+                      ":|" + TextoError(),
                   "Error", rt::kIconAsterisk, rt::button::Ok);
       cancelado_ = true;  // the other keys of this file are left alone
     }
@@ -319,8 +317,10 @@ class VentanaProgreso : public services::CommonWindow {
         return;
       }
       ++leidos_;
-      if (f.Send("HELD") != "ON") continue;
+      // HELD stops answering for a dead holder once the recovery time is over, but its hold
+      // stays in place: the holder is asked for as well.
       bool muerto = f.Holder() == rt::HolderState::kDead;
+      if (!muerto && f.Send("HELD") != "ON") continue;
       if (muerto) f.Send("Recover=0");
       rt::FilePosition p = f.Position();
       f.Hold();

@@ -66,9 +66,13 @@ bool DataFile::Ready(bool writing) {
   return true;
 }
 
-bool DataFile::Open(int mode) { return OpenChecked(mode, false); }
+bool DataFile::Open(int mode) {
+  return OpenChecked(mode, false);
+}
 
-bool DataFile::OpenToRebuild(int mode) { return OpenChecked(mode, true); }
+bool DataFile::OpenToRebuild(int mode) {
+  return OpenChecked(mode, true);
+}
 
 bool DataFile::OpenChecked(int mode, bool stale_keys) {
   ClearErrorStatus();
