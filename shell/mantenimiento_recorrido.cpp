@@ -81,8 +81,13 @@ class VentanaProgreso : public services::CommonWindow {
     Open();
     Mostrar();
     PrepareOpenedWindow();
-    Post(kEventoPaso);
     return rt::kLevelBenign;
+  }
+
+  // The walk starts once the window is on the screen.
+  int OnOpenWindow() override {
+    Post(kEventoPaso);
+    return services::CommonWindow::OnOpenWindow();
   }
 
   int HandleEvent(const rt::Event& e) override {
@@ -262,6 +267,11 @@ class VentanaProgreso : public services::CommonWindow {
     if (cancelado_) return;
     Anuncia("Key : " + a.decl->keys[k].label, k * 100 / claves);
     if (!f.BuildKey(k, k + 1 == claves)) {
+      // The sealed file keeps no key in storage: its keys are evaluated in memory.
+      if (rt::ErrorCode() == rt::kUnsupported) {
+        cancelado_ = true;
+        return;
+      }
       a.disco = TextoError();
       rt::Message("No se pudo reconstruir la clave " + a.decl->keys[k].label + " de " + a.etiqueta +
                       ":|" + TextoError(),
