@@ -37,6 +37,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kLista = "?LISTQUEUE";
 constexpr int kFilaClientes = 5;
+constexpr int kFilaConfiguracion = 8;
 constexpr int kFilaProvincias = 16;
 constexpr const char* kAcciones[] = {"?BUILD",   "?PACK", "?RELEASE", "?FIX",
                                      "?FRESHEN", "?INFO", "?CREATE"};
@@ -312,6 +313,8 @@ TEST_F(MantenimientoTest, ExclusiveOperationsReportAFileInUseAndGoOn) {
   Cerrar(w);
 }
 
+// A dropped index makes the open report keys to rebuild; Build holds the file all the same and
+// restores it. The sealed file has no stored keys and is passed over without a message.
 TEST_F(MantenimientoTest, BuildRestoresADroppedIndex) {
   AgregaClientes(2);
   Sql(Db(), "DROP INDEX Clientes_CLI02");
@@ -323,9 +326,12 @@ TEST_F(MantenimientoTest, BuildRestoresADroppedIndex) {
   });
   int w = Abrir();
   ui_.DoubleClickRow(w, kLista, kFilaClientes);
+  ui_.DoubleClickRow(w, kLista, kFilaConfiguracion);  // sealed: its keys live in memory
+  Ejecuta(w, "?CREATE");
   Ejecuta(w, "?BUILD");
   EXPECT_TRUE(Mensajes().empty());
   EXPECT_EQ(Fila(w, kFilaClientes).at(2), "2");
+  EXPECT_EQ(Fila(w, kFilaConfiguracion).at(2), "0");
   Cerrar(w);
   EnOtroHilo([] {
     dic::ClientesRecord r;
