@@ -223,6 +223,11 @@ TEST_F(MantenimientoTest, ListsTheFilesInCharacterOrderAndRunsNothingUntagged) {
   ui_.Press(w, "?UNTAGALL");
   ASSERT_TRUE(ui_.Settle(w));
   botones(false);
+  ui_.PickRow(w, kLista, kFilaProvincias);  // Enter on a row tags it as a double click does
+  ui_.Key(w, rt::key::Enter);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Control(w, kLista).rows.at(kFilaProvincias - 1).at(0).icon, 1);
+  botones(true);
   Cerrar(w);
 }
 
