@@ -20,6 +20,7 @@ rt::PictureTable IconosPrograma() {
       {"wizedit", "document-properties", None, "\u270E", kAzul},
       {"wizdel", "edit-delete", Trash, "\u2212", kRojo},
       {"wizmark", "object-select", None, "\u2714", kVerdeAzul},
+      {"smalltik", "object-select", None, "\u2713", kVerde},
       {"wizhelp", "help-browser", DialogHelp, "?", kAzul},
       {"wizprn", "document-print", None, "\u25A4", kGris},
       {"wizsend", "mail-send", None, "\u2709", kAzul},

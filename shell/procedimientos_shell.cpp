@@ -4,6 +4,7 @@
 #include "shell/config_aspecto.h"
 #include "shell/lanzador.h"
 #include "shell/login.h"
+#include "shell/mantenimiento.h"
 #include "shell/parametros_sistema.h"
 #include "shell/principal.h"
 #include "shell/respaldo.h"
@@ -52,6 +53,7 @@ void RegistrarProcedimientosShell() {
     Respaldo();
     return std::string();
   });
+  rt::RegisterPlainProcedure<RuntimeFileManager>("RuntimeFileManager");
   services::RegistrarCalendario();
   services::RegistrarExportacion();
 }

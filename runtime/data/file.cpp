@@ -67,6 +67,14 @@ bool DataFile::Ready(bool writing) {
 }
 
 bool DataFile::Open(int mode) {
+  return OpenChecked(mode, false);
+}
+
+bool DataFile::OpenToRebuild(int mode) {
+  return OpenChecked(mode, true);
+}
+
+bool DataFile::OpenChecked(int mode, bool stale_keys) {
   ClearErrorStatus();
   if (store_) return Fail(Status::Error(kFileAlreadyOpen));
   if (decl_.driver != DriverKind::kIndexed) return Fail(Status::Error(kUnsupported));
@@ -77,7 +85,8 @@ bool DataFile::Open(int mode) {
   if (!st.ok()) return Fail(st);
   if (!exists && !conn_->CreateTable(spec, false, InitialSettings(decl_, spec), st))
     return Fail(st);
-  if (!conn_->CheckTable(spec, st)) return Fail(st);
+  if (!conn_->CheckTable(spec, st) && !(stale_keys && st.code == kRebuildKeys)) return Fail(st);
+  st = Status();
   if (!conn_->RegisterOpen(spec, conn_->owner(), handle_, mode, st)) return Fail(st);
   if ((mode & 0x0F) != kReadOnly) {
     Status sweep;  // a sweep that cannot run now runs at a later open

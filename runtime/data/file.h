@@ -63,6 +63,9 @@ class DataFile : public ConnectionUser {
   // rebuilt and 47 when the stored record does not match the declaration; 52 when open already.
   // An open for writing deletes the primed records left by processes that have ended.
   [[nodiscard]] bool Open(int mode = kSharedReadWrite);
+  // OPEN for a key rebuild or a repair: as Open, but a file whose keys must be rebuilt is opened
+  // all the same, so that the rebuild holds it in `mode`.
+  [[nodiscard]] bool OpenToRebuild(int mode);
   void Close();
   // CREATE: a new, empty file (an existing one is replaced); refused while anyone has it open.
   [[nodiscard]] bool Create();
@@ -154,6 +157,7 @@ class DataFile : public ConnectionUser {
   enum class Pending { kNone, kEdge, kAtValues, kAtRecord };
 
   bool Fail(const Status& status);
+  bool OpenChecked(int mode, bool stale_keys);
   bool Ready(bool writing);
   bool Read(bool backward);
   bool ReadHeld(std::int64_t position);
