@@ -54,6 +54,24 @@ class StoredRow : public RowIn {
  public:
   virtual std::int64_t Position() const = 0;
   virtual std::int64_t Version() const = 0;
+  // A row of a joined scan (TableStore::ScanJoined) carries the record each join found: how many
+  // joins it carries (0 for any other row), and the record of join `join`, nullptr when that
+  // join found none.
+  virtual int JoinsCarried() const { return 0; }
+  virtual const StoredRow* Joined(int join) const {
+    (void)join;
+    return nullptr;
+  }
+};
+
+// A table joined to an ordered read: for each row, the first record of `table` in the order of
+// its key `key` whose components equal, one by one, the columns `links` name (every component
+// named). A link is (source, column): source 0 the scanned table, n the n-th join before this
+// one; the column is of that source's table and stores its values as the component does.
+struct JoinSpec {
+  TableSpec table;
+  int key = 0;
+  std::vector<std::pair<int, int>> links;
 };
 
 // Writes one record's columns.
@@ -108,6 +126,15 @@ class TableStore {
                                               const std::vector<char>& wanted, Status& status) {
     (void)wanted;
     return Scan(key, backward, start, status);
+  }
+  // The same read where each row also carries the records that `joins` find for it, read by the
+  // same statement. A store that cannot join hands rows that carry none (StoredRow::JoinsCarried
+  // is 0), and the reader then looks each joined record up itself.
+  virtual std::unique_ptr<Cursor> ScanJoined(int key, bool backward, const Bound& start,
+                                             const std::vector<char>& wanted,
+                                             const std::vector<JoinSpec>& joins, Status& status) {
+    (void)joins;
+    return ScanColumns(key, backward, start, wanted, status);
   }
   // Visits the first row in key order whose key equals `values`; false when there is none.
   virtual bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,

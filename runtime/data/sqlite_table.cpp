@@ -1,5 +1,6 @@
 // The SQLite table store: ordered reads by key (seeking with the key's own index and collation),
-// reads by key value and by position, and writes guarded by row versions and record holds.
+// alone or with the records other tables join to each row, reads by key value and by position,
+// and writes guarded by row versions and record holds.
 #include <algorithm>
 #include <array>
 
@@ -7,9 +8,38 @@
 
 namespace merix::rt::sqlite {
 
+// The record a join found, inside a joined scan's row: its position, version and columns follow
+// one another from column `base` on.
+class JoinedSqlRow final : public StoredRow {
+ public:
+  sqlite3_stmt* s = nullptr;
+  int base = 0;
+  std::int64_t Position() const override { return sqlite3_column_int64(s, base); }
+  std::int64_t Version() const override { return sqlite3_column_int64(s, base + 1); }
+  std::int64_t Int(int c) const override { return sqlite3_column_int64(s, base + c + 2); }
+  double Real(int c) const override { return sqlite3_column_double(s, base + c + 2); }
+  std::string_view Text(int c) const override {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, base + c + 2));
+    if (!p) return {};
+    return {p, static_cast<std::size_t>(sqlite3_column_bytes(s, base + c + 2))};
+  }
+  std::string_view Bytes(int c) const override {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, base + c + 2));
+    if (!p) return {};
+    return {p, static_cast<std::size_t>(sqlite3_column_bytes(s, base + c + 2))};
+  }
+};
+
 class SqlRow final : public StoredRow {
  public:
   sqlite3_stmt* s = nullptr;
+  std::vector<JoinedSqlRow> joins;  // of a joined scan
+  int JoinsCarried() const override { return static_cast<int>(joins.size()); }
+  // A join that found nothing reads a NULL position.
+  const StoredRow* Joined(int join) const override {
+    const auto& j = joins[static_cast<std::size_t>(join)];
+    return sqlite3_column_type(s, j.base) == SQLITE_NULL ? nullptr : &j;
+  }
   std::int64_t Position() const override { return sqlite3_column_int64(s, 0); }
   std::int64_t Version() const override { return sqlite3_column_int64(s, 1); }
   std::int64_t Int(int c) const override { return sqlite3_column_int64(s, c + 2); }
@@ -64,8 +94,15 @@ void BindValue(sqlite3_stmt* s, int i, const Value& v) {
 
 class SqliteCursor final : public Cursor {
  public:
-  SqliteCursor(SqliteConnection& c, Lease lease) : c_(c), lease_(std::move(lease)) {
+  // `joined`: the first column of each join's record in a joined scan's rows.
+  SqliteCursor(SqliteConnection& c, Lease lease, const std::vector<int>& joined = {})
+      : c_(c), lease_(std::move(lease)) {
     row_.s = lease_.get();
+    row_.joins.resize(joined.size());
+    for (std::size_t j = 0; j < joined.size(); ++j) {
+      row_.joins[j].s = lease_.get();
+      row_.joins[j].base = joined[j];
+    }
     c_.AddLive(this);
   }
   ~SqliteCursor() override { Park(); }
@@ -98,6 +135,78 @@ void SqliteConnection::ParkReads() {
 }
 
 namespace {
+
+// A key component of `spec` in a condition or order, its column qualified by `q` ("" or "p.").
+// It names the bare column where the column's own collation is the key's: only then can a
+// row-value comparison seek through the index.
+std::string PartOf(const TableSpec& spec, const KeyPartSpec& p, const std::string& q) {
+  const auto& column = spec.columns[static_cast<std::size_t>(p.column)];
+  std::string s = q + Quote(column.name);
+  if (p.collation != column.collation) s += std::string(" COLLATE ") + CollationName(p.collation);
+  return s;
+}
+
+std::string OrderOf(const TableSpec& spec, int key, bool backward, const std::string& q) {
+  std::string order;
+  if (key >= 0)
+    for (const auto& p : spec.keys[static_cast<std::size_t>(key)].parts)
+      order += PartOf(spec, p, q) + ((p.descending != backward) ? " DESC, " : ", ");
+  return order + q + (backward ? "rowid DESC" : "rowid");
+}
+
+bool SameJoins(const std::vector<JoinSpec>& a, const std::vector<JoinSpec>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const JoinSpec& x, const JoinSpec& y) {
+                      return x.key == y.key && x.links == y.links &&
+                             x.table.schema == y.table.schema && x.table.name == y.table.name;
+                    });
+}
+
+// Whether every join names a key of its table, each of its components and columns that exist.
+bool JoinsValid(const TableSpec& scanned, const std::vector<JoinSpec>& joins) {
+  for (std::size_t i = 0; i < joins.size(); ++i) {
+    const JoinSpec& j = joins[i];
+    if (j.key < 0 || j.key >= static_cast<int>(j.table.keys.size())) return false;
+    if (j.links.size() != j.table.keys[static_cast<std::size_t>(j.key)].parts.size()) return false;
+    for (auto [source, column] : j.links) {
+      if (source < 0 || source > static_cast<int>(i)) return false;
+      const TableSpec& t =
+          source == 0 ? scanned : joins[static_cast<std::size_t>(source - 1)].table;
+      if (column < 0 || column >= static_cast<int>(t.columns.size())) return false;
+    }
+  }
+  return true;
+}
+
+// The LEFT JOIN clauses of a joined scan over `scanned` (named p), the n-th join named jn. A
+// unique key finds at most one record and joins on its components; any other key takes the
+// first record in its order, as a read by key does.
+std::string JoinClauses(const TableSpec& scanned, const std::vector<JoinSpec>& joins) {
+  std::string out;
+  for (std::size_t i = 0; i < joins.size(); ++i) {
+    const JoinSpec& j = joins[i];
+    const KeySpec& k = j.table.keys[static_cast<std::size_t>(j.key)];
+    std::string alias = "j" + std::to_string(i + 1);
+    std::string q = k.unique ? alias + "." : "x.";
+    std::string match;
+    for (std::size_t c = 0; c < k.parts.size(); ++c) {
+      auto [source, column] = j.links[c];
+      const TableSpec& t =
+          source == 0 ? scanned : joins[static_cast<std::size_t>(source - 1)].table;
+      std::string from = (source == 0 ? std::string("p.") : "j" + std::to_string(source) + ".") +
+                         Quote(t.columns[static_cast<std::size_t>(column)].name);
+      match += (c ? " AND " : "") + PartOf(j.table, k.parts[c], q) + " = " + from;
+    }
+    out += " LEFT JOIN " + Qualified(j.table) + " AS " + alias + " ON ";
+    if (k.unique) {
+      out += match;
+    } else {
+      out += alias + ".rowid = (SELECT x.rowid FROM " + Qualified(j.table) + " AS x WHERE " +
+             match + " ORDER BY " + OrderOf(j.table, j.key, false, "x.") + " LIMIT 1)";
+    }
+  }
+  return out;
+}
 
 class SqliteTableStore final : public TableStore {
  public:
@@ -161,13 +270,48 @@ class SqliteTableStore final : public TableStore {
     return Open(sql, start, status);
   }
 
-  std::unique_ptr<Cursor> Open(const std::string& sql, const Bound& start, Status& status) {
+  // One statement reads the rows (their columns not wanted as NULL) and each join's record after
+  // them, so that a page of rows costs one statement start, not one more per row and join.
+  std::unique_ptr<Cursor> ScanJoined(int key, bool backward, const Bound& start,
+                                     const std::vector<char>& wanted,
+                                     const std::vector<JoinSpec>& joins, Status& status) override {
+    if (joins.empty() || !JoinsValid(spec_, joins))
+      return ScanColumns(key, backward, start, wanted, status);
+    auto it = std::find_if(joined_.begin(), joined_.end(), [&](const JoinedScan& j) {
+      return j.wanted == wanted && SameJoins(j.joins, joins);
+    });
+    if (it == joined_.end()) {
+      if (joined_.size() >= kMostNarrow) joined_.erase(joined_.begin());
+      JoinedScan j{wanted, joins, "SELECT p.rowid, p.\"_ver\"", {}, {}};
+      bool all = wanted.size() != spec_.columns.size();
+      for (std::size_t i = 0; i < spec_.columns.size(); ++i)
+        j.select += ", " + (all || wanted[i] ? "p." + Quote(spec_.columns[i].name) : "NULL");
+      int column = static_cast<int>(spec_.columns.size()) + 2;
+      for (std::size_t n = 0; n < joins.size(); ++n) {
+        std::string alias = "j" + std::to_string(n + 1) + ".";
+        j.bases.push_back(column);
+        j.select += ", " + alias + "rowid, " + alias + "\"_ver\"";
+        for (const auto& col : joins[n].table.columns) j.select += ", " + alias + Quote(col.name);
+        column += static_cast<int>(joins[n].table.columns.size()) + 2;
+      }
+      j.select += " FROM " + table_ + " AS p" + JoinClauses(spec_, joins);
+      j.scans.resize(scans_.size());
+      joined_.push_back(std::move(j));
+      it = joined_.end() - 1;
+    }
+    std::string& sql = it->scans[ScanIndex(key, backward, start.kind)];
+    if (sql.empty()) sql = it->select + ScanTail(key, backward, start.kind, "p.");
+    return Open(sql, start, status, it->bases);
+  }
+
+  std::unique_ptr<Cursor> Open(const std::string& sql, const Bound& start, Status& status,
+                               const std::vector<int>& joined = {}) {
     Lease q = c_.Acquire(sql, status);
     if (!q) return nullptr;
     int i = 1;
     for (const auto& v : start.values) BindValue(q.get(), i++, v);
     if (start.kind == Bound::kAfterRow) sqlite3_bind_int64(q.get(), i, start.position);
-    return std::make_unique<SqliteCursor>(c_, std::move(q));
+    return std::make_unique<SqliteCursor>(c_, std::move(q), joined);
   }
 
   bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
@@ -279,27 +423,18 @@ class SqliteTableStore final : public TableStore {
   }
 
  private:
-  // A key component in a condition or order. It names the bare column where the column's own
-  // collation is the key's: only then can a row-value comparison seek through the index.
-  std::string Part(const KeyPartSpec& p) const {
-    const auto& column = spec_.columns[static_cast<std::size_t>(p.column)];
-    std::string s = Quote(column.name);
-    if (p.collation != column.collation) s += std::string(" COLLATE ") + CollationName(p.collation);
-    return s;
+  std::string Part(const KeyPartSpec& p, const std::string& q = {}) const {
+    return PartOf(spec_, p, q);
   }
 
-  std::string Order(int key, bool backward) const {
-    std::string order;
-    if (key >= 0)
-      for (const auto& p : spec_.keys[static_cast<std::size_t>(key)].parts)
-        order += Part(p) + ((p.descending != backward) ? " DESC, " : ", ");
-    return order + (backward ? "rowid DESC" : "rowid");
+  std::string Order(int key, bool backward, const std::string& q = {}) const {
+    return OrderOf(spec_, key, backward, q);
   }
 
   // The condition for rows at or past a bound. Where every component runs the same way as the
   // position, one row-value comparison lets the index seek straight to the bound; otherwise the
   // comparison is spelled out component by component behind a range on the first.
-  std::string Condition(int key, bool backward, Bound::Kind kind) const {
+  std::string Condition(int key, bool backward, Bound::Kind kind, const std::string& q) const {
     std::vector<KeyPartSpec> parts;
     if (key >= 0) parts = spec_.keys[static_cast<std::size_t>(key)].parts;
     int n = static_cast<int>(parts.size());
@@ -307,34 +442,34 @@ class SqliteTableStore final : public TableStore {
     bool after = kind == Bound::kAfterRow;
     bool uniform = true;
     for (const auto& p : parts) uniform &= p.descending == parts.front().descending;
-    if (n == 0) return std::string("rowid ") + (backward ? "<" : ">") + (after ? " " + row : " 0");
+    if (n == 0) return q + "rowid " + (backward ? "<" : ">") + (after ? " " + row : " 0");
     auto op = [&](const KeyPartSpec& p) { return (p.descending != backward) ? "<" : ">"; };
     if (uniform && (!after || parts.front().descending == false)) {
       std::string lhs = "(", rhs = "(";
       for (int i = 0; i < n; ++i) {
         if (i) lhs += ", ", rhs += ", ";
-        lhs += Part(parts[static_cast<std::size_t>(i)]);
+        lhs += Part(parts[static_cast<std::size_t>(i)], q);
         rhs += Param(i + 1);
       }
       if (after) {
-        lhs += ", rowid";
+        lhs += ", " + q + "rowid";
         rhs += ", " + row;
       }
       return lhs + ") " + op(parts.front()) + (after ? " " : "= ") + rhs + ")";
     }
-    std::string tail = after ? std::string("rowid ") + (backward ? "< " : "> ") + row : "1";
+    std::string tail = after ? q + "rowid " + (backward ? "< " : "> ") + row : "1";
     for (int i = n - 1; i >= 0; --i) {
       const auto& p = parts[static_cast<std::size_t>(i)];
       std::string v = Param(i + 1);
       std::string level = "(";
       for (const std::string& piece :
-           {Part(p), std::string(" "), std::string(op(p)), std::string(" "), v,
-            std::string(" OR ("), Part(p), std::string(" = "), v, std::string(" AND "), tail,
+           {Part(p, q), std::string(" "), std::string(op(p)), std::string(" "), v,
+            std::string(" OR ("), Part(p, q), std::string(" = "), v, std::string(" AND "), tail,
             std::string("))")})
         level += piece;
       tail = std::move(level);
     }
-    return Part(parts.front()) + " " + op(parts.front()) + "= ?1 AND " + tail;
+    return Part(parts.front(), q) + " " + op(parts.front()) + "= ?1 AND " + tail;
   }
 
   static std::size_t ScanIndex(int key, bool backward, Bound::Kind kind) {
@@ -342,10 +477,10 @@ class SqliteTableStore final : public TableStore {
   }
 
   // What follows the select list of a scan: its start and its order.
-  std::string ScanTail(int key, bool backward, Bound::Kind kind) {
+  std::string ScanTail(int key, bool backward, Bound::Kind kind, const std::string& q = {}) {
     std::string tail;
-    if (kind != Bound::kEdge) tail += " WHERE " + Condition(key, backward, kind);
-    return tail + " ORDER BY " + Order(key, backward);
+    if (kind != Bound::kEdge) tail += " WHERE " + Condition(key, backward, kind, q);
+    return tail + " ORDER BY " + Order(key, backward, q);
   }
 
   const std::string& ScanSql(int key, bool backward, Bound::Kind kind) {
@@ -409,6 +544,16 @@ class SqliteTableStore final : public TableStore {
   };
   static constexpr std::size_t kMostNarrow = 4;
   std::vector<Narrow> narrow_;
+  // The joined scans of a few views, each with its select list and joins, and where each join's
+  // record begins in its rows.
+  struct JoinedScan {
+    std::vector<char> wanted;
+    std::vector<JoinSpec> joins;
+    std::string select;
+    std::vector<int> bases;
+    std::vector<std::string> scans;
+  };
+  std::vector<JoinedScan> joined_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "runtime/core/decimal.h"
 #include "runtime/core/locale.h"
 #include "runtime/core/text.h"
+#include "runtime/data/sealed.h"
 #include "runtime/data/view_internal.h"
 
 namespace merix::rt {
@@ -172,6 +173,72 @@ void View::Impl::UpdateWanted() {
   }
 }
 
+namespace {
+
+// Whether a link field's stored value is the value its key component stores once it is handed
+// over: the same type and size, or an integer that the component's integer type holds whole.
+bool SameStoredValue(const FieldDecl& from, const FieldDecl& to) {
+  struct Range {
+    FieldType type;
+    std::int64_t low, high;
+  };
+  static constexpr Range kIntegers[] = {{FieldType::kByte, 0, 255},
+                                        {FieldType::kShort, -32768, 32767},
+                                        {FieldType::kUShort, 0, 65535},
+                                        {FieldType::kLong, -2147483648LL, 2147483647LL},
+                                        {FieldType::kULong, 0, 4294967295LL}};
+  if (from.elements != 1 || to.elements != 1) return false;
+  if (from.type == to.type && from.size == to.size && from.decimals == to.decimals) return true;
+  const Range *a = nullptr, *b = nullptr;
+  for (const Range& r : kIntegers) {
+    if (r.type == from.type) a = &r;
+    if (r.type == to.type) b = &r;
+  }
+  return a && b && b->low <= a->low && a->high <= b->high;
+}
+
+}  // namespace
+
+// Which joins storage reads with the rows: those of a plain (unsealed) file whose every key
+// component is linked, each by a field of the primary file or of a join read with the rows that
+// stores the component's own values. The others are read by key, row by row.
+void View::Impl::PlanJoins() {
+  scan_joins.clear();
+  reading.Drop();
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    ViewFile& f = files[i];
+    f.scan_join = -1;
+    const FileDecl& jd = f.file->Decl();
+    const auto& parts = jd.keys[static_cast<std::size_t>(f.key)].parts;
+    if (!Decl().owner.empty() || !jd.owner.empty() || f.links.size() != parts.size()) continue;
+    JoinSpec spec{StoreSpecOf(jd), f.key, {}};
+    bool joinable = true;
+    for (std::size_t c = 0; c < parts.size() && joinable; ++c) {
+      auto [from, field] = f.links[c];
+      const ViewFile& source = files[static_cast<std::size_t>(from)];
+      const FieldDecl& sf = source.file->Decl().fields[static_cast<std::size_t>(field)];
+      joinable = (from == 0 || source.scan_join >= 0) &&
+                 SameStoredValue(sf, jd.fields[static_cast<std::size_t>(parts[c].field)]);
+      spec.links.emplace_back(from == 0 ? 0 : source.scan_join + 1, sf.first_column);
+    }
+    if (!joinable) continue;
+    f.scan_join = static_cast<int>(scan_joins.size());
+    scan_joins.push_back(std::move(spec));
+  }
+}
+
+// Whether the applied filter reads a joined record: it names a field of a joined file, or a
+// computed name (which reads every buffer).
+bool View::Impl::FilterNamesJoins() const {
+  if (!filter.IsValid()) return false;
+  if (!computed.empty()) return true;
+  const std::string named = core::Upper(filter.Text());
+  for (std::size_t i = 1; i < files.size(); ++i)
+    for (const auto& f : files[i].file->Decl().fields)
+      if (named.find(core::Upper(f.label)) != std::string::npos) return true;
+  return false;
+}
+
 View::View(DataFile& primary, void* record) : impl_(std::make_unique<Impl>(primary, record)) {}
 View::~View() = default;
 
@@ -194,6 +261,7 @@ bool View::Join(DataFile& file, void* record, int key, const std::vector<std::st
   }
   impl_->files.push_back(std::move(vf));
   impl_->AddSlots(static_cast<int>(impl_->files.size()) - 1);
+  impl_->PlanJoins();
   impl_->UpdateLoads();
   impl_->reading.Drop();
   return true;
@@ -469,7 +537,9 @@ std::int64_t View::Count() {
     saved.push_back(f.file->Decl().make_record());
     f.file->Decl().copy(saved.back().get(), f.record);
   }
+  // Storage reads the joined records with the rows only when the filter reads them.
   ViewRead count;
+  count.joined = v.FilterNamesJoins();
   std::int64_t n = 0;
   v.join_error = Status{};
   for (;;) {

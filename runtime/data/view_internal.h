@@ -53,6 +53,7 @@ struct ViewFile {
   int key = -1;
   std::vector<std::pair<int, int>> links;
   std::uint64_t ready = 0;  // the row generation the buffer was filled for
+  int scan_join = -1;       // its place in the joins storage reads with the rows; -1: read by key
 };
 
 // A name that a filter may read: one field of one file of the view.
@@ -79,6 +80,7 @@ struct ViewRead {
   // Rows of the place's key value are passed over up to the place (inclusive: up to before it).
   bool skip = false;
   bool skip_inclusive = false;
+  bool joined = true;  // storage reads the joined records with the rows (View::Impl::scan_joins)
   void Drop() {
     cursor.reset();
     group.clear();
@@ -99,6 +101,8 @@ struct View::Impl final : public ConnectionUser {
   void AddSlots(int file);
   void UpdateLoads();
   void UpdateWanted();
+  void PlanJoins();
+  bool FilterNamesJoins() const;
 
   // Reading (view_read.cpp).
   bool Ready(Status& status);
@@ -124,6 +128,8 @@ struct View::Impl final : public ConnectionUser {
   // Per column of the primary file: read from storage (what loads and the filter name); empty
   // when every column is.
   std::vector<char> wanted;
+  // The joins storage reads with the rows of a reading (ViewFile::scan_join).
+  std::vector<JoinSpec> scan_joins;
   bool projected = false;
   std::vector<char> projection;
   int key = -1;

@@ -3,8 +3,9 @@
 // testing the filter and filling the buffers of the view's files.
 //
 // A filter reads the primary file's fields straight from the row storage hands over, so a row
-// that fails it costs no copying; a joined file is read only when the filter names one of its
-// fields, or when the row passes.
+// that fails it costs no copying. Storage reads the joined records with the rows where it can
+// (View::Impl::PlanJoins), and a joined buffer is filled from the row only when the filter names
+// one of its fields, or when the row passes; other joins are read by key for those rows alone.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -272,8 +273,13 @@ const StoredRow* View::Impl::Step(ViewRead& r, bool backward, Status& status) {
   const FileDecl& d = Decl();
   auto start = [&](Bound bound) -> bool {
     r.Drop();
-    r.cursor = wanted.empty() ? store->Scan(key, backward, bound, status)
-                              : store->ScanColumns(key, backward, bound, wanted, status);
+    // Rows of one key value sorted in memory are copies that carry no joined records.
+    if (r.joined && !scan_joins.empty() && (extras.empty() || key < 0)) {
+      r.cursor = store->ScanJoined(key, backward, bound, wanted, scan_joins, status);
+    } else {
+      r.cursor = wanted.empty() ? store->Scan(key, backward, bound, status)
+                                : store->ScanColumns(key, backward, bound, wanted, status);
+    }
     r.backward = backward;
     r.seek = false;
     return r.cursor != nullptr;
@@ -500,6 +506,17 @@ void View::Impl::FetchJoin(int index) {
   const FileDecl& jd = j.file->Decl();
   const auto& k = jd.keys[static_cast<std::size_t>(j.key)];
   jd.clear(j.record);
+  if (row && j.scan_join >= 0 && j.scan_join < row->JoinsCarried()) {
+    // Read with the row: no match leaves the buffer empty, as an outer join does.
+    if (const StoredRow* found = row->Joined(j.scan_join)) {
+      auto* base = static_cast<char*>(j.record);
+      for (const auto& f : jd.fields)
+        for (int e = 0; e < f.elements; ++e)
+          f.load(base + f.offset + static_cast<std::size_t>(e) * f.stride, f, *found,
+                 f.first_column + e);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < j.links.size(); ++i) {
     auto [from, field] = j.links[i];
     if (from == 0) {

@@ -1,0 +1,311 @@
+// Joins read with the rows: the store's joined scan (each row with the record every join finds,
+// one statement for the lot) and the views that read their joins through it, beside a join that
+// storage cannot read with the rows (its link holds other values than its key) and is read by
+// key row by row.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/data/backend.h"
+#include "runtime/data/sealed.h"
+#include "runtime/data/view.h"
+#include "tests/runtime/data/fixture.h"
+
+namespace merix::rt::testing {
+namespace {
+
+struct Provincia {
+  std::uint16_t Codigo = 0;
+  core::FixedString<20> Nombre;
+};
+
+struct Localidad {
+  std::uint32_t Cod_Postal = 0;
+  core::FixedString<30> Nombre;
+  std::uint16_t Provincia = 0;
+};
+
+struct Barrio {
+  core::FixedString<20> Nombre;
+  core::FixedString<5> Zona;
+};
+
+struct Vendedor {
+  std::uint32_t Codigo = 0;
+  core::FixedString<20> Nombre;
+};
+
+struct Cliente {
+  std::uint32_t Codigo = 0;
+  core::FixedString<30> Nombre;
+  std::uint32_t Cod_Postal = 0;
+  std::uint8_t Inactivo = 0;
+  core::FixedString<20> Barrio;
+  std::int32_t Vendedor = 0;  // signed: not every value is a seller's code
+};
+
+const FileDecl& ProvinciasDecl() {
+  static const FileDecl d = RecordDecl<Provincia>("Provincias", "PRV", "Provinci")
+                                .Field("PRV:Codigo", &Provincia::Codigo)
+                                .Field("PRV:Nombre", &Provincia::Nombre)
+                                .Key("PRV:PRV01", "Codigo", {"PRV:Codigo"}, kPrimary)
+                                .Build();
+  return d;
+}
+
+const FileDecl& LocalidadesDecl() {
+  static const FileDecl d = RecordDecl<Localidad>("Localidades", "LOC", "Localida")
+                                .Field("LOC:Cod_Postal", &Localidad::Cod_Postal)
+                                .Field("LOC:Nombre", &Localidad::Nombre)
+                                .Field("LOC:Provincia", &Localidad::Provincia)
+                                .Key("LOC:LOC01", "Codigo", {"LOC:Cod_Postal"}, kPrimary)
+                                .Build();
+  return d;
+}
+
+// Names repeat, case-free: a join finds the first of them in the key's order.
+const FileDecl& BarriosDecl() {
+  static const FileDecl d = RecordDecl<Barrio>("Barrios", "BAR", "Barrios")
+                                .Field("BAR:Nombre", &Barrio::Nombre)
+                                .Field("BAR:Zona", &Barrio::Zona)
+                                .Key("BAR:BAR01", "Nombre", {"BAR:Nombre"}, kDuplicates)
+                                .Build();
+  return d;
+}
+
+const FileDecl& VendedoresDecl() {
+  static const FileDecl d = RecordDecl<Vendedor>("Vendedores", "VND", "Vendedor")
+                                .Field("VND:Codigo", &Vendedor::Codigo)
+                                .Field("VND:Nombre", &Vendedor::Nombre)
+                                .Key("VND:VND01", "Codigo", {"VND:Codigo"}, kPrimary)
+                                .Build();
+  return d;
+}
+
+// Keys: 0 code, 1 name.
+const FileDecl& ClientesJDecl() {
+  static const FileDecl d = RecordDecl<Cliente>("Clientes", "CLI", "Clientes")
+                                .Field("CLI:Codigo", &Cliente::Codigo)
+                                .Field("CLI:Nombre", &Cliente::Nombre)
+                                .Field("CLI:Cod_Postal", &Cliente::Cod_Postal)
+                                .Field("CLI:Inactivo", &Cliente::Inactivo)
+                                .Field("CLI:Barrio", &Cliente::Barrio)
+                                .Field("CLI:Vendedor", &Cliente::Vendedor)
+                                .Key("CLI:CLI01", "Codigo", {"CLI:Codigo"}, kPrimary)
+                                .Key("CLI:CLI02", "Nombre", {"CLI:Nombre"}, kDuplicates)
+                                .Build();
+  return d;
+}
+
+class JoinedReadTest : public ::testing::Test {
+ protected:
+  DataFolder folder;
+  File<Cliente> cli{ClientesJDecl()};
+  File<Localidad> loc{LocalidadesDecl()};
+  File<Provincia> prv{ProvinciasDecl()};
+  File<Barrio> bar{BarriosDecl()};
+  File<Vendedor> vnd{VendedoresDecl()};
+
+  void SetUp() override {
+    for (DataFile* f : std::initializer_list<DataFile*>{&cli, &loc, &prv, &bar, &vnd})
+      ASSERT_TRUE(f->Open()) << ErrorCode();
+    AddPrv(1, "Córdoba");
+    AddPrv(2, "Santa Fe");
+    AddLoc(5000, "Córdoba", 1);
+    AddLoc(2000, "Rosario", 2);
+    AddLoc(2400, "San Francisco", 3);  // province 3 is missing
+    AddBar("Centro", "A");
+    AddBar("centro", "B");  // the same name, added later
+    AddBar("Norte", "N");
+    AddVnd(7, "Ana");
+    AddVnd(8, "Beto");
+    AddCli(1, "García", 5000, 0, "CENTRO", 7);
+    AddCli(2, "Juan", 2000, 1, "Norte", 8);
+    AddCli(3, "Pérez", 9999, 0, "", 9);  // no locality, no seller
+    AddCli(4, "ortiz", 2400, 0, "Sur", 7);
+    AddCli(5, "Álvarez", 5000, 1, "norte", -1);
+  }
+
+  template <class Rec>
+  static void Add(File<Rec>& f) {
+    ASSERT_TRUE(f.Add()) << ErrorCode();
+  }
+  void AddPrv(std::uint16_t code, const char* name) {
+    prv.Clear();
+    prv.rec.Codigo = code;
+    prv.rec.Nombre = name;
+    Add(prv);
+  }
+  void AddLoc(std::uint32_t cp, const char* name, std::uint16_t province) {
+    loc.Clear();
+    loc.rec.Cod_Postal = cp;
+    loc.rec.Nombre = name;
+    loc.rec.Provincia = province;
+    Add(loc);
+  }
+  void AddBar(const char* name, const char* zone) {
+    bar.Clear();
+    bar.rec.Nombre = name;
+    bar.rec.Zona = zone;
+    Add(bar);
+  }
+  void AddVnd(std::uint32_t code, const char* name) {
+    vnd.Clear();
+    vnd.rec.Codigo = code;
+    vnd.rec.Nombre = name;
+    Add(vnd);
+  }
+  void AddCli(std::uint32_t code, const char* name, std::uint32_t cp, int inactive,
+              const char* quarter, std::int32_t seller) {
+    cli.Clear();
+    cli.rec.Codigo = code;
+    cli.rec.Nombre = name;
+    cli.rec.Cod_Postal = cp;
+    cli.rec.Inactivo = static_cast<std::uint8_t>(inactive);
+    cli.rec.Barrio = quarter;
+    cli.rec.Vendedor = seller;
+    Add(cli);
+  }
+
+  // Every join: the locality by postcode, its province through it, the quarter by name (a key
+  // with repeated values) and the seller by a signed code (read by key, row by row).
+  void JoinAll(View& v) {
+    ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
+    ASSERT_TRUE(v.Join(prv, 0, {"LOC:Provincia"}));
+    ASSERT_TRUE(v.Join(bar, 0, {"CLI:Barrio"}));
+    ASSERT_TRUE(v.Join(vnd, 0, {"CLI:Vendedor"}));
+  }
+
+  // The row in the buffers: "code locality/province/zone/seller".
+  std::string Row() const {
+    EXPECT_EQ(ErrorCode(), 0) << cli.rec.Codigo;
+    return std::to_string(cli.rec.Codigo) + " " + std::string(loc.rec.Nombre.Text()) + "/" +
+           std::string(prv.rec.Nombre.Text()) + "/" + std::string(bar.rec.Zona.Text()) + "/" +
+           std::string(vnd.rec.Nombre.Text());
+  }
+
+  // Every row, a page of `size` rows at a time, from the start in the direction asked.
+  std::vector<std::string> Pages(View& v, int size, bool backward) {
+    std::vector<std::string> rows;
+    v.Restart();
+    for (;;) {
+      int n = v.ReadPage(size, backward, [&] { rows.push_back(Row()); });
+      if (n < size) break;
+    }
+    return rows;
+  }
+};
+
+const std::string kGarcia = "1 Córdoba/Córdoba/A/Ana", kJuan = "2 Rosario/Santa Fe/N/Beto",
+                  kPerez = "3 ///", kOrtiz = "4 San Francisco///Ana",
+                  kAlvarez = "5 Córdoba/Córdoba/N/";
+
+// Found and not found, through one join and through a chain of two, by a key whose values repeat
+// (the first in its order, case-free) and beside a join read by key: the same rows in either
+// order, filter and direction, page by page, and the count agrees.
+TEST_F(JoinedReadTest, RowsCarryWhatEachJoinFindsInEitherDirection) {
+  View v(cli);
+  JoinAll(v);
+  struct Case {
+    int key;
+    const char* filter;
+    std::vector<std::string> rows;  // forwards
+  } cases[] = {
+      {0, "", {kGarcia, kJuan, kPerez, kOrtiz, kAlvarez}},
+      {1, "", {kAlvarez, kGarcia, kJuan, kOrtiz, kPerez}},
+      {0, "CLI:Inactivo = 0", {kGarcia, kPerez, kOrtiz}},
+      {1, "LOC:Nombre = 'Córdoba'", {kAlvarez, kGarcia}},
+      {0, "PRV:Nombre = ''", {kPerez, kOrtiz}},
+      {0, "BAR:Zona = 'N' AND VND:Nombre = 'Beto'", {kJuan}},
+      {1, "MATCH(LOC:Nombre,'*o*',17) AND CLI:Inactivo = 0", {kGarcia, kOrtiz}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + " " + c.filter);
+    ASSERT_TRUE(v.SetOrder(c.key));
+    v.SetFilter("Filtro_1", c.filter);
+    ASSERT_TRUE(v.ApplyFilter());
+    for (int size : {1, 2, 10}) {
+      EXPECT_EQ(Pages(v, size, false), c.rows) << size;
+      EXPECT_EQ(Pages(v, size, true), std::vector<std::string>(c.rows.rbegin(), c.rows.rend()))
+          << size;
+    }
+    EXPECT_EQ(v.Count(), static_cast<std::int64_t>(c.rows.size()));
+    EXPECT_EQ(ErrorCode(), 0);
+  }
+}
+
+// Pages on from a row shown and back from it, as a browse scrolls, with a record of a joined file
+// changed in between: the next page shows it.
+TEST_F(JoinedReadTest, APageOnFromAPlaceReadsTheJoinedRecordsAsTheyAreNow) {
+  View v(cli);
+  JoinAll(v);
+  ASSERT_TRUE(v.SetOrder(0));
+  v.Restart();
+  ASSERT_EQ(v.ReadPage(2, false, nullptr), 2);
+  std::string second = v.Position();
+  loc.rec.Cod_Postal = 2400;
+  ASSERT_TRUE(loc.Get(0));
+  loc.rec.Nombre = "San Francisco Sur";
+  ASSERT_TRUE(loc.Put()) << ErrorCode();
+  std::vector<std::string> rows;
+  ASSERT_TRUE(v.ResetPast(second));
+  EXPECT_EQ(v.ReadPage(5, false, [&] { rows.push_back(Row()); }), 3);
+  EXPECT_EQ(rows, (std::vector<std::string>{kPerez, "4 San Francisco Sur///Ana", kAlvarez}));
+  rows.clear();
+  ASSERT_TRUE(v.ResetPast(second));
+  EXPECT_EQ(v.ReadPage(5, true, [&] { rows.push_back(Row()); }), 1);
+  EXPECT_EQ(rows, (std::vector<std::string>{kGarcia}));
+}
+
+// The store's joined scan itself: each row carries every join, a join that finds nothing reads as
+// none, and joins it cannot read (a component without a link) leave rows that carry none.
+TEST_F(JoinedReadTest, TheStoreReadsEachRowWithTheRecordsItsJoinsFind) {
+  Status st;
+  Connection* c = ThreadConnection(st);
+  ASSERT_NE(c, nullptr);
+  std::unique_ptr<TableStore> store = c->OpenTable(StoreSpecOf(ClientesJDecl()));
+  const FileDecl& d = ClientesJDecl();
+  auto column = [](const FileDecl& f, const char* label) {
+    return f.fields[static_cast<std::size_t>(f.FieldIndex(label))].first_column;
+  };
+  std::vector<JoinSpec> joins{
+      {StoreSpecOf(LocalidadesDecl()), 0, {{0, column(d, "CLI:Cod_Postal")}}},
+      {StoreSpecOf(ProvinciasDecl()), 0, {{1, column(LocalidadesDecl(), "LOC:Provincia")}}},
+      {StoreSpecOf(BarriosDecl()), 0, {{0, column(d, "CLI:Barrio")}}},
+  };
+  int nombre_loc = column(LocalidadesDecl(), "LOC:Nombre");
+  int nombre_prv = column(ProvinciasDecl(), "PRV:Nombre");
+  int zona = column(BarriosDecl(), "BAR:Zona");
+  auto text = [](const StoredRow* r, int col) {
+    return r ? std::string(r->Text(col)) : std::string("-");
+  };
+  std::vector<std::string> rows;
+  auto cursor = store->ScanJoined(0, false, Bound{}, {}, joins, st);
+  ASSERT_NE(cursor, nullptr);
+  while (const StoredRow* r = cursor->Step(st)) {
+    ASSERT_EQ(r->JoinsCarried(), 3);
+    rows.push_back(std::to_string(r->Int(column(d, "CLI:Codigo"))) + " " +
+                   text(r->Joined(0), nombre_loc) + "/" + text(r->Joined(1), nombre_prv) + "/" +
+                   text(r->Joined(2), zona));
+  }
+  EXPECT_TRUE(st.ok());
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"1 Córdoba/Córdoba/A", "2 Rosario/Santa Fe/N", "3 -/-/-",
+                                      "4 San Francisco/-/-", "5 Córdoba/Córdoba/N"}));
+
+  // A join that names a component twice over or a source after itself is none the store reads.
+  for (const auto& bad :
+       {std::vector<JoinSpec>{{StoreSpecOf(LocalidadesDecl()), 0, {{0, 2}, {0, 2}}}},
+        std::vector<JoinSpec>{{StoreSpecOf(LocalidadesDecl()), 0, {{1, 2}}}}}) {
+    cursor = store->ScanJoined(0, true, Bound{}, {}, bad, st);
+    ASSERT_NE(cursor, nullptr);
+    const StoredRow* r = cursor->Step(st);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->JoinsCarried(), 0);
+    EXPECT_EQ(r->Int(column(d, "CLI:Codigo")), 5);
+  }
+}
+
+}  // namespace
+}  // namespace merix::rt::testing
