@@ -71,8 +71,11 @@ void Paint(QPainter& p, const Page& page, int total, double dpi) {
   p.restore();
 }
 
+// The sheet is named upright and turned by the orientation: a page wider than high given as the
+// size itself would be turned once more, and printed upright with its right part cut off.
 QPageLayout LayoutOf(const Page& page) {
-  QPageSize size(QSizeF(page.width / double(kInch), page.height / double(kInch)), QPageSize::Inch);
+  const double width = page.width / double(kInch), height = page.height / double(kInch);
+  QPageSize size(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Inch);
   return QPageLayout(size,
                      page.width > page.height ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0));
