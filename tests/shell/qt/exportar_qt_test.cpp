@@ -21,8 +21,10 @@
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
+#include "dictionary/programa.h"
 #include "dictionary/table_access.h"
 #include "runtime/data/storage.h"
+#include "runtime/settings/identity.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "shell/services/browse.h"
@@ -96,11 +98,18 @@ std::string Ejecutar(const std::string& command) {
 
 class ExportarQtTest : public QtTest {
  protected:
+  // The program's pictures, so that the buttons show their own icons.
+  void SetUp() override {
+    QtTest::SetUp();
+    SetProgramIdentity(dictionary::IdentidadPrograma());
+  }
   void TearDown() override {
     UnregisterProcedure(services::kVentanaExportar);
     UnregisterProcedure(services::kSeleccionListas);
+    SetProgramIdentity(antes_);
     QtTest::TearDown();
   }
+  ProgramIdentity antes_ = Identity();
   // The open dialog of type D, waiting for it to show.
   template <class D>
   D* Dialogo() {
