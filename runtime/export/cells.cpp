@@ -224,8 +224,19 @@ Totals::Totals(const ExportLayout& layout) : layout_(layout) {
 }
 
 void Totals::Add(const std::vector<Cell>& row) {
-  for (std::size_t c = 0; c < row.size() && c < sums_.size(); ++c)
-    if (layout_.columns[c].total && row[c].kind == Cell::Kind::kNumber) sums_[c] += row[c].number;
+  // Amounts of one column carry the same places: their units add as whole numbers, which is what
+  // Decimal's sum gives while far from its limit (2^127 units); else Decimal's own sum.
+  constexpr core::Int128 kFar = core::Int128(1) << 120;
+  for (std::size_t c = 0; c < row.size() && c < sums_.size(); ++c) {
+    if (!layout_.columns[c].total || row[c].kind != Cell::Kind::kNumber) continue;
+    core::Decimal& sum = sums_[c];
+    const core::Decimal& n = row[c].number;
+    if (sum.Places() == n.Places() && sum.Units() < kFar && sum.Units() > -kFar &&
+        n.Units() < kFar && n.Units() > -kFar)
+      sum = core::Decimal::FromUnits(sum.Units() + n.Units(), n.Places());
+    else
+      sum += n;
+  }
 }
 
 Cell Totals::Of(std::size_t c) const {
