@@ -57,6 +57,7 @@ rt::PictureTable IconosPrograma() {
       {"kvexphtml", "text-html", None, "H", kNaranja},
       {"kvexpexcel", "x-office-spreadsheet", None, "X", kVerde},
       {"kvexpoofice", "x-office-document", None, "O", kVerdeAzul},
+      {"no", "", None, "\u25CB", kGris},  // a selected column without a total
       // The frame, its tools and their windows.
       {"sistema", "", None, "M", kVerdeAzul},
       {"datepop", "x-office-calendar", None, "\u25A6", kAzul},

@@ -32,15 +32,83 @@ bool Forbidden(char32_t cp) {
   return (cp >= 0x7F && cp <= 0x9F) || cp == 0xFFFE || cp == 0xFFFF;
 }
 
-std::string Trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
   std::size_t b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+void TrimInPlace(std::string& s) {
+  std::size_t e = s.find_last_not_of(' ');
+  if (e == std::string::npos) {
+    s.clear();
+    return;
+  }
+  s.erase(e + 1);
+  s.erase(0, s.find_first_not_of(' '));
+}
+
+// A cell made ready for its next text, its room kept.
+void Fresh(Cell& cell) {
+  cell.kind = Cell::Kind::kText;
+  cell.number = core::Decimal();
+  cell.day = 0;
+}
+
+// The common case of a number cell, read without the picture engine's general reader: the text
+// as the picture itself writes it, an optional "-", digits in groups and, with decimals, the last
+// mark followed by exactly that many digits. The value is taken only when the picture writes it
+// back as exactly `shown`; since every formatted value reads back to itself, that is the value
+// (and the places) the general reader would give. nullopt: let the general reader decide.
+std::optional<core::Decimal> QuickNumber(std::string_view shown, std::string_view trimmed,
+                                         std::string_view picture, int places) {
+  std::string_view t = trimmed;
+  bool negative = !t.empty() && t.front() == '-';
+  if (negative) t.remove_prefix(1);
+  if (t.empty() || t.size() > 40) return std::nullopt;
+  std::size_t fraction_at = t.size();
+  if (places > 0) {
+    if (t.size() < static_cast<std::size_t>(places) + 2) return std::nullopt;
+    fraction_at = t.size() - static_cast<std::size_t>(places);
+    char mark = t[fraction_at - 1];
+    if (mark != '.' && mark != ',') return std::nullopt;
+  }
+  // The digits as one whole number of units, as Decimal::Parse reads "1234.50" (18 digits at
+  // most, so that it fits).
+  std::int64_t units = 0;
+  int digits = 0;
+  std::size_t whole_end = places > 0 ? fraction_at - 1 : t.size();
+  auto digit = [&](char ch) {
+    if (++digits > 18) return false;
+    units = units * 10 + (ch - '0');
+    return true;
+  };
+  for (std::size_t i = 0; i < whole_end; ++i) {
+    char ch = t[i];
+    if (ch >= '0' && ch <= '9') {
+      if (!digit(ch)) return std::nullopt;
+    } else if (ch != '.' && ch != ',') {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  for (std::size_t i = fraction_at; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9' || !digit(t[i])) return std::nullopt;
+  std::optional<core::Decimal> v = core::Decimal::FromUnits(units, places);
+  if (negative) v = -*v;
+  if (core::FormatPicture(*v, picture) != shown) return std::nullopt;
+  return v;
 }
 
 }  // namespace
 
 std::string CleanText(std::string_view text) {
+  std::string out;
+  CleanText(text, out);
+  return out;
+}
+
+void CleanText(std::string_view text, std::string& out) {
   // Most texts are plain printable ASCII, which needs no decoding.
   bool plain = true;
   for (char ch : text) {
@@ -50,8 +118,11 @@ std::string CleanText(std::string_view text) {
       break;
     }
   }
-  if (plain) return std::string(text);
-  std::string out;
+  if (plain) {
+    out.assign(text);
+    return;
+  }
+  out.clear();
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;
@@ -64,7 +135,6 @@ std::string CleanText(std::string_view text) {
     if (!Forbidden(cp)) out.append(text.substr(i, static_cast<std::size_t>(n)));
     i += static_cast<std::size_t>(n);
   }
-  return out;
 }
 
 ColumnKind KindOf(std::string_view picture) {
@@ -90,50 +160,52 @@ ColumnKind KindOf(std::string_view picture) {
   return k;
 }
 
-Cell ShownCell(std::string_view text, const ColumnKind& kind) {
-  Cell c;
-  c.text = CleanText(text);
+void ShownCell(std::string_view text, const ColumnKind& kind, Cell& cell) {
+  Fresh(cell);
+  CleanText(text, cell.text);
   if (kind.number || kind.date) {
-    c.text = Trim(c.text);
-    if (c.text.empty())
-      c.kind = Cell::Kind::kEmpty;
+    TrimInPlace(cell.text);
+    if (cell.text.empty())
+      cell.kind = Cell::Kind::kEmpty;
     else if (kind.number)
-      c.kind = Cell::Kind::kNumber;
+      cell.kind = Cell::Kind::kNumber;
   }
-  return c;
 }
 
-Cell ReadCell(std::string_view text, std::string_view picture, const ColumnKind& kind) {
-  Cell c;
-  c.text = CleanText(text);
-  if (!kind.number && !kind.date) return c;
-  std::string trimmed = Trim(c.text);
+void ReadCell(std::string_view text, std::string_view picture, const ColumnKind& kind, Cell& cell) {
+  Fresh(cell);
+  CleanText(text, cell.text);
+  if (!kind.number && !kind.date) return;
+  std::string_view trimmed = Trim(cell.text);
   if (trimmed.empty()) {
-    c.kind = Cell::Kind::kEmpty;
-    c.text.clear();
-    return c;
+    cell.kind = Cell::Kind::kEmpty;
+    cell.text.clear();
+    return;
+  }
+  if (kind.number) {
+    std::optional<core::Decimal> v = QuickNumber(cell.text, trimmed, picture, kind.places);
+    if (!v) {
+      core::Deformatted d = core::DeformatPicture(trimmed, picture);
+      if (d) v = d.value->AsDecimal();
+    }
+    if (!v) return;
+    cell.kind = Cell::Kind::kNumber;
+    cell.number = *v;
+    TrimInPlace(cell.text);
+    return;
   }
   core::Deformatted d = core::DeformatPicture(trimmed, picture);
-  if (!d) return c;
-  if (kind.number) {
-    std::optional<core::Decimal> v = d.value->AsDecimal();
-    if (!v) return c;
-    c.kind = Cell::Kind::kNumber;
-    c.number = *v;
-    c.text = trimmed;
-    return c;
-  }
+  if (!d) return;
   std::optional<std::int64_t> day = d.value->AsInteger();
-  if (!day) return c;
-  c.text = trimmed;
+  if (!day) return;
+  TrimInPlace(cell.text);
   if (*day == 0) {
-    c.kind = Cell::Kind::kEmpty;
-    c.text.clear();
+    cell.kind = Cell::Kind::kEmpty;
+    cell.text.clear();
   } else if (*day >= kFirstSheetDay) {
-    c.kind = Cell::Kind::kDate;
-    c.day = static_cast<long>(*day);
+    cell.kind = Cell::Kind::kDate;
+    cell.day = static_cast<long>(*day);
   }
-  return c;
 }
 
 std::string IsoDate(long day) {
@@ -152,8 +224,19 @@ Totals::Totals(const ExportLayout& layout) : layout_(layout) {
 }
 
 void Totals::Add(const std::vector<Cell>& row) {
-  for (std::size_t c = 0; c < row.size() && c < sums_.size(); ++c)
-    if (layout_.columns[c].total && row[c].kind == Cell::Kind::kNumber) sums_[c] += row[c].number;
+  // Amounts of one column carry the same places: their units add as whole numbers, which is what
+  // Decimal's sum gives while far from its limit (2^127 units); else Decimal's own sum.
+  constexpr core::Int128 kFar = core::Int128(1) << 120;
+  for (std::size_t c = 0; c < row.size() && c < sums_.size(); ++c) {
+    if (!layout_.columns[c].total || row[c].kind != Cell::Kind::kNumber) continue;
+    core::Decimal& sum = sums_[c];
+    const core::Decimal& n = row[c].number;
+    if (sum.Places() == n.Places() && sum.Units() < kFar && sum.Units() > -kFar &&
+        n.Units() < kFar && n.Units() > -kFar)
+      sum = core::Decimal::FromUnits(sum.Units() + n.Units(), n.Places());
+    else
+      sum += n;
+  }
 }
 
 Cell Totals::Of(std::size_t c) const {
@@ -163,7 +246,7 @@ Cell Totals::Of(std::size_t c) const {
   cell.kind = Cell::Kind::kNumber;
   cell.number = sums_[c];
   // The column's picture where the sum fits it, else the plain number.
-  std::string shown = Trim(core::FormatPicture(sums_[c], layout_.columns[c].picture));
+  std::string shown(Trim(core::FormatPicture(sums_[c], layout_.columns[c].picture)));
   if (shown.empty() || shown.find('#') != std::string::npos)
     shown = sums_[c].ToString(kinds_[c].places);
   cell.text = shown;
@@ -172,29 +255,39 @@ Cell Totals::Of(std::size_t c) const {
 
 std::string EscapeMarkup(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    switch (ch) {
+  AppendMarkup(out, text);
+  return out;
+}
+
+void AppendMarkup(std::string& out, std::string_view text) {
+  // Runs without a character to replace go in whole.
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* ref;
+    switch (text[i]) {
       case '&':
-        out += "&amp;";
+        ref = "&amp;";
         break;
       case '<':
-        out += "&lt;";
+        ref = "&lt;";
         break;
       case '>':
-        out += "&gt;";
+        ref = "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        ref = "&quot;";
         break;
       case '\'':
-        out += "&#39;";
+        ref = "&#39;";
         break;
       default:
-        out += ch;
+        continue;
     }
+    out.append(text.substr(from, i - from));
+    out += ref;
+    from = i + 1;
   }
-  return out;
+  out.append(text.substr(from));
 }
 
 }  // namespace merix::rt::exports

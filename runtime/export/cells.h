@@ -19,6 +19,8 @@ namespace merix::rt::exports {
 // The text without control characters (C0 other than tab and line ends, DEL and C1), invalid
 // UTF-8 replaced by U+FFFD: "a\x01b" gives "ab".
 std::string CleanText(std::string_view text);
+// The same into `out`, whose room is used again (rows are cleaned cell by cell).
+void CleanText(std::string_view text, std::string& out);
 
 // Day 61 of the spreadsheets' count is 1 March 1900; earlier days they count wrongly.
 inline constexpr long kFirstSheetDay = 36222;   // 1 March 1900 as a day number
@@ -40,13 +42,13 @@ struct ColumnKind {
 };
 ColumnKind KindOf(std::string_view picture);
 
-// A display text read by its column: a number picture gives a number (text when it does not
-// read), a date picture a date (empty for day 0, text before 1 March 1900), others text.
-Cell ReadCell(std::string_view text, std::string_view picture, const ColumnKind& kind);
+// A display text read by its column into `cell`: a number picture gives a number (text when it
+// does not read), a date picture a date (empty for day 0, text before 1 March 1900), others text.
+void ReadCell(std::string_view text, std::string_view picture, const ColumnKind& kind, Cell& cell);
 
 // A display text as the text formats write it, not read back: numbers and dates trimmed (a
 // number column's cell marked kNumber for alignment, its `number` left 0), blank ones empty.
-Cell ShownCell(std::string_view text, const ColumnKind& kind);
+void ShownCell(std::string_view text, const ColumnKind& kind, Cell& cell);
 
 // Year-month-day of a day number: "2025-03-05".
 std::string IsoDate(long day);
@@ -78,13 +80,21 @@ class OutputFile {
   ~OutputFile();
   core::Outcome Open(const std::filesystem::path& file);
   void Write(std::string_view text);
+  // Rows are appended to Buffer() and handed on by Spill() once it holds enough; Write and
+  // Close hand on what it holds first.
+  std::string& Buffer() { return buffer_; }
+  void Spill();
   // Flushes and closes; the first failure of any write, the flush or the close. Failures read as
   // their reason alone (SpanishReason); WriteExport names the file.
   core::Outcome Close();
 
  private:
+  static constexpr std::size_t kSpillSize = 64 * 1024;
+  void Flush();
+  void Put(std::string_view text);
   std::FILE* file_ = nullptr;
   int error_ = 0;
+  std::string buffer_;
 };
 
 // A format: Begin once, Row per row, End once with the totals; each may fail with its reason.
@@ -107,5 +117,7 @@ std::unique_ptr<FormatWriter> MakeDocxWriter();
 
 // "&", "<", ">" and quotes written as references, for XML and HTML texts and attributes.
 std::string EscapeMarkup(std::string_view text);
+// The same appended to `out`: EscapeMarkup("a<b") is "a&lt;b".
+void AppendMarkup(std::string& out, std::string_view text);
 
 }  // namespace merix::rt::exports

@@ -56,12 +56,15 @@ core::Outcome WriteRows(FormatWriter& writer, ExportFormat format, const ExportL
   std::vector<ColumnKind> kinds;
   for (const ExportColumn& c : layout.columns) kinds.push_back(KindOf(c.picture));
   Totals totals(layout);
+  const bool typed = writer.Typed();
   // Titles, and the totals' row to come.
   long room = kMaxSheetRows - 1 - (totals.Any() ? 1 : 0);
   std::vector<std::string> texts;
   std::vector<Cell> cells(layout.columns.size());
   while (true) {
-    texts.assign(layout.columns.size(), std::string());
+    // Each cell is emptied, its room kept, for a source that fills only some.
+    texts.resize(layout.columns.size());
+    for (std::string& t : texts) t.clear();
     if (!rows(texts)) break;
     if (HasRowLimit(format) && room-- <= 0)
       return core::Outcome::Fail(
@@ -70,10 +73,10 @@ core::Outcome WriteRows(FormatWriter& writer, ExportFormat format, const ExportL
     for (std::size_t c = 0; c < cells.size(); ++c) {
       std::string_view text = c < texts.size() ? std::string_view(texts[c]) : std::string_view();
       // Values are read back from their texts only where they are written or summed.
-      if (writer.Typed() || layout.columns[c].total)
-        cells[c] = ReadCell(text, layout.columns[c].picture, kinds[c]);
+      if (typed || layout.columns[c].total)
+        ReadCell(text, layout.columns[c].picture, kinds[c], cells[c]);
       else
-        cells[c] = ShownCell(text, kinds[c]);
+        ShownCell(text, kinds[c], cells[c]);
     }
     totals.Add(cells);
     if (core::Outcome o = writer.Row(cells); !o) return o;

@@ -92,7 +92,8 @@ class Sorter {
     item.seq = seq;
     for (std::size_t k = 0; k < keys_.size(); ++k) {
       const std::string& text = keys_[k].cell < cells.size() ? cells[keys_[k].cell] : kEmpty;
-      Cell c = ReadCell(text, keys_[k].picture, kinds_[k]);
+      Cell c;
+      ReadCell(text, keys_[k].picture, kinds_[k], c);
       KeyValue v;
       if (c.kind == Cell::Kind::kNumber) {
         v.is_number = true;

@@ -66,9 +66,12 @@ class TextWriter : public FormatWriter {
     return core::Outcome::Ok();
   }
   core::Outcome Row(const std::vector<Cell>& cells) override {
-    std::vector<std::string> texts;
-    for (const Cell& c : cells) texts.push_back(c.text);
-    Line(texts);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i) out_.Buffer() += sep_;
+      Field(cells[i].text);
+    }
+    out_.Buffer() += "\r\n";
+    out_.Spill();
     return core::Outcome::Ok();
   }
   core::Outcome End(const Totals& totals) override {
@@ -78,22 +81,36 @@ class TextWriter : public FormatWriter {
 
  private:
   void Line(const std::vector<std::string>& fields) {
-    std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i) line += sep_;
-      const std::string& f = fields[i];
-      bool quote = (!sep_.empty() && f.find(sep_) != std::string::npos) ||
-                   f.find_first_of("\"\r\n") != std::string::npos;
-      if (!quote) {
-        line += f;
-        continue;
-      }
-      line += '"';
-      for (char ch : f) line += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-      line += '"';
+      if (i) out_.Buffer() += sep_;
+      Field(fields[i]);
     }
-    line += "\r\n";
-    out_.Write(line);
+    out_.Buffer() += "\r\n";
+    out_.Spill();
+  }
+  void Field(std::string_view f) {
+    std::string& line = out_.Buffer();
+    bool quote = NeedsQuotes(f);
+    if (!quote) {
+      line += f;
+      return;
+    }
+    line += '"';
+    for (char ch : f) {
+      if (ch == '"') line += '"';
+      line += ch;
+    }
+    line += '"';
+  }
+  // A field holding the separator, a quote or a line end; a one-character separator (the usual
+  // ";") is looked for in the same pass.
+  bool NeedsQuotes(std::string_view f) const {
+    if (sep_.size() != 1)
+      return (!sep_.empty() && f.find(sep_) != std::string::npos) ||
+             f.find_first_of("\"\r\n") != std::string::npos;
+    for (char ch : f)
+      if (ch == sep_[0] || ch == '"' || ch == '\r' || ch == '\n') return true;
+    return false;
   }
   OutputFile out_;
   std::string sep_;
@@ -117,12 +134,15 @@ class HtmlWriter : public FormatWriter {
     return core::Outcome::Ok();
   }
   core::Outcome Row(const std::vector<Cell>& cells) override {
-    std::string row = "<tr>";
-    for (const Cell& c : cells)
-      row += (c.kind == Cell::Kind::kNumber ? "<td class=\"n\">" : "<td>") + EscapeMarkup(c.text) +
-             "</td>";
+    std::string& row = out_.Buffer();
+    row += "<tr>";
+    for (const Cell& c : cells) {
+      row += c.kind == Cell::Kind::kNumber ? "<td class=\"n\">" : "<td>";
+      AppendMarkup(row, c.text);
+      row += "</td>";
+    }
     row += "</tr>\n";
-    out_.Write(row);
+    out_.Spill();
     return core::Outcome::Ok();
   }
   core::Outcome End(const Totals& totals) override {
@@ -144,9 +164,17 @@ class HtmlWriter : public FormatWriter {
 };
 
 // XML text: markup escaped, and CR as a reference so that a reader hands it back.
+void AppendXmlText(std::string& out, std::string_view text) {
+  for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos;) {
+    AppendMarkup(out, text.substr(0, cr));
+    out += "&#13;";
+    text.remove_prefix(cr + 1);
+  }
+  AppendMarkup(out, text);
+}
 std::string XmlText(std::string_view text) {
-  std::string e = EscapeMarkup(text), out;
-  for (char ch : e) out += ch == '\r' ? std::string("&#13;") : std::string(1, ch);
+  std::string out;
+  AppendXmlText(out, text);
   return out;
 }
 
@@ -162,15 +190,19 @@ class XmlWriter : public FormatWriter {
     head += "</columnas>\n";
     out_.Write(head);
     columns_ = layout.columns.size();
+    for (std::size_t c = 0; c < columns_; ++c) opens_.push_back(Open(c));
     return core::Outcome::Ok();
   }
   core::Outcome Row(const std::vector<Cell>& cells) override {
-    std::string row = "<fila>";
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      row +=
-          "<valor columna=\"" + std::to_string(c + 1) + "\">" + XmlText(cells[c].text) + "</valor>";
+    std::string& row = out_.Buffer();
+    row += "<fila>";
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      row += c < opens_.size() ? opens_[c] : Open(c);
+      AppendXmlText(row, cells[c].text);
+      row += "</valor>";
+    }
     row += "</fila>\n";
-    out_.Write(row);
+    out_.Spill();
     return core::Outcome::Ok();
   }
   core::Outcome End(const Totals& totals) override {
@@ -191,8 +223,12 @@ class XmlWriter : public FormatWriter {
   }
 
  private:
+  static std::string Open(std::size_t c) {
+    return "<valor columna=\"" + std::to_string(c + 1) + "\">";
+  }
   OutputFile out_;
   std::size_t columns_ = 0;
+  std::vector<std::string> opens_;  // each column's opening tag, made once
 };
 
 }  // namespace
@@ -208,12 +244,27 @@ core::Outcome OutputFile::Open(const std::filesystem::path& file) {
 }
 
 void OutputFile::Write(std::string_view text) {
-  if (error_ || !file_) return;
+  Flush();
+  Put(text);
+}
+
+void OutputFile::Spill() {
+  if (buffer_.size() >= kSpillSize) Flush();
+}
+
+void OutputFile::Flush() {
+  Put(buffer_);
+  buffer_.clear();
+}
+
+void OutputFile::Put(std::string_view text) {
+  if (error_ || !file_ || text.empty()) return;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) error_ = errno ? errno : EIO;
 }
 
 core::Outcome OutputFile::Close() {
   if (!file_) return core::Outcome::Fail(SpanishReason(EBADF));
+  Flush();
   if (!error_ && std::fflush(file_) != 0) error_ = errno;
   if (std::fclose(file_) != 0 && !error_) error_ = errno;
   file_ = nullptr;

@@ -32,10 +32,16 @@ class ZipFile {
     return Checked(r);
   }
   core::Outcome Write(std::string_view text) {
-    if (text.empty()) return core::Outcome::Ok();
-    return Checked(zipWriteInFileInZip(zip_, text.data(), static_cast<unsigned>(text.size())));
+    if (core::Outcome o = Flush(); !o) return o;
+    return Put(text);
   }
-  core::Outcome Finish() { return Checked(zipCloseFileInZip(zip_)); }
+  // Rows are appended to Buffer() and go into the entry by Spill() once it holds enough.
+  std::string& Buffer() { return buffer_; }
+  core::Outcome Spill() { return buffer_.size() < kSpillSize ? core::Outcome::Ok() : Flush(); }
+  core::Outcome Finish() {
+    if (core::Outcome o = Flush(); !o) return o;
+    return Checked(zipCloseFileInZip(zip_));
+  }
   core::Outcome Entry(const char* name, std::string_view text, bool compress = true) {
     if (core::Outcome o = Start(name, compress); !o) return o;
     if (core::Outcome o = Write(text); !o) return o;
@@ -48,6 +54,16 @@ class ZipFile {
   }
 
  private:
+  static constexpr std::size_t kSpillSize = 64 * 1024;
+  core::Outcome Flush() {
+    core::Outcome o = Put(buffer_);
+    buffer_.clear();
+    return o;
+  }
+  core::Outcome Put(std::string_view text) {
+    if (text.empty()) return core::Outcome::Ok();
+    return Checked(zipWriteInFileInZip(zip_, text.data(), static_cast<unsigned>(text.size())));
+  }
   static core::Outcome Checked(int r) {
     if (r == ZIP_OK) return core::Outcome::Ok();
     return core::Outcome::Fail(r == ZIP_ERRNO
@@ -55,6 +71,7 @@ class ZipFile {
                                    : "falló la compresión (código " + std::to_string(r) + ")");
   }
   zipFile zip_ = nullptr;
+  std::string buffer_;
 };
 
 // ---- ODS ------------------------------------------------------------------------------------
@@ -63,26 +80,41 @@ constexpr const char* kOdsMime = "application/vnd.oasis.opendocument.spreadsheet
 
 // Cell text as ODF paragraph content: line ends as line breaks, tabs as tabs, runs of blanks
 // and a leading blank as counted spaces (ODF collapses plain blanks).
-std::string OdfText(std::string_view text) {
-  std::string e = EscapeMarkup(text), out;
-  for (std::size_t i = 0; i < e.size(); ++i) {
-    char ch = e[i];
+void AppendOdfText(std::string& out, std::string_view t) {
+  std::size_t from = 0;  // the start of the run of plain characters not yet written
+  auto plain_up_to = [&](std::size_t i) { AppendMarkup(out, t.substr(from, i - from)); };
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    char ch = t[i];
     if (ch == '\r') {
-      if (i + 1 < e.size() && e[i + 1] == '\n') continue;
+      plain_up_to(i);
+      from = i + 1;
+      if (i + 1 < t.size() && t[i + 1] == '\n') continue;
       out += "<text:line-break/>";
     } else if (ch == '\n') {
+      plain_up_to(i);
+      from = i + 1;
       out += "<text:line-break/>";
     } else if (ch == '\t') {
+      plain_up_to(i);
+      from = i + 1;
       out += "<text:tab/>";
-    } else if (ch == ' ' && (i == 0 || e[i - 1] == ' ' || i + 1 == e.size())) {
+    } else if (ch == ' ' && (i == 0 || t[i - 1] == ' ' || i + 1 == t.size())) {
+      plain_up_to(i);
       std::size_t n = 1;
-      while (i + n < e.size() && e[i + n] == ' ') ++n;
-      out += n == 1 ? "<text:s/>" : "<text:s text:c=\"" + std::to_string(n) + "\"/>";
+      while (i + n < t.size() && t[i + n] == ' ') ++n;
+      if (n == 1)
+        out += "<text:s/>";
+      else
+        out += "<text:s text:c=\"" + std::to_string(n) + "\"/>";
       i += n - 1;
-    } else {
-      out += ch;
+      from = i + 1;
     }
   }
+  plain_up_to(t.size());
+}
+std::string OdfText(std::string_view text) {
+  std::string out;
+  AppendOdfText(out, text);
   return out;
 }
 
@@ -149,10 +181,11 @@ class OdsWriter : public FormatWriter {
 
   bool Typed() const override { return true; }
   core::Outcome Row(const std::vector<Cell>& cells) override {
-    std::string row = "<table:table-row>";
-    for (std::size_t c = 0; c < cells.size(); ++c) row += CellXml(cells[c], c);
+    std::string& row = zip_.Buffer();
+    row += "<table:table-row>";
+    for (std::size_t c = 0; c < cells.size(); ++c) AppendCell(row, cells[c], c);
     row += "</table:table-row>\n";
-    return zip_.Write(row);
+    return zip_.Spill();
   }
 
   core::Outcome End(const Totals& totals) override {
@@ -178,24 +211,43 @@ class OdsWriter : public FormatWriter {
     return t.empty() ? std::string("Hoja1") : t;
   }
   static std::string CellXml(const Cell& cell, std::size_t c) {
+    std::string out;
+    AppendCell(out, cell, c);
+    return out;
+  }
+  static void AppendCell(std::string& out, const Cell& cell, std::size_t c) {
     switch (cell.kind) {
       case Cell::Kind::kEmpty:
-        return "<table:table-cell/>";
+        out += "<table:table-cell/>";
+        return;
       case Cell::Kind::kNumber:
-        return "<table:table-cell table:style-name=\"cenum" + std::to_string(c + 1) +
-               "\" office:value-type=\"float\" office:value=\"" + cell.number.ToString() +
-               "\"><text:p>" + OdfText(cell.text) + "</text:p></table:table-cell>";
+        out += "<table:table-cell table:style-name=\"cenum";
+        out += std::to_string(c + 1);
+        out += "\" office:value-type=\"float\" office:value=\"";
+        out += cell.number.ToString();
+        out += "\"><text:p>";
+        AppendOdfText(out, cell.text);
+        out += "</text:p></table:table-cell>";
+        return;
       case Cell::Kind::kDate:
-        return "<table:table-cell table:style-name=\"cefecha\" office:value-type=\"date\""
-               " office:date-value=\"" +
-               IsoDate(cell.day) + "\"><text:p>" + OdfText(cell.text) +
-               "</text:p></table:table-cell>";
+        out +=
+            "<table:table-cell table:style-name=\"cefecha\" office:value-type=\"date\""
+            " office:date-value=\"";
+        out += IsoDate(cell.day);
+        out += "\"><text:p>";
+        AppendOdfText(out, cell.text);
+        out += "</text:p></table:table-cell>";
+        return;
       case Cell::Kind::kText:
         break;
     }
-    if (cell.text.empty()) return "<table:table-cell/>";
-    return "<table:table-cell office:value-type=\"string\"><text:p>" + OdfText(cell.text) +
-           "</text:p></table:table-cell>";
+    if (cell.text.empty()) {
+      out += "<table:table-cell/>";
+      return;
+    }
+    out += "<table:table-cell office:value-type=\"string\"><text:p>";
+    AppendOdfText(out, cell.text);
+    out += "</text:p></table:table-cell>";
   }
 
   ZipFile zip_;
@@ -222,28 +274,39 @@ constexpr const char* kRels =
     "</Relationships>\n";
 
 // A paragraph of runs: line ends as breaks, tabs as tabs, blanks kept.
-std::string WordParagraph(std::string_view text, bool bold, bool right) {
-  std::string p = "<w:p>";
+void AppendWordParagraph(std::string& p, std::string_view text, bool bold, bool right) {
+  p += "<w:p>";
   if (right) p += "<w:pPr><w:jc w:val=\"right\"/></w:pPr>";
   p += "<w:r>";
   if (bold) p += "<w:rPr><w:b/></w:rPr>";
-  std::string e = EscapeMarkup(text), run;
-  auto flush = [&] {
-    if (!run.empty()) p += "<w:t xml:space=\"preserve\">" + run + "</w:t>";
-    run.clear();
-  };
-  for (std::size_t i = 0; i < e.size(); ++i) {
-    char ch = e[i];
-    if (ch == '\r' && i + 1 < e.size() && e[i + 1] == '\n') continue;
-    if (ch == '\r' || ch == '\n' || ch == '\t') {
-      flush();
-      p += ch == '\t' ? "<w:tab/>" : "<w:br/>";
-    } else {
-      run += ch;
+  std::size_t from = 0;  // the start of the run of text not yet written
+  auto flush = [&](std::size_t end) {
+    if (end > from) {
+      p += "<w:t xml:space=\"preserve\">";
+      AppendMarkup(p, text.substr(from, end - from));
+      p += "</w:t>";
     }
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char ch = text[i];
+    if (ch != '\r' && ch != '\n' && ch != '\t') continue;
+    // CR LF is one break: the CR ends the run, the LF writes the break.
+    if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      flush(i);
+      from = i + 1;
+      continue;
+    }
+    flush(i);
+    from = i + 1;
+    p += ch == '\t' ? "<w:tab/>" : "<w:br/>";
   }
-  flush();
-  return p + "</w:r></w:p>";
+  flush(text.size());
+  p += "</w:r></w:p>";
+}
+std::string WordParagraph(std::string_view text, bool bold, bool right) {
+  std::string p;
+  AppendWordParagraph(p, text, bold, right);
+  return p;
 }
 
 class DocxWriter : public FormatWriter {
@@ -274,11 +337,15 @@ class DocxWriter : public FormatWriter {
 
   bool Typed() const override { return true; }
   core::Outcome Row(const std::vector<Cell>& cells) override {
-    std::string row = "<w:tr>";
-    for (const Cell& c : cells)
-      row += "<w:tc>" + WordParagraph(c.text, false, c.kind == Cell::Kind::kNumber) + "</w:tc>";
+    std::string& row = zip_.Buffer();
+    row += "<w:tr>";
+    for (const Cell& c : cells) {
+      row += "<w:tc>";
+      AppendWordParagraph(row, c.text, false, c.kind == Cell::Kind::kNumber);
+      row += "</w:tc>";
+    }
     row += "</w:tr>\n";
-    return zip_.Write(row);
+    return zip_.Spill();
   }
 
   core::Outcome End(const Totals& totals) override {

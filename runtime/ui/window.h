@@ -110,8 +110,9 @@ class Window {
   std::shared_ptr<Backend> backend_;
 };
 
-// A popup menu at the mouse: items separated by "|", "-" for a line; the chosen item's number
-// (separators not counted), 0 when the user chose none.
+// A popup menu at the mouse: items separated by "|", "-" for a line, an item that starts with
+// "[name]" shown with that icon ("[total.ico]Totalizar "); the chosen item's number (separators
+// not counted), 0 when the user chose none.
 int Popup(std::string_view items);
 std::string ClipboardText();
 void SetClipboardText(std::string_view text);

@@ -119,6 +119,7 @@ void BrowseWindow::Build() {
   close_ = button(kClose);
   w.Control(close_).icon = decl_.options.close_icon;
   if (!decl_.options.exports) w.Control(export_).hidden = true;
+  if (!decl_.options.query) w.Control(query_).hidden = true;
   BuildControls();
 
   layout_ = std::make_unique<rt::Layout>();
@@ -375,7 +376,7 @@ int BrowseWindow::OnAccepted(int control) {
   if (control == select_) {
     Choose();
   } else if (control == query_) {
-    Consultar();
+    if (decl_.options.query) Consultar();
   } else if (control == export_) {
     if (decl_.options.exports && !list_->Empty()) ExportarLista();
   } else if (control == report_item_ && report_item_ != 0) {

@@ -133,6 +133,7 @@ struct BrowseOptions {
   bool find = true;
   bool narrow = true;  // F4
   bool exports = true;
+  bool query = true;  // the "?QUERY" button and its query window
   std::string close_icon = "WAcancel.ICO";
   int page_rows = 0;            // 0: as many as the list shows
   bool edits_in_place = false;  // no form: the edit buttons stay for the browse's own editor

@@ -149,8 +149,7 @@ class VentanaListasGuardadas : public BrowseWindow {
   void OwnSteps() override {
     rt::Window& w = GetWindow();
     w.State().title = "Listas Guardadas [" + titulo_ + "]";
-    for (const char* oculto : {"?INSERT", "?QUERY"})
-      if (int c = w.Find(oculto)) w.Control(c).hidden = true;
+    if (int c = w.Find("?INSERT")) w.Control(c).hidden = true;
     View().SetFilter("Filtro_1", "(Exp_C:EProcedure = L:Procedure)");
   }
 
@@ -177,6 +176,7 @@ const BrowseDecl& DeclListasGuardadas() {
     d.options.edits_in_place = true;
     d.options.exports = false;
     d.options.find = false;
+    d.options.query = false;
     return d;
   }();
   return b;

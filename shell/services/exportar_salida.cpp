@@ -99,13 +99,18 @@ Filas Preparar(const PedidoSalida& p) {
   return f;
 }
 
-// The print: titles at the top of every page, a line per row, the totals at the end, the columns
-// sharing the page's width as the browse's widths do; shown in the preview, printed from there.
+// The print, on A4 across: titles at the top of every page, a line per row, the totals at the end,
+// the columns sharing the page's width as the browse's widths do; shown in the preview, printed
+// from there.
 std::string Imprimir(const PedidoSalida& p) {
   namespace rp = rt::report;
   Filas f = Preparar(p);
   std::vector<std::string> fila;
   rp::Layout l;
+  // Across the page, as the word-processor table is: a list of many columns needs the width.
+  l.page_width = rp::kA4Height;
+  l.page_height = rp::kA4Width;
+  l.area = {500, 500, l.page_width - 1000, l.page_height - 1000};
   std::map<int, int> anchos;  // by row field
   for (std::size_t k = 0; k < p.campos.size() && k < p.pedido.headers.size(); ++k)
     anchos[p.campos[k]] = std::max(p.pedido.headers[k].longitud, 10);

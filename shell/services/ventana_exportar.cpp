@@ -107,7 +107,7 @@ class VentanaExportar : public CommonWindow {
 
   int OnFieldEvent(const rt::Event& e) override {
     if (e.control == seleccionadas_ && e.code == rt::ev::MouseDown && e.keycode == 2) {
-      int elegido = rt::Popup("Totalizar |Omitir");
+      int elegido = rt::Popup("[total.ico]Totalizar |[back2.ico]Omitir");
       if (elegido == 1) Totalizar();
       if (elegido == 2) Resaltar(seleccionadas_, modelo_.Deseleccionar(Resaltada(seleccionadas_)));
       Mostrar();

@@ -21,6 +21,7 @@
 #include "runtime/threads/events.h"
 #include "runtime/threads/failures.h"
 #include "runtime/ui/qt/fonts.h"
+#include "runtime/ui/qt/icons.h"
 #include "runtime/ui/qt/keys.h"
 #include "runtime/ui/qt/sounds.h"
 #include "runtime/ui/qt/window_mirror.h"
@@ -204,7 +205,8 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       break;
     }
     case RequestKind::Popup: {
-      // Items are numbered from 1 without the separators; "~" greys an item, "+" ticks it.
+      // Items are numbered from 1 without the separators; "~" greys an item, "+" ticks it, and
+      // a leading "[name]" gives it that icon.
       auto* menu = new QMenu;
       menu->setAttribute(Qt::WA_DeleteOnClose);
       int number = 0;
@@ -218,7 +220,13 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
           (item[0] == '~' ? grey : ticked) = true;
           item.erase(0, 1);
         }
-        QAction* a = menu->addAction(QString::fromStdString(item));
+        QIcon icon;
+        if (std::size_t close = item.find(']');
+            item.starts_with('[') && close != std::string::npos) {
+          icon = NamedIcon(std::string_view(item).substr(1, close - 1));
+          item.erase(0, close + 1);
+        }
+        QAction* a = menu->addAction(icon, QString::fromStdString(item));
         a->setData(++number);
         a->setEnabled(!grey);
         if (ticked) {

@@ -42,7 +42,7 @@ TEST_F(IconosTest, EveryPictureTheWindowsNameHasAnIcon) {
         "colors.ico",        "total.ico",       "pdf32.ico",      "note_new.ico",
         "note_edit.ico",     "KVSup.ico",       "cashier.ico",    "box_preferences.ico",
         "address_book2.ico", "Armor Truck.ico", "email.ico",      "WAOK.ICO",
-        "ICON:Question"}) {
+        "~no.ico",           "~total.ico",      "ICON:Question"}) {
     EXPECT_TRUE(KnownIcon(name)) << name;
     EXPECT_FALSE(NamedIcon(name).pixmap(16, 16).isNull()) << name;
   }

@@ -180,6 +180,41 @@ TEST_F(ExportTest, ColumnKindsAndDecimalsComeFromThePicture) {
   }
 }
 
+// A number cell reads as the picture engine reads it, to the places it carries: texts the
+// picture writes (which take a shorter path) and texts typed otherwise alike.
+TEST_F(ExportTest, NumberCellsReadAsThePictureEngineReadsThem) {
+  const char* pictures[] = {"@n12.2",  "@n-14`2", "@n10",      "@n_10.2",  "@n$12.2",
+                            "@n12.2B", "@n010.2", "@n12v2",    "@n-12.3-", "@n(12.2)",
+                            "@n4.2",   "@n12`3",  "@n~ $~12.2"};
+  const std::int64_t cents[] = {0, 123456, -1225, 5, 99999999, -50, 100000000000};
+  std::vector<std::string> typed = {"1.234,56", "1,234.56", "12", " -0,5 ", "1.234",       "7,",
+                                    "00012.30", "1,2,3.45", "-",  "abc",    "12.345.678,9"};
+  for (const char* picture : pictures) {
+    std::vector<std::string> texts = typed;
+    for (std::int64_t c : cents)
+      texts.push_back(core::FormatPicture(core::Decimal::FromUnits(c, 2), picture));
+    ColumnKind kind = KindOf(picture);
+    for (const std::string& text : texts) {
+      Cell cell;
+      ReadCell(text, picture, kind, cell);
+      std::string_view trimmed = text;
+      while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+      while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+      if (trimmed.empty()) {
+        EXPECT_EQ(cell.kind, Cell::Kind::kEmpty) << picture << " [" << text << "]";
+        continue;
+      }
+      core::Deformatted d = core::DeformatPicture(trimmed, picture);
+      std::optional<core::Decimal> want = d ? d.value->AsDecimal() : std::nullopt;
+      ASSERT_EQ(cell.kind == Cell::Kind::kNumber, want.has_value())
+          << picture << " [" << text << "]";
+      if (want) {
+        EXPECT_EQ(cell.number.ToString(), want->ToString()) << picture << " [" << text << "]";
+      }
+    }
+  }
+}
+
 // A sheet holds 1,048,576 rows: one more is refused with a message, and neither a short file nor
 // a temporary one is left; an earlier file of the same name stays as it was.
 TEST_F(ExportTest, AnExportThatDoesNotFitASheetLeavesNoFile) {

@@ -228,6 +228,26 @@ TEST_F(BrowseDeclTest, NoExportWithoutExports) {
   EXPECT_EQ(LlamadasFormulario(), 0);
 }
 
+// A browse declared without the query keeps "?QUERY" hidden; the pattern shows it.
+TEST_F(BrowseDeclTest, NoQueryButtonWithoutQuery) {
+  static const BrowseDecl sin_consulta = [] {
+    BrowseDecl d = BrowseProvincias();
+    d.procedure = "ExaminarProvinciaSinConsulta";
+    d.options.query = false;
+    return d;
+  }();
+  Registrar(sin_consulta);
+  Provincias8();
+  for (auto [procedure, hidden] :
+       {std::pair{"ExaminarProvinciaSinConsulta", true}, {"ExaminarProvincia", false}}) {
+    SCOPED_TRACE(procedure);
+    int w = Abrir(procedure, kTituloExaminarProvincias);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(ui_.Control(w, "?QUERY").hidden, hidden);
+    Cerrar(w);
+  }
+}
+
 TEST_F(BrowseDeclTest, TheListOpensAtTheEndOfItsOrderAndWithinARange) {
   auto decl = [](const char* procedure, bool fin, bool rango) {
     BrowseDecl d = BrowseProvincias();

@@ -215,6 +215,22 @@ TEST_F(VentanaExportarTest, ColumnButtonsMoveTotalRenameAndSort) {
   Cerrar(w);
 }
 
+// The selected list's menu: its items carry their icons and act as ?TOTAL and ?DESELECTSOME.
+TEST_F(VentanaExportarTest, TheSelectedListsMenuTotalsAndOmits) {
+  int w = AbrirExportar();
+  ASSERT_NE(w, 0);
+  ui_.AnswerPopup(1);
+  ui_.RightClickRow(w, "?SELECTED", 2);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.LastPopup(), "[total.ico]Totalizar |[back2.ico]Omitir");
+  EXPECT_EQ(ui_.Control(w, "?SELECTED").rows[1][0].icon, 2);
+  ui_.AnswerPopup(2);
+  ui_.RightClickRow(w, "?SELECTED", 1);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(Filas(w, "?AVAILABLE"), std::vector<std::string>{"Código"});
+  Cerrar(w);
+}
+
 TEST_F(VentanaExportarTest, ExcelLeavesNoOldXlsAndMailGoesBeforeOpening) {
   fs::create_directories(Datos() / "Exportados");
   std::ofstream(Base().string() + ".xls") << "viejo";

@@ -56,7 +56,7 @@ TEST_F(QtTest, ClipboardMetricsAndPopupsAreAnsweredForTheAskingThread) {
         copied = ask(RequestKind::ClipboardGet, "");
         small = ask(RequestKind::TextExtent, "Total del día");
         large = ask(RequestKind::TextExtent, "Total del día", {"Arial", 16});
-        popup = ask(RequestKind::Popup, "&Agregar|-|~&Borrar|&Modificar");
+        popup = ask(RequestKind::Popup, "&Agregar|-|~&Borrar|[ICON:Question]&Modificar");
       },
       done);
   QMenu* menu = OpenDialog<QMenu>(*this);
@@ -66,6 +66,9 @@ TEST_F(QtTest, ClipboardMetricsAndPopupsAreAnsweredForTheAskingThread) {
     if (!a->isSeparator()) items.push_back(a);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_FALSE(items[1]->isEnabled());  // "~" greys the item
+  EXPECT_TRUE(items[0]->icon().isNull());
+  EXPECT_EQ(items[2]->text().toStdString(), "&Modificar");  // "[name]" is its icon
+  EXPECT_FALSE(items[2]->icon().isNull());
   items[2]->trigger();
   ASSERT_TRUE(Until([&] { return done.load(); }));
   EXPECT_EQ(copied.text, "CUIT 30-12345678-9");
