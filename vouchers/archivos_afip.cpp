@@ -487,23 +487,6 @@ core::Outcome LeerVentas(int mes, int ano, ContenidoAfip& out) {
   return rt::ErrorCode() == kFinDelArchivo ? core::Outcome::Ok() : ErrorDeLectura("ventas");
 }
 
-std::string Razon(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return std::string(core::FileErrorText(3));
-    case EACCES:
-    case EPERM:
-      return std::string(core::FileErrorText(5));
-    case ENOSPC:
-      return "No queda espacio en el disco";
-    case EROFS:
-      return "El disco es de sólo lectura";
-    default:
-      return "Error del sistema " + std::to_string(error);
-  }
-}
-
 // The rows of `file` whose code is in `codigos` and whose document code is still 0 get `codigo`.
 template <class Rec>
 bool Corregir(const rt::FileDeclOf<Rec>& decl, std::string_view clave,
@@ -558,7 +541,8 @@ std::vector<ArchivoAfip> EscribirArchivosAfip(const ContenidoAfip& contenido,
     if (!error_carpeta.empty()) {
       a.error = error_carpeta;
     } else if (rt::ReplaceResult r = rt::ReplaceFileContent(a.ruta, *bytes, std::nullopt); !r) {
-      a.error = "No se pudo escribir \"" + rt::PathText(a.ruta) + "\": " + Razon(r.error) + ".";
+      a.error = "No se pudo escribir \"" + rt::PathText(a.ruta) +
+                "\": " + rt::SystemErrorText(r.error) + ".";
     }
     archivos.push_back(std::move(a));
   }

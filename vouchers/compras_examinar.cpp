@@ -10,6 +10,7 @@
 #include "runtime/core/text.h"
 #include "shell/services/edit_guard.h"
 #include "vouchers/compras.h"
+#include "vouchers/examinar_comprobantes.h"
 
 namespace merix::vouchers {
 
@@ -104,69 +105,24 @@ const BrowseDecl& DeclExaminarCompras() {
 
 namespace {
 
-// What the highlighted voucher allows: changing and deleting while no live station edits it,
-// deleting only without an amount and for a level-9 user.
-struct Permisos {
-  bool modificar = true;
-  bool borrar = true;
-};
-
-class VentanaExaminarCompras : public services::BrowseWindow {
+// Changing and deleting while no live station edits the voucher, deleting only without an amount
+// and for a level-9 user.
+class VentanaExaminarCompras : public VoucherBrowse {
  public:
-  VentanaExaminarCompras() : BrowseWindow(DeclExaminarCompras()) {}
-
-  // The guard is asked again on every new selection: another station may have taken it since.
-  int OnNewSelection(int control) override {
-    leido_ = -1;
-    return BrowseWindow::OnNewSelection(control);
-  }
-
-  void Refresh() override {
-    BrowseWindow::Refresh();
-    if (AcceptingAll()) return;
-    const Permisos p = Actuales();
-    rt::Window& w = GetWindow();
-    for (const char* b : {"?CHANGE", "?DELETE"}) {
-      rt::ControlState& c = w.Control(b);
-      c.hidden = !p.modificar;
-      if (!p.modificar) c.enabled = false;
-    }
-    if (!p.borrar) w.Control("?DELETE").enabled = false;
-  }
-
- protected:
-  bool MayAct(int request) override {
-    if (request != rt::RequestChange && request != rt::RequestDelete) return true;
-    leido_ = -1;  // asked as the record stands now
-    const Permisos p = Actuales();
-    return request == rt::RequestChange ? p.modificar : p.borrar;
-  }
-  void Reloaded() override { leido_ = -1; }
+  VentanaExaminarCompras() : VoucherBrowse(DeclExaminarCompras()) {}
 
  private:
-  Permisos Actuales() {
-    const services::BrowseRow* fila = List().Current();
-    if (!fila) return {};
-    if (fila->record != leido_) {
-      leido_ = fila->record;
-      ComprasRecord clave;
-      clave.Cod_Compra = static_cast<std::uint32_t>(std::stoul(Oculto(*fila, 2, "0")));
-      // The flag as the list shows it ("En Edicion"); the guard reads it again as stored.
-      clave.EnEdicion = fila->cells.size() > 2 && core::TrimBlanks(fila->cells[2].text) == "1";
-      const bool en_edicion =
-          services::GuardHeldByLiveStation(dictionary::ComprasDecl(), "CMP:EnEdicion", &clave);
-      const bool sin_monto = core::Decimal::Parse(Oculto(*fila, 1, "0")).value_or(1).IsZero();
-      permisos_.modificar = !en_edicion;
-      permisos_.borrar = !en_edicion && sin_monto && dictionary::UsuarioActual.Get().nivel == 9;
-    }
-    return permisos_;
+  Permisos PermisosDe(const services::BrowseRow& fila) override {
+    ComprasRecord clave;
+    clave.Cod_Compra = static_cast<std::uint32_t>(std::stoul(Oculto(fila, 2, "0")));
+    // The flag as the list shows it ("En Edicion"); the guard reads it again as stored.
+    clave.EnEdicion = fila.cells.size() > 2 && core::TrimBlanks(fila.cells[2].text) == "1";
+    const bool en_edicion =
+        services::GuardHeldByLiveStation(dictionary::ComprasDecl(), "CMP:EnEdicion", &clave);
+    const bool sin_monto = core::Decimal::Parse(Oculto(fila, 1, "0")).value_or(1).IsZero();
+    return {.modificar = !en_edicion,
+            .borrar = !en_edicion && sin_monto && dictionary::UsuarioActual.Get().nivel == 9};
   }
-  static std::string Oculto(const services::BrowseRow& fila, std::size_t i, const char* vacio) {
-    return i < fila.hidden.size() && !fila.hidden[i].empty() ? fila.hidden[i] : vacio;
-  }
-
-  std::int64_t leido_ = -1;
-  Permisos permisos_;
 };
 
 }  // namespace

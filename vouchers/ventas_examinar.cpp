@@ -13,6 +13,7 @@
 #include "dictionary/globales.h"
 #include "runtime/core/text.h"
 #include "shell/services/edit_guard.h"
+#include "vouchers/examinar_comprobantes.h"
 #include "vouchers/ventas.h"
 
 namespace merix::vouchers {
@@ -142,35 +143,11 @@ const BrowseDecl& DeclExaminarVentas() {
 
 namespace {
 
-// What the highlighted voucher allows: changing while no live station edits it; deleting also
-// only with a customer, a total of 0 and a level-9 user.
-struct Permisos {
-  bool modificar = true;
-  bool borrar = true;
-};
-
-class VentanaExaminarVentas : public services::BrowseWindow {
+// Changing while no live station edits the voucher; deleting also only with a customer, a total
+// of 0 and a level-9 user.
+class VentanaExaminarVentas : public VoucherBrowse {
  public:
-  VentanaExaminarVentas() : BrowseWindow(DeclExaminarVentas()) {}
-
-  // The guard is asked again on every new selection: another station may have taken it since.
-  int OnNewSelection(int control) override {
-    leido_ = -1;
-    return BrowseWindow::OnNewSelection(control);
-  }
-
-  void Refresh() override {
-    BrowseWindow::Refresh();
-    if (AcceptingAll()) return;
-    const Permisos p = Actuales();
-    rt::Window& w = GetWindow();
-    for (const char* b : {"?CHANGE", "?DELETE"}) {
-      rt::ControlState& c = w.Control(b);
-      c.hidden = !p.modificar;
-      if (!p.modificar) c.enabled = false;
-    }
-    if (!p.borrar) w.Control("?DELETE").enabled = false;
-  }
+  VentanaExaminarVentas() : VoucherBrowse(DeclExaminarVentas()) {}
 
  protected:
   void OwnSteps() override { GetWindow().Control("?List").choices = {"~BoxOff.ico", "~BoxOn.ico"}; }
@@ -192,42 +169,20 @@ class VentanaExaminarVentas : public services::BrowseWindow {
     cliente.text = NombreCliente(*this);
   }
 
-  bool MayAct(int request) override {
-    if (request != rt::RequestChange && request != rt::RequestDelete) return true;
-    leido_ = -1;  // asked as the record stands now
-    const Permisos p = Actuales();
-    return request == rt::RequestChange ? p.modificar : p.borrar;
-  }
-  void Reloaded() override { leido_ = -1; }
-
  private:
-  Permisos Actuales() {
-    const services::BrowseRow* fila = List().Current();
-    if (!fila) return {};
-    if (fila->record != leido_) {
-      leido_ = fila->record;
-      VentasRecord clave;
-      clave.Cod_CpteVenta = static_cast<std::uint32_t>(std::stoul(Oculto(*fila, kCodigo, "0")));
-      // The flag as the list shows it; the guard reads it again as stored.
-      clave.EnEdicion = Oculto(*fila, kEnEdicion, "0") == "1";
-      const bool en_edicion =
-          services::GuardHeldByLiveStation(dictionary::VentasDecl(), "VEN:EnEdicion", &clave);
-      const bool sin_total = core::Decimal::Parse(Oculto(*fila, kTotal, "0")).value_or(1).IsZero();
-      const bool con_cliente = Oculto(*fila, kCliente, "0") != "0";
-      permisos_.modificar = !en_edicion;
-      permisos_.borrar =
-          !en_edicion && sin_total && con_cliente && dictionary::UsuarioActual.Get().nivel == 9;
-    }
-    return permisos_;
+  Permisos PermisosDe(const services::BrowseRow& fila) override {
+    VentasRecord clave;
+    clave.Cod_CpteVenta = static_cast<std::uint32_t>(std::stoul(Oculto(fila, kCodigo, "0")));
+    // The flag as the list shows it; the guard reads it again as stored.
+    clave.EnEdicion = Oculto(fila, kEnEdicion, "0") == "1";
+    const bool en_edicion =
+        services::GuardHeldByLiveStation(dictionary::VentasDecl(), "VEN:EnEdicion", &clave);
+    const bool sin_total = core::Decimal::Parse(Oculto(fila, kTotal, "0")).value_or(1).IsZero();
+    const bool con_cliente = Oculto(fila, kCliente, "0") != "0";
+    return {.modificar = !en_edicion,
+            .borrar = !en_edicion && sin_total && con_cliente &&
+                      dictionary::UsuarioActual.Get().nivel == 9};
   }
-  static std::string Oculto(const services::BrowseRow& fila, std::size_t i, const char* vacio) {
-    if (i >= fila.hidden.size()) return vacio;
-    std::string t(core::TrimBlanks(fila.hidden[i]));
-    return t.empty() ? vacio : t;
-  }
-
-  std::int64_t leido_ = -1;
-  Permisos permisos_;
 };
 
 }  // namespace

@@ -196,10 +196,10 @@ class Connection {
   virtual std::vector<std::string> StoredColumns(const TableSpec& spec, Status& status) = 0;
   // Drops and builds every index of the table under the current collation.
   virtual bool RebuildKeys(const TableSpec& spec, Status& status) = 0;
-  // Drops and builds one index (`key`, its place in `spec.keys`) in one write of its own, so
-  // that the table never stands without it; with `last`, the table is then recorded as built
+  // Drops and builds one index (`key`, its place in the table's keys) in one write of its own,
+  // so that the table never stands without it; with `last`, the table is then recorded as built
   // under the current collation.
-  virtual bool RebuildKey(const TableSpec& spec, int key, bool last, Status& status) = 0;
+  virtual bool RebuildKey(const TableSpec& table, int key, bool last, Status& status) = 0;
   // Gives the space of deleted rows back to the disk, for the whole storage that holds the table
   // (outside any transaction). Fails, with the reason, when the storage is busy or the disk full.
   virtual bool Compact(const TableSpec& spec, Status& status) = 0;

@@ -136,11 +136,11 @@ void SqliteConnection::ParkReads() {
 
 namespace {
 
-// A key component of `spec` in a condition or order, its column qualified by `q` ("" or "p.").
+// A key component of `table` in a condition or order, its column qualified by `q` ("" or "p.").
 // It names the bare column where the column's own collation is the key's: only then can a
 // row-value comparison seek through the index.
-std::string PartOf(const TableSpec& spec, const KeyPartSpec& p, const std::string& q) {
-  const auto& column = spec.columns[static_cast<std::size_t>(p.column)];
+std::string PartOf(const TableSpec& table, const KeyPartSpec& p, const std::string& q) {
+  const auto& column = table.columns[static_cast<std::size_t>(p.column)];
   std::string s = q + Quote(column.name);
   if (p.collation != column.collation) s += std::string(" COLLATE ") + CollationName(p.collation);
   return s;

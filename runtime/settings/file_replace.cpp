@@ -33,31 +33,8 @@ class Descriptor {
   int fd_;
 };
 
-// The reason of a failed system call, in Spanish where the user can act on it.
-std::string SystemError(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return std::string(core::FileErrorText(3));
-    case EACCES:
-    case EPERM:
-      return std::string(core::FileErrorText(5));
-    case EMFILE:
-    case ENFILE:
-      return std::string(core::FileErrorText(4));
-    case ENOSPC:
-      return "No queda espacio en el disco";
-    case EDQUOT:
-      return "Se agotó la cuota de disco del usuario";
-    case EROFS:
-      return "El disco es de sólo lectura";
-    default:
-      return std::strerror(error);
-  }
-}
-
 std::string FailText(const char* what, const fs::path& path, int error) {
-  return std::string(what) + " \"" + PathText(path) + "\": " + SystemError(error) + ".";
+  return std::string(what) + " \"" + PathText(path) + "\": " + SystemErrorText(error) + ".";
 }
 
 std::optional<std::string> ReadDescriptor(int fd) {
@@ -130,6 +107,29 @@ core::Outcome LockCurrentFile(const fs::path& path, int& fd_out, struct stat& in
 }
 
 }  // namespace
+
+// The reason of a failed system call, in Spanish where the user can act on it.
+std::string SystemErrorText(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return std::string(core::FileErrorText(3));
+    case EACCES:
+    case EPERM:
+      return std::string(core::FileErrorText(5));
+    case EMFILE:
+    case ENFILE:
+      return std::string(core::FileErrorText(4));
+    case ENOSPC:
+      return "No queda espacio en el disco";
+    case EDQUOT:
+      return "Se agotó la cuota de disco del usuario";
+    case EROFS:
+      return "El disco es de sólo lectura";
+    default:
+      return std::strerror(error);
+  }
+}
 
 unsigned NewFileMode(const fs::path& folder) {
   struct stat info {};

@@ -32,6 +32,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 // `bytes`: they go to a new file in the same folder, which is flushed to disk and renamed over
 // the old one, so the old file stays whole until the new one is complete. The new file gets the
 // permission bits `mode`, or without it those of a new file in its folder (NewFileMode).
+// The reason of a failed system call (`errno`), in Spanish where the user can act on it.
+std::string SystemErrorText(int error);
+
 struct ReplaceResult {
   enum class Step { kNone, kCreate, kWrite, kRename };
   Step failed = Step::kNone;  // kCreate: no file could be made in the folder
