@@ -264,28 +264,11 @@ void Imprime(services::ReportRun& run, EstadoCompras& e) {
 
 services::ReportDecl DeclLibroIVACompras() {
   auto e = std::make_shared<EstadoCompras>();
-  services::ReportDecl d;
-  d.procedure = "LibroIVACompras";
-  d.title = "Libro de IVA Compras";
-  d.file = &dic::ComprasDecl();
-  d.read_error_file = "Compras";
-  d.bind_names = [e] {
-    libro::NombraPeriodo(e->periodo);
-    dic::Access(dic::LocalidadesDecl()).BindFields();
-    dic::Access(dic::ProvinciasDecl()).BindFields();
-  };
-  d.prepare = [e] {
-    libro::Prepara(e->periodo);
-    Abre(*e);
-  };
-  d.fields = [e](rt::Window& w) { return libro::Campos(w, e->periodo); };
-  d.start_pause = true;
-  d.start = [e](services::ReportRun& run) { libro::Toma(e->periodo, run); };
+  services::ReportDecl d =
+      libro::DeclLibro("LibroIVACompras", "Libro de IVA Compras", dic::ComprasDecl(), "Compras",
+                       std::shared_ptr<libro::Periodo>(e, &e->periodo), [e] { Abre(*e); });
   d.layout = [e](services::ReportRun&) { return Diseno(*e); };
   d.each_record = [e](services::ReportRun& run) { Imprime(run, *e); };
-  d.after_last_page = [e](services::ReportRun&, int ultima) {
-    libro::GuardaPagina(e->periodo, ultima);
-  };
   return d;
 }
 

@@ -91,6 +91,32 @@ void GuardaPagina(const Periodo& p, int ultima) {
                 "Listado", rt::kIconExclamation);
 }
 
+services::ReportDecl DeclLibro(const char* procedure, const char* title, const rt::FileDecl& file,
+                               const char* read_error_file, std::shared_ptr<Periodo> periodo,
+                               std::function<void()> prepara) {
+  services::ReportDecl d;
+  d.procedure = procedure;
+  d.title = title;
+  d.file = &file;
+  d.read_error_file = read_error_file;
+  d.bind_names = [periodo] {
+    NombraPeriodo(*periodo);
+    dic::Access(dic::LocalidadesDecl()).BindFields();
+    dic::Access(dic::ProvinciasDecl()).BindFields();
+  };
+  d.prepare = [periodo, prepara = std::move(prepara)] {
+    Prepara(*periodo);
+    prepara();
+  };
+  d.fields = [periodo](rt::Window& w) { return Campos(w, *periodo); };
+  d.start_pause = true;
+  d.start = [periodo](services::ReportRun& run) { Toma(*periodo, run); };
+  d.after_last_page = [periodo](services::ReportRun&, int ultima) {
+    GuardaPagina(*periodo, ultima);
+  };
+  return d;
+}
+
 Archivos::~Archivos() {
   for (auto it = abiertos_.rbegin(); it != abiertos_.rend(); ++it) (*it)->Close();
 }

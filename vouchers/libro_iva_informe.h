@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ int Campos(rt::Window& w, Periodo& p);
 void Toma(Periodo& p, services::ReportRun& run);
 // After the last page: with "Definitivo" checked, the last page's number is kept.
 void GuardaPagina(const Periodo& p, int ultima);
+
+// What the two books' declarations share: the procedure and its file, the names the filter reads
+// (the period, the localities and provinces), the run window's fields with "Comenzar" and pause,
+// the period taken at the first "Comenzar" and the page kept after the last. `prepara` runs after
+// the period is prepared; `periodo` lives as long as the declaration's hooks.
+services::ReportDecl DeclLibro(const char* procedure, const char* title, const rt::FileDecl& file,
+                               const char* read_error_file, std::shared_ptr<Periodo> periodo,
+                               std::function<void()> prepara);
 
 // The files a printing pass reads, open while it lives, closed in reverse order.
 class Archivos {

@@ -277,29 +277,14 @@ void Imprime(services::ReportRun& run, EstadoVentas& e) {
 
 services::ReportDecl DeclLibroIVAVentas() {
   auto e = std::make_shared<EstadoVentas>();
-  services::ReportDecl d;
-  d.procedure = "LibroIVAVentas";
-  d.title = "Libro de IVA Ventas";
-  d.file = &dic::VentasDecl();
-  d.read_error_file = "Ventas";
-  d.bind_names = [e] {
-    libro::NombraPeriodo(e->periodo);
-    dic::Access(dic::LocalidadesDecl()).BindFields();
-    dic::Access(dic::ProvinciasDecl()).BindFields();
-  };
-  d.prepare = [e] {
-    libro::Prepara(e->periodo);
-    LeeTasas(*e);
-    Abre(*e);
-  };
-  d.fields = [e](rt::Window& w) { return libro::Campos(w, e->periodo); };
-  d.start_pause = true;
-  d.start = [e](services::ReportRun& run) { libro::Toma(e->periodo, run); };
+  services::ReportDecl d =
+      libro::DeclLibro("LibroIVAVentas", "Libro de IVA Ventas", dic::VentasDecl(), "Ventas",
+                       std::shared_ptr<libro::Periodo>(e, &e->periodo), [e] {
+                         LeeTasas(*e);
+                         Abre(*e);
+                       });
   d.layout = [e](services::ReportRun&) { return Diseno(*e); };
   d.each_record = [e](services::ReportRun& run) { Imprime(run, *e); };
-  d.after_last_page = [e](services::ReportRun&, int ultima) {
-    libro::GuardaPagina(e->periodo, ultima);
-  };
   return d;
 }
 
