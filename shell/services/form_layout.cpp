@@ -48,7 +48,9 @@ void Filas::Place(int first, int height) {
     row_right_ = std::max(row_right_, c.x + c.width);
   }
   y_ = top + height + kRowGap;
-  lowest_ = std::max(lowest_, top + height);
+  // A row inside a group counts with its group, placed once the group is closed: the group may
+  // still move whole to the next column.
+  if (grupos_.empty()) lowest_ = std::max(lowest_, top + height);
 }
 
 namespace {

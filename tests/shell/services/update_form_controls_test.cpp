@@ -319,7 +319,7 @@ TEST_F(ControlesFormularioTest, ALookupsCheckSpeaksWithTheRuleTheFormOrNotAtAll)
         },
         rt::RequestInsert, FormLocalidadAviso(c.mensaje));
     int w = Ventana(kTituloLocalidad);
-    ui_.Type(w, "?LOC:Cod_Postal", "370");  // "@n4" shows at most 999 (1,000 needs five)
+    ui_.Type(w, "?LOC:Cod_Postal", "370");   // "@n4" shows at most 999 (1,000 needs five)
     ui_.Type(w, "?LOC:COD_PROVINCIA", "8");  // unknown: the browse answers with the deleted one
     ASSERT_TRUE(ui_.Settle(w));
     EXPECT_EQ(ui_.Value(w, "?LOC:COD_PROVINCIA"), "9");
@@ -390,16 +390,18 @@ TEST_F(ControlesFormularioTest, DeclaredButtonsRunTheirRoutineOverTheVariables) 
 // ---- the layout
 // ----------------------------------------------------------------------------------
 
-// A form of `filas` plain rows and, after them, a group and two buttons.
-FormDecl FormDeFilas(int filas) {
+// A form of `filas` plain rows and, after them, a group of `filas_grupo` rows and two buttons.
+FormDecl FormDeFilas(int filas, int filas_grupo = 1) {
   FormDecl d = FormPedido();
   d.procedure = "FormularioFilasPrueba";
   std::vector<FormField> campos;
   for (int i = 0; i < filas; ++i)
     campos.push_back(FormField("Cantidad:", "PED:Cantidad", "@n6", "").WithoutHistory());
+  std::vector<FormField> del_grupo;
+  for (int i = 0; i < filas_grupo; ++i) del_grupo.push_back({"C.P.:", "PED:Cod_Postal", "@n4", ""});
   d.tabs = {{"General",
              campos,
-             {FormControl::Group("?GRUPO", "Grupo:", {{"C.P.:", "PED:Cod_Postal", "@n4", ""}},
+             {FormControl::Group("?GRUPO", "Grupo:", del_grupo,
                                  {FormControl::Display("", "LOC:NombreLocalidad", "@s30")}),
               FormControl::Button("?Uno", "Uno"), FormControl::Button("?Dos", "Dos")}}};
   return d;
@@ -440,9 +442,15 @@ TEST_F(ControlesFormularioTest, ControlsAreLaidOutInsideTheWindowAndApart) {
     int columnas;
   };
   const Caso casos[] = {
-      {"provincias", FormProvincia(), true, 1},      {"contactos", FormContacto(), true, 1},
-      {"localidades", FormLocalidad(true), true, 1}, {"pedido", FormPedido(), true, 1},
-      {"veinte filas", FormDeFilas(20), true, 2},    {"treinta filas", FormDeFilas(30), false, 0},
+      {"provincias", FormProvincia(), true, 1},
+      {"contactos", FormContacto(), true, 1},
+      {"localidades", FormLocalidad(true), true, 1},
+      {"pedido", FormPedido(), true, 1},
+      {"veinte filas", FormDeFilas(20), true, 2},
+      {"treinta filas", FormDeFilas(30), false, 0},
+      // The group does not fit under the rows: it moves whole to the next column, and the window
+      // is as high as the columns are, not as where the group would have ended.
+      {"un grupo pasa a la segunda columna", FormDeFilas(10, 8), true, 2},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
