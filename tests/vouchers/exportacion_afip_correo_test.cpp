@@ -1,6 +1,7 @@
 // The export window with the real mail window behind it: the four files of a month travel to an
 // SMTP server on loopback (aiosmtpd) in one message, each attachment byte for byte the file on
-// disk, under the subject the export builds.
+// disk, under the subject the export builds; also from a data folder whose path holds a comma,
+// which the mail window would otherwise take for the border between two attachments.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,8 +12,11 @@
 #include "net/windows/ventanas_correo.h"
 #include "peers.h"
 #include "runtime/core/date.h"
+#include "runtime/data/storage.h"
 #include "runtime/netio/netio.h"
 #include "runtime/settings/ini.h"
+#include "runtime/settings/paths.h"
+#include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "tests/shell/services/formulario_fixture.h"
 #include "tests/support/table_records.h"
@@ -40,10 +44,25 @@ class ExportacionAfipCorreoTest : public services::FormularioTest {
     FormularioTest::SetUp();
     RegistrarProcedimientosComprobantes();
     net::RegistrarVentanasCorreo();
-    dic::ArchivoINISistema.Set((Datos() / "plovix.ini").string());
     dic::NombreEmpresa.Set("ACME SA");
+  }
+
+  // The data folder `datos` (made and put in place of the fixture's when it is another) with
+  // the system INI, the mail settings pointing at the server on `puerto`, and the month: a sale
+  // to a customer whose name takes a Windows-1252 byte, and a purchase.
+  void Preparar(const fs::path& datos, std::uint16_t puerto) {
+    if (datos != Datos()) {
+      fs::create_directories(datos / "trabajo");
+      rt::SetDataFolder(datos);
+      ASSERT_EQ(rt::ConfigureStorage({datos.string(), (datos / "trabajo").string(), 5000}), "");
+    }
+    dic::ArchivoINISistema.Set((datos / "plovix.ini").string());
     rt::IniFile(dic::ArchivoINISistema.Get())
         .Update("General", "MailContador", "contador@example.com");
+    merix::testing::WriteFile(datos / "KVMail.ini",
+                              "[EmailSend]\nServer=localhost\nPort=" + std::to_string(puerto) +
+                                  "\nFrom=Estudio <estudio@example.com>\nOrganization=ACME "
+                                  "SA\nHelo=pc-prueba\n");
 
     // A sale to a customer whose name takes a Windows-1252 byte, and a purchase.
     dic::ClientesRecord c;
@@ -86,15 +105,8 @@ class ExportacionAfipCorreoTest : public services::FormularioTest {
     rt::UnregisterProcedure("EnvioEmailKVFull");
     rt::UnregisterProcedure("KVSoporte");
     netio::NetCloseCallBackWindow();
+    rt::CloseThreadConnection();
     FormularioTest::TearDown();
-  }
-
-  // The mail settings as the mail window keeps them, pointing at the server on `puerto`.
-  void Ajustes(std::uint16_t puerto) {
-    merix::testing::WriteFile(Datos() / "KVMail.ini",
-                              "[EmailSend]\nServer=localhost\nPort=" + std::to_string(puerto) +
-                                  "\nFrom=Estudio <estudio@example.com>\nOrganization=ACME "
-                                  "SA\nHelo=pc-prueba\n");
   }
 
   // Waits until `condicion` holds, moving the clock so the windows' timers tick.
@@ -118,62 +130,73 @@ class ExportacionAfipCorreoTest : public services::FormularioTest {
 };
 
 TEST_F(ExportacionAfipCorreoTest, TheFourFilesReachTheServerByteForByte) {
-  const fs::path smtp = Carpeta() / "smtp";
-  fs::create_directories(smtp);
-  net::testing::Peer servidor({"smtp", "plain", smtp.string()});
-  Ajustes(servidor.Port());
+  const struct {
+    const char* que;
+    fs::path datos;
+  } casos[] = {
+      {"the test's data folder", Datos()},
+      {"a data folder whose path holds a comma", Carpeta() / "Estudio Pérez, García" / "datos"},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    const fs::path smtp = Carpeta() / ("smtp" + std::to_string(++n));
+    fs::create_directories(smtp);
+    net::testing::Peer servidor({"smtp", "plain", smtp.string()});
+    Preparar(c.datos, servidor.Port());
 
-  rt::StartProcedure("ProcesoExportacionAFIPComprasVentas");
-  const int w = Ventana(kTituloExportacionAfip);
-  ui_.Type(w, "?MES", "3");
-  ui_.Type(w, "?ANO", "2024");
-  ASSERT_TRUE(ui_.Settle(w));
-  ui_.Press(w, "?BUTTONGENERA");
+    rt::StartProcedure("ProcesoExportacionAFIPComprasVentas");
+    const int w = Ventana(kTituloExportacionAfip);
+    ui_.Type(w, "?MES", "3");
+    ui_.Type(w, "?ANO", "2024");
+    ASSERT_TRUE(ui_.Settle(w));
+    ui_.Press(w, "?BUTTONGENERA");
 
-  // The export hands the mail over in the mode that waits for "Enviar".
-  const int correo = Ventana(net::kTituloEnvioEmail);
-  ASSERT_NE(correo, 0);
-  EXPECT_TRUE(ui_.Enabled(correo, "?SEND"));
-  EXPECT_TRUE(Mensajes(smtp).empty());
-  ui_.Press(correo, "?SEND");
-  ASSERT_TRUE(Espera([&] { return !ui_.IsOpen(correo); }));
-  ASSERT_TRUE(ui_.WaitClosed(w));
-  EsperarFin();
+    // The export hands the mail over in the mode that waits for "Enviar".
+    const int correo = Ventana(net::kTituloEnvioEmail);
+    ASSERT_NE(correo, 0);
+    EXPECT_TRUE(ui_.Enabled(correo, "?SEND"));
+    EXPECT_TRUE(Mensajes(smtp).empty());
+    ui_.Press(correo, "?SEND");
+    ASSERT_TRUE(Espera([&] { return !ui_.IsOpen(correo); })) << Mostrados().back().text;
+    ASSERT_TRUE(ui_.WaitClosed(w));
+    EsperarFin();
 
-  const std::vector<fs::path> recibidos = Mensajes(smtp);
-  ASSERT_EQ(recibidos.size(), 1u);
-  const net::testing::Reading r = net::testing::ReadMessages(recibidos).front();
-  EXPECT_TRUE(r.defects.empty()) << r.defects.front();
-  EXPECT_EQ(r.bare_line_ends, 0);
-  // The accountant of the system INI is the one recipient.
-  fs::path sobre = recibidos.front();
-  EXPECT_EQ(Lee(sobre.replace_extension(".env")), "estudio@example.com\ncontador@example.com\n");
-  EXPECT_EQ(r.headers.at("Subject").rfind(std::string(kAsunto) + " - ", 0), 0u)
-      << r.headers.at("Subject");
+    const std::vector<fs::path> recibidos = Mensajes(smtp);
+    ASSERT_EQ(recibidos.size(), 1u);
+    const net::testing::Reading r = net::testing::ReadMessages(recibidos).front();
+    EXPECT_TRUE(r.defects.empty()) << r.defects.front();
+    EXPECT_EQ(r.bare_line_ends, 0);
+    // The accountant of the system INI is the one recipient.
+    fs::path sobre = recibidos.front();
+    EXPECT_EQ(Lee(sobre.replace_extension(".env")), "estudio@example.com\ncontador@example.com\n");
+    EXPECT_EQ(r.headers.at("Subject").rfind(std::string(kAsunto) + " - ", 0), 0u)
+        << r.headers.at("Subject");
 
-  std::vector<net::testing::Reading::Part> adjuntos;
-  for (const auto& p : r.parts)
-    if (p.disposition == "attachment") adjuntos.push_back(p);
-  ASSERT_EQ(adjuntos.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) {
-    const std::string nombre = NombreArchivoAfip("ACME SA", 3, 2024, kSuffixes[i]);
-    SCOPED_TRACE(nombre);
-    const std::string bytes = Lee(Datos() / "ComprasVentas" / nombre);
-    ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(adjuntos[i].filename, nombre);
-    EXPECT_EQ(adjuntos[i].size, static_cast<long>(bytes.size()));
-    EXPECT_EQ(adjuntos[i].md5, net::testing::Md5Hex(bytes));
+    std::vector<net::testing::Reading::Part> adjuntos;
+    for (const auto& p : r.parts)
+      if (p.disposition == "attachment") adjuntos.push_back(p);
+    ASSERT_EQ(adjuntos.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::string nombre = NombreArchivoAfip("ACME SA", 3, 2024, kSuffixes[i]);
+      SCOPED_TRACE(nombre);
+      const std::string bytes = Lee(c.datos / "ComprasVentas" / nombre);
+      ASSERT_FALSE(bytes.empty());
+      EXPECT_EQ(adjuntos[i].filename, nombre);
+      EXPECT_EQ(adjuntos[i].size, static_cast<long>(bytes.size()));
+      EXPECT_EQ(adjuntos[i].md5, net::testing::Md5Hex(bytes));
+    }
+    // The sale's line holds the customer's name with its one Windows-1252 byte.
+    EXPECT_NE(
+        Lee(c.datos / "ComprasVentas" / NombreArchivoAfip("ACME SA", 3, 2024, kSufijoVentasCpte))
+            .find("Mu\xF1oz Hnos"),
+        std::string::npos);
+
+    std::vector<services::Mostrado> m = Mostrados();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back().caption, "Fin de Proceso");
+    EXPECT_EQ(m.back().text, "El proceso ha finalizado.|Puede seguir utilizando el Sistema.");
   }
-  // The sale's line holds the customer's name with its one Windows-1252 byte.
-  EXPECT_NE(
-      Lee(Datos() / "ComprasVentas" / NombreArchivoAfip("ACME SA", 3, 2024, kSufijoVentasCpte))
-          .find("Mu\xF1oz Hnos"),
-      std::string::npos);
-
-  std::vector<services::Mostrado> m = Mostrados();
-  ASSERT_FALSE(m.empty());
-  EXPECT_EQ(m.back().caption, "Fin de Proceso");
-  EXPECT_EQ(m.back().text, "El proceso ha finalizado.|Puede seguir utilizando el Sistema.");
 }
 
 }  // namespace
