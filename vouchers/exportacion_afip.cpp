@@ -157,7 +157,10 @@ class VentanaExportacionAfip : public services::CommonWindow {
         errores += "|" + a.error;
         continue;
       }
-      adjuntos += (adjuntos.empty() ? "" : ", ") + rt::PathText(a.ruta);
+      // The mail window splits its list at ",": a path holding one goes in quotes.
+      const std::string ruta = rt::PathText(a.ruta);
+      adjuntos += (adjuntos.empty() ? "" : ", ") +
+                  (ruta.find(',') == std::string::npos ? ruta : "\"" + ruta + "\"");
       texto += std::string(kDetalles[i]) + a.nombre + "\r\n";
     }
     const bool completos = archivos.size() == 4 && errores.empty();

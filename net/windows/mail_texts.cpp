@@ -122,8 +122,10 @@ core::Outcome ReadAttachmentList(std::string_view text, AttachmentList& list) {
   } else {
     std::size_t start = 0;
     while (start <= whole.size()) {
-      std::size_t end = whole.find(',', start);
-      if (end == std::string::npos) end = whole.size();
+      // A "," inside quotes belongs to the name, as ForMail writes it.
+      std::size_t end = start;
+      for (bool quoted = false; end < whole.size() && (quoted || whole[end] != ','); ++end)
+        if (whole[end] == '"') quoted = !quoted;
       std::string name = Trimmed(std::string_view(whole).substr(start, end - start));
       if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = Trimmed(std::string_view(name).substr(1, name.size() - 2));

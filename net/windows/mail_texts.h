@@ -45,8 +45,9 @@ std::string ToMailText(std::string_view utf8);
 std::string EscapeHtml(std::string_view text);
 
 // The attachment list of a window. A text that names one existing file is that file even when
-// it holds ","; otherwise the names are split at ",", each trimmed of blanks (and of one pair of
-// quotes). Each file is resolved as the program resolves paths (".\x", "/abs\x").
+// it holds ","; otherwise the names are split at each "," outside quotes, each trimmed of blanks
+// (and of one pair of quotes). Each file is resolved as the program resolves paths (".\x",
+// "/abs\x").
 struct AttachmentList {
   std::vector<std::string> files;  // paths of this system, UTF-8
   // The list as the mail object reads it: paths joined by ",", a path holding "," quoted.

@@ -59,6 +59,8 @@ TEST(MailTextsTest, AttachmentsAreReadWholeOrRefused) {
   EXPECT_EQ(lista.ForMail(), "\"" + coma + "\"");
   ASSERT_TRUE(ReadAttachmentList(" .\\a.pdf ,  " + a + " ", lista));  // trimmed after ", "
   EXPECT_EQ(lista.files, (std::vector<std::string>{a, a}));
+  ASSERT_TRUE(ReadAttachmentList(a + ", \"" + coma + "\"", lista));  // as ForMail quotes it
+  EXPECT_EQ(lista.files, (std::vector<std::string>{a, coma}));
   core::Outcome o = ReadAttachmentList(a + ", .\\falta.pdf", lista);
   ASSERT_FALSE(o);
   EXPECT_NE(o.error.find("falta.pdf"), std::string::npos) << o.error;
