@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dictionary/entorno.h"
 #include "dictionary/globales.h"
@@ -25,6 +26,7 @@
 #include "runtime/ui/binding.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/message.h"
+#include "runtime/ui/window.h"
 #include "shell/services/common_window.h"
 #include "shell/services/ventana_mensaje.h"
 
@@ -61,7 +63,7 @@ Ticket ArmaTicket(const DatosTicket& d) {
   return t;
 }
 
-std::string CapturaDePantalla() {
+std::string CapturaDePantalla(int mensaje) {
   const int marco = dic::VentanaPrincipal.load();
   const fs::path carpeta = rt::UserTempFolder();
   if (marco == 0 || carpeta.empty()) return {};
@@ -71,7 +73,9 @@ std::string CapturaDePantalla() {
   if (fd < 0) return {};
   ::fchmod(fd, 0600);
   ::close(fd);
-  if (!rt::SaveWindowImage(marco, nombre, 50)) {
+  std::vector<int> encima;
+  if (mensaje != 0 && mensaje != marco) encima.push_back(mensaje);
+  if (!rt::SaveWindowImage(marco, nombre, 50, encima)) {
     ::unlink(nombre.c_str());
     return {};
   }
@@ -98,9 +102,11 @@ class Soporte : public services::CommonWindow {
   int Init() override {
     dic::SolicitudGlobal() = 0;
     dic::RespuestaGlobal() = 0;
-    captura_ = CapturaDePantalla();
-    // F12 on a message set it; it is taken and cleared in one step.
+    // F12 on a message set it; it is taken and cleared in one step. The ticket then runs on the
+    // message's thread, inside its loop: the message is this thread's innermost open window.
     const bool desde_mensaje = services::SoporteDesdeMensaje.exchange(0) == 1;
+    const std::vector<int> propias = rt::WindowsOfThread(rt::ThreadNumber());
+    captura_ = CapturaDePantalla(desde_mensaje && !propias.empty() ? propias.back() : 0);
     adjuntar_pantalla_ = desde_mensaje || rt::ThreadNumber() > 2;
     Open();
     mailer_.SUPPRESSERRORMSG = 1;

@@ -20,8 +20,9 @@ Ticket ArmaTicket(const DatosTicket& datos);
 // The system title and the company joined by " - ", at most 120 characters.
 std::string TextoDeSistema();
 
-// The frame window as a JPEG of quality 50 in an owner-only file of the per-user temp folder;
-// "" when there is no frame or no picture could be made (nothing is left behind then).
-std::string CapturaDePantalla();
+// The frame window as a JPEG of quality 50 in an owner-only file of the per-user temp folder,
+// with the window `mensaje` (the message F12 was pressed in; 0 for none) drawn over it where it
+// stands; "" when there is no frame or no picture could be made (nothing is left behind then).
+std::string CapturaDePantalla(int mensaje = 0);
 
 }  // namespace merix::net

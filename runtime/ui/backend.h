@@ -50,7 +50,8 @@ enum class RequestKind {
                      // knows where it shows that row: y and height, in the dialog units of the
                      // list's window (else the fixed lines of metrics.h stand)
   WindowImage,       // file the image to write (".jpg", ".jpeg" or ".png"), width the JPEG
-                     // quality (-1 the default) -> number 1 when the window's image was written
+                     // quality (-1 the default), windows those drawn over it at their places
+                     // -> number 1 when the window's image was written
   ArrangeChildren,   // window the MDI frame, width an Arrangement: its child windows are placed
                      // so -> nothing
   CloseDown,         // window: the text typed into its focused control is accepted, then the
@@ -73,6 +74,7 @@ struct UiRequest {
   int width = 0, height = 0;
   std::string file{};
   std::string filter{};  // "Textos|*.txt|Todos los archivos|*.*"
+  std::vector<int> windows{};
 };
 
 struct UiReply {

@@ -129,7 +129,8 @@ std::optional<std::string> ChooseFile(int window, const FileDialog& dialog) {
   }
 }
 
-bool SaveWindowImage(int window, const std::string& path, int quality) {
+bool SaveWindowImage(int window, const std::string& path, int quality,
+                     const std::vector<int>& over) {
   std::shared_ptr<Backend> backend = CurrentBackend();
   if (!backend || !ImageName(path)) return false;
   UiRequest r;
@@ -137,6 +138,7 @@ bool SaveWindowImage(int window, const std::string& path, int quality) {
   r.window = window;
   r.file = path;
   r.width = quality;
+  r.windows = over;
   return backend->Ask(r).number == 1;
 }
 

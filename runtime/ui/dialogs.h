@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/ui/control.h"
 
@@ -51,6 +52,11 @@ std::optional<std::string> ChooseFile(int window, const FileDialog& dialog);
 // the format its extension names: ".jpg" or ".jpeg" (`quality` 0 to 100, -1 the default) or
 // ".png". False, with nothing written, when the window is not open, the extension names no such
 // format or the file cannot be written.
-bool SaveWindowImage(int window, const std::string& path, int quality = -1);
+//
+// The windows of `over` are drawn on it in that order, each where the screen shows it relative to
+// `window` (a message over the frame); the image keeps `window`'s size, cutting what lies
+// outside it. One of them that is not open is left out.
+bool SaveWindowImage(int window, const std::string& path, int quality = -1,
+                     const std::vector<int>& over = {});
 
 }  // namespace merix::rt

@@ -139,8 +139,12 @@ class HeadlessBackend : public Backend {
         return r;
       }
       case RequestKind::WindowImage: {
-        // An open window has a picture; the file's extension names its format.
+        // An open window has a picture; the file's extension names its format. The windows
+        // drawn over it leave no mark on the small image: they are only noted.
         UiReply r;
+        std::vector<int> asked{request.window};
+        asked.insert(asked.end(), request.windows.begin(), request.windows.end());
+        window_images_.push_back(std::move(asked));
         auto it = mirrors_.find(request.window);
         bool png = request.file.size() >= 4 &&
                    core::SameCaseFree(request.file.substr(request.file.size() - 4), ".png");
@@ -170,6 +174,7 @@ class HeadlessBackend : public Backend {
   std::string last_popup_;
   std::string clipboard_;
   std::vector<std::pair<int, Arrangement>> arrangements_;  // frame, as asked, oldest first
+  std::vector<std::vector<int>> window_images_;            // the window, then those over it
 
   Mirror& Open(int window) {
     auto it = mirrors_.find(window);
@@ -707,6 +712,11 @@ std::vector<Arrangement> HeadlessDriver::Arrangements(int frame) const {
   for (const auto& [window, arrangement] : backend_->arrangements_)
     if (window == frame) asked.push_back(arrangement);
   return asked;
+}
+
+std::vector<std::vector<int>> HeadlessDriver::WindowImagesAsked() const {
+  std::lock_guard lock(backend_->mutex_);
+  return backend_->window_images_;
 }
 
 void HeadlessDriver::SetClipboard(std::string text) {

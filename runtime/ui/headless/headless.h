@@ -117,6 +117,9 @@ class HeadlessDriver {
   void SetClipboard(std::string text);
   // The arrangements of the frame's child windows asked for so far, oldest first.
   std::vector<Arrangement> Arrangements(int frame) const;
+  // The window pictures asked for so far, oldest first, each as the window pictured followed by
+  // the windows to be drawn over it.
+  std::vector<std::vector<int>> WindowImagesAsked() const;
 
   static constexpr std::chrono::milliseconds kWait{5000};
 

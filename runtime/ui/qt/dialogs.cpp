@@ -5,6 +5,7 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
@@ -197,9 +198,23 @@ void AnswerStandardDialog(UiServer& server, const UiRequest& request,
   });
 }
 
-bool WriteWindowImage(const UiServer& server, int window, const std::string& path, int quality) {
+bool WriteWindowImage(const UiServer& server, int window, const std::string& path, int quality,
+                      const std::vector<int>& over) {
   QImage image = server.Grab(window);
-  return !image.isNull() && image.save(Q(path), nullptr, quality);
+  if (image.isNull()) return false;
+  if (!over.empty()) {
+    // Each one at its place on the screen, measured from the pictured window's top left corner;
+    // the painter cuts what falls outside.
+    const QPoint origin = server.WindowWidget(window)->mapToGlobal(QPoint(0, 0));
+    QPainter painter(&image);
+    for (int w : over) {
+      QWidget* widget = server.WindowWidget(w);
+      if (!widget || w == window) continue;
+      const QImage top = server.Grab(w);
+      if (!top.isNull()) painter.drawImage(widget->mapToGlobal(QPoint(0, 0)) - origin, top);
+    }
+  }
+  return image.save(Q(path), nullptr, quality);
 }
 
 DialogReply AskDialog(const DialogRequest& request) {

@@ -163,7 +163,9 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       AnswerStandardDialog(*this, request, std::move(reply));
       return;
     case RequestKind::WindowImage:
-      r.number = WriteWindowImage(*this, request.window, request.file, request.width) ? 1 : 0;
+      r.number =
+          WriteWindowImage(*this, request.window, request.file, request.width, request.windows) ? 1
+                                                                                                : 0;
       break;
     case RequestKind::TextExtent: {
       QFont window_font = FontOfWindow(request.window);

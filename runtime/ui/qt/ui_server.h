@@ -74,9 +74,11 @@ class UiServer : public QObject {
 // colour), answered through `reply` when the user closes it.
 void AnswerStandardDialog(UiServer& server, const UiRequest& request,
                           std::function<void(UiReply)> reply);
-// The window's image written to `path` in the format its extension names; false, with nothing
-// written, when the window is not open or the file cannot be written.
-bool WriteWindowImage(const UiServer& server, int window, const std::string& path, int quality);
+// The window's image written to `path` in the format its extension names, with the open windows
+// of `over` drawn on it where the screen shows them; false, with nothing written, when the window
+// is not open or the file cannot be written.
+bool WriteWindowImage(const UiServer& server, int window, const std::string& path, int quality,
+                      const std::vector<int>& over = {});
 
 // The application object of the UI server. An exception that escapes the handling of an event
 // (a window's update, a key, a request queued by a procedure thread) is reported through the

@@ -50,6 +50,35 @@ class SoporteTest : public VentanaCorreoTest {
     EXPECT_TRUE(ui_.WaitClosed(w));
     EXPECT_TRUE(rt::WaitForProcedureThreads(30s));
   }
+  // A frame window on a thread of its own, as the program's frame is; closed by its close box.
+  int AbreMarco() {
+    rt::RegisterProcedure("MarcoPrueba", [](const rt::ProcedureArgs&) {
+      rt::Window marco(rt::WindowKind::MdiFrame, "MERIX - v8.0");
+      marco.Open();
+      dictionary::VentanaPrincipal.store(marco.Id());
+      while (auto e = marco.Accept())
+        if (e->code == rt::ev::CloseWindow) break;
+      marco.Close();
+      dictionary::VentanaPrincipal.store(0);
+      return std::string();
+    });
+    rt::StartProcedure("MarcoPrueba");
+    const int marco = ui_.WaitWindow("MERIX - v8.0");
+    EXPECT_NE(marco, 0);
+    return marco;
+  }
+  void CierraMarco(int marco) {
+    ui_.CloseBox(marco);
+    EXPECT_TRUE(ui_.WaitClosed(marco));
+    rt::UnregisterProcedure("MarcoPrueba");
+  }
+  // The ticket's pictures in the per-user temp folder.
+  static std::vector<fs::path> Capturas() {
+    std::vector<fs::path> hay;
+    for (const auto& e : fs::directory_iterator(rt::UserTempFolder()))
+      if (e.path().filename().string().rfind("pantalla-", 0) == 0) hay.push_back(e.path());
+    return hay;
+  }
 
   fs::path log_;
 };
@@ -126,31 +155,16 @@ TEST_F(SoporteTest, TheUserComesFromTheDefaultIniAndF12TicksTheBox) {
 }
 
 TEST_F(SoporteTest, TheFramesPictureGoesWithTheTicketAndIsDeletedAfter) {
-  // A frame window on a thread of its own, as the program's frame is.
-  rt::RegisterProcedure("MarcoPrueba", [](const rt::ProcedureArgs&) {
-    rt::Window marco(rt::WindowKind::MdiFrame, "MERIX - v8.0");
-    marco.Open();
-    dictionary::VentanaPrincipal.store(marco.Id());
-    while (auto e = marco.Accept())
-      if (e->code == rt::ev::CloseWindow) break;
-    marco.Close();
-    dictionary::VentanaPrincipal.store(0);
-    return std::string();
-  });
-  rt::StartProcedure("MarcoPrueba");
-  const int marco = ui_.WaitWindow("MERIX - v8.0");
+  const int marco = AbreMarco();
   ASSERT_NE(marco, 0);
   Servidor s(carpetas_.Root() / "smtp", Modo::kPlano);
   Configura(s.Puerto());
   services::SoporteDesdeMensaje = 1;
   const int w = Abrir();
-  const auto capturas = [] {
-    std::vector<fs::path> hay;
-    for (const auto& e : fs::directory_iterator(rt::UserTempFolder()))
-      if (e.path().filename().string().rfind("pantalla-", 0) == 0) hay.push_back(e.path());
-    return hay;
-  };
+  const auto capturas = [] { return Capturas(); };
   ASSERT_EQ(capturas().size(), 1u);
+  // Started on a thread without a message: the frame alone.
+  EXPECT_EQ(ui_.WindowImagesAsked().back(), std::vector<int>{marco});
   struct stat info {};
   ASSERT_EQ(stat(capturas().front().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -165,9 +179,63 @@ TEST_F(SoporteTest, TheFramesPictureGoesWithTheTicketAndIsDeletedAfter) {
   EXPECT_EQ(r.parts[2].type, "image/jpeg");
   EXPECT_EQ(r.parts[2].md5, Md5Hex(foto));
   EXPECT_TRUE(Espera([&] { return capturas().empty(); }, 5s));
-  ui_.CloseBox(marco);
-  EXPECT_TRUE(ui_.WaitClosed(marco));
-  rt::UnregisterProcedure("MarcoPrueba");
+  CierraMarco(marco);
+}
+
+// F12 in a message opens the ticket on the message's thread: the picture is asked of the frame
+// with that message drawn over it. When the back end makes no picture (here the frame it names is
+// gone), the ticket goes without one and nothing is said about it.
+TEST_F(SoporteTest, AfterF12ThePictureShowsTheMessageOverTheFrame) {
+  const int marco = AbreMarco();
+  ASSERT_NE(marco, 0);
+  rt::RegisterProcedure("MensajePrueba", [](const rt::ProcedureArgs&) {
+    services::VentanaMensaje("No se pudo grabar el comprobante", "Error", "ICON:Hand");
+    return std::string();
+  });
+  const struct {
+    const char* caso;
+    bool hay_imagen;
+  } casos[] = {{"el marco abierto", true}, {"el marco ya cerrado", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    const int pedido = c.hay_imagen ? marco : marco + 100000;  // no window has that number
+    dictionary::VentanaPrincipal.store(pedido);
+    Servidor s(carpetas_.Root() / (std::string("smtp-") + (c.hay_imagen ? "1" : "2")),
+               Modo::kPlano);
+    Configura(s.Puerto());
+    rt::StartProcedure("MensajePrueba");
+    const int mensaje = ui_.WaitWindow("Error");
+    ASSERT_NE(mensaje, 0);
+    ASSERT_TRUE(ui_.Settle(mensaje));
+    const std::size_t antes = Mensajes().size();
+    ui_.Key(mensaje, rt::key::F12);
+    const int w = ui_.WaitWindow(kTituloSoporte);
+    ASSERT_NE(w, 0);
+    ASSERT_TRUE(ui_.Settle(w));
+    ASSERT_FALSE(ui_.WindowImagesAsked().empty());
+    EXPECT_EQ(ui_.WindowImagesAsked().back(), (std::vector<int>{pedido, mensaje}));
+    EXPECT_TRUE(ui_.Control(w, "?ADJUNTARPANTALLA:2").checked);
+    EXPECT_EQ(Capturas().size(), c.hay_imagen ? 1u : 0u);
+    ui_.Type(w, "?MESSAGETEXT", "Ver la pantalla");
+    ui_.Press(w, "?SEND");
+    EXPECT_TRUE(Espera([&] { return !ui_.IsOpen(w); }));
+    EXPECT_EQ(Mensajes().size(), antes + 1);  // only "El email se envió con éxito"
+    const auto mensajes = s.Mensajes();
+    ASSERT_EQ(mensajes.size(), 1u);
+    const Reading r = ReadMessages(mensajes).front();
+    // Text, HTML, then the picture when there is one, and the audit log.
+    ASSERT_EQ(r.parts.size(), c.hay_imagen ? 4u : 3u);
+    if (c.hay_imagen) {
+      EXPECT_EQ(r.parts[2].type, "image/jpeg");
+    }
+    EXPECT_EQ(r.parts.back().filename, "LogKV-0001.dat");
+    EXPECT_TRUE(ui_.IsOpen(mensaje));  // the message still waits for its answer
+    ui_.Press(mensaje, "?BUTTON1");
+    EXPECT_TRUE(ui_.WaitClosed(mensaje));
+  }
+  dictionary::VentanaPrincipal.store(marco);
+  rt::UnregisterProcedure("MensajePrueba");
+  CierraMarco(marco);
 }
 
 TEST_F(SoporteTest, AFailedTicketKeepsEnviarDisabledAndShowsNoBox) {

@@ -169,6 +169,14 @@ TEST_F(DialogsTest, APictureOfAnOpenWindowIsASmallImageOfTheNamedFormat) {
   // A reader decodes them: the Qt tests read both back (qt_requests_test.cpp).
   EXPECT_FALSE(SaveWindowImage(w.Id(), Doc("pantalla.bmp")));  // no such format
   EXPECT_FALSE(SaveWindowImage(w.Id(), Doc("falta/pantalla.jpg")));
+  // The windows to draw over it reach the back end; one that is not open is left out.
+  Window mensaje(WindowKind::Dialog, "Error");
+  mensaje.Open();
+  mensaje.Flush();
+  const int cerrado = mensaje.Id() + 1000;
+  ASSERT_TRUE(SaveWindowImage(w.Id(), Doc("encima.jpg"), 50, {mensaje.Id(), cerrado}));
+  EXPECT_EQ(ui_.WindowImagesAsked().back(), (std::vector<int>{w.Id(), mensaje.Id(), cerrado}));
+  mensaje.Close();
   int id = w.Id();
   w.Close();
   EXPECT_FALSE(SaveWindowImage(id, Doc("cerrada.jpg")));
