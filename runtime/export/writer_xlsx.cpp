@@ -3,6 +3,8 @@
 // decimals, date columns date cells; every library result is checked.
 #include <xlsxwriter.h>
 
+#include <mutex>
+
 #include "runtime/export/cells.h"
 
 namespace merix::rt::exports {
@@ -27,6 +29,14 @@ std::string SheetName(std::string_view title) {
   return out.empty() ? std::string("Hoja1") : out;
 }
 
+// Closing a workbook writes its creation date through the C library's shared gmtime buffer: two
+// exports closing at once on two threads would write each other's date. One closes at a time.
+lxw_error CloseBook(lxw_workbook* book) {
+  static std::mutex closing;
+  std::lock_guard lock(closing);
+  return workbook_close(book);
+}
+
 core::Outcome Checked(lxw_error e) {
   if (e == LXW_NO_ERROR) return core::Outcome::Ok();
   return core::Outcome::Fail(std::string("la biblioteca de hojas de cálculo informó: ") +
@@ -40,7 +50,7 @@ std::string NumberFormat(int places) {
 class XlsxWriter : public FormatWriter {
  public:
   ~XlsxWriter() override {
-    if (book_) workbook_close(book_);  // after a failure: frees what the library holds
+    if (book_) CloseBook(book_);  // after a failure: frees what the library holds
   }
 
   core::Outcome Begin(const ExportLayout& layout, const std::filesystem::path& file) override {
@@ -100,7 +110,7 @@ class XlsxWriter : public FormatWriter {
     }
     lxw_workbook* book = book_;
     book_ = nullptr;
-    return Checked(workbook_close(book));
+    return Checked(CloseBook(book));
   }
 
  private:
