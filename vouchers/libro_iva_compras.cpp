@@ -153,8 +153,6 @@ rep::Layout Diseno(EstadoCompras& e) {
 
 // ---- the printing pass -----------------------------------------------------------------------
 
-enum Banda { kLinea, kTotales, kCabeceraResumen, kLineaResumen, kTotalesResumen };
-
 // Steps 4 to 11 for the voucher in the copy's buffer.
 void Linea(services::ReportRun& run, EstadoCompras& e, Lectores& f) {
   const auto& c = f.copia->Buffer<dic::ComprasRecord>();
@@ -178,27 +176,7 @@ void Linea(services::ReportRun& run, EstadoCompras& e, Lectores& f) {
   e.resumen.Suma('I', iva.Descripcion.Text(), e.linea);
   e.resumen.Suma('P', libro::Provincia(*f.loc, *f.prv, pro.COD_POSTAL), e.linea);
   e.cuit = CuitImpreso(pro.CUIT_PROVEEDOR);
-  run.Engine().Detail(kLinea);
-}
-
-void Cierre(services::ReportRun& run, EstadoCompras& e) {
-  if (e.totales[kTotalCompras].IsZero()) return;
-  run.Engine().Detail(kTotales);
-  const std::pair<char, const char*> resumenes[] = {
-      {'C', "Resumen por Tipo de Comprobante"},
-      {'I', "Resumen por Categoria de IVA del Proveedor"},
-      {'P', "Resumen por Provincia del Proveedor"}};
-  for (auto [clase, titulo] : resumenes) {
-    e.titulo_resumen = titulo;
-    e.sumas = {};
-    run.Engine().Detail(kCabeceraResumen);
-    for (const auto* entrada : e.resumen.DeClase(clase)) {
-      e.entrada = entrada;
-      e.sumas += entrada->importes;
-      run.Engine().Detail(kLineaResumen);
-    }
-    run.Engine().Detail(kTotalesResumen);
-  }
+  run.Engine().Detail(libro::kLinea);
 }
 
 bool OrdenDeCompra(const dic::ComprasRecord& c) {
@@ -228,35 +206,22 @@ void Imprime(services::ReportRun& run, EstadoCompras& e) {
   compras.Clear();
   c.Fecha_Contabilizacion = core::Date(e.periodo.mes_run, 1, e.periodo.ano_run);
   compras.SetAt(dic::CopiaComprasDecl().KeyIndex("C_CMP:CMP07"));
-  int error = 0;
-  std::string texto_error;
-  while (true) {
-    if (!compras.Next()) {
-      error = rt::ErrorCode();
-      texto_error = rt::Error();
-      break;
-    }
-    if (OrdenDeCompra(c) || c.Cod_Proveedor == 0) continue;
-    if (core::Month(c.Fecha_Contabilizacion) != e.periodo.mes_run ||
-        core::Year(c.Fecha_Contabilizacion) != e.periodo.ano_run)
-      break;
-    try {
-      Linea(run, e, f);
-    } catch (const core::DecimalError& fallo) {
-      run.Fail("No se pudo imprimir el comprobante " + core::Clip(c.TipoComprobante.Text()) + " " +
-               c.LetraComprobante.Text() + " " +
-               core::FormatPicture(c.NroComprobante, "@P####-########P") + ":|" + fallo.what() +
-               "|No se imprimió el libro.");
-      return;
-    }
-  }
-  if (error != 0 && error != 33) {
-    rt::Message("Error al leer el archivo Compras: " + texto_error + "|No se imprimió el libro.",
-                "Record Retrieval Error", rt::kIconHand);
-    run.Fail("");
-    return;
-  }
-  Cierre(run, e);
+  const bool completo = libro::Recorre(
+      run, compras, "Compras",
+      [&] {
+        if (OrdenDeCompra(c) || c.Cod_Proveedor == 0) return true;
+        if (core::Month(c.Fecha_Contabilizacion) != e.periodo.mes_run ||
+            core::Year(c.Fecha_Contabilizacion) != e.periodo.ano_run)
+          return false;
+        Linea(run, e, f);
+        return true;
+      },
+      [&] { return libro::Comprobante(c); });
+  if (!completo) return;
+  libro::Cierre(run, e, e.totales[kTotalCompras].IsZero(),
+                {{'C', "Resumen por Tipo de Comprobante"},
+                 {'I', "Resumen por Categoria de IVA del Proveedor"},
+                 {'P', "Resumen por Provincia del Proveedor"}});
   e.archivos.reset();
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
 #include "runtime/core/text.h"
+#include "runtime/data/errors.h"
 #include "runtime/data/expression_bindings.h"
 #include "runtime/settings/ini.h"
 #include "runtime/ui/binding.h"
@@ -115,6 +116,26 @@ services::ReportDecl DeclLibro(const char* procedure, const char* title, const r
     GuardaPagina(*periodo, ultima);
   };
   return d;
+}
+
+bool Recorre(services::ReportRun& run, rt::DataFile& archivo, const char* nombre,
+             const std::function<bool()>& cada, const std::function<std::string()>& comprobante) {
+  while (archivo.Next()) {
+    try {
+      if (!cada()) return true;
+    } catch (const core::DecimalError& fallo) {
+      run.Fail("No se pudo imprimir el comprobante " + comprobante() + ":|" + fallo.what() +
+               "|No se imprimió el libro.");
+      return false;
+    }
+  }
+  const int error = rt::ErrorCode();
+  if (error == 0 || error == 33) return true;
+  rt::Message(std::string("Error al leer el archivo ") + nombre + ": " + rt::Error() +
+                  "|No se imprimió el libro.",
+              "Record Retrieval Error", rt::kIconHand);
+  run.Fail("");
+  return false;
 }
 
 Archivos::~Archivos() {

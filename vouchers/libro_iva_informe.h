@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary/table_access.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/text.h"
+#include "runtime/data/file.h"
 #include "runtime/report/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/services/report_frame.h"
@@ -79,5 +84,41 @@ rt::report::Control Rotulo(rt::report::Rect r, std::string texto,
 // The page header's first lines: company, legal name, title, tax number, period, page number.
 std::vector<rt::report::Control> Membrete(const Periodo& p, const std::string& titulo,
                                           const std::string& rotulo_cuit, int ancho);
+
+// The detail bands of a book's layout, in their order.
+enum Banda { kLinea, kTotales, kCabeceraResumen, kLineaResumen, kTotalesResumen };
+
+// The printing pass over `archivo` from where it was set: `cada` prints the record in the buffer
+// and answers false once the period has ended. A decimal error names the voucher (`comprobante`)
+// and a read error the file (`nombre`); either ends the run as failed, and the answer is false.
+bool Recorre(services::ReportRun& run, rt::DataFile& archivo, const char* nombre,
+             const std::function<bool()>& cada, const std::function<std::string()>& comprobante);
+
+// A voucher as the failure names it: "FC A 0001-00000012".
+template <class Rec>
+std::string Comprobante(const Rec& r) {
+  return core::Clip(r.TipoComprobante.Text()) + " " + r.LetraComprobante.Text() + " " +
+         core::FormatPicture(r.NroComprobante, "@P####-########P");
+}
+
+// The closing steps of a pass (nothing when the period adds to 0): the period's totals, then each
+// summary under its title, its entries in order of first occurrence and its totals.
+template <class Estado>
+void Cierre(services::ReportRun& run, Estado& e, bool periodo_en_cero,
+            std::initializer_list<std::pair<char, const char*>> resumenes) {
+  if (periodo_en_cero) return;
+  run.Engine().Detail(kTotales);
+  for (auto [clase, titulo] : resumenes) {
+    e.titulo_resumen = titulo;
+    e.sumas = {};
+    run.Engine().Detail(kCabeceraResumen);
+    for (const auto* entrada : e.resumen.DeClase(clase)) {
+      e.entrada = entrada;
+      e.sumas += entrada->importes;
+      run.Engine().Detail(kLineaResumen);
+    }
+    run.Engine().Detail(kTotalesResumen);
+  }
+}
 
 }  // namespace merix::vouchers::libro

@@ -168,8 +168,6 @@ rep::Layout Diseno(EstadoVentas& e) {
 
 // ---- the printing pass -----------------------------------------------------------------------
 
-enum Banda { kLinea, kTotales, kCabeceraResumen, kLineaResumen, kTotalesResumen };
-
 // Steps 3 to 13 for the voucher in the copy's buffer.
 void Linea(services::ReportRun& run, EstadoVentas& e, Lectores& f) {
   const auto& v = f.copia->Buffer<dic::VentasRecord>();
@@ -195,32 +193,7 @@ void Linea(services::ReportRun& run, EstadoVentas& e, Lectores& f) {
   e.resumen.Suma('P', libro::Provincia(*f.loc, *f.prv, v.Cod_Cliente ? cli.COD_POSTAL : 0),
                  l.linea);
   e.cuit = CuitImpreso(cli.CUIT_CLIENTE);
-  run.Engine().Detail(kLinea);
-}
-
-void Cierre(services::ReportRun& run, EstadoVentas& e) {
-  if (e.totales[kTotalVentas].IsZero()) return;
-  run.Engine().Detail(kTotales);
-  const std::pair<char, const char*> resumenes[] = {
-      {'C', "Resumen por Tipo de Comprobante"},
-      {'I', "Resumen por Categoria de IVA del Cliente"},
-      {'P', "Resumen por Provincia"}};
-  for (auto [clase, titulo] : resumenes) {
-    e.titulo_resumen = titulo;
-    e.sumas = {};
-    run.Engine().Detail(kCabeceraResumen);
-    for (const auto* entrada : e.resumen.DeClase(clase)) {
-      e.entrada = entrada;
-      e.sumas += entrada->importes;
-      run.Engine().Detail(kLineaResumen);
-    }
-    run.Engine().Detail(kTotalesResumen);
-  }
-}
-
-std::string Comprobante(const dic::VentasRecord& v) {
-  return core::Clip(v.TipoComprobante.Text()) + " " + v.LetraComprobante.Text() + " " +
-         core::FormatPicture(v.NroComprobante, "@P####-########P");
+  run.Engine().Detail(libro::kLinea);
 }
 
 // Opens the files of the printing pass (at the preparation, like the frame's own files).
@@ -244,32 +217,21 @@ void Imprime(services::ReportRun& run, EstadoVentas& e) {
   ventas.Clear();
   v.Fecha = core::Date(e.periodo.mes_run, 1, e.periodo.ano_run);
   ventas.SetAt(dic::CopiaVentasDecl().KeyIndex("C_VEN:VEN16"));
-  int error = 0;
-  std::string texto_error;
-  while (true) {
-    if (!ventas.Next()) {
-      error = rt::ErrorCode();
-      texto_error = rt::Error();
-      break;
-    }
-    if (core::Month(v.Fecha) != e.periodo.mes_run || core::Year(v.Fecha) != e.periodo.ano_run)
-      break;
-    if (v.ComprobanteCerrado == 0 || v.Presupuesto != 0) continue;
-    try {
-      Linea(run, e, f);
-    } catch (const core::DecimalError& fallo) {
-      run.Fail("No se pudo imprimir el comprobante " + Comprobante(v) + ":|" + fallo.what() +
-               "|No se imprimió el libro.");
-      return;
-    }
-  }
-  if (error != 0 && error != 33) {
-    rt::Message("Error al leer el archivo Ventas: " + texto_error + "|No se imprimió el libro.",
-                "Record Retrieval Error", rt::kIconHand);
-    run.Fail("");
-    return;
-  }
-  Cierre(run, e);
+  const bool completo = libro::Recorre(
+      run, ventas, "Ventas",
+      [&] {
+        if (core::Month(v.Fecha) != e.periodo.mes_run || core::Year(v.Fecha) != e.periodo.ano_run)
+          return false;
+        if (v.ComprobanteCerrado == 0 || v.Presupuesto != 0) return true;
+        Linea(run, e, f);
+        return true;
+      },
+      [&] { return libro::Comprobante(v); });
+  if (!completo) return;
+  libro::Cierre(run, e, e.totales[kTotalVentas].IsZero(),
+                {{'C', "Resumen por Tipo de Comprobante"},
+                 {'I', "Resumen por Categoria de IVA del Cliente"},
+                 {'P', "Resumen por Provincia"}});
   e.archivos.reset();
 }
 
