@@ -21,6 +21,7 @@
 #include "tests/shell/services/formulario_fixture.h"
 #include "tests/support/table_records.h"
 #include "tests/support/temporary_folders.h"
+#include "tests/vouchers/exportacion_afip_fixture.h"
 #include "vouchers/archivos_afip.h"
 #include "vouchers/exportacion_afip.h"
 #include "vouchers/importes_compras.h"
@@ -65,24 +66,7 @@ class ExportacionAfipCorreoTest : public services::FormularioTest {
                                   "SA\nHelo=pc-prueba\n");
 
     // A sale to a customer whose name takes a Windows-1252 byte, and a purchase.
-    dic::ClientesRecord c;
-    c.Cod_Cliente = 1;
-    c.Nombre_Cliente = "Muñoz Hnos";
-    c.IDTIPODOC = 80;
-    testing::AddRecord(dic::ClientesDecl(), c);
-    dic::VentasRecord v;
-    v.Cod_CpteVenta = 1;
-    v.Fecha = core::Date(3, 5, 2024);
-    v.TipoComprobante = "FC";
-    v.LetraComprobante = "A";
-    v.NroComprobante = 200000015;
-    v.Cod_Cliente = 1;
-    v.ComprobanteCerrado = 1;
-    v.DiscriminaIVA = 1;
-    v.MontoGravado_1 = *core::Decimal::Parse("1000");
-    v.Alicuota_Gravado_1 = *core::Decimal::Parse("21");
-    CalculaTotales(v);
-    testing::AddRecord(dic::VentasDecl(), v);
+    AgregarVentaDeMarzo("Muñoz Hnos");
     dic::ProveedoresRecord p;
     p.Cod_Proveedor = 1;
     p.Nombre_Proveedor = "Agro Sur";

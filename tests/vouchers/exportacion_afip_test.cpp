@@ -16,6 +16,7 @@
 #include "shell/services/report_frame.h"
 #include "tests/shell/services/formulario_fixture.h"
 #include "tests/support/table_records.h"
+#include "tests/vouchers/exportacion_afip_fixture.h"
 #include "vouchers/archivos_afip.h"
 #include "vouchers/importes_ventas.h"
 #include "vouchers/procedimientos_comprobantes.h"
@@ -43,24 +44,7 @@ class ExportacionAfipTest : public services::FormularioTest {
       correos_.push_back(a);
       return std::string();
     });
-    dic::ClientesRecord c;
-    c.Cod_Cliente = 1;
-    c.Nombre_Cliente = "Cliente";
-    c.IDTIPODOC = 80;
-    testing::AddRecord(dic::ClientesDecl(), c);
-    dic::VentasRecord v;
-    v.Cod_CpteVenta = 1;
-    v.Fecha = core::Date(3, 5, 2024);
-    v.TipoComprobante = "FC";
-    v.LetraComprobante = "A";
-    v.NroComprobante = 200000015;
-    v.Cod_Cliente = 1;
-    v.ComprobanteCerrado = 1;
-    v.DiscriminaIVA = 1;
-    v.MontoGravado_1 = *core::Decimal::Parse("1000");
-    v.Alicuota_Gravado_1 = *core::Decimal::Parse("21");
-    CalculaTotales(v);
-    testing::AddRecord(dic::VentasDecl(), v);
+    AgregarVentaDeMarzo("Cliente");
   }
   void TearDown() override {
     rt::UnregisterProcedure(services::kProcedimientoMail);
