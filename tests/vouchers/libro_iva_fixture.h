@@ -32,6 +32,7 @@
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
 #include "tests/dictionary/carpeta_temporal.h"
+#include "tests/support/report_hold.h"
 #include "tests/support/table_records.h"
 #include "vouchers/libro_iva.h"
 
@@ -39,42 +40,7 @@ namespace merix::vouchers {
 
 namespace dic = dictionary;
 
-// Holds a run before the work of each chosen record (0: before the view is first read) until the
-// test lets it go; the run then looks at its window's queue first.
-class Retencion {
- public:
-  explicit Retencion(std::vector<std::int64_t> en) : en_(std::move(en)) {}
-  std::function<bool(std::int64_t)> Gancho() {
-    return [this](std::int64_t registro) {
-      std::unique_lock lock(mutex_);
-      if (std::find(en_.begin(), en_.end(), registro) == en_.end() || vistos_.count(registro))
-        return false;
-      vistos_.insert(registro);
-      rt::ParkReads();  // as the window's loop does before it waits
-      retenido_ = registro;
-      cv_.notify_all();
-      cv_.wait_for(lock, std::chrono::seconds(60), [&] { return retenido_ == kNinguno; });
-      return true;
-    };
-  }
-  bool Llego(std::int64_t registro) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return retenido_ == registro; });
-  }
-  void Soltar() {
-    std::lock_guard lock(mutex_);
-    retenido_ = kNinguno;
-    cv_.notify_all();
-  }
-
- private:
-  static constexpr std::int64_t kNinguno = -1;
-  std::vector<std::int64_t> en_;
-  std::set<std::int64_t> vistos_;
-  std::int64_t retenido_ = kNinguno;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-};
+using testing::Retencion;
 
 inline core::Decimal D(const char* texto) {
   return *core::Decimal::Parse(texto);

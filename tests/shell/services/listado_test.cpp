@@ -30,6 +30,7 @@
 #include "shell/services/ventana_parametros_listado.h"
 #include "tests/dictionary/carpeta_temporal.h"
 #include "tests/shell/services/listado_provincias.h"
+#include "tests/support/report_hold.h"
 
 namespace merix::services {
 namespace {
@@ -38,44 +39,7 @@ namespace dic = dictionary;
 namespace rep = rt::report;
 using dic::ProvinciasRecord;
 
-// Holds the report before the work of each chosen record until the test lets it go, and then
-// makes it look at its window's queue before that record: what the test did meanwhile (an Esc,
-// records added) is seen at that very record, however loaded the machine.
-class Retencion {
- public:
-  explicit Retencion(std::vector<std::int64_t> en) : en_(std::move(en)) {}
-  std::function<bool(std::int64_t)> Gancho() {
-    return [this](std::int64_t registro) {
-      std::unique_lock lock(mutex_);
-      if (std::find(en_.begin(), en_.end(), registro) == en_.end() || vistos_.count(registro))
-        return false;
-      vistos_.insert(registro);
-      rt::ParkReads();  // as the window's loop does before it waits
-      retenido_ = registro;
-      cv_.notify_all();
-      cv_.wait_for(lock, std::chrono::seconds(60), [&] { return retenido_ == kNinguno; });
-      return true;
-    };
-  }
-  // Waits until the run is held at `registro`.
-  bool Llego(std::int64_t registro) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return retenido_ == registro; });
-  }
-  void Soltar() {
-    std::lock_guard lock(mutex_);
-    retenido_ = kNinguno;
-    cv_.notify_all();
-  }
-
- private:
-  std::vector<std::int64_t> en_;
-  std::set<std::int64_t> vistos_;
-  static constexpr std::int64_t kNinguno = -1;
-  std::int64_t retenido_ = kNinguno;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-};
+using testing::Retencion;
 
 class ListadoTest : public testing::CarpetaTemporal {
  protected:
