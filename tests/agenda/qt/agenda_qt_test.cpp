@@ -69,26 +69,6 @@ class AgendaQt : public QtTest {
     carpetas_.reset();
   }
 
-  // What the window shows outside its area or the screen: one line per control.
-  std::string FueraDeVista(int w) {
-    WindowMirror* mirror = Server().Mirror(w);
-    QWidget* body = mirror ? mirror->Body() : nullptr;
-    if (!body) return "la ventana no está abierta";
-    QRect area = body->rect();
-    if (auto* status = body->findChild<QStatusBar*>(); status && status->isVisible())
-      area.setBottom(status->mapTo(body, QPoint()).y() - 1);
-    std::ostringstream out;
-    for (int id = 1; const ControlState* c = mirror->Control(id); ++id) {
-      QWidget* widget = mirror->Widget(id);
-      if (!widget || !widget->isVisibleTo(body) || c->type == ControlType::Toolbar) continue;
-      if (widget->parentWidget() && widget->parentWidget()->inherits("QToolBar")) continue;
-      QRect en_cuerpo(widget->mapTo(body, QPoint()), widget->size());
-      if (!en_cuerpo.isEmpty() && !area.contains(en_cuerpo)) out << c->name << " fuera\n";
-    }
-    QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
-    if (!pantalla.contains(mirror->Top()->frameGeometry())) out << "sale de la pantalla\n";
-    return out.str();
-  }
   void Revisa(int w, const std::string& nombre) {
     SCOPED_TRACE(nombre);
     QWidget* top = Server().WindowWidget(w);

@@ -124,33 +124,6 @@ class VentanasEnteras : public QtTest {
     carpetas_.reset();
   }
 
-  // What the window shows that its area cannot: one line per control, "" when all is in sight.
-  std::string FueraDeVista(int w) {
-    WindowMirror* mirror = Server().Mirror(w);
-    QWidget* body = mirror ? mirror->Body() : nullptr;
-    if (!body) return "la ventana no está abierta";
-    QRect area = body->rect();
-    if (auto* status = body->findChild<QStatusBar*>(); status && status->isVisible())
-      area.setBottom(status->mapTo(body, QPoint()).y() - 1);
-    std::ostringstream out;
-    for (int id = 1; const ControlState* c = mirror->Control(id); ++id) {
-      QWidget* widget = mirror->Widget(id);
-      if (!widget || !widget->isVisibleTo(body) || c->type == ControlType::Toolbar) continue;
-      if (widget->parentWidget() && widget->parentWidget()->inherits("QToolBar")) continue;
-      QRect en_cuerpo(widget->mapTo(body, QPoint()), widget->size());
-      if (!en_cuerpo.isEmpty() && !area.contains(en_cuerpo))
-        out << c->name << " en " << en_cuerpo.x() << "," << en_cuerpo.y() << " "
-            << en_cuerpo.width() << "x" << en_cuerpo.height() << " fuera de " << area.width() << "x"
-            << area.height() << "\n";
-    }
-    QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
-    QRect marco = mirror->Top()->frameGeometry();
-    if (!pantalla.contains(marco))
-      out << "la ventana " << marco.x() << "," << marco.y() << " " << marco.width() << "x"
-          << marco.height() << " sale de la pantalla\n";
-    return out.str();
-  }
-
   // Waits until the window has taken the program's font and no longer changes.
   static void Quieta(QWidget* w) {
     QRect antes;

@@ -1,16 +1,21 @@
 #include "tests/runtime/ui/qt/qt_fixture.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "runtime/data/storage.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/qt/window_mirror.h"
 
 namespace merix::rt::qt {
 
@@ -115,6 +120,32 @@ void QtTest::Type(QWidget* widget, const QString& text) {
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
     QApplication::sendEvent(widget, &release);
   }
+}
+
+std::string QtTest::FueraDeVista(int w) {
+  WindowMirror* mirror = Server().Mirror(w);
+  QWidget* body = mirror ? mirror->Body() : nullptr;
+  if (!body) return "la ventana no está abierta";
+  QRect area = body->rect();
+  if (auto* status = body->findChild<QStatusBar*>(); status && status->isVisible())
+    area.setBottom(status->mapTo(body, QPoint()).y() - 1);
+  std::ostringstream out;
+  for (int id = 1; const ControlState* c = mirror->Control(id); ++id) {
+    QWidget* widget = mirror->Widget(id);
+    if (!widget || !widget->isVisibleTo(body) || c->type == ControlType::Toolbar) continue;
+    if (widget->parentWidget() && widget->parentWidget()->inherits("QToolBar")) continue;
+    QRect en_cuerpo(widget->mapTo(body, QPoint()), widget->size());
+    if (!en_cuerpo.isEmpty() && !area.contains(en_cuerpo))
+      out << c->name << " en " << en_cuerpo.x() << "," << en_cuerpo.y() << " " << en_cuerpo.width()
+          << "x" << en_cuerpo.height() << " fuera de " << area.width() << "x" << area.height()
+          << "\n";
+  }
+  QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect marco = mirror->Top()->frameGeometry();
+  if (!pantalla.contains(marco))
+    out << "la ventana " << marco.x() << "," << marco.y() << " " << marco.width() << "x"
+        << marco.height() << " sale de la pantalla\n";
+  return out.str();
 }
 
 void QtTest::Capture(int window, const std::string& name) {

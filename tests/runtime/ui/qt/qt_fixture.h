@@ -74,6 +74,9 @@ class QtTest : public ::testing::Test {
   static void Type(QWidget* widget, const QString& text);
   // Writes the window to $MERIX_CAPTURAS/<name>.png when that folder is set.
   void Capture(int window, const std::string& name);
+  // What the window shows that its area (above its status bar) or the screen cannot: one line
+  // per control, and one when the window leaves the screen; "" when all is in sight.
+  std::string FueraDeVista(int window);
 
   std::shared_ptr<QtBackend> backend_;
 };
