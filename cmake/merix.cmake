@@ -5,6 +5,9 @@
 #     headers are included from the repository root ("runtime/core/date.h").
 #   merix_tests(test_runtime_core DEPS merix_runtime_core)
 #     one GoogleTest program of every .cpp in the calling folder, registered with CTest.
+#   merix_tests(test_runtime_data DEPS merix_runtime_data POSTGRES)
+#     the same, run after the test cluster of PostgreSQL has started (scripts/pg-cluster; the
+#     tests find it through testing::PgServer, tests/support/pg_server.h).
 #   merix_tests(test_strings DEPS merix_strings LABELED "memory:StringLimits.*")
 #     the same, with the tests that match a GoogleTest filter carrying a CTest label, so that a
 #     run can leave them out (ctest -LE memory). Labels in use:
@@ -25,7 +28,7 @@ function(merix_library name)
 endfunction()
 
 function(merix_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELED" ${ARGN})
+  cmake_parse_arguments(ARG "POSTGRES" "" "DEPS;LABELED" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -72,6 +75,9 @@ function(merix_tests name)
     set(label_property "")
     if(part_labels)
       set(label_property " LABELS \"${part_labels}\"")
+    endif()
+    if(ARG_POSTGRES)
+      string(APPEND label_property " FIXTURES_REQUIRED postgres")
     endif()
     file(APPEND ${props}
          "foreach(test IN LISTS ${list_var})\n"

@@ -130,7 +130,8 @@ Connection* ThreadConnection(Status& status) {
   }
   if (mine.connection && mine.generation == generation) return mine.connection.get();
   mine.Close();
-  mine.connection = OpenSqliteConnection(config, status);
+  mine.connection = config.server.empty() ? OpenSqliteConnection(config, status)
+                                          : OpenPgConnection(config, status);
   if (mine.connection) mine.connection->SetOwner(ThreadOwner());
   mine.generation = generation;
   return mine.connection.get();
@@ -152,7 +153,7 @@ std::string ResolveDiskPath(const std::string& disk_name, std::string* error) {
 }
 
 StorageConfig DefaultStorageConfig() {
-  return StorageConfig{DataFolderText(), PathText(UserDataFolder()), 5000};
+  return StorageConfig{DataFolderText(), PathText(UserDataFolder()), 5000, {}};
 }
 
 Owner ThreadOwner() {

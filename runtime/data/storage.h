@@ -19,6 +19,9 @@ struct StorageConfig {
   std::string data_folder;     // holds the program's database
   std::string work_folder;     // holds its work database; empty: the data folder
   int busy_timeout_ms = 5000;  // the longest wait for another writer before an error
+  // A database server's connection string: when set, the data files live on that server and only
+  // the work files stay in the work folder.
+  std::string server;
 };
 
 // The program's folders: the data folder and the per-user data folder of the settings.
@@ -57,7 +60,9 @@ void CloseThreadConnection();
 // when the database is missing or cannot be read, or the target cannot be written.
 core::Outcome SnapshotDatabase(const StorageConfig& config, const std::string& target);
 
-// The backend's connection factory (sqlite_connection.cpp).
+// The backends' connection factories: the embedded database (sqlite_open.cpp) and the database
+// server that several workstations share (pg_connection.cpp), chosen by `config.server`.
 std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status);
+std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status& status);
 
 }  // namespace merix::rt

@@ -30,7 +30,8 @@ TemporaryFolders::TemporaryFolders(const Options& options) : identity_before_(rt
   SetVariable("XDG_DATA_HOME", (root_ / "share").string());
   rt::SetProgramIdentity(TestIdentity());
   rt::SetDataFolder(Data());
-  std::string refusal = rt::ConfigureStorage({DataText(), Work().string(), options.busy_timeout_ms});
+  std::string refusal =
+      rt::ConfigureStorage({DataText(), Work().string(), options.busy_timeout_ms, options.server});
   if (!refusal.empty()) throw std::runtime_error(refusal);
 }
 

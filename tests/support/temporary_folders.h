@@ -25,6 +25,7 @@ class TemporaryFolders {
  public:
   struct Options {
     int busy_timeout_ms = 5000;  // of the record storage's connections
+    std::string server;          // a database server for the data files (pg_server.h); "": none
   };
   TemporaryFolders();
   explicit TemporaryFolders(const Options& options);
