@@ -1,12 +1,511 @@
-// The connection to a database server that several workstations share.
-#include "runtime/data/storage.h"
+// The connection of one thread to the database server that several workstations share: its
+// statements (prepared once, run with binary parameters and results, behind a savepoint inside a
+// transaction), the mapping of the server's errors, transactions under the data set's writer
+// lock, and the local connection that keeps the work files.
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/data/pg_internal.h"
 
 namespace merix::rt {
+namespace pg {
+namespace {
+
+// Type numbers of the server's built-in types.
+constexpr Oid kInt2 = 21, kInt4 = 23, kInt8 = 20, kFloat8 = 701, kText = 25, kBytea = 17;
+
+// The first key of the data set's writer lock (a transaction advisory lock): no data file's
+// number, which all start at 1, takes it with a second key of -1.
+constexpr std::int32_t kWriterLock = 0;
+
+std::uint64_t BigEndian64(const char* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+void PutBigEndian(std::string& out, std::uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+const char kMixedTransaction[] =
+    "Una misma transacción no puede cambiar registros de archivos de datos y de archivos de "
+    "trabajo: se guardarían por separado. La transacción se deshizo.";
+
+}  // namespace
+
+std::string Quote(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Qualified(const TableSpec& spec) {
+  return Quote(kSchema) + "." + Quote(spec.name);
+}
+
+// --- Params ---
+
+void Params::Add(Oid type, const char* data, std::size_t n) {
+  offsets_.push_back(data_.size());
+  data_.append(data, n);
+  lengths_.push_back(static_cast<int>(n));
+  formats_.push_back(1);
+  types_.push_back(type);
+}
+
+Params& Params::Int(std::int64_t v) {
+  std::string b;
+  PutBigEndian(b, static_cast<std::uint64_t>(v), 8);
+  Add(kInt8, b.data(), 8);
+  return *this;
+}
+
+Params& Params::Int4(std::int32_t v) {
+  std::string b;
+  PutBigEndian(b, static_cast<std::uint32_t>(v), 4);
+  Add(kInt4, b.data(), 4);
+  return *this;
+}
+
+Params& Params::Real(double v) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, 8);
+  std::string b;
+  PutBigEndian(b, bits, 8);
+  Add(kFloat8, b.data(), 8);
+  return *this;
+}
+
+Params& Params::Text(std::string_view v) {
+  Add(kText, v.data(), v.size());
+  return *this;
+}
+
+Params& Params::Bytes(std::string_view v) {
+  Add(kBytea, v.data(), v.size());
+  return *this;
+}
+
+Params& Params::Null() {
+  offsets_.push_back(data_.size());
+  lengths_.push_back(-1);
+  formats_.push_back(1);
+  types_.push_back(0);
+  return *this;
+}
+
+void Params::Clear() {
+  data_.clear();
+  offsets_.clear();
+  lengths_.clear();
+  formats_.clear();
+  types_.clear();
+}
+
+std::vector<const char*> Params::Values() const {
+  std::vector<const char*> values(offsets_.size());
+  for (std::size_t i = 0; i < offsets_.size(); ++i)
+    values[i] = lengths_[i] < 0 ? nullptr : data_.data() + offsets_[i];
+  return values;
+}
+
+// --- Result ---
+
+Result& Result::operator=(Result&& o) noexcept {
+  if (this != &o) {
+    PQclear(r_);
+    r_ = o.r_;
+    o.r_ = nullptr;
+  }
+  return *this;
+}
+
+std::int64_t Result::Int(int row, int column) const {
+  if (Null(row, column)) return 0;
+  const char* p = PQgetvalue(r_, row, column);
+  switch (PQftype(r_, column)) {
+    case kInt2: {
+      std::uint16_t v = static_cast<std::uint16_t>((static_cast<unsigned char>(p[0]) << 8) |
+                                                   static_cast<unsigned char>(p[1]));
+      return static_cast<std::int16_t>(v);
+    }
+    case kInt4: {
+      std::uint32_t v = 0;
+      std::memcpy(&v, p, 4);
+      return static_cast<std::int32_t>(ntohl(v));
+    }
+    case kInt8:
+      return static_cast<std::int64_t>(BigEndian64(p));
+    case kFloat8:
+      return static_cast<std::int64_t>(Real(row, column));
+    default:
+      return 0;
+  }
+}
+
+double Result::Real(int row, int column) const {
+  if (Null(row, column)) return 0;
+  if (PQftype(r_, column) != kFloat8) return static_cast<double>(Int(row, column));
+  std::uint64_t bits = BigEndian64(PQgetvalue(r_, row, column));
+  double v = 0;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+std::int64_t Result::Changed() const {
+  const char* n = r_ ? PQcmdTuples(r_) : "";
+  return *n ? std::atoll(n) : 0;
+}
+
+// --- PgConnection ---
+
+PgConnection::PgConnection(PGconn* conn, const StorageConfig& config)
+    : conn_(conn), config_(config) {}
+
+PgConnection::~PgConnection() {
+  ParkReads();
+  work_.reset();
+  PQfinish(conn_);
+}
+
+void PgConnection::RemoveReader(Reader* r) {
+  readers_.erase(std::remove(readers_.begin(), readers_.end(), r), readers_.end());
+}
+
+void PgConnection::ParkReads() {
+  auto readers = readers_;
+  for (auto* r : readers) r->DropReadAhead();
+  if (work_) work_->ParkReads();
+}
+
+Status PgConnection::ConnectionLost() const {
+  return Status::Error(
+      kDriverError, 0,
+      "Se perdió la conexión con el servidor de datos: " + std::string(PQerrorMessage(conn_)) +
+          " Lo que se estaba grabando no quedó grabado.");
+}
+
+Status PgConnection::ErrorFrom(const PGresult* r) const {
+  if (PQstatus(conn_) == CONNECTION_BAD) return ConnectionLost();
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  std::string text = r ? PQresultErrorMessage(r) : PQerrorMessage(conn_);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const std::string code = state ? state : "";
+  if (code == "23505") return Status::Error(kDuplicateKey, 0, text);
+  // Lock not available, deadlock, serialization failure, statement timeout: another station.
+  if (code == "55P03" || code == "40P01" || code == "40001" || code == "57014")
+    return Status::Error(kFileLocked, 0, "La base de datos está ocupada por otro proceso");
+  if (code == "42501") return Status::Error(kAccessDenied, 0, text);
+  if (code == "42P01") return Status::Error(kFileNotFound, 0, text);
+  if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03")
+    return ConnectionLost();
+  return Status::Error(kDriverError, 0, text);
+}
+
+const std::string& PgConnection::Prepared(const std::string& sql, const Params& params,
+                                          Status& status) {
+  static const std::string kNone;
+  auto it = prepared_.find(sql);
+  if (it != prepared_.end()) return it->second;
+  std::string name = "s" + std::to_string(prepared_.size() + 1);
+  Result r(PQprepare(conn_, name.c_str(), sql.c_str(), params.size(), params.Types()));
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+    status = ErrorFrom(r.get());
+    return kNone;
+  }
+  return prepared_.emplace(sql, std::move(name)).first->second;
+}
+
+Result PgConnection::Run(const std::string& sql, const Params& params, Status& status) {
+  const std::string& name = Prepared(sql, params, status);
+  if (name.empty()) return Result();
+  auto values = params.Values();
+  Result r(PQexecPrepared(conn_, name.c_str(), params.size(), values.data(), params.Lengths(),
+                          params.Formats(), 1));
+  const auto s = PQresultStatus(r.get());
+  if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
+    status = ErrorFrom(r.get());
+    return Result();
+  }
+  return r;
+}
+
+// The statement behind a savepoint, in one round trip: SAVEPOINT, the statement, RELEASE, then a
+// sync. When the statement fails, the server skips the rest up to the sync, and ROLLBACK TO
+// SAVEPOINT puts the transaction back as it was before the statement.
+Result PgConnection::RunGuarded(const std::string& sql, const Params& params, Status& status) {
+  const std::string& name = Prepared(sql, params, status);
+  if (name.empty()) return Result();
+  if (PQenterPipelineMode(conn_) != 1) {
+    status = ConnectionLost();
+    return Result();
+  }
+  auto values = params.Values();
+  bool sent =
+      PQsendQueryParams(conn_, "SAVEPOINT merix_paso", 0, nullptr, nullptr, nullptr, nullptr, 1) &&
+      PQsendQueryPrepared(conn_, name.c_str(), params.size(), values.data(), params.Lengths(),
+                          params.Formats(), 1) &&
+      PQsendQueryParams(conn_, "RELEASE SAVEPOINT merix_paso", 0, nullptr, nullptr, nullptr,
+                        nullptr, 1) &&
+      PQpipelineSync(conn_);
+  Result statement;
+  Status failed;
+  bool aborted = false;
+  // Results: one per query (each followed by a null), then the sync's.
+  for (int query = 0; sent && query < 4; ++query) {
+    PGresult* r = nullptr;
+    while ((r = PQgetResult(conn_)) != nullptr) {
+      Result held(r);
+      const auto s = PQresultStatus(r);
+      if (s == PGRES_PIPELINE_SYNC) {
+        query = 4;
+        break;
+      }
+      if (s == PGRES_FATAL_ERROR && failed.ok()) failed = ErrorFrom(r);
+      if (s == PGRES_PIPELINE_ABORTED) aborted = true;
+      if (query == 1 && (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK))
+        statement = std::move(held);
+    }
+    if (PQstatus(conn_) == CONNECTION_BAD) break;
+  }
+  PQexitPipelineMode(conn_);
+  if (!sent || PQstatus(conn_) == CONNECTION_BAD) {
+    status = ConnectionLost();
+    return Result();
+  }
+  if (!failed.ok() || aborted) {
+    status = failed.ok() ? Status::Error(kDriverError, 0, "La sentencia no se ejecutó") : failed;
+    Status ignored;
+    Exec("ROLLBACK TO SAVEPOINT merix_paso; RELEASE SAVEPOINT merix_paso", ignored);
+    return Result();
+  }
+  return statement;
+}
+
+Result PgConnection::Query(const std::string& sql, const Params& params, Status& status) {
+  if (PQstatus(conn_) == CONNECTION_BAD) {
+    status = ConnectionLost();
+    return Result();
+  }
+  return PQtransactionStatus(conn_) == PQTRANS_INTRANS ? RunGuarded(sql, params, status)
+                                                       : Run(sql, params, status);
+}
+
+bool PgConnection::Exec(const std::string& sql, Status& status) {
+  Result r(PQexec(conn_, sql.c_str()));
+  const auto s = PQresultStatus(r.get());
+  if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+    status = ErrorFrom(r.get());
+    return false;
+  }
+  return true;
+}
+
+bool PgConnection::PrepareSchema(Status& status) {
+  const std::string s = Quote(kSchema) + ".";
+  // Several stations may set up a new database at once: one does it, under a lock.
+  return Exec("BEGIN; SELECT pg_advisory_xact_lock(0, -2); CREATE SCHEMA IF NOT EXISTS " +
+                  Quote(kSchema) + "; CREATE TABLE IF NOT EXISTS " + s +
+                  "merix_tablas(tabla text PRIMARY KEY, id integer GENERATED ALWAYS AS IDENTITY "
+                  "UNIQUE, colacion text NOT NULL DEFAULT ''); CREATE TABLE IF NOT EXISTS " +
+                  s +
+                  "merix_ajustes(tabla text, nombre text, valor text, PRIMARY KEY(tabla, "
+                  "nombre)); CREATE TABLE IF NOT EXISTS " +
+                  s +
+                  "merix_aperturas(tabla text, proceso text, hilo integer, manejador bigint, "
+                  "modo integer, sesion integer); CREATE TABLE IF NOT EXISTS " +
+                  s +
+                  "merix_primados(tabla text, fila bigint, proceso text, hilo integer, sesion "
+                  "integer, PRIMARY KEY(tabla, fila)); COMMIT",
+              status) ||
+         (Exec("ROLLBACK", status), false);
+}
+
+std::int32_t PgConnection::TableId(const TableSpec& spec, Status& status) {
+  auto it = table_ids_.find(spec.name);
+  if (it != table_ids_.end()) return it->second;
+  const std::string t = Quote(kSchema) + ".merix_tablas";
+  Result r = Query("SELECT id FROM " + t + " WHERE tabla=$1", Params().Text(spec.name), status);
+  if (!r) return 0;
+  if (r.Rows() == 0) {
+    r = Query("INSERT INTO " + t + "(tabla) VALUES($1) ON CONFLICT (tabla) DO UPDATE SET " +
+                  "tabla=EXCLUDED.tabla RETURNING id",
+              Params().Text(spec.name), status);
+    if (!r || r.Rows() == 0) return 0;
+  }
+  const auto id = static_cast<std::int32_t>(r.Int(0, 0));
+  table_ids_.emplace(spec.name, id);
+  return id;
+}
+
+Connection* PgConnection::Work(Status& status) {
+  if (!work_) {
+    work_ = OpenSqliteWorkConnection(config_, status);
+    if (!work_) return nullptr;
+    work_->SetOwner(owner());
+    if (in_transaction_ && !work_->Begin(config_.busy_timeout_ms, status)) {
+      work_.reset();
+      return nullptr;
+    }
+  }
+  return work_.get();
+}
+
+bool PgConnection::NoteWrite(const TableSpec& spec, Status& status) {
+  if (!in_transaction_) return true;
+  (IsWork(spec) ? wrote_work_ : wrote_data_) = true;
+  if (wrote_work_ && wrote_data_) mixed_ = true;
+  if (!mixed_) return true;
+  status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+  return false;
+}
+
+// BEGIN, the wait allowed for the writer lock, the lock, and the statements' own wait for a row
+// another transaction is changing (the storage's busy wait), in one round trip.
+bool PgConnection::Begin(int timeout_ms, Status& status) {
+  if (in_transaction_) {
+    status = Status::Error(kTransactionActive);
+    return false;
+  }
+  ParkReads();
+  const std::string sql =
+      "BEGIN; SET LOCAL lock_timeout = " + std::to_string(std::max(1, timeout_ms)) +
+      "; SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLock) +
+      ", -1); SET LOCAL lock_timeout = " + std::to_string(std::max(1, config_.busy_timeout_ms));
+  if (!Exec(sql, status)) {
+    Status ignored;
+    Exec("ROLLBACK", ignored);
+    return false;
+  }
+  if (work_ && !work_->Begin(timeout_ms, status)) {
+    Status ignored;
+    Exec("ROLLBACK", ignored);
+    return false;
+  }
+  in_transaction_ = true;
+  wrote_data_ = wrote_work_ = mixed_ = false;
+  return true;
+}
+
+bool PgConnection::EndTransaction(const char* sql, Status& status) {
+  Result r(PQexec(conn_, sql));
+  if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
+  status = ErrorFrom(r.get());
+  return false;
+}
+
+bool PgConnection::Commit(Status& status) {
+  if (!in_transaction_) {
+    status = Status::Error(kTransactionNotSaved, 0, "No hay una transacción en curso");
+    return false;
+  }
+  ParkReads();
+  in_transaction_ = false;
+  Status ignored;
+  if (mixed_) {
+    EndTransaction("ROLLBACK", ignored);
+    if (work_) work_->Rollback(ignored);
+    status = Status::Error(kTransactionNotSaved, 0, kMixedTransaction);
+    return false;
+  }
+  // At most one side has changes: the data set's are committed first, so that a refusal there
+  // leaves the work files unchanged too.
+  if (!EndTransaction("COMMIT", status)) {
+    if (status.code != kDriverError || PQstatus(conn_) != CONNECTION_BAD)
+      status.code = kTransactionNotSaved;
+    if (work_) work_->Rollback(ignored);
+    return false;
+  }
+  if (work_ && work_->InTransaction() && !work_->Commit(status)) return false;
+  return true;
+}
+
+bool PgConnection::Rollback(Status& status) {
+  if (!in_transaction_) {
+    status = Status::Error(kRollbackFailed, 0, "No hay una transacción en curso");
+    return false;
+  }
+  ParkReads();
+  in_transaction_ = false;
+  Status work_status;
+  if (work_ && work_->InTransaction()) work_->Rollback(work_status);
+  if (!EndTransaction("ROLLBACK", status)) {
+    status.code = kRollbackFailed;
+    return false;
+  }
+  return true;
+}
+
+bool PgConnection::Writing(Status& status, const std::function<bool()>& body) {
+  if (in_transaction_ || own_transaction_) return body();
+  ParkReads();
+  const std::string sql =
+      "BEGIN; SET LOCAL lock_timeout = " + std::to_string(std::max(1, config_.busy_timeout_ms)) +
+      "; SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLock) + ", -1)";
+  if (!Exec(sql, status)) {
+    Status ignored;
+    Exec("ROLLBACK", ignored);
+    return false;
+  }
+  own_transaction_ = true;
+  bool ok = body();
+  own_transaction_ = false;
+  ParkReads();
+  Status ignored;
+  if (ok) {
+    ok = EndTransaction("COMMIT", status);
+  } else {
+    EndTransaction("ROLLBACK", ignored);
+  }
+  return ok;
+}
+
+bool PgConnection::WriteAtomically(Status& status, const std::function<bool()>& body) {
+  return Writing(status, body);
+}
+
+std::optional<std::string> PgConnection::TableSetting(const TableSpec& spec,
+                                                      const std::string& name, Status& status) {
+  if (IsWork(spec)) {
+    Connection* w = Work(status);
+    return w ? w->TableSetting(spec, name, status) : std::nullopt;
+  }
+  Result r =
+      Query("SELECT valor FROM " + Quote(kSchema) + ".merix_ajustes WHERE tabla=$1 AND nombre=$2",
+            Params().Text(spec.name).Text(name), status);
+  if (!r || r.Rows() == 0) return std::nullopt;
+  return std::string(r.Text(0, 0));
+}
+
+}  // namespace pg
 
 std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status& status) {
-  (void)config;
-  status = Status::Error(kUnsupported, 0, "El servidor de datos todavía no está disponible");
-  return nullptr;
+  PGconn* conn = PQconnectdb(config.server.c_str());
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::string reason = conn ? PQerrorMessage(conn) : "sin memoria";
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    PQfinish(conn);
+    status =
+        Status::Error(kAccessDenied, 0, "No se pudo conectar con el servidor de datos: " + reason);
+    return nullptr;
+  }
+  // The server's notices ("already exists, skipping") are not for the user.
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  auto connection = std::make_unique<pg::PgConnection>(conn, config);
+  // Our sessions never end for being idle; texts travel as UTF-8.
+  if (!connection->Exec("SET idle_session_timeout = 0; SET idle_in_transaction_session_timeout = "
+                        "0; SET client_encoding = 'UTF8'; SET lock_timeout = " +
+                            std::to_string(std::max(1, config.busy_timeout_ms)),
+                        status) ||
+      !connection->PrepareSchema(status))
+    return nullptr;
+  return connection;
 }
 
 }  // namespace merix::rt

@@ -128,10 +128,14 @@ OpenWay ChooseOpen(const std::string& folder, const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status) {
+namespace {
+
+// Opens the program's database at `path` (":memory:" for none) and attaches the work database.
+std::unique_ptr<Connection> OpenDatabases(const StorageConfig& config, const std::string& path,
+                                          Status& status) {
   sqlite3* db = nullptr;
-  const std::string path = config.data_folder + "/" + Identity().database;
-  const OpenWay way = ChooseOpen(config.data_folder, path);
+  const bool in_memory = path == ":memory:";
+  const OpenWay way = in_memory ? OpenWay{} : ChooseOpen(config.data_folder, path);
   if (way.kind == OpenWay::kRefused) {
     status = way.refusal;
     return nullptr;
@@ -174,6 +178,16 @@ std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, St
     return nullptr;
   if (!connection->PrepareSchemas(status)) return nullptr;
   return connection;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status) {
+  return OpenDatabases(config, config.data_folder + "/" + Identity().database, status);
+}
+
+std::unique_ptr<Connection> OpenSqliteWorkConnection(const StorageConfig& config, Status& status) {
+  return OpenDatabases(config, ":memory:", status);
 }
 
 }  // namespace merix::rt

@@ -64,5 +64,7 @@ core::Outcome SnapshotDatabase(const StorageConfig& config, const std::string& t
 // server that several workstations share (pg_connection.cpp), chosen by `config.server`.
 std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status);
 std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status& status);
+// The embedded database's connection to the work files alone, beside a server's.
+std::unique_ptr<Connection> OpenSqliteWorkConnection(const StorageConfig& config, Status& status);
 
 }  // namespace merix::rt

@@ -1,0 +1,212 @@
+// Internals shared by the database server backend's files: the connection of one thread to the
+// server, its statements and results, and how the data set is laid out there. Only pg_*.cpp
+// include this header.
+//
+// Layout, in the schema "merix" of the server's database:
+//   - one table per data file, named byte for byte as the file's table (TableSpec::name), with
+//     "_pos" (the record position, an identity column and the primary key), "_ver" (the change
+//     counter) and the declared columns; a text column that a key compares under a collation has
+//     a sort-key column beside it (pg_tables.cpp), computed by the program, never by the server;
+//   - merix_tablas (tabla, id, colacion): each data file's number (the first half of its records'
+//     hold keys) and the collation version its sort keys were built under;
+//   - merix_ajustes (tabla, nombre, valor): per-file settings (the sealed files' salt and check);
+//   - merix_aperturas and merix_primados: opens with their sharing modes, and primed records,
+//     each naming the server session (pid) that made it, so that a dead session's are dropped.
+// Record holds are session advisory locks keyed (table id, position) (pg_holds.cpp).
+//
+// Writers: every write runs inside a transaction that first takes the data set's writer lock (a
+// transaction advisory lock) within the wait Begin allows, so that writers follow one another as
+// they do on the embedded database. Inside a transaction each statement runs behind a savepoint,
+// sent in the same round trip, so that a refused statement (a duplicate key) leaves the
+// transaction usable.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/data/backend.h"
+#include "runtime/data/storage.h"
+
+namespace merix::rt::pg {
+
+inline constexpr char kSchema[] = "merix";
+
+std::string Quote(const std::string& name);    // "name", inner quotes doubled
+std::string Qualified(const TableSpec& spec);  // "merix"."name"
+
+// A statement's parameters, all sent in binary form.
+class Params {
+ public:
+  Params& Int(std::int64_t v);
+  Params& Int4(std::int32_t v);
+  Params& Real(double v);
+  Params& Text(std::string_view v);  // must contain no NUL (the server refuses it)
+  Params& Bytes(std::string_view v);
+  Params& Null();
+  int size() const { return static_cast<int>(lengths_.size()); }
+  void Clear();
+
+  // For libpq.
+  std::vector<const char*> Values() const;
+  const int* Lengths() const { return lengths_.data(); }
+  const int* Formats() const { return formats_.data(); }
+  const Oid* Types() const { return types_.data(); }
+
+ private:
+  void Add(Oid type, const char* data, std::size_t n);
+  std::string data_;  // every value, one after the other
+  std::vector<std::size_t> offsets_;
+  std::vector<int> lengths_;  // -1: NULL
+  std::vector<int> formats_;
+  std::vector<Oid> types_;
+};
+
+// A statement's result, in binary form: integers (int2/int4/int8), reals (float8), texts and byte
+// strings read by type.
+class Result {
+ public:
+  Result() = default;
+  explicit Result(PGresult* r) : r_(r) {}
+  Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  Result& operator=(Result&& o) noexcept;
+  ~Result() { PQclear(r_); }
+  explicit operator bool() const { return r_ != nullptr; }
+  PGresult* get() const { return r_; }
+  int Rows() const { return r_ ? PQntuples(r_) : 0; }
+  int Columns() const { return r_ ? PQnfields(r_) : 0; }
+  bool Null(int row, int column) const { return PQgetisnull(r_, row, column) != 0; }
+  std::int64_t Int(int row, int column) const;
+  double Real(int row, int column) const;
+  std::string_view Bytes(int row, int column) const {
+    return {PQgetvalue(r_, row, column), static_cast<std::size_t>(PQgetlength(r_, row, column))};
+  }
+  std::string_view Text(int row, int column) const { return Bytes(row, column); }
+  // Rows changed by an INSERT, UPDATE or DELETE.
+  std::int64_t Changed() const;
+
+ private:
+  PGresult* r_ = nullptr;
+};
+
+class PgConnection final : public Connection {
+ public:
+  PgConnection(PGconn* conn, const StorageConfig& config);
+  ~PgConnection() override;
+
+  PGconn* conn() const { return conn_; }
+  const StorageConfig& config() const { return config_; }
+
+  // Runs one statement with parameters (prepared once per connection and text), in binary form.
+  // Inside a transaction the statement runs behind a savepoint sent in the same round trip: when
+  // the server refuses it, the transaction goes on as it was before the statement. Returns an
+  // empty Result with `status` set on failure.
+  Result Query(const std::string& sql, const Params& params, Status& status);
+  Result Query(const std::string& sql, Status& status) { return Query(sql, Params(), status); }
+  // Runs statements without parameters and without results (text protocol).
+  bool Exec(const std::string& sql, Status& status);
+  // The program's status for a failed result: the server's SQLSTATE mapped to the runtime's codes
+  // (unique violation: duplicate key; lock timeout and deadlock: file locked; lost connection:
+  // the Spanish text that says the write may not have been done).
+  Status ErrorFrom(const PGresult* r) const;
+  Status ConnectionLost() const;
+
+  // The data file's number, the first half of its record holds' keys; assigned on first use.
+  // 0 (status set) on failure.
+  std::int32_t TableId(const TableSpec& spec, Status& status);
+
+  // The local connection that keeps the work files (TableSpec::schema other than "main");
+  // nullptr (status set) when it cannot be opened.
+  Connection* Work(Status& status);
+  static bool IsWork(const TableSpec& spec) { return spec.schema != "main"; }
+
+  // Runs `body` in a write transaction of its own (with the writer lock) unless one is open.
+  bool Writing(Status& status, const std::function<bool()>& body);
+  // Notes a write to the data set (false, status set, in a transaction that also wrote work files).
+  bool NoteWrite(const TableSpec& spec, Status& status);
+  // Open reads of this connection, whose read-ahead rows are dropped at every write.
+  class Reader {
+   public:
+    virtual void DropReadAhead() = 0;
+
+   protected:
+    ~Reader() = default;
+  };
+  void AddReader(Reader* r) { readers_.push_back(r); }
+  void RemoveReader(Reader* r);
+
+  // --- Connection (pg_connection.cpp) ---
+  std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
+                                          Status& status) override;
+  bool Begin(int timeout_ms, Status& status) override;
+  int BusyTimeoutMs() const override { return config_.busy_timeout_ms; }
+  bool Commit(Status& status) override;
+  bool Rollback(Status& status) override;
+  bool InTransaction() const override { return in_transaction_; }
+  bool WriteAtomically(Status& status, const std::function<bool()>& body) override;
+  void ParkReads() override;
+
+  // --- Tables (pg_tables.cpp, pg_table.cpp) ---
+  bool TableExists(const TableSpec& spec, Status& status) override;
+  bool CreateTable(const TableSpec& spec, bool replace, const Settings& settings,
+                   Status& status) override;
+  bool CheckTable(const TableSpec& spec, Status& status) override;
+  std::vector<std::string> StoredColumns(const TableSpec& spec, Status& status) override;
+  bool RebuildKeys(const TableSpec& spec, Status& status) override;
+  bool RebuildKey(const TableSpec& spec, int key, bool last, Status& status) override;
+  bool Compact(const TableSpec& spec, Status& status) override;
+  bool CheckIntegrity(const TableSpec& spec, std::vector<std::string>& problems,
+                      Status& status) override;
+  std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) override;
+
+  // --- Opens, holds and primed records (pg_holds.cpp) ---
+  bool RegisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle, int mode,
+                    Status& status) override;
+  void UnregisterOpen(const TableSpec& spec, const Owner& owner, std::int64_t handle) override;
+  bool Hold(const TableSpec& spec, std::int64_t position, const Owner& owner, int recovery_seconds,
+            Status& status) override;
+  void Release(const TableSpec& spec, std::int64_t position, const Owner& owner) override;
+  bool HeldByOther(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                   int recovery_seconds, Status& status) override;
+  void ReleaseThread(const Owner& owner, bool holds_only) override;
+  HolderState WhoHolds(const TableSpec& spec, std::int64_t position, const Owner& asking,
+                       Status& status) override;
+  bool MarkPrimed(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                  Status& status) override;
+  bool EndPriming(const TableSpec& spec, std::int64_t position, Status& status) override;
+  std::int64_t RemoveDeadPrimed(const TableSpec& spec, Status& status) override;
+  // Used by the table store's writes: whether the row is primed, and every mark of a table that
+  // is made anew dropped; a hold that another live owner has on the row refuses the write
+  // (kRecordHeld), one of a dead owner past the recovery time is taken over.
+  bool IsPrimed(const TableSpec& spec, std::int64_t position, Status& status);
+  bool DropPrimedMarks(const TableSpec& spec, Status& status);
+  bool ClearStaleHold(const TableSpec& spec, std::int64_t position, const Owner& owner,
+                      int recovery_seconds, Status& status);
+
+  // Sets up the schema and the tables of the layout above (once per database).
+  bool PrepareSchema(Status& status);
+
+ private:
+  Result Run(const std::string& sql, const Params& params, Status& status);
+  Result RunGuarded(const std::string& sql, const Params& params, Status& status);
+  const std::string& Prepared(const std::string& sql, const Params& params, Status& status);
+  bool EndTransaction(const char* sql, Status& status);
+
+  PGconn* conn_;
+  StorageConfig config_;
+  std::unordered_map<std::string, std::string> prepared_;  // text -> statement name
+  std::unordered_map<std::string, std::int32_t> table_ids_;
+  std::unique_ptr<Connection> work_;
+  std::vector<Reader*> readers_;
+  bool in_transaction_ = false;   // Begin'd by the program
+  bool own_transaction_ = false;  // opened by Writing for one operation
+  bool wrote_data_ = false, wrote_work_ = false, mixed_ = false;
+};
+
+}  // namespace merix::rt::pg

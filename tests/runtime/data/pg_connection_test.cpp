@@ -1,0 +1,129 @@
+// The server connection's own ground: values through binary parameters and results, statements
+// behind savepoints inside a transaction, the writer lock between two connections, and what a
+// lost connection reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "runtime/data/pg_internal.h"
+#include "tests/support/pg_server.h"
+#include "tests/support/temporary_folders.h"
+
+namespace merix::rt {
+namespace {
+
+using merix::testing::NewPgDatabase;
+using merix::testing::PgServer;
+using merix::testing::TemporaryFolders;
+
+class PgConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (PgServer().empty()) GTEST_SKIP() << merix::testing::kNoPgServer;
+    server_ = NewPgDatabase();
+  }
+  std::unique_ptr<pg::PgConnection> Open(int busy_ms = 5000) {
+    Status status;
+    auto c =
+        OpenPgConnection({folders_.DataText(), folders_.Work().string(), busy_ms, server_}, status);
+    EXPECT_TRUE(status.ok()) << status.file_text;
+    return std::unique_ptr<pg::PgConnection>(static_cast<pg::PgConnection*>(c.release()));
+  }
+  TemporaryFolders folders_;
+  std::string server_;
+};
+
+TEST_F(PgConnectionTest, ValuesComeBackAsTheyWereSent) {
+  auto c = Open();
+  ASSERT_TRUE(c);
+  struct Case {
+    std::int64_t integer;
+    double real;
+    std::string text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0, 0.0, "", std::string()},
+      {-1, -2.5, "ñandú ÁÉÍÓÚ", std::string("\0\xff\x01", 3)},
+      {std::numeric_limits<std::int64_t>::max(), 1e300, "a'b\"c\\d", "x"},
+      {std::numeric_limits<std::int64_t>::min(), -1e-300, std::string(5000, 'z'), "\n\r"},
+  };
+  for (const auto& k : cases) {
+    Status status;
+    pg::Result r = c->Query(
+        "SELECT $1::bigint, $2::float8, $3::text, $4::bytea, $5::int4",
+        pg::Params().Int(k.integer).Real(k.real).Text(k.text).Bytes(k.bytes).Int4(-7), status);
+    ASSERT_TRUE(r) << status.file_text;
+    EXPECT_EQ(r.Int(0, 0), k.integer);
+    EXPECT_EQ(r.Real(0, 1), k.real);
+    EXPECT_EQ(r.Text(0, 2), k.text);
+    EXPECT_EQ(r.Bytes(0, 3), k.bytes);
+    EXPECT_EQ(r.Int(0, 4), -7);
+  }
+}
+
+TEST_F(PgConnectionTest, ARefusedStatementLeavesTheTransactionUsable) {
+  auto c = Open();
+  ASSERT_TRUE(c);
+  Status status;
+  ASSERT_TRUE(c->Exec("CREATE TABLE t(k int PRIMARY KEY)", status)) << status.file_text;
+  ASSERT_TRUE(c->Begin(1000, status)) << status.file_text;
+  ASSERT_TRUE(c->Query("INSERT INTO t VALUES($1)", pg::Params().Int4(1), status));
+  Status duplicate;
+  EXPECT_FALSE(c->Query("INSERT INTO t VALUES($1)", pg::Params().Int4(1), duplicate));
+  EXPECT_EQ(duplicate.code, kDuplicateKey);
+  ASSERT_TRUE(c->Query("INSERT INTO t VALUES($1)", pg::Params().Int4(2), status))
+      << status.file_text;
+  ASSERT_TRUE(c->Commit(status)) << status.file_text;
+  pg::Result r = c->Query("SELECT count(*) FROM t", status);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.Int(0, 0), 2);
+}
+
+TEST_F(PgConnectionTest, WritersFollowOneAnotherWithinBeginsWait) {
+  auto first = Open();
+  auto second = Open(200);
+  ASSERT_TRUE(first && second);
+  Status status;
+  ASSERT_TRUE(first->Begin(1000, status)) << status.file_text;
+  Status waited;
+  EXPECT_FALSE(second->Begin(200, waited));
+  EXPECT_EQ(waited.code, kFileLocked);
+  EXPECT_FALSE(second->InTransaction());
+  Status own;
+  EXPECT_FALSE(second->WriteAtomically(own, [] { return true; }));
+  EXPECT_EQ(own.code, kFileLocked);
+  ASSERT_TRUE(first->Commit(status));
+  EXPECT_TRUE(second->Begin(200, status)) << status.file_text;
+  EXPECT_TRUE(second->Rollback(status)) << status.file_text;
+}
+
+TEST_F(PgConnectionTest, ALostConnectionSaysTheWriteWasNotDone) {
+  auto c = Open();
+  auto killer = Open();
+  ASSERT_TRUE(c && killer);
+  Status status;
+  ASSERT_TRUE(c->Begin(1000, status));
+  pg::Result pid = c->Query("SELECT pg_backend_pid()", status);
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(killer->Query("SELECT pg_terminate_backend($1)",
+                            pg::Params().Int4(static_cast<std::int32_t>(pid.Int(0, 0))), status));
+  Status lost;
+  EXPECT_FALSE(c->Commit(lost));
+  EXPECT_NE(lost.file_text.find("no quedó grabado"), std::string::npos) << lost.file_text;
+}
+
+TEST_F(PgConnectionTest, AServerThatCannotBeReachedIsRefusedInSpanish) {
+  Status status;
+  auto c = OpenPgConnection({folders_.DataText(), folders_.Work().string(), 5000,
+                             "host=/nonexistent/socket dbname=x connect_timeout=2"},
+                            status);
+  EXPECT_FALSE(c);
+  EXPECT_EQ(status.code, kAccessDenied);
+  EXPECT_EQ(status.file_text.rfind("No se pudo conectar con el servidor de datos", 0), 0u)
+      << status.file_text;
+}
+
+}  // namespace
+}  // namespace merix::rt
