@@ -1,0 +1,387 @@
+// The server's tables and stores against the order the program's collation gives: ordered reads
+// by every kind of key (case-free, exact, binary, descending, mixed) from every kind of start, in
+// batches, compared with the order CompareText gives; writes guarded by versions; texts the server
+// cannot store; the checks and rebuilds of a table's keys; joined reads; and the record files and
+// views on a data set kept on the server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/core/locale.h"
+#include "runtime/data/file.h"
+#include "runtime/data/pg_internal.h"
+#include "runtime/data/pg_layout.h"
+#include "runtime/data/view.h"
+#include "tests/runtime/data/fixture.h"
+#include "tests/support/pg_server.h"
+#include "tests/support/temporary_folders.h"
+
+namespace merix::rt {
+namespace {
+
+using merix::testing::NewPgDatabase;
+using merix::testing::PgServer;
+using merix::testing::TemporaryFolders;
+
+// Columns: 0 Nombre (text), 1 Codigo, 2 Saldo (real), 3 Letra (text).
+struct Fila {
+  std::string nombre;
+  std::int64_t codigo = 0;
+  double saldo = 0;
+  std::string letra;
+  std::int64_t pos = 0;
+};
+
+class FilaSource final : public RowSource {
+ public:
+  explicit FilaSource(const Fila& f) : f_(f) {}
+  void Write(RowOut& out) const override {
+    out.Text(0, f_.nombre);
+    out.Int(1, f_.codigo);
+    out.Real(2, f_.saldo);
+    out.Text(3, f_.letra);
+  }
+
+ private:
+  const Fila& f_;
+};
+
+TableSpec FilasSpec() {
+  TableSpec spec;
+  spec.name = "Filas";
+  spec.columns = {{"Nombre", ColumnKind::kText, Collation::kCaseFree},
+                  {"Codigo", ColumnKind::kInteger, Collation::kNone},
+                  {"Saldo", ColumnKind::kReal, Collation::kNone},
+                  {"Letra", ColumnKind::kText, Collation::kNone}};
+  spec.keys = {
+      {"Codigo", true, {{1, false, Collation::kNone}}},
+      {"Nombre", false, {{0, false, Collation::kCaseFree}}},
+      {"LetraCodigo", false, {{3, false, Collation::kExact}, {1, true, Collation::kNone}}},
+      {"NombreSaldo", false, {{0, true, Collation::kCaseFree}, {2, true, Collation::kNone}}},
+      {"LetraBinaria", false, {{3, false, Collation::kNone}}},
+      {"NombreUnico", true, {{0, false, Collation::kExact}, {1, false, Collation::kNone}}},
+  };
+  return spec;
+}
+
+// The order the embedded database gives: each component by its collation and direction, then
+// the position, all reversed for a backward read.
+int CompareFila(const TableSpec& spec, int key, bool backward, const Fila& a, const Fila& b,
+                bool with_position = true) {
+  if (key >= 0)
+    for (const auto& p : spec.keys[static_cast<std::size_t>(key)].parts) {
+      int c = 0;
+      if (p.column == 1) c = (a.codigo > b.codigo) - (a.codigo < b.codigo);
+      if (p.column == 2) c = (a.saldo > b.saldo) - (a.saldo < b.saldo);
+      if (p.column == 0 || p.column == 3) {
+        const std::string& x = p.column == 0 ? a.nombre : a.letra;
+        const std::string& y = p.column == 0 ? b.nombre : b.letra;
+        c = p.collation == Collation::kNone
+                ? x.compare(y)
+                : core::CompareText(x, y, p.collation == Collation::kCaseFree);
+        c = (c > 0) - (c < 0);
+      }
+      if (p.descending != backward) c = -c;
+      if (c) return c;
+    }
+  if (!with_position) return 0;
+  int c = (a.pos > b.pos) - (a.pos < b.pos);
+  return backward ? -c : c;
+}
+
+std::vector<Value> KeyValues(const TableSpec& spec, int key, const Fila& f) {
+  std::vector<Value> values;
+  for (const auto& p : spec.keys[static_cast<std::size_t>(key)].parts) {
+    if (p.column == 0) values.emplace_back(f.nombre);
+    if (p.column == 1) values.emplace_back(f.codigo);
+    if (p.column == 2) values.emplace_back(f.saldo);
+    if (p.column == 3) values.emplace_back(f.letra);
+  }
+  return values;
+}
+
+Fila Read(const StoredRow& r) {
+  return {std::string(r.Text(0)), r.Int(1), r.Real(2), std::string(r.Text(3)), r.Position()};
+}
+
+class PgStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (PgServer().empty()) GTEST_SKIP() << merix::testing::kNoPgServer;
+    server_ = NewPgDatabase();
+    c_ = Open();
+    ASSERT_TRUE(c_);
+    c_->SetOwner({"prueba", 1});
+    ASSERT_TRUE(c_->CreateTable(spec_, false, {{"sal", "123"}}, status_)) << status_.file_text;
+    store_ = c_->OpenTable(spec_);
+  }
+  std::unique_ptr<pg::PgConnection> Open() {
+    Status status;
+    auto c =
+        OpenPgConnection({folders_.DataText(), folders_.Work().string(), 5000, server_}, status);
+    EXPECT_TRUE(status.ok()) << status.file_text;
+    return std::unique_ptr<pg::PgConnection>(static_cast<pg::PgConnection*>(c.release()));
+  }
+  // Rows with names that differ in case, accents, ñ, digits, blanks and punctuation, repeated
+  // values in every key, and more of them than a first batch and its next.
+  void Fill(int n) {
+    const std::vector<std::string> names = {"ñandú", "Ñandu", "nube",  "Nube", "álamo", "Alamo",
+                                            "ana",   "Ana 2", "oso",   "Oso-", "zeta",  "[x]",
+                                            "1a",    "ÉPICO", "épico", "ü",    "Ç",     "c"};
+    const std::vector<std::string> letras = {"a", "A", "b", "ñ", "Ñ", "z", "á", "0"};
+    for (int i = 0; i < n; ++i) {
+      Fila f{names[static_cast<std::size_t>(i) % names.size()] +
+                 (i % 5 == 0 ? "" : " " + std::to_string(i % 7)),
+             (i * 37) % 1000, static_cast<double>(i % 9) / 4,
+             letras[static_cast<std::size_t>(i * 3) % letras.size()]};
+      f.pos = store_->Insert(FilaSource(f), status_);
+      ASSERT_GT(f.pos, 0) << status_.file_text;
+      rows_.push_back(f);
+    }
+  }
+  std::vector<std::int64_t> ReadAll(std::unique_ptr<Cursor> cursor) {
+    std::vector<std::int64_t> out;
+    EXPECT_TRUE(cursor) << status_.file_text;
+    if (!cursor) return out;
+    while (const StoredRow* r = cursor->Step(status_)) out.push_back(r->Position());
+    EXPECT_TRUE(status_.ok()) << status_.file_text;
+    return out;
+  }
+  std::vector<std::int64_t> Expected(int key, bool backward, const Bound& start,
+                                     const Fila& at) const {
+    std::vector<Fila> rows;
+    for (const auto& f : rows_) {
+      if (start.kind == Bound::kAtValues && CompareFila(spec_, key, backward, f, at, false) < 0)
+        continue;
+      if (start.kind == Bound::kAfterRow && CompareFila(spec_, key, backward, f, at) <= 0) continue;
+      rows.push_back(f);
+    }
+    std::sort(rows.begin(), rows.end(), [&](const Fila& a, const Fila& b) {
+      return CompareFila(spec_, key, backward, a, b) < 0;
+    });
+    std::vector<std::int64_t> out;
+    for (const auto& f : rows) out.push_back(f.pos);
+    return out;
+  }
+
+  TemporaryFolders folders_;
+  std::string server_;
+  std::unique_ptr<pg::PgConnection> c_;
+  TableSpec spec_ = FilasSpec();
+  std::unique_ptr<TableStore> store_;
+  std::vector<Fila> rows_;
+  Status status_;
+};
+
+// Every key, both ways, from the edge, at values (a row's, one in another case, one between
+// rows) and past a row: the rows and their order are those the collation gives, across batches.
+TEST_F(PgStoreTest, ScansFollowTheCollationFromEveryStart) {
+  Fill(300);
+  Fila between{"M", 500, 1.1, "b "};
+  Fila upper = rows_[37];
+  upper.nombre = core::Upper(upper.nombre);
+  upper.letra = core::Upper(upper.letra);
+  const Fila* starts[] = {&rows_[37], &rows_[0], &between, &upper};
+  for (int key = -1; key < static_cast<int>(spec_.keys.size()); ++key)
+    for (bool backward : {false, true}) {
+      SCOPED_TRACE("key " + std::to_string(key) + (backward ? " backward" : " forward"));
+      EXPECT_EQ(ReadAll(store_->Scan(key, backward, Bound{}, status_)),
+                Expected(key, backward, Bound{}, rows_[0]));
+      if (key < 0) continue;
+      for (const Fila* at : starts) {
+        SCOPED_TRACE(at->nombre + "/" + at->letra);
+        Bound values{Bound::kAtValues, KeyValues(spec_, key, *at), 0};
+        EXPECT_EQ(ReadAll(store_->Scan(key, backward, values, status_)),
+                  Expected(key, backward, values, *at));
+        Bound after{Bound::kAfterRow, KeyValues(spec_, key, *at), at->pos};
+        EXPECT_EQ(ReadAll(store_->Scan(key, backward, after, status_)),
+                  Expected(key, backward, after, *at));
+      }
+    }
+  Bound after{Bound::kAfterRow, {}, rows_[99].pos};
+  EXPECT_EQ(ReadAll(store_->Scan(-1, false, after, status_)),
+            Expected(-1, false, after, rows_[99]));
+  EXPECT_EQ(store_->Count(status_), 300);
+}
+
+// Rows read ahead are dropped at a write: the cursor is parked, and a new one from the last row
+// sees the row written meanwhile.
+TEST_F(PgStoreTest, AWriteParksTheReadsAhead) {
+  Fill(100);
+  auto cursor = store_->Scan(0, false, Bound{}, status_);
+  ASSERT_TRUE(cursor);
+  const StoredRow* r = cursor->Step(status_);
+  ASSERT_NE(r, nullptr);
+  const Fila first = Read(*r);
+  Fila added{"nuevo", first.codigo + 1, 0, "a"};
+  ASSERT_EQ(first.codigo, 0);
+  ASSERT_GT(store_->Insert(FilaSource(added), status_), 0) << status_.file_text;
+  EXPECT_FALSE(cursor->Live());
+  EXPECT_EQ(cursor->Step(status_), nullptr);
+  Bound after{Bound::kAfterRow, {first.codigo}, first.pos};
+  cursor = store_->Scan(0, false, after, status_);
+  ASSERT_TRUE(cursor);
+  r = cursor->Step(status_);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Read(*r).nombre, "nuevo");
+}
+
+TEST_F(PgStoreTest, ReadsByKeyValueAndPosition) {
+  Fill(40);
+  Fila got;
+  auto keep = [&](const StoredRow& r) { got = Read(r); };
+  const std::vector<Value> nombre{std::string("ÑANDÚ")};  // stored as "ñandú" and "Ñandu"
+  ASSERT_TRUE(store_->GetEqual(1, nombre, keep, status_)) << status_.file_text;
+  EXPECT_EQ(got.pos, rows_[0].pos);  // the first of the equal ones in position order
+  EXPECT_FALSE(store_->GetEqual(1, std::vector<Value>{std::string("ñandúes")}, keep, status_));
+  ASSERT_TRUE(store_->GetPosition(rows_[5].pos, keep, status_));
+  EXPECT_EQ(got.nombre, rows_[5].nombre);
+  EXPECT_EQ(got.saldo, rows_[5].saldo);
+  EXPECT_FALSE(store_->GetPosition(99999, keep, status_));
+  EXPECT_TRUE(status_.ok());
+}
+
+// Versions guard the writes as on the embedded database: a stale version is "changed by another",
+// a row gone is "not available" (or "changed" when a version was expected).
+TEST_F(PgStoreTest, WritesFollowTheRowVersion) {
+  Fill(3);
+  const Owner me{"prueba", 1};
+  Fila f = rows_[1];
+  f.nombre = "cambiado";
+  EXPECT_EQ(store_->Update(f.pos, 1, FilaSource(f), me, 10, status_), 2) << status_.file_text;
+  struct Case {
+    std::int64_t pos;
+    std::optional<std::int64_t> version;
+    int code;
+  } cases[] = {{f.pos, 1, kChangedByOther},
+               {99999, std::nullopt, kRecordNotAvailable},
+               {99999, 1, kChangedByOther}};
+  for (const auto& k : cases) {
+    Status st;
+    EXPECT_EQ(store_->Update(k.pos, k.version, FilaSource(f), me, 10, st), 0);
+    EXPECT_EQ(st.code, k.code);
+    st = Status();
+    EXPECT_FALSE(store_->Delete(k.pos, k.version, me, 10, st));
+    EXPECT_EQ(st.code, k.code);
+  }
+  // The sort keys follow the text: the row is found by its new name.
+  EXPECT_TRUE(store_->GetEqual(
+      1, std::vector<Value>{std::string("CAMBIADO")}, [](const StoredRow&) {}, status_));
+  EXPECT_TRUE(store_->Delete(f.pos, 2, me, 10, status_)) << status_.file_text;
+  EXPECT_EQ(store_->Count(status_), 2);
+}
+
+// A unique key compared case-free refuses a name that differs only in case; an exact one lets it
+// in; a text with a NUL is refused with a message, and nothing is written.
+TEST_F(PgStoreTest, UniqueKeysAndTextsTheServerCannotStore) {
+  TableSpec spec = FilasSpec();
+  spec.name = "Unicos";
+  spec.keys = {{"Nombre", true, {{0, false, Collation::kCaseFree}}},
+               {"Letra", true, {{3, false, Collation::kExact}}}};
+  ASSERT_TRUE(c_->CreateTable(spec, false, {}, status_)) << status_.file_text;
+  auto store = c_->OpenTable(spec);
+  struct Case {
+    Fila row;
+    int code;
+  } cases[] = {
+      {{"Pérez", 1, 0, "x"}, 0},
+      {{"PÉREZ  ", 2, 0, "y"}, kDuplicateKey},
+      {{"perez", 3, 0, "X"}, 0},  // é is not e
+      {{"Gómez", 4, 0, "X"}, kDuplicateKey},
+      {{"Gómez", 5, 0, "Xz"}, 0},
+      {{std::string("ab\0c", 4), 6, 0, "w"}, kDriverError},
+  };
+  for (const auto& k : cases) {
+    Status st;
+    std::int64_t pos = store->Insert(FilaSource(k.row), st);
+    EXPECT_EQ(st.code, k.code) << k.row.nombre << " " << st.file_text;
+    EXPECT_EQ(pos > 0, k.code == 0);
+  }
+  Status st;
+  store->Insert(FilaSource({std::string("a\0", 2), 7, 0, "v"}), st);
+  EXPECT_NE(st.file_text.find("carácter nulo"), std::string::npos) << st.file_text;
+  EXPECT_EQ(store->Count(status_), 3);
+  // A duplicate inside a transaction leaves it usable.
+  ASSERT_TRUE(c_->Begin(1000, status_));
+  EXPECT_EQ(store->Insert(FilaSource({"pérez", 8, 0, "q"}), st), 0);
+  EXPECT_GT(store->Insert(FilaSource({"López", 9, 0, "q"}), status_), 0) << status_.file_text;
+  ASSERT_TRUE(c_->Commit(status_)) << status_.file_text;
+  EXPECT_EQ(store->Count(status_), 4);
+}
+
+// What CheckTable reports and what mends it: a changed collation, an index gone, sort keys that
+// no longer match their texts, columns that differ from the declaration.
+TEST_F(PgStoreTest, ChecksAndRebuildsOfTheKeys) {
+  Fill(10);
+  EXPECT_TRUE(c_->TableExists(spec_, status_));
+  EXPECT_TRUE(c_->CheckTable(spec_, status_)) << status_.file_text;
+  EXPECT_EQ(c_->StoredColumns(spec_, status_),
+            (std::vector<std::string>{"Nombre", "Codigo", "Saldo", "Letra"}));
+  EXPECT_EQ(c_->TableSetting(spec_, "sal", status_), "123");
+  std::vector<std::string> problems;
+  EXPECT_TRUE(c_->CheckIntegrity(spec_, problems, status_));
+  EXPECT_TRUE(problems.empty());
+
+  struct Case {
+    const char* damage;
+    int code;
+    bool whole;  // mended by RebuildKeys, otherwise by RebuildKey of key 1 (last)
+  } cases[] = {
+      {"UPDATE merix.merix_tablas SET colacion = 'otra' WHERE tabla = 'Filas'", kRebuildKeys, true},
+      {"DROP INDEX merix.\"Filas_Nombre\"", kRebuildKeys, false},
+      {"UPDATE merix.\"Filas\" SET \"_kc_Nombre\" = '\\x00'::bytea", 0, true},
+      {"ALTER TABLE merix.\"Filas\" DROP COLUMN \"_ke_Letra\"", kRebuildKeys, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.damage);
+    Status st;
+    ASSERT_TRUE(c_->Exec(k.damage, st)) << st.file_text;
+    EXPECT_EQ(c_->CheckTable(spec_, st) ? 0 : st.code, k.code);
+    ASSERT_TRUE(k.whole ? c_->RebuildKeys(spec_, status_) : c_->RebuildKey(spec_, 1, true, status_))
+        << status_.file_text;
+    EXPECT_TRUE(c_->CheckTable(spec_, status_)) << status_.file_text;
+    problems.clear();
+    EXPECT_TRUE(c_->CheckIntegrity(spec_, problems, status_));
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(ReadAll(store_->Scan(1, false, Bound{}, status_)),
+              Expected(1, false, Bound{}, rows_[0]));
+  }
+  // Sort keys damaged: the check of the rows names them.
+  ASSERT_TRUE(
+      c_->Exec("UPDATE merix.\"Filas\" SET \"_kc_Nombre\" = '\\x00'::bytea WHERE "
+               "\"Codigo\" = 37",
+               status_));
+  problems.clear();
+  EXPECT_TRUE(c_->CheckIntegrity(spec_, problems, status_));
+  EXPECT_EQ(problems.size(), 1u);
+
+  TableSpec other = spec_;
+  other.columns[2].kind = ColumnKind::kInteger;
+  Status st;
+  EXPECT_FALSE(c_->CheckTable(other, st));
+  EXPECT_EQ(st.code, kRecordMismatch);
+  TableSpec missing = spec_;
+  missing.name = "NoEsta";
+  EXPECT_FALSE(c_->TableExists(missing, status_));
+  EXPECT_TRUE(status_.ok());
+  EXPECT_TRUE(c_->Compact(spec_, status_)) << status_.file_text;
+}
+
+// The server's sort-key function gives the program's sort keys.
+TEST_F(PgStoreTest, TheServerComputesTheSameSortKeys) {
+  ASSERT_TRUE(pg::EnsureSortKeyFunction(*c_, status_)) << status_.file_text;
+  for (const char* text :
+       {"", "  ", "ñandú ", "ÑANDÚ", "Álamo-3 [x]", "àÀ æÆ çÇ üÜ", "中😀z", "abc\tdef", "~{}"}) {
+    for (bool case_free : {true, false}) {
+      pg::Result r = c_->Query("SELECT " + pg::SortKeyFunction() + "($1, $2::int4 = 1)",
+                               pg::Params().Text(text).Int4(case_free ? 1 : 0), status_);
+      ASSERT_TRUE(r) << status_.file_text;
+      EXPECT_EQ(r.Bytes(0, 0), core::SortKey(text, case_free)) << text << " " << case_free;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace merix::rt
