@@ -225,6 +225,9 @@ class SqliteTableStore final : public TableStore {
       sets += ", " + name + "=" + p;
     }
     insert_ = "INSERT INTO " + table_ + "(" + names + ") VALUES(" + params + ")";
+    // The position goes after the columns.
+    insert_at_ = "INSERT INTO " + table_ + "(rowid" + (n ? ", " : "") + names + ") VALUES(" +
+                 Param(n + 1) + (n ? ", " : "") + params + ")";
     // Parameters after the columns: position, expected version, writer's process and thread.
     auto guarded = [&](int base) {
       std::string pos = Param(base + 1), ver = Param(base + 2);
@@ -351,6 +354,22 @@ class SqliteTableStore final : public TableStore {
       return 0;
     }
     return sqlite3_last_insert_rowid(c_.db());
+  }
+
+  bool InsertAt(std::int64_t position, const RowSource& row, Status& status) override {
+    if (!c_.NoteWrite(spec_.schema, status)) return false;
+    c_.ParkReads();
+    Lease q = c_.Acquire(insert_at_, status);
+    if (!q) return false;
+    Binder b(q.get());
+    row.Write(b);
+    sqlite3_bind_int64(q.get(), static_cast<int>(spec_.columns.size()) + 1, position);
+    int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_DONE) {
+      status = c_.ErrorFrom(rc);
+      return false;
+    }
+    return true;
   }
 
   std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
@@ -534,7 +553,8 @@ class SqliteTableStore final : public TableStore {
 
   SqliteConnection& c_;
   TableSpec spec_;
-  std::string table_, select_, insert_, update_, delete_, by_position_, version_of_, count_;
+  std::string table_, select_, insert_, insert_at_, update_, delete_, by_position_, version_of_,
+      count_;
   std::vector<std::string> scans_, equals_;
   // The scans of a few sets of wanted columns (a view's), each with its select list.
   struct Narrow {
