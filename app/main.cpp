@@ -3,6 +3,9 @@
 //
 //   merix               the program, with the current folder as its data folder
 //   merix --verificar   checks the data folder's databases and ends (no window)
+//   merix --copiar-datos <servidor|carpeta>
+//                       copies the data folder's data set to a database server or into a folder's
+//                       embedded database, checks the copy, and ends (no window)
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "app/arranque.h"
+#include "app/copiar_datos.h"
 #include "dictionary/programa.h"
 #include "runtime/data/storage.h"
 #include "runtime/data/verify.h"
@@ -62,10 +66,20 @@ int main(int argc, char** argv) {
   merix::rt::DataFolder();  // fixes the data folder: the current folder at start
   std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
   merix::rt::SetCommandLine(argumentos);
-  for (std::string_view a : argumentos) {
-    if (a != "--verificar") continue;
-    merix::rt::SetProgramIdentity(merix::dictionary::IdentidadPrograma());
-    return Verificar();
+  for (std::size_t i = 0; i < argumentos.size(); ++i) {
+    const std::string& a = argumentos[i];
+    if (a == "--verificar") {
+      merix::rt::SetProgramIdentity(merix::dictionary::IdentidadPrograma());
+      return Verificar();
+    }
+    if (a == "--copiar-datos") {
+      if (i + 1 >= argumentos.size()) {
+        std::cerr << "Indique el destino: merix --copiar-datos <servidor|carpeta>\n";
+        return 2;
+      }
+      merix::rt::SetProgramIdentity(merix::dictionary::IdentidadPrograma());
+      return merix::app::CopiarDatos(argumentos[i + 1], std::cout, std::cerr);
+    }
   }
   if (!HayEscritorio()) {
     std::cerr << "MERIX necesita un escritorio gráfico: no hay una pantalla disponible (ni DISPLAY "

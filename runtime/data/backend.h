@@ -142,6 +142,14 @@ class TableStore {
   virtual bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) = 0;
   // Inserts a row; returns its position (0 on failure).
   virtual std::int64_t Insert(const RowSource& row, Status& status) = 0;
+  // Inserts a row at a given position (a copy of a data set keeps its records' positions); later
+  // inserts take positions past every one there. False (kDuplicateKey) when the position is taken.
+  virtual bool InsertAt(std::int64_t position, const RowSource& row, Status& status) {
+    (void)position;
+    (void)row;
+    status = Status::Error(kUnsupported);
+    return false;
+  }
   // Replaces a row; with `expect_version`, only while the row is still at that version
   // (otherwise kChangedByOther). A row that another live owner holds is refused (kRecordHeld);
   // a dead owner's hold older than `recovery_seconds` is dropped. Returns the new version, 0 on
@@ -208,9 +216,11 @@ class Connection {
                               Status& status) = 0;
   virtual std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) = 0;
 
-  // Per-table settings kept with the data (the sealed files' salt and check value).
+  // Per-table settings kept with the data (the sealed files' salt and check value): one, and all
+  // of a table in name order.
   virtual std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
                                                   Status& status) = 0;
+  virtual Settings TableSettings(const TableSpec& spec, Status& status) = 0;
 
   // One transaction over every table of the connection; Begin waits at most `timeout_ms` for
   // other writers.

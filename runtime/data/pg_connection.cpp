@@ -483,6 +483,20 @@ std::optional<std::string> PgConnection::TableSetting(const TableSpec& spec,
   return std::string(r.Text(0, 0));
 }
 
+Connection::Settings PgConnection::TableSettings(const TableSpec& spec, Status& status) {
+  if (IsWork(spec)) {
+    Connection* w = Work(status);
+    return w ? w->TableSettings(spec, status) : Settings();
+  }
+  Settings settings;
+  Result r = Query("SELECT nombre, valor FROM " + Quote(kSchema) +
+                       ".merix_ajustes WHERE tabla=$1 ORDER BY nombre",
+                   Params().Text(spec.name), status);
+  for (int i = 0; i < r.Rows(); ++i)
+    settings.emplace_back(std::string(r.Text(i, 0)), std::string(r.Text(i, 1)));
+  return settings;
+}
+
 }  // namespace pg
 
 std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status& status) {
@@ -496,7 +510,8 @@ std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status
     return nullptr;
   }
   // The server's notices ("already exists, skipping") are not for the user.
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   auto connection = std::make_unique<pg::PgConnection>(conn, config);
   // Our sessions never end for being idle; texts travel as UTF-8.
   if (!connection->Exec("SET idle_session_timeout = 0; SET idle_in_transaction_session_timeout = "

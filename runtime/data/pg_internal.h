@@ -144,6 +144,7 @@ class PgConnection final : public Connection {
   // --- Connection (pg_connection.cpp) ---
   std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
                                           Status& status) override;
+  Settings TableSettings(const TableSpec& spec, Status& status) override;
   bool Begin(int timeout_ms, Status& status) override;
   int BusyTimeoutMs() const override { return config_.busy_timeout_ms; }
   bool Commit(Status& status) override;

@@ -467,6 +467,20 @@ std::optional<std::string> SqliteConnection::TableSetting(const TableSpec& spec,
   return Text(q.get(), 0);
 }
 
+Connection::Settings SqliteConnection::TableSettings(const TableSpec& spec, Status& status) {
+  Settings settings;
+  Lease q = Acquire("SELECT nombre, valor FROM " + Quote(spec.schema) +
+                        ".merix_ajustes WHERE tabla=?1 ORDER BY nombre",
+                    status);
+  if (!q) return settings;
+  Bind(q.get(), 1, spec.name);
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+    settings.emplace_back(Text(q.get(), 0), Text(q.get(), 1));
+  if (rc != SQLITE_DONE) status = ErrorFrom(rc);
+  return settings;
+}
+
 bool SqliteConnection::Begin(int timeout_ms, Status& status) {
   if (in_transaction_) {
     status = Status::Error(kTransactionActive);

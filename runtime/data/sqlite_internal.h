@@ -75,6 +75,7 @@ class SqliteConnection final : public Connection {
   std::unique_ptr<TableStore> OpenTable(const TableSpec& spec) override;
   std::optional<std::string> TableSetting(const TableSpec& spec, const std::string& name,
                                           Status& status) override;
+  Settings TableSettings(const TableSpec& spec, Status& status) override;
   bool Begin(int timeout_ms, Status& status) override;
   int BusyTimeoutMs() const override { return config_.busy_timeout_ms; }
   bool Commit(Status& status) override;

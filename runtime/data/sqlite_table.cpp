@@ -3,6 +3,7 @@
 // and writes guarded by row versions and record holds.
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "runtime/data/sqlite_internal.h"
 
@@ -34,6 +35,9 @@ class SqlRow final : public StoredRow {
  public:
   sqlite3_stmt* s = nullptr;
   std::vector<JoinedSqlRow> joins;  // of a joined scan
+  // Of a narrow scan: the statement's column of each table column, -1 for one it does not
+  // select (read as NULL); none: column c is the statement's c + 2.
+  std::shared_ptr<const std::vector<int>> columns;
   int JoinsCarried() const override { return static_cast<int>(joins.size()); }
   // A join that found nothing reads a NULL position.
   const StoredRow* Joined(int join) const override {
@@ -42,17 +46,33 @@ class SqlRow final : public StoredRow {
   }
   std::int64_t Position() const override { return sqlite3_column_int64(s, 0); }
   std::int64_t Version() const override { return sqlite3_column_int64(s, 1); }
-  std::int64_t Int(int c) const override { return sqlite3_column_int64(s, c + 2); }
-  double Real(int c) const override { return sqlite3_column_double(s, c + 2); }
+  std::int64_t Int(int c) const override {
+    int i = At(c);
+    return i < 0 ? 0 : sqlite3_column_int64(s, i);
+  }
+  double Real(int c) const override {
+    int i = At(c);
+    return i < 0 ? 0 : sqlite3_column_double(s, i);
+  }
   std::string_view Text(int c) const override {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c + 2));
+    int i = At(c);
+    const auto* p = i < 0 ? nullptr : reinterpret_cast<const char*>(sqlite3_column_text(s, i));
     if (!p) return {};
-    return {p, static_cast<std::size_t>(sqlite3_column_bytes(s, c + 2))};
+    return {p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))};
   }
   std::string_view Bytes(int c) const override {
-    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, c + 2));
+    int i = At(c);
+    const auto* p = i < 0 ? nullptr : static_cast<const char*>(sqlite3_column_blob(s, i));
     if (!p) return {};
-    return {p, static_cast<std::size_t>(sqlite3_column_bytes(s, c + 2))};
+    return {p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))};
+  }
+
+ private:
+  int At(int c) const {
+    if (!columns) return c + 2;
+    return c >= 0 && static_cast<std::size_t>(c) < columns->size()
+               ? (*columns)[static_cast<std::size_t>(c)]
+               : -1;
   }
 };
 
@@ -95,9 +115,11 @@ void BindValue(sqlite3_stmt* s, int i, const Value& v) {
 class SqliteCursor final : public Cursor {
  public:
   // `joined`: the first column of each join's record in a joined scan's rows.
-  SqliteCursor(SqliteConnection& c, Lease lease, const std::vector<int>& joined = {})
+  SqliteCursor(SqliteConnection& c, Lease lease, const std::vector<int>& joined = {},
+               std::shared_ptr<const std::vector<int>> columns = nullptr)
       : c_(c), lease_(std::move(lease)) {
     row_.s = lease_.get();
+    row_.columns = std::move(columns);
     row_.joins.resize(joined.size());
     for (std::size_t j = 0; j < joined.size(); ++j) {
       row_.joins[j].s = lease_.get();
@@ -225,6 +247,9 @@ class SqliteTableStore final : public TableStore {
       sets += ", " + name + "=" + p;
     }
     insert_ = "INSERT INTO " + table_ + "(" + names + ") VALUES(" + params + ")";
+    // The position goes after the columns.
+    insert_at_ = "INSERT INTO " + table_ + "(rowid" + (n ? ", " : "") + names + ") VALUES(" +
+                 Param(n + 1) + (n ? ", " : "") + params + ")";
     // Parameters after the columns: position, expected version, writer's process and thread.
     auto guarded = [&](int base) {
       std::string pos = Param(base + 1), ver = Param(base + 2);
@@ -257,9 +282,8 @@ class SqliteTableStore final : public TableStore {
                            [&](const Narrow& n) { return n.wanted == wanted; });
     if (it == narrow_.end()) {
       if (narrow_.size() >= kMostNarrow) narrow_.erase(narrow_.begin());
-      Narrow n{wanted, "SELECT rowid, \"_ver\"", {}};
-      for (std::size_t i = 0; i < wanted.size(); ++i)
-        n.select += ", " + (wanted[i] ? Quote(spec_.columns[i].name) : std::string("NULL"));
+      Narrow n{wanted, "SELECT rowid, \"_ver\"", {}, {}};
+      n.columns = Selected(wanted, "", n.select);
       n.select += " FROM " + table_;
       n.scans.resize(scans_.size());
       narrow_.push_back(std::move(n));
@@ -267,10 +291,10 @@ class SqliteTableStore final : public TableStore {
     }
     std::string& sql = it->scans[ScanIndex(key, backward, start.kind)];
     if (sql.empty()) sql = it->select + ScanTail(key, backward, start.kind);
-    return Open(sql, start, status);
+    return Open(sql, start, status, {}, it->columns);
   }
 
-  // One statement reads the rows (their columns not wanted as NULL) and each join's record after
+  // One statement reads the rows (only their columns wanted) and each join's record after
   // them, so that a page of rows costs one statement start, not one more per row and join.
   std::unique_ptr<Cursor> ScanJoined(int key, bool backward, const Bound& start,
                                      const std::vector<char>& wanted,
@@ -282,11 +306,15 @@ class SqliteTableStore final : public TableStore {
     });
     if (it == joined_.end()) {
       if (joined_.size() >= kMostNarrow) joined_.erase(joined_.begin());
-      JoinedScan j{wanted, joins, "SELECT p.rowid, p.\"_ver\"", {}, {}};
-      bool all = wanted.size() != spec_.columns.size();
-      for (std::size_t i = 0; i < spec_.columns.size(); ++i)
-        j.select += ", " + (all || wanted[i] ? "p." + Quote(spec_.columns[i].name) : "NULL");
-      int column = static_cast<int>(spec_.columns.size()) + 2;
+      JoinedScan j{wanted, joins, "SELECT p.rowid, p.\"_ver\"", {}, {}, {}};
+      int column = 2;
+      if (wanted.size() == spec_.columns.size()) {
+        j.columns = Selected(wanted, "p.", j.select);
+        for (int at : *j.columns) column = std::max(column, at + 1);
+      } else {
+        for (const auto& col : spec_.columns) j.select += ", p." + Quote(col.name);
+        column += static_cast<int>(spec_.columns.size());
+      }
       for (std::size_t n = 0; n < joins.size(); ++n) {
         std::string alias = "j" + std::to_string(n + 1) + ".";
         j.bases.push_back(column);
@@ -301,17 +329,33 @@ class SqliteTableStore final : public TableStore {
     }
     std::string& sql = it->scans[ScanIndex(key, backward, start.kind)];
     if (sql.empty()) sql = it->select + ScanTail(key, backward, start.kind, "p.");
-    return Open(sql, start, status, it->bases);
+    return Open(sql, start, status, it->bases, it->columns);
+  }
+
+  // Adds the wanted columns, qualified by `q`, to the select list `select` (after the position
+  // and version), and answers where each table column lands in the rows (-1: not selected). Only
+  // the columns read are selected: each one more costs every row its step.
+  std::shared_ptr<const std::vector<int>> Selected(const std::vector<char>& wanted,
+                                                   const std::string& q, std::string& select) {
+    auto columns = std::make_shared<std::vector<int>>(wanted.size(), -1);
+    int at = 2;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      if (!wanted[i]) continue;
+      select += ", " + q + Quote(spec_.columns[i].name);
+      (*columns)[i] = at++;
+    }
+    return columns;
   }
 
   std::unique_ptr<Cursor> Open(const std::string& sql, const Bound& start, Status& status,
-                               const std::vector<int>& joined = {}) {
+                               const std::vector<int>& joined = {},
+                               std::shared_ptr<const std::vector<int>> columns = nullptr) {
     Lease q = c_.Acquire(sql, status);
     if (!q) return nullptr;
     int i = 1;
     for (const auto& v : start.values) BindValue(q.get(), i++, v);
     if (start.kind == Bound::kAfterRow) sqlite3_bind_int64(q.get(), i, start.position);
-    return std::make_unique<SqliteCursor>(c_, std::move(q), joined);
+    return std::make_unique<SqliteCursor>(c_, std::move(q), joined, std::move(columns));
   }
 
   bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
@@ -351,6 +395,22 @@ class SqliteTableStore final : public TableStore {
       return 0;
     }
     return sqlite3_last_insert_rowid(c_.db());
+  }
+
+  bool InsertAt(std::int64_t position, const RowSource& row, Status& status) override {
+    if (!c_.NoteWrite(spec_.schema, status)) return false;
+    c_.ParkReads();
+    Lease q = c_.Acquire(insert_at_, status);
+    if (!q) return false;
+    Binder b(q.get());
+    row.Write(b);
+    sqlite3_bind_int64(q.get(), static_cast<int>(spec_.columns.size()) + 1, position);
+    int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_DONE) {
+      status = c_.ErrorFrom(rc);
+      return false;
+    }
+    return true;
   }
 
   std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
@@ -534,13 +594,15 @@ class SqliteTableStore final : public TableStore {
 
   SqliteConnection& c_;
   TableSpec spec_;
-  std::string table_, select_, insert_, update_, delete_, by_position_, version_of_, count_;
+  std::string table_, select_, insert_, insert_at_, update_, delete_, by_position_, version_of_,
+      count_;
   std::vector<std::string> scans_, equals_;
   // The scans of a few sets of wanted columns (a view's), each with its select list.
   struct Narrow {
     std::vector<char> wanted;
     std::string select;
     std::vector<std::string> scans;
+    std::shared_ptr<const std::vector<int>> columns;  // where each table column lands
   };
   static constexpr std::size_t kMostNarrow = 4;
   std::vector<Narrow> narrow_;
@@ -552,6 +614,7 @@ class SqliteTableStore final : public TableStore {
     std::string select;
     std::vector<int> bases;
     std::vector<std::string> scans;
+    std::shared_ptr<const std::vector<int>> columns;  // none: every column, in order
   };
   std::vector<JoinedScan> joined_;
 };

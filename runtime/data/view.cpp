@@ -137,7 +137,11 @@ void View::Impl::AddSlots(int file) {
 void View::Impl::UpdateLoads() {
   const FileDecl& d = Decl();
   loads.assign(d.fields.size(), projected ? 0 : 1);
-  if (!projected) return;
+  loaded.clear();
+  if (!projected) {
+    for (std::size_t i = 0; i < loads.size(); ++i) loaded.push_back(static_cast<int>(i));
+    return;
+  }
   for (std::size_t i = 0; i < projection.size(); ++i)
     if (projection[i]) loads[i] = 1;
   if (key >= 0)
@@ -147,6 +151,8 @@ void View::Impl::UpdateLoads() {
   for (const auto& f : files)
     for (auto [from, field] : f.links)
       if (from == 0) loads[static_cast<std::size_t>(field)] = 1;
+  for (std::size_t i = 0; i < loads.size(); ++i)
+    if (loads[i]) loaded.push_back(static_cast<int>(i));
   UpdateWanted();
 }
 

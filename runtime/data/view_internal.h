@@ -125,6 +125,7 @@ struct View::Impl final : public ConnectionUser {
 
   std::vector<ViewFile> files;
   std::vector<char> loads;  // per primary field: read into the buffer
+  std::vector<int> loaded;  // the fields loads marks, in order: what a row fills
   // Per column of the primary file: read from storage (what loads and the filter name); empty
   // when every column is.
   std::vector<char> wanted;

@@ -439,9 +439,8 @@ void View::Impl::LoadPrimary() {
   if (f.ready == generation || !row) return;
   const FileDecl& d = Decl();
   auto* base = static_cast<char*>(f.record);
-  for (std::size_t i = 0; i < d.fields.size(); ++i) {
-    if (!loads[i]) continue;
-    const auto& fd = d.fields[i];
+  for (int i : loaded) {
+    const auto& fd = d.fields[static_cast<std::size_t>(i)];
     for (int e = 0; e < fd.elements; ++e)
       fd.load(base + fd.offset + static_cast<std::size_t>(e) * fd.stride, fd, *row,
               fd.first_column + e);

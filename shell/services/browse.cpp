@@ -294,6 +294,7 @@ void BrowseWindow::ChangeOrder(int order) {
   w.Control(prompt_).hidden = w.Control(locator_control_).hidden = o.locator_field.empty();
   w.Control(sheet_).selected = order + 1;
   locator_.clear();
+  locator_field_ = o.locator_field.empty() ? nullptr : FieldIn(*decl_.file, o.locator_field);
   // Changing the tab applies the filters again, in the new order, on the same record.
   SetFilters();
   if (!view_->ApplyFilter())
@@ -353,7 +354,7 @@ void BrowseWindow::Locate(const rt::Event& e) {
       if (text.size() < static_cast<std::size_t>(o.locator_chars)) text.push_back(c);
   }
   locator_ = core::ToUtf8(text);
-  const rt::FieldDecl* f = FieldIn(*decl_.file, o.locator_field);
+  const rt::FieldDecl* f = locator_field_;
   if (!f) return;
   rt::Value kind = ReadField(*f, Access().Record());
   if (std::holds_alternative<std::string>(kind)) {

@@ -282,6 +282,7 @@ class BrowseWindow : public CommonWindow {
   bool edit_linked_ = false;
   int order_ = 0;
   std::string locator_;
+  const rt::FieldDecl* locator_field_ = nullptr;  // the order's, found when the order is set
   // The find state, kept while the window lives.
   std::string criterio_;
   std::string campo_;

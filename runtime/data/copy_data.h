@@ -1,0 +1,42 @@
+// Moving a data set between storages: every data file of one storage (the embedded database of a
+// data folder, or a database server) copied into another that holds none of them yet, records
+// at their positions, each file's settings with it (a sealed file's salt and check), all in one
+// transaction of the target under exclusive opens of both sides, then each file checked against
+// its source: record count and a digest of every record in position order.
+//
+//   auto o = rt::CopyDataSet(from, to, tables, [](const std::string& line) { std::cout << line; });
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/outcome.h"
+#include "runtime/data/storage.h"
+
+namespace merix::rt {
+
+// A table's records as the copy compares them: how many, and the SHA-256 (hex) of every record's
+// position and columns in position order.
+struct TableDigest {
+  std::int64_t records = 0;
+  std::string sha256;
+  bool operator==(const TableDigest&) const = default;
+};
+std::optional<TableDigest> DigestTable(Connection& c, const TableSpec& spec, Status& status);
+
+// Opens a connection of the calling thread to the storage `config` names, outside the thread's
+// own (ThreadConnection).
+std::unique_ptr<Connection> OpenStorage(const StorageConfig& config, Status& status);
+
+// Copies the tables of `tables` that exist in `from` into `to` and checks each copy; a progress
+// line per file ("Clientes: 1234 registros copiados y comprobados"). Refused, leaving the target
+// as it was, when a table of the target already holds records, when another program has a file
+// open on either side, or when anything fails; the Spanish reason then says which file.
+core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
+                          const std::vector<TableSpec>& tables,
+                          const std::function<void(const std::string&)>& progress);
+
+}  // namespace merix::rt
