@@ -370,6 +370,15 @@ class PgTableStore final : public TableStore {
     for (const auto& col : spec.columns) add(Quote(col.name));
     for (const auto& k : keys_) add(Quote(k.name));
     insert_ = "INSERT INTO " + table_ + "(" + names + ") VALUES(" + params + ") RETURNING \"_pos\"";
+    // The position after the columns; the identity goes past it, so that later inserts follow.
+    const std::string at = "$" + std::to_string(n + 1);
+    std::string table_text = "'";
+    for (char ch : table_) table_text += ch == '\'' ? std::string("''") : std::string(1, ch);
+    const std::string sequence = "pg_get_serial_sequence(" + table_text + "', '_pos')::regclass";
+    insert_at_ = "WITH i AS (INSERT INTO " + table_ + "(\"_pos\"" + (n ? ", " : "") + names +
+                 ") OVERRIDING SYSTEM VALUE VALUES(" + at + (n ? ", " : "") + params +
+                 ") RETURNING \"_pos\") SELECT setval(" + sequence + ", i.\"_pos\") FROM i WHERE " +
+                 "i.\"_pos\" > coalesce(pg_sequence_last_value(" + sequence + "), 0)";
     // Parameters after the columns: position and expected version.
     const std::string pos = "$" + std::to_string(n + 1), ver = "$" + std::to_string(n + 2);
     update_ = "UPDATE " + table_ + " SET \"_ver\" = \"_ver\" + 1" + sets +
@@ -458,6 +467,15 @@ class PgTableStore final : public TableStore {
     if (!RowParams(row, params, status)) return 0;
     Result r = c_.Query(insert_, params, status);
     return r && r.Rows() == 1 ? r.Int(0, 0) : 0;
+  }
+
+  bool InsertAt(std::int64_t position, const RowSource& row, Status& status) override {
+    if (!c_.NoteWrite(*spec_, status)) return false;
+    c_.ParkReads();
+    Params params;
+    if (!RowParams(row, params, status)) return false;
+    params.Int(position);
+    return static_cast<bool>(c_.Query(insert_at_, params, status));
   }
 
   std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
@@ -681,7 +699,7 @@ class PgTableStore final : public TableStore {
   PgConnection& c_;
   std::shared_ptr<const TableSpec> spec_;
   std::vector<SortKeyColumn> keys_;
-  std::string table_, insert_, update_, delete_, by_position_, count_;
+  std::string table_, insert_, insert_at_, update_, delete_, by_position_, count_;
   std::vector<std::string> equals_;
   Scans full_;
   std::vector<Narrow> narrow_;

@@ -232,7 +232,7 @@ TEST_F(PgStoreTest, ReadsByKeyValueAndPosition) {
   Fill(40);
   Fila got;
   auto keep = [&](const StoredRow& r) { got = Read(r); };
-  const std::vector<Value> nombre{std::string("ÑANDÚ")};  // stored as "ñandú" and "Ñandu"
+  const std::vector<Value> nombre{std::string("ÑANDÚ")};  // the first row's "ñandú", in upper case
   ASSERT_TRUE(store_->GetEqual(1, nombre, keep, status_)) << status_.file_text;
   EXPECT_EQ(got.pos, rows_[0].pos);  // the first of the equal ones in position order
   EXPECT_FALSE(store_->GetEqual(1, std::vector<Value>{std::string("ñandúes")}, keep, status_));
@@ -380,6 +380,93 @@ TEST_F(PgStoreTest, TheServerComputesTheSameSortKeys) {
       ASSERT_TRUE(r) << status_.file_text;
       EXPECT_EQ(r.Bytes(0, 0), core::SortKey(text, case_free)) << text << " " << case_free;
     }
+  }
+}
+
+// A copy keeps positions: a row goes in at the position given, a later insert goes past every
+// one there, and a position taken is refused.
+TEST_F(PgStoreTest, InsertsAtAPositionAndGoesOnPastIt) {
+  Fill(2);
+  Fila f{"copiado", 500, 0, "c"};
+  ASSERT_TRUE(store_->InsertAt(1000, FilaSource(f), status_)) << status_.file_text;
+  ASSERT_TRUE(store_->InsertAt(10, FilaSource({"medio", 501, 0, "c"}), status_));
+  Status st;
+  EXPECT_FALSE(store_->InsertAt(1000, FilaSource({"otro", 502, 0, "c"}), st));
+  EXPECT_EQ(st.code, kDuplicateKey);
+  EXPECT_EQ(store_->Insert(FilaSource({"después", 503, 0, "c"}), status_), 1001);
+  EXPECT_TRUE(store_->GetEqual(
+      1, std::vector<Value>{std::string("COPIADO")},
+      [](const StoredRow& r) { EXPECT_EQ(r.Position(), 1000); }, status_));
+}
+
+// A joined read: each row with the record of a unique key (by number), of a key whose values
+// repeat (by a text compared case-free, which the scanned table keeps no sort key of), and of a
+// join through another join; a join that finds nothing reads as none. One statement per batch.
+TEST_F(PgStoreTest, JoinedReadsCarryTheRecordsEachJoinFinds) {
+  TableSpec grupos;
+  grupos.name = "Grupos";
+  grupos.columns = {{"Nombre", ColumnKind::kText, Collation::kCaseFree},
+                    {"Zona", ColumnKind::kText, Collation::kCaseFree},
+                    {"Jefe", ColumnKind::kInteger, Collation::kNone}};
+  grupos.keys = {{"Nombre", false, {{0, false, Collation::kCaseFree}}}};
+  TableSpec jefes;
+  jefes.name = "Jefes";
+  jefes.columns = {{"Codigo", ColumnKind::kInteger, Collation::kNone},
+                   {"Nombre", ColumnKind::kText, Collation::kCaseFree}};
+  jefes.keys = {{"Codigo", true, {{0, false, Collation::kNone}}}};
+  for (const TableSpec* t : {&grupos, &jefes})
+    ASSERT_TRUE(c_->CreateTable(*t, false, {}, status_)) << status_.file_text;
+  struct Simple final : RowSource {
+    std::vector<Value> v;
+    void Write(RowOut& out) const override {
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (const auto* n = std::get_if<std::int64_t>(&v[i])) {
+          out.Int(static_cast<int>(i), *n);
+        } else {
+          out.Text(static_cast<int>(i), std::get<std::string>(v[i]));
+        }
+      }
+    }
+  };
+  auto g = c_->OpenTable(grupos), j = c_->OpenTable(jefes);
+  for (auto v :
+       std::vector<std::vector<Value>>{{std::string("Ñandú"), std::string("A"), std::int64_t{7}},
+                                       {std::string("ñandú"), std::string("B"), std::int64_t{8}},
+                                       {std::string("Oso"), std::string("C"), std::int64_t{9}}}) {
+    Simple s;
+    s.v = v;
+    ASSERT_GT(g->Insert(s, status_), 0) << status_.file_text;
+  }
+  for (auto v : std::vector<std::vector<Value>>{{std::int64_t{7}, std::string("Ana")},
+                                                {std::int64_t{9}, std::string("Beto")}}) {
+    Simple s;
+    s.v = v;
+    ASSERT_GT(j->Insert(s, status_), 0);
+  }
+  const std::pair<const char*, const char*> filas[] = {
+      {"ÑANDÚ", "a"}, {"oso", "b"}, {"Pez", "c"}, {"ñandu", "d"}};  // ú is not u
+  for (int i = 0; i < 4; ++i)
+    ASSERT_GT(store_->Insert(FilaSource({filas[i].first, i, 0, filas[i].second}), status_), 0)
+        << status_.file_text;
+  // Filas.Nombre -> Grupos by name (the first of "Ñandú"/"ñandú"), Grupos.Jefe -> Jefes.
+  std::vector<JoinSpec> joins{{grupos, 0, {{0, 0}}}, {jefes, 0, {{1, 2}}}};
+  std::vector<char> wanted{1, 0, 0, 1};
+  for (bool backward : {false, true}) {
+    auto cursor = store_->ScanJoined(-1, backward, Bound{}, wanted, joins, status_);
+    ASSERT_TRUE(cursor) << status_.file_text;
+    std::vector<std::string> rows;
+    while (const StoredRow* r = cursor->Step(status_)) {
+      ASSERT_EQ(r->JoinsCarried(), 2);
+      auto text = [](const StoredRow* x, int c) {
+        return x ? std::string(x->Text(c)) : std::string("-");
+      };
+      rows.push_back(std::string(r->Text(3)) + " " + text(r->Joined(0), 1) + "/" +
+                     text(r->Joined(1), 1));
+    }
+    ASSERT_TRUE(status_.ok()) << status_.file_text;
+    std::vector<std::string> want{"a A/Ana", "b C/Beto", "c -/-", "d -/-"};
+    if (backward) std::reverse(want.begin(), want.end());
+    EXPECT_EQ(rows, want);
   }
 }
 
