@@ -49,9 +49,10 @@ std::string IndexSql(const TableSpec& spec, const KeySpec& key);
 std::string SortKeyFunction();
 bool EnsureSortKeyFunction(PgConnection& c, Status& status);
 
-// A text the server cannot store: one with a NUL character. The refusal names the column.
-bool TextStorable(std::string_view text);
-Status TextRefused(const TableSpec& spec, int column);
+// Why the server cannot store a text, "" when it can: a NUL character, or bytes that are not
+// UTF-8 (the database keeps its texts as UTF-8). The refusal names the field and the file.
+std::string_view TextProblem(std::string_view text);
+Status TextRefused(const TableSpec& spec, int column, std::string_view problem);
 
 // FOR NOW, until the holds (pg_holds.cpp) land: their calls still refuse with kUnsupported,
 // which this takes as "nothing held, nothing primed" (it clears the status and returns true).

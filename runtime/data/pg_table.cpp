@@ -635,8 +635,8 @@ class PgTableStore final : public TableStore {
             params.Text(v.kind == K::kUnset ? std::string() : TextOf(v));
             break;
           }
-          if (!TextStorable(v.s)) {
-            status = TextRefused(*spec_, static_cast<int>(i));
+          if (const auto problem = TextProblem(v.s); !problem.empty()) {
+            status = TextRefused(*spec_, static_cast<int>(i), problem);
             return false;
           }
           params.Text(v.s);

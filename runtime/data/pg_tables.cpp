@@ -156,16 +156,18 @@ bool EnsureSortKeyFunction(PgConnection& c, Status& status) {
   return c.Writing(status, [&] { return c.Exec(sql, status); });
 }
 
-bool TextStorable(std::string_view text) {
-  return text.find('\0') == std::string_view::npos;
+std::string_view TextProblem(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return "contiene un carácter nulo";
+  if (!core::IsValidUtf8(text)) return "no es un texto UTF-8 válido";
+  return {};
 }
 
-Status TextRefused(const TableSpec& spec, int column) {
+Status TextRefused(const TableSpec& spec, int column, std::string_view problem) {
   const auto& name = spec.columns[static_cast<std::size_t>(column)].name;
   return Status::Error(kDriverError, 0,
-                       "El texto del campo " + name + " de " + spec.name +
-                           " contiene un carácter nulo, que el servidor de datos no puede "
-                           "guardar; el registro no se grabó");
+                       "El texto del campo " + name + " de " + spec.name + " " +
+                           std::string(problem) +
+                           ", que el servidor de datos no puede guardar; el registro no se grabó");
 }
 
 bool HoldsNotReady(Status& status) {
@@ -388,6 +390,10 @@ bool PgConnection::CheckTable(const TableSpec& spec, Status& status) {
     const auto& col = spec.columns[i];
     columns_match = have[i + 2].first == col.name && have[i + 2].second == KindOf(col.kind).type;
   }
+  // After them only sort keys, which a key rebuild makes anew.
+  for (std::size_t i = spec.columns.size() + 2; columns_match && i < have.size(); ++i)
+    columns_match = have[i].second == "bytea" &&
+                    (have[i].first.rfind("_kc_", 0) == 0 || have[i].first.rfind("_ke_", 0) == 0);
   if (!columns_match) {
     status =
         Status::Error(kRecordMismatch, 0,
@@ -399,7 +405,7 @@ bool PgConnection::CheckTable(const TableSpec& spec, Status& status) {
   std::vector<std::string> want_keys, have_keys;
   for (const auto& k : SortKeyColumns(spec)) want_keys.push_back(k.name);
   for (std::size_t i = spec.columns.size() + 2; i < have.size(); ++i)
-    have_keys.push_back(have[i].second == "bytea" ? have[i].first : std::string());
+    have_keys.push_back(have[i].first);
   std::vector<IndexInfo> want;
   for (const auto& key : spec.keys)
     want.push_back({IndexName(spec, key), key.unique, IndexColumns(spec, key), true});

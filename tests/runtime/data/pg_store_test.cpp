@@ -299,11 +299,16 @@ TEST_F(PgStoreTest, UniqueKeysAndTextsTheServerCannotStore) {
     EXPECT_EQ(st.code, k.code) << k.row.nombre << " " << st.file_text;
     EXPECT_EQ(pos > 0, k.code == 0);
   }
-  Status st;
-  store->Insert(FilaSource({std::string("a\0", 2), 7, 0, "v"}), st);
-  EXPECT_NE(st.file_text.find("carácter nulo"), std::string::npos) << st.file_text;
+  for (const auto& [text, message] :
+       {std::pair<std::string, const char*>{std::string("a\0", 2), "carácter nulo"},
+        {"caf\xe9", "UTF-8"}}) {
+    Status st;
+    EXPECT_EQ(store->Insert(FilaSource({"Otro", 7, 0, text}), st), 0);
+    EXPECT_NE(st.file_text.find(message), std::string::npos) << st.file_text;
+  }
   EXPECT_EQ(store->Count(status_), 3);
   // A duplicate inside a transaction leaves it usable.
+  Status st;
   ASSERT_TRUE(c_->Begin(1000, status_));
   EXPECT_EQ(store->Insert(FilaSource({"pérez", 8, 0, "q"}), st), 0);
   EXPECT_GT(store->Insert(FilaSource({"López", 9, 0, "q"}), status_), 0) << status_.file_text;
@@ -357,10 +362,19 @@ TEST_F(PgStoreTest, ChecksAndRebuildsOfTheKeys) {
   EXPECT_TRUE(c_->CheckIntegrity(spec_, problems, status_));
   EXPECT_EQ(problems.size(), 1u);
 
-  TableSpec other = spec_;
-  other.columns[2].kind = ColumnKind::kInteger;
+  // Columns that differ from the declaration: a type, one more, one fewer.
+  TableSpec other_type = spec_, fewer = spec_;
+  other_type.columns[2].kind = ColumnKind::kInteger;
+  fewer.columns.pop_back();
+  fewer.keys.clear();
+  for (const TableSpec* other : {&other_type, &fewer}) {
+    Status st;
+    EXPECT_FALSE(c_->CheckTable(*other, st));
+    EXPECT_EQ(st.code, kRecordMismatch);
+  }
+  ASSERT_TRUE(c_->Exec("ALTER TABLE merix.\"Filas\" ADD COLUMN \"Extra\" bigint", status_));
   Status st;
-  EXPECT_FALSE(c_->CheckTable(other, st));
+  EXPECT_FALSE(c_->CheckTable(spec_, st));
   EXPECT_EQ(st.code, kRecordMismatch);
   TableSpec missing = spec_;
   missing.name = "NoEsta";
