@@ -30,6 +30,24 @@ const KindSql& KindOf(ColumnKind k) {
 }
 constexpr char kSortKeyDefinition[] = "bytea NOT NULL DEFAULT ''::bytea";
 
+// A name the server keeps whole: one longer than its 63 bytes is cut (at a character's start)
+// and ends with a digest of the whole, so that two long names stay apart.
+std::string FitName(std::string name) {
+  constexpr std::size_t kMost = 63;
+  if (name.size() <= kMost) return name;
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ULL;
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
+  std::size_t keep = kMost - 17;
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + "_" + digest;
+}
+
+std::string SortKeyName(const std::string& column, bool case_free) {
+  return FitName((case_free ? "_kc_" : "_ke_") + column);
+}
+
 std::string Tablas() {
   return Quote(kSchema) + ".merix_tablas";
 }
@@ -58,9 +76,9 @@ std::vector<SortKeyColumn> SortKeyColumns(const TableSpec& spec) {
         return s.column == p.column && s.case_free == case_free;
       };
       if (std::find_if(out.begin(), out.end(), same) != out.end()) continue;
-      out.push_back({p.column, case_free,
-                     std::string(case_free ? "_kc_" : "_ke_") +
-                         spec.columns[static_cast<std::size_t>(p.column)].name});
+      out.push_back(
+          {p.column, case_free,
+           SortKeyName(spec.columns[static_cast<std::size_t>(p.column)].name, case_free)});
     }
   return out;
 }
@@ -69,21 +87,11 @@ std::string PartColumn(const TableSpec& spec, const KeyPartSpec& part, const std
   const auto& name = spec.columns[static_cast<std::size_t>(part.column)].name;
   const Collation c = PartCollation(spec, part);
   if (c == Collation::kNone) return q + Quote(name);
-  return q + Quote(std::string(c == Collation::kCaseFree ? "_kc_" : "_ke_") + name);
+  return q + Quote(SortKeyName(name, c == Collation::kCaseFree));
 }
 
 std::string IndexName(const TableSpec& spec, const KeySpec& key) {
-  std::string name = spec.name + "_" + key.name;
-  constexpr std::size_t kMost = 63;
-  if (name.size() <= kMost) return name;
-  // Too long for the server, which would cut it: a shorter name with a digest of the whole.
-  std::uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : name) h = (h ^ c) * 1099511628211ULL;
-  char digest[17];
-  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
-  std::size_t keep = kMost - 17;
-  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  return name.substr(0, keep) + "_" + digest;
+  return FitName(spec.name + "_" + key.name);
 }
 
 namespace {

@@ -381,6 +381,17 @@ TEST_F(PgStoreTest, ChecksAndRebuildsOfTheKeys) {
   EXPECT_FALSE(c_->TableExists(missing, status_));
   EXPECT_TRUE(status_.ok());
   EXPECT_TRUE(c_->Compact(spec_, status_)) << status_.file_text;
+
+  // Names past the server's 63 bytes: the sort key's and the index's are made to fit, apart.
+  TableSpec largos;
+  largos.name = "Largos";
+  const std::string name(62, 'n');
+  largos.columns = {{name + "1", ColumnKind::kText, Collation::kCaseFree},
+                    {name + "2", ColumnKind::kText, Collation::kCaseFree}};
+  largos.keys = {{std::string(70, 'k') + "1", true, {{0, false, Collation::kCaseFree}}},
+                 {std::string(70, 'k') + "2", true, {{1, false, Collation::kExact}}}};
+  ASSERT_TRUE(c_->CreateTable(largos, false, {}, status_)) << status_.file_text;
+  EXPECT_TRUE(c_->CheckTable(largos, status_)) << status_.file_text;
 }
 
 // The server's sort-key function gives the program's sort keys.
