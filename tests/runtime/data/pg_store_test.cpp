@@ -495,5 +495,88 @@ TEST_F(PgStoreTest, JoinedReadsCarryTheRecordsEachJoinFinds) {
   }
 }
 
+// The record files and views on a data set kept on the server.
+class PgFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (PgServer().empty()) GTEST_SKIP() << merix::testing::kNoPgServer;
+    folders_ = std::make_unique<TemporaryFolders>(TemporaryFolders::Options{5000, NewPgDatabase()});
+    if (!cli.Open()) {
+      // FOR NOW: until the holds land, opens on the server still refuse (kUnsupported).
+      if (ErrorCode() == kUnsupported)
+        GTEST_SKIP() << "las aperturas en el servidor todavía no están";
+      FAIL() << ErrorCode() << " " << Error();
+    }
+    ASSERT_TRUE(notas.Open()) << ErrorCode();
+  }
+  void TearDown() override {
+    cli.Close();
+    notas.Close();
+    CloseThreadConnection();
+  }
+  std::unique_ptr<TemporaryFolders> folders_;
+  File<testing::Cliente> cli{testing::ClientesDecl()};
+  File<testing::Nota> notas{testing::NotasDecl()};
+};
+
+// Names in the Spanish order case-free, a name that differs only in case refused by the unique
+// key, reads by key value in another case, the descending key, changes and deletions, and a
+// view that joins each customer's note, page by page, both ways.
+TEST_F(PgFileTest, RecordFilesAndViewsKeepTheirOrderOnTheServer) {
+  const std::vector<std::pair<std::string, std::int64_t>> clientes = {
+      {"Ñandú", 500}, {"nube", 100}, {"Álamo", 300}, {"ana", 300},
+      {"Oso", 0},     {"Zeta", 700}, {"1a", 200},    {"Pérez", 100}};
+  std::uint32_t codigo = 0;
+  for (const auto& [nombre, saldo] : clientes)
+    ASSERT_EQ(testing::AddCliente(cli, ++codigo, nombre, saldo), 0) << nombre;
+  EXPECT_EQ(testing::AddCliente(cli, 99, "PÉREZ", 0), kDuplicateKey);
+  for (std::uint32_t c : {1u, 3u, 6u}) {
+    notas.Clear();
+    notas.rec.Codigo = c;
+    notas.rec.Texto = "nota " + std::to_string(c);
+    ASSERT_TRUE(notas.Add()) << ErrorCode();
+  }
+
+  std::vector<std::string> names;
+  cli.Set(1);
+  while (cli.Next()) names.emplace_back(cli.rec.Nombre.Text());
+  EXPECT_EQ(ErrorCode(), 33);
+  EXPECT_EQ(names, (std::vector<std::string>{"1a", "ana", "Álamo", "nube", "Ñandú", "Oso", "Pérez",
+                                             "Zeta"}));
+  std::vector<std::uint32_t> by_saldo;
+  cli.Set(2);
+  while (cli.Next()) by_saldo.push_back(cli.rec.Codigo);
+  EXPECT_EQ(by_saldo, (std::vector<std::uint32_t>{6, 1, 3, 4, 7, 2, 8, 5}));
+
+  cli.Clear();
+  cli.rec.Nombre = "ÑANDÚ";
+  ASSERT_TRUE(cli.Get(1)) << ErrorCode();
+  EXPECT_EQ(cli.rec.Codigo, 1u);
+  cli.rec.Nombre = "Ñandú Sur";
+  ASSERT_TRUE(cli.Put()) << ErrorCode();
+  cli.rec.Codigo = 8;
+  ASSERT_TRUE(cli.Get(0));
+  ASSERT_TRUE(cli.Delete()) << ErrorCode();
+  EXPECT_EQ(cli.Records(), 7);
+
+  View v(cli);
+  ASSERT_TRUE(v.Join(notas, 0, {"CLI:Codigo"}));
+  ASSERT_TRUE(v.SetOrder(1));
+  for (bool backward : {false, true}) {
+    std::vector<std::string> rows;
+    v.Restart();
+    while (v.ReadPage(3, backward, [&] {
+      rows.push_back(std::string(cli.rec.Nombre.Text()) + "/" +
+                     std::string(notas.rec.Texto.Text()));
+    }) == 3) {
+    }
+    std::vector<std::string> want{"1a/",  "ana/nota 3", "Álamo/", "nube/", "Ñandú Sur/nota 1",
+                                  "Oso/", "Zeta/nota 6"};
+    if (backward) std::reverse(want.begin(), want.end());
+    EXPECT_EQ(rows, want);
+  }
+  EXPECT_EQ(v.Count(), 7);
+}
+
 }  // namespace
 }  // namespace merix::rt
