@@ -706,13 +706,65 @@ class PgTableStore final : public TableStore {
   std::vector<Joined> joined_;
 };
 
+// A work file's store, on the local connection: its writes are noted on the server's connection
+// first, so that a transaction that changed records of both kinds is refused whole.
+class WorkTableStore final : public TableStore {
+ public:
+  WorkTableStore(PgConnection& c, const TableSpec& spec, std::unique_ptr<TableStore> local)
+      : c_(c), spec_(spec), local_(std::move(local)) {}
+  std::unique_ptr<Cursor> Scan(int key, bool backward, const Bound& start,
+                               Status& status) override {
+    return local_->Scan(key, backward, start, status);
+  }
+  std::unique_ptr<Cursor> ScanColumns(int key, bool backward, const Bound& start,
+                                      const std::vector<char>& wanted, Status& status) override {
+    return local_->ScanColumns(key, backward, start, wanted, status);
+  }
+  std::unique_ptr<Cursor> ScanJoined(int key, bool backward, const Bound& start,
+                                     const std::vector<char>& wanted,
+                                     const std::vector<JoinSpec>& joins, Status& status) override {
+    return local_->ScanJoined(key, backward, start, wanted, joins, status);
+  }
+  bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
+                Status& status) override {
+    return local_->GetEqual(key, values, visit, status);
+  }
+  bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) override {
+    return local_->GetPosition(position, visit, status);
+  }
+  std::int64_t Insert(const RowSource& row, Status& status) override {
+    return c_.NoteWrite(spec_, status) ? local_->Insert(row, status) : 0;
+  }
+  bool InsertAt(std::int64_t position, const RowSource& row, Status& status) override {
+    return c_.NoteWrite(spec_, status) && local_->InsertAt(position, row, status);
+  }
+  std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
+                      const RowSource& row, const Owner& writer, int recovery_seconds,
+                      Status& status) override {
+    return c_.NoteWrite(spec_, status)
+               ? local_->Update(position, expect, row, writer, recovery_seconds, status)
+               : 0;
+  }
+  bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
+              int recovery_seconds, Status& status) override {
+    return c_.NoteWrite(spec_, status) &&
+           local_->Delete(position, expect, writer, recovery_seconds, status);
+  }
+  std::int64_t Count(Status& status) override { return local_->Count(status); }
+
+ private:
+  PgConnection& c_;
+  TableSpec spec_;
+  std::unique_ptr<TableStore> local_;
+};
+
 }  // namespace
 
 std::unique_ptr<TableStore> PgConnection::OpenTable(const TableSpec& spec) {
   if (IsWork(spec)) {
     Status status;
     Connection* w = Work(status);
-    return w ? w->OpenTable(spec) : nullptr;
+    return w ? std::make_unique<WorkTableStore>(*this, spec, w->OpenTable(spec)) : nullptr;
   }
   return std::make_unique<PgTableStore>(*this, spec);
 }

@@ -335,7 +335,8 @@ bool PgConnection::CreateTable(const TableSpec& spec, bool replace, const Settin
                                Status& status) {
   if (IsWork(spec)) {
     Connection* w = Work(status);
-    return w && w->CreateTable(spec, replace, settings, status);
+    return w && (!replace || NoteWrite(spec, status)) &&
+           w->CreateTable(spec, replace, settings, status);
   }
   if (!NoteWrite(spec, status)) return false;
   return Writing(status, [&] {

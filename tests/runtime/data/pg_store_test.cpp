@@ -495,6 +495,32 @@ TEST_F(PgStoreTest, JoinedReadsCarryTheRecordsEachJoinFinds) {
   }
 }
 
+// A work file stays on the local connection; a transaction that changed it and a data file is
+// refused whole, whichever came first.
+TEST_F(PgStoreTest, ATransactionOverAWorkFileAndADataFileIsRefused) {
+  TableSpec work = FilasSpec();
+  work.schema = "trabajo";
+  work.name = "Trabajo";
+  ASSERT_TRUE(c_->CreateTable(work, false, {}, status_)) << status_.file_text;
+  auto local = c_->OpenTable(work);
+  ASSERT_TRUE(local);
+  for (bool work_first : {true, false}) {
+    SCOPED_TRACE(work_first ? "work first" : "data first");
+    ASSERT_TRUE(c_->Begin(1000, status_)) << status_.file_text;
+    TableStore* first = work_first ? local.get() : store_.get();
+    TableStore* second = work_first ? store_.get() : local.get();
+    ASSERT_GT(first->Insert(FilaSource({"uno", 1, 0, "a"}), status_), 0) << status_.file_text;
+    Status st;
+    EXPECT_EQ(second->Insert(FilaSource({"dos", 2, 0, "b"}), st), 0);
+    EXPECT_EQ(st.code, kTransactionNotSaved);
+    EXPECT_FALSE(c_->Commit(st));
+    EXPECT_EQ(st.code, kTransactionNotSaved);
+  }
+  EXPECT_EQ(local->Count(status_), 0);
+  EXPECT_EQ(store_->Count(status_), 0);
+  EXPECT_TRUE(c_->TableExists(work, status_));
+}
+
 // The record files and views on a data set kept on the server.
 class PgFileTest : public ::testing::Test {
  protected:
@@ -570,7 +596,7 @@ TEST_F(PgFileTest, RecordFilesAndViewsKeepTheirOrderOnTheServer) {
                      std::string(notas.rec.Texto.Text()));
     }) == 3) {
     }
-    std::vector<std::string> want{"1a/",  "ana/nota 3", "Álamo/", "nube/", "Ñandú Sur/nota 1",
+    std::vector<std::string> want{"1a/",  "ana/",       "Álamo/nota 3", "nube/", "Ñandú Sur/nota 1",
                                   "Oso/", "Zeta/nota 6"};
     if (backward) std::reverse(want.begin(), want.end());
     EXPECT_EQ(rows, want);
