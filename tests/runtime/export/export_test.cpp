@@ -186,9 +186,12 @@ TEST_F(ExportTest, NumberCellsReadAsThePictureEngineReadsThem) {
   const char* pictures[] = {"@n12.2",  "@n-14`2", "@n10",      "@n_10.2",  "@n$12.2",
                             "@n12.2B", "@n010.2", "@n12v2",    "@n-12.3-", "@n(12.2)",
                             "@n4.2",   "@n12`3",  "@n~ $~12.2"};
-  const std::int64_t cents[] = {0, 123456, -1225, 5, 99999999, -50, 100000000000};
-  std::vector<std::string> typed = {"1.234,56", "1,234.56", "12", " -0,5 ", "1.234",       "7,",
-                                    "00012.30", "1,2,3.45", "-",  "abc",    "12.345.678,9"};
+  // Texts of one shape (digits 1-9 alike) follow one another: what the first gave is not simply
+  // taken for the next unless it truly holds.
+  const std::int64_t cents[] = {0, 123456, -1225, 5, 99999999, -50, 100000000000, 987654, -9876, 7};
+  std::vector<std::string> typed = {"1.234,56",     "1,234.56", "12",       " -0,5 ",   "1.234",
+                                    "7,",           "00012.30", "1,2,3.45", "-",        "abc",
+                                    "12.345.678,9", "9,876.54", "9.876",    "00098.70", "0,07"};
   for (const char* picture : pictures) {
     std::vector<std::string> texts = typed;
     for (std::int64_t c : cents)
