@@ -137,6 +137,14 @@ void CleanText(std::string_view text, std::string& out) {
       ++i;
       continue;
     }
+    // A letter of two bytes (the Spanish ones) stays unless it is a C1 control character.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size()) {
+      auto c = static_cast<unsigned char>(text[i + 1]);
+      if ((c & 0xC0) == 0x80 && (b != 0xC2 || c >= 0xA0)) {
+        i += 2;
+        continue;
+      }
+    }
     char32_t cp = 0;
     int n = b < 0x80 ? 0 : DecodeOne(text, i, cp);
     if (n > 0 && !Forbidden(cp)) {

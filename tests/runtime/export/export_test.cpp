@@ -159,6 +159,8 @@ TEST_F(ExportTest, CleanTextDropsControlCharacters) {
                                                        {"c1\xc2\x85x", "c1x"},
                                                        {"ñandú", "ñandú"},
                                                        {"bad\xff", "bad\xEF\xBF\xBD"},
+                                                       {"cut\xc3", "cut\xEF\xBF\xBD"},
+                                                       {"\xc3(x", "\xEF\xBF\xBD(x"},
                                                        {"", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(CleanText(in), out) << in;
 }
