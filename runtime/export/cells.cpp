@@ -3,7 +3,9 @@
 #include "runtime/export/cells.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/date.h"
 #include "runtime/core/picture.h"
@@ -25,6 +27,21 @@ int DecodeOne(std::string_view s, std::size_t i, char32_t& cp) {
   static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return n;
+}
+
+// Where the run of printable ASCII characters (0x20 to 0x7E) from `i` ends, looked at eight
+// bytes at a time; it may stop short of the run's end, never past it.
+std::size_t PrintableAsciiUpTo(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  while (i + 8 <= s.size()) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    std::uint64_t del = x ^ (kOnes * 0x7F);
+    // Bytes of 0x80 and up, below 0x20 or equal to 0x7F (the usual test for a byte below n).
+    if ((x | ((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del)) & kHigh) break;
+    i += 8;
+  }
+  return i;
 }
 
 bool Forbidden(char32_t cp) {
@@ -132,6 +149,8 @@ void CleanText(std::string_view text, std::string& out) {
   std::size_t run = 0, i = 0;
   auto cut = [&](std::size_t to) { out.append(text.substr(run, to - run)); };
   while (i < text.size()) {
+    i = PrintableAsciiUpTo(text, i);
+    if (i >= text.size()) break;
     auto b = static_cast<unsigned char>(text[i]);
     if ((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r') {
       ++i;

@@ -150,18 +150,27 @@ TEST_F(ExportTest, TextQuotesFieldsThatHoldTheSeparatorAQuoteOrALineEnd) {
 
 // The characters XML and HTML forbid leave every cell; tabs and line ends stay.
 TEST_F(ExportTest, CleanTextDropsControlCharacters) {
-  const std::pair<std::string, std::string> cases[] = {{"a\x01"
-                                                        "b",
-                                                        "ab"},
-                                                       {"tab\there", "tab\there"},
-                                                       {"l1\r\nl2", "l1\r\nl2"},
-                                                       {"del\x7f", "del"},
-                                                       {"c1\xc2\x85x", "c1x"},
-                                                       {"ñandú", "ñandú"},
-                                                       {"bad\xff", "bad\xEF\xBF\xBD"},
-                                                       {"cut\xc3", "cut\xEF\xBF\xBD"},
-                                                       {"\xc3(x", "\xEF\xBF\xBD(x"},
-                                                       {"", ""}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\x01"
+       "b",
+       "ab"},
+      {"tab\there", "tab\there"},
+      {"l1\r\nl2", "l1\r\nl2"},
+      {"del\x7f", "del"},
+      {"c1\xc2\x85x", "c1x"},
+      {"ñandú", "ñandú"},
+      {"bad\xff", "bad\xEF\xBF\xBD"},
+      {"cut\xc3", "cut\xEF\xBF\xBD"},
+      // Long plain runs, with a character to drop at either end of a group of eight.
+      {"abcdefgh\x01ijklmnop", "abcdefghijklmnop"},
+      {"abcdefg\x7f", "abcdefg"},
+      {"\x1f"
+       "bcdefgh"
+       "01234567",
+       "bcdefgh01234567"},
+      {"Ibáñez 1234567 largo", "Ibáñez 1234567 largo"},
+      {"\xc3(x", "\xEF\xBF\xBD(x"},
+      {"", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(CleanText(in), out) << in;
 }
 
