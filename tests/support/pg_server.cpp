@@ -38,14 +38,23 @@ std::string NewPgDatabase() {
     PQfinish(admin);
     throw std::runtime_error("no se pudo conectar con el servidor de prueba: " + error);
   }
-  PGresult* r = PQexec(admin, ("DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name +
-                               " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'")
-                                  .c_str());
-  const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-  std::string error = ok ? std::string() : PQerrorMessage(admin);
-  PQclear(r);
+  PQsetNoticeProcessor(
+      admin, [](void*, const char*) {}, nullptr);  // "does not exist, skipping"
+  // One statement per call: several in one call run as one transaction, where neither DROP
+  // DATABASE nor CREATE DATABASE may run.
+  std::string error;
+  for (const std::string& sql :
+       {"DROP DATABASE IF EXISTS " + name,
+        "CREATE DATABASE " + name +
+            " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"}) {
+    PGresult* r = PQexec(admin, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) error = PQerrorMessage(admin);
+    PQclear(r);
+    if (!error.empty()) break;
+  }
   PQfinish(admin);
-  if (!ok) throw std::runtime_error("no se pudo crear la base de prueba " + name + ": " + error);
+  if (!error.empty())
+    throw std::runtime_error("no se pudo crear la base de prueba " + name + ": " + error);
   return server + " dbname=" + name;
 }
 
