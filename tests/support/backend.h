@@ -17,6 +17,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "tests/support/pg_server.h"
 #include "tests/support/temporary_folders.h"
@@ -51,6 +52,26 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
   }
 };
 
+// A fixture run on each backend with a parameter of its own (plain or sealed file, say):
+// instantiated with MERIX_ON_BOTH_BACKENDS_WITH(suite, values...); the names end in
+// "/SQLite_<value>", "/PostgreSQL_<value>".
+template <class T>
+class BackendTestWith : public ::testing::TestWithParam<std::tuple<Backend, T>> {
+ protected:
+  Backend backend() const { return std::get<0>(this->GetParam()); }
+  const T& param() const { return std::get<1>(this->GetParam()); }
+  void SetUp() override {
+    if (!BackendAvailable(backend())) GTEST_SKIP() << kNoPgServer;
+  }
+};
+struct BackendWithParamName {
+  template <class T>
+  std::string operator()(const ::testing::TestParamInfo<std::tuple<Backend, T>>& info) const {
+    return BackendName(std::get<0>(info.param)) + "_" +
+           ::testing::PrintToString(std::get<1>(info.param));
+  }
+};
+
 }  // namespace merix::testing
 
 // Instantiates a suite whose fixture takes a Backend once per backend.
@@ -64,3 +85,12 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
 #define MERIX_ON_SQLITE_ONLY(suite)                                                        \
   INSTANTIATE_TEST_SUITE_P(, suite, ::testing::Values(::merix::testing::Backend::kSqlite), \
                            ::merix::testing::BackendParamName())
+
+// Instantiates a BackendTestWith suite once per backend and value.
+#define MERIX_ON_BOTH_BACKENDS_WITH(suite, ...)                                   \
+  INSTANTIATE_TEST_SUITE_P(                                                       \
+      , suite,                                                                    \
+      ::testing::Combine(::testing::Values(::merix::testing::Backend::kSqlite,    \
+                                           ::merix::testing::Backend::kPostgres), \
+                         __VA_ARGS__),                                            \
+      ::merix::testing::BackendWithParamName())

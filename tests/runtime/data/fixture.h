@@ -44,6 +44,7 @@ const FileDecl& SealedClientesDecl(const std::string& owner);
 
 using merix::testing::Backend;
 using merix::testing::BackendTest;
+using merix::testing::BackendTestWith;
 
 // The test's own temporary folders (tests/support) with storage in them, the data files on the
 // given backend; path() is the data folder.
