@@ -52,8 +52,15 @@ class DataFolder : public merix::testing::TemporaryFolders {
  public:
   explicit DataFolder(int busy_timeout_ms = 5000) : TemporaryFolders(Options{busy_timeout_ms}) {}
   explicit DataFolder(Backend backend, int busy_timeout_ms = 5000)
-      : TemporaryFolders(merix::testing::BackendOptions(backend, busy_timeout_ms)) {}
+      : DataFolder(merix::testing::BackendOptions(backend, busy_timeout_ms)) {}
   std::string path() const { return DataText(); }
+  // The database server that holds the data files, "" for the data folder's own database.
+  const std::string& server() const { return server_; }
+
+ private:
+  explicit DataFolder(const Options& options)
+      : TemporaryFolders(options), server_(options.server) {}
+  std::string server_;
 };
 
 // Adds a customer with these values; returns the ERRORCODE.
