@@ -22,6 +22,9 @@ struct StorageConfig {
   // A database server's connection string: when set, the data files live on that server and only
   // the work files stay in the work folder.
   std::string server;
+  // Why the data folder's server setting could not be read (DefaultStorageConfig); storage is
+  // then refused with it rather than falling back to a database of its own in the data folder.
+  std::string server_error;
 };
 
 // The program's folders: the data folder and the per-user data folder of the settings.
