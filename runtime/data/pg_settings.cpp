@@ -35,14 +35,13 @@ std::string IniName() {
   return name;
 }
 
-// The path of the program INI in `data_folder`, or the reason there is none.
+// The path of the program INI in `data_folder`, or the reason there is none. Any other form of
+// the INI's name than ".\name" resolves as IniFile resolves it.
 ResolvedPath IniPath(const std::string& data_folder) {
   const std::string ini = Identity().ini;
-  bool relative = !ini.empty() && ini[0] != '\\' && ini[0] != '/' && ini.find(':') == ini.npos;
-  if (!relative) return ResolvePath(ini);
-  return JoinPath(data_folder, ini.rfind(".\\", 0) == 0 || ini.rfind("./", 0) == 0
-                                   ? std::string_view(ini).substr(2)
-                                   : std::string_view(ini));
+  if (ini.rfind(".\\", 0) == 0 || ini.rfind("./", 0) == 0)
+    return JoinPath(data_folder, std::string_view(ini).substr(2));
+  return IniFile(ini).Path();
 }
 
 using Options = std::vector<std::pair<std::string, std::string>>;

@@ -4,7 +4,8 @@
 // first use and closed when the thread ends.
 //
 // Storage is refused on a network file system: the databases run in WAL mode, whose shared
-// memory works only among processes of one host.
+// memory works only among processes of one host. When a server holds the data files (the data
+// folder's server setting, pg_settings.h), only the work folder must be local.
 #pragma once
 
 #include <memory>
@@ -30,7 +31,8 @@ struct StorageConfig {
 // The program's folders: the data folder and the per-user data folder of the settings.
 StorageConfig DefaultStorageConfig();
 
-// Sets up storage for every thread; returns "" or the Spanish reason for refusing the folders.
+// Sets up storage for every thread; returns "" or the Spanish reason for refusing the folders
+// or the server setting (CheckServerSetting; the checked string is the one kept).
 // Threads that already have a connection open a new one on their next operation. Storage that
 // is used before it is set up takes DefaultStorageConfig().
 std::string ConfigureStorage(const StorageConfig& config);

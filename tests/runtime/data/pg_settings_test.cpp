@@ -166,6 +166,13 @@ TEST_F(ServerSettingTest, ReadFromTheDataFoldersIniAndNoneWhenAbsentOrBlank) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(DefaultStorageConfig().server, c.expected.value_or(""));
   }
+  // The folder asked about, not the process's data folder; its INI's name in any case.
+  const auto other = folders.Root() / "otra";
+  std::filesystem::create_directories(other);
+  WriteFile(other / "prueba.ini", "[Datos]\nServidor=dbname=otra\n");
+  std::string error;
+  EXPECT_EQ(ServerSetting(other.string(), &error), "dbname=otra");
+  EXPECT_EQ(error, "");
 }
 
 TEST_F(ServerSettingTest, ConfigureStorageUsesTheCheckedStringAndRefusesABadOne) {
