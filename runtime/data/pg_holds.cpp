@@ -243,7 +243,7 @@ bool PgConnection::Hold(const TableSpec& spec, std::int64_t position, const Owne
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kTakeOverWaitMs);
   bool took_over = false;
-  for (;;) {
+  for (int attempt = 1;; ++attempt) {
     Result r = Query(lock, Params().Int4(key.first).Int4(key.second), status);
     if (!r) return false;
     if (Flag(r, 0, 0)) {
@@ -258,9 +258,9 @@ bool PgConnection::Hold(const TableSpec& spec, std::int64_t position, const Owne
     }
     auto holder = HolderOf(key, status);
     if (!status.ok()) return false;
-    if (!holder) {  // let go in between: tried once more
-      took_over = true;
-      continue;
+    if (!holder) {  // let go in between, and maybe taken again: tried once more
+      if (attempt < 2) continue;
+      break;
     }
     if (!Stale(*holder, recovery_seconds)) {
       status = holder->owner && holder->owner->host == ThisHost()

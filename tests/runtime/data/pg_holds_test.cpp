@@ -110,6 +110,41 @@ class PgHoldsTest : public ::testing::Test {
   std::unique_ptr<pg::PgConnection> a_, b_;
 };
 
+// ---- who a session is ---------------------------------------------------------------------------
+
+TEST_F(PgHoldsTest, EachSessionNamesItsOwnerInAWayOtherStationsReadBack) {
+  Status status;
+  pg::Result r = a_->Query("SELECT current_setting('application_name')", status);
+  ASSERT_TRUE(r) << status.file_text;
+  auto me = pg::ParseSessionName(r.Text(0, 0));
+  ASSERT_TRUE(me) << r.Text(0, 0);
+  EXPECT_EQ(me->host, pg::ThisHost());
+  EXPECT_EQ(me->process, ProcessIdentity());
+  EXPECT_EQ(me->thread, a_->owner().thread);
+
+  struct Case {
+    std::string name;
+    bool ours;
+  };
+  const Case cases[] = {
+      {pg::SessionName({"123:456", 7}), true},
+      {"merix|7|123:456|otra-estacion", true},
+      {"psql", false},
+      {"merix|siete|123:456|h", false},
+      {"merix|7|123:456", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_LE(k.name.size(), 63u);
+    auto o = pg::ParseSessionName(k.name);
+    ASSERT_EQ(o.has_value(), k.ours);
+    if (o) {
+      EXPECT_EQ(o->process, "123:456");
+      EXPECT_EQ(o->thread, 7);
+    }
+  }
+}
+
 // ---- holds between two connections -------------------------------------------------------------
 
 TEST_F(PgHoldsTest, AHoldIsTheSessionsUntilItLetsGoOnce) {
