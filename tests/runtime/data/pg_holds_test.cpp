@@ -301,6 +301,35 @@ TEST_F(PgHoldsTest, ADeadHolderWhoseConnectionLivesKeepsItsHoldForTheRecoveryTim
   }
 }
 
+// A station whose role may not end the dead holder's session (another role's, a superuser's) keeps
+// away from the record and says why.
+TEST_F(PgHoldsTest, ADeadHolderThatMayNotBeEndedKeepsItsHoldAndTheRefusalSaysWhy) {
+  Status status;
+  pg::Result db = a_->Query("SELECT current_database()", status);
+  ASSERT_TRUE(db) << status.file_text;
+  const std::string role = std::string(db.Text(0, 0)) + "_sin_senal";
+  ASSERT_TRUE(a_->Exec("CREATE ROLE " + role +
+                           " LOGIN IN ROLE pg_read_all_stats; GRANT ALL ON "
+                           "DATABASE " +
+                           std::string(db.Text(0, 0)) + " TO " + role +
+                           "; GRANT ALL ON SCHEMA merix TO " + role +
+                           "; GRANT ALL ON ALL TABLES IN SCHEMA merix TO " + role +
+                           "; GRANT ALL ON ALL SEQUENCES IN SCHEMA merix TO " + role,
+                       status))
+      << status.file_text;
+  FakeStation holder(server_, NameOf(kDeadHere));
+  ASSERT_TRUE(holder.Run("SELECT pg_advisory_lock(" + std::to_string(Id(Spec())) + ", 1)"));
+  auto weak = Connect(server_ + " user=" + role);
+  ASSERT_TRUE(weak);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kRecovery * 1000 + 200));
+  EXPECT_EQ(Who(*weak, 1), HolderState::kDead);
+  EXPECT_FALSE(Hold(*weak, 1, status));
+  EXPECT_EQ(status.code, kRecordHeld);
+  EXPECT_NE(status.file_text.find("no se pudo cortar su conexión"), std::string::npos)
+      << status.file_text;
+  EXPECT_TRUE(holder.Alive());
+}
+
 // A closed connection frees its holds at once: the server ends the session's locks with it, and
 // the connection that lost its session says so and is opened anew.
 TEST_F(PgHoldsTest, AClosedConnectionFreesItsHoldsAtOnce) {
