@@ -188,7 +188,8 @@ Status PgConnection::ConnectionLost() const {
   return Status::Error(
       kDriverError, 0,
       "Se perdió la conexión con el servidor de datos: " + std::string(PQerrorMessage(conn_)) +
-          " Lo que se estaba grabando no quedó grabado.");
+          " Lo que se estaba grabando no quedó grabado, y las retenciones de registros de esta "
+          "estación se perdieron: otras estaciones ya pueden cambiar esos registros.");
 }
 
 Status PgConnection::ErrorFrom(const PGresult* r) const {
@@ -319,10 +320,11 @@ bool PgConnection::PrepareSchema(Status& status) {
                   "nombre)); CREATE TABLE IF NOT EXISTS " +
                   s +
                   "merix_aperturas(tabla text, proceso text, hilo integer, manejador bigint, "
-                  "modo integer, sesion integer); CREATE TABLE IF NOT EXISTS " +
+                  "modo integer, sesion integer, inicio timestamptz); CREATE TABLE IF NOT "
+                  "EXISTS " +
                   s +
                   "merix_primados(tabla text, fila bigint, proceso text, hilo integer, sesion "
-                  "integer, PRIMARY KEY(tabla, fila)); COMMIT",
+                  "integer, inicio timestamptz, PRIMARY KEY(tabla, fila)); COMMIT",
               status) ||
          (Exec("ROLLBACK", status), false);
 }
@@ -500,7 +502,19 @@ Connection::Settings PgConnection::TableSettings(const TableSpec& spec, Status& 
 }  // namespace pg
 
 std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status& status) {
-  PGconn* conn = PQconnectdb(config.server.c_str());
+  // Keepalives, so that a station that loses its network is noticed (and its holds end) within
+  // minutes rather than hours; the connection string may set its own. The session names its
+  // owner last, so that nothing overrides it (pg_holds.cpp reads it back).
+  const std::string name = pg::SessionName(ThreadOwner());
+  const char* keys[] = {"keepalives",
+                        "keepalives_idle",
+                        "keepalives_interval",
+                        "keepalives_count",
+                        "dbname",
+                        "application_name",
+                        nullptr};
+  const char* values[] = {"1", "60", "10", "6", config.server.c_str(), name.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string reason = conn ? PQerrorMessage(conn) : "sin memoria";
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
@@ -513,9 +527,13 @@ std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status
   PQsetNoticeProcessor(
       conn, [](void*, const char*) {}, nullptr);
   auto connection = std::make_unique<pg::PgConnection>(conn, config);
-  // Our sessions never end for being idle; texts travel as UTF-8.
+  connection->SetOwner(ThreadOwner());
+  // Our sessions never end for being idle, but the server probes a silent station's connection
+  // and ends it when the station is gone; texts travel as UTF-8.
   if (!connection->Exec("SET idle_session_timeout = 0; SET idle_in_transaction_session_timeout = "
-                        "0; SET client_encoding = 'UTF8'; SET lock_timeout = " +
+                        "0; SET tcp_keepalives_idle = 60; SET tcp_keepalives_interval = 10; SET "
+                        "tcp_keepalives_count = 6; SET client_encoding = 'UTF8'; SET "
+                        "lock_timeout = " +
                             std::to_string(std::max(1, config.busy_timeout_ms)),
                         status) ||
       !connection->PrepareSchema(status))
