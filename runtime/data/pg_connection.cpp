@@ -237,12 +237,14 @@ Result PgConnection::Run(const std::string& sql, const Params& params, Status& s
   return r;
 }
 
-// The statement behind a savepoint, in one round trip: SAVEPOINT, the statement, RELEASE, then a
-// sync. When the statement fails, the server skips the rest up to the sync, and ROLLBACK TO
-// SAVEPOINT puts the transaction back as it was before the statement.
+// The statement behind a savepoint, in one round trip: SAVEPOINT, the statement's preparation
+// the first time, the statement, RELEASE, then a sync. When the preparation or the statement
+// fails, the server skips the rest up to the sync, and ROLLBACK TO SAVEPOINT puts the transaction
+// back as it was before the statement.
 Result PgConnection::RunGuarded(const std::string& sql, const Params& params, Status& status) {
-  const std::string& name = Prepared(sql, params, status);
-  if (name.empty()) return Result();
+  auto known = prepared_.find(sql);
+  const bool prepare = known == prepared_.end();
+  const std::string name = prepare ? "s" + std::to_string(prepared_.size() + 1) : known->second;
   if (PQenterPipelineMode(conn_) != 1) {
     status = ConnectionLost();
     return Result();
@@ -250,32 +252,35 @@ Result PgConnection::RunGuarded(const std::string& sql, const Params& params, St
   auto values = params.Values();
   bool sent =
       PQsendQueryParams(conn_, "SAVEPOINT merix_paso", 0, nullptr, nullptr, nullptr, nullptr, 1) &&
+      (!prepare ||
+       PQsendPrepare(conn_, name.c_str(), sql.c_str(), params.size(), params.Types())) &&
       PQsendQueryPrepared(conn_, name.c_str(), params.size(), values.data(), params.Lengths(),
                           params.Formats(), 1) &&
       PQsendQueryParams(conn_, "RELEASE SAVEPOINT merix_paso", 0, nullptr, nullptr, nullptr,
                         nullptr, 1) &&
       PQpipelineSync(conn_);
+  const int statement_at = prepare ? 2 : 1;
   Result statement;
   Status failed;
-  bool aborted = false;
-  // Results: one per query (each followed by a null), then the sync's.
-  for (int query = 0; sent && query < 4; ++query) {
-    PGresult* r = nullptr;
-    while ((r = PQgetResult(conn_)) != nullptr) {
+  bool aborted = false, prepared = false, synced = false;
+  // Results: one or more per query, each query's followed by a null, then the sync's.
+  for (int query = 0; sent && !synced && PQstatus(conn_) != CONNECTION_BAD; ++query) {
+    while (PGresult* r = PQgetResult(conn_)) {
       Result held(r);
       const auto s = PQresultStatus(r);
       if (s == PGRES_PIPELINE_SYNC) {
-        query = 4;
+        synced = true;
         break;
       }
       if (s == PGRES_FATAL_ERROR && failed.ok()) failed = ErrorFrom(r);
       if (s == PGRES_PIPELINE_ABORTED) aborted = true;
-      if (query == 1 && (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK))
+      if (prepare && query == 1 && s == PGRES_COMMAND_OK) prepared = true;
+      if (query == statement_at && (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK))
         statement = std::move(held);
     }
-    if (PQstatus(conn_) == CONNECTION_BAD) break;
   }
   PQexitPipelineMode(conn_);
+  if (prepared) prepared_.emplace(sql, name);
   if (!sent || PQstatus(conn_) == CONNECTION_BAD) {
     status = ConnectionLost();
     return Result();
@@ -397,7 +402,10 @@ bool PgConnection::Begin(int timeout_ms, Status& status) {
 
 bool PgConnection::EndTransaction(const char* sql, Status& status) {
   Result r(PQexec(conn_, sql));
-  if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
+  const bool ok = PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+  // A file's number registered by a transaction that did not last is not the server's.
+  if (!ok || std::strcmp(sql, "COMMIT") != 0) table_ids_.clear();
+  if (ok) return true;
   status = ErrorFrom(r.get());
   return false;
 }
