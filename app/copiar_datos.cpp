@@ -5,6 +5,7 @@
 
 #include "dictionary/archivos.h"
 #include "runtime/data/copy_data.h"
+#include "runtime/data/pg_settings.h"
 #include "runtime/data/sealed.h"
 
 namespace merix::app {
@@ -34,7 +35,12 @@ int CopiarDatos(const std::string& destino, std::ostream& salida, std::ostream& 
   rt::StorageConfig hacia = origen;
   const bool servidor = destino.find('=') != std::string::npos || destino.rfind("postgres", 0) == 0;
   if (servidor) {
-    hacia.server = destino;
+    const rt::CheckedServer comprobado = rt::CheckServerSetting(destino);
+    if (!comprobado) {
+      errores << comprobado.error << '\n';
+      return 1;
+    }
+    hacia.server = comprobado.conninfo;
   } else {
     std::error_code error;
     const auto carpeta = std::filesystem::absolute(destino, error);

@@ -207,7 +207,7 @@ class VentanaProgreso : public services::CommonWindow {
       Anuncia("Packing File", 0);
       Compacta(a, f);
     } else {
-      siguen.push_back([this, &f] { LiberaDesde(f); });
+      siguen.push_back([this, &a, &f] { LiberaDesde(a, f); });
     }
     siguen.push_back([this, &a, &f] {
       Cuenta(a, f);
@@ -308,22 +308,29 @@ class VentanaProgreso : public services::CommonWindow {
   }
 
   // Release: every record read in file order; a record another holds is held and released here,
-  // which frees it. A hold of a process that has ended is taken over at once.
-  void LiberaDesde(rt::DataFile& f) {
+  // which frees it. A hold of a process that has ended is taken over at once. A hold that cannot
+  // be taken (on a database server, one of another station that still runs, or seems to) is not
+  // freed, and the walk says so at the file's end with the storage's reason.
+  void LiberaDesde(ArchivoMantenido& a, rt::DataFile& f) {
     recuperacion_ = f.Send("Recover=1");
     f.Send("IGNORESTATUS=ON");
     total_ = f.Records();
     leidos_ = 0;
+    sin_liberar_ = 0;
     f.Set();
-    pasos_.push_front([this, &f] { Lote(f); });
+    pasos_.push_front([this, &a, &f] { Lote(a, f); });
   }
 
-  void Lote(rt::DataFile& f) {
+  void Lote(ArchivoMantenido& a, rt::DataFile& f) {
     Anuncia("Releasing Records", total_ > 0 ? static_cast<int>(leidos_ * 100 / total_) : 0);
     for (int n = 0; n < kLote; ++n) {
       if (!f.Next()) {
         f.Send("Recover=" + recuperacion_);
         f.Send("IGNORESTATUS=OFF");
+        if (sin_liberar_ > 0)
+          rt::Message("No se pudieron liberar " + std::to_string(sin_liberar_) + " registros de " +
+                          a.etiqueta + ":|" + motivo_,
+                      "Error", rt::kIconAsterisk, rt::button::Ok);
         return;
       }
       ++leidos_;
@@ -334,10 +341,15 @@ class VentanaProgreso : public services::CommonWindow {
       if (muerto) f.Send("Recover=0");
       rt::FilePosition p = f.Position();
       f.Hold();
-      if (f.Reget(p)) f.Release();
+      if (f.Reget(p)) {
+        f.Release();
+      } else {
+        ++sin_liberar_;
+        motivo_ = rt::FileErrorText().empty() ? TextoError() : rt::FileErrorText();
+      }
       if (muerto) f.Send("Recover=1");
     }
-    pasos_.push_front([this, &f] { Lote(f); });
+    pasos_.push_front([this, &a, &f] { Lote(a, f); });
   }
 
   std::vector<ArchivoMantenido>& archivos_;
@@ -354,6 +366,8 @@ class VentanaProgreso : public services::CommonWindow {
   std::string recuperacion_;
   std::int64_t total_ = 0;
   std::int64_t leidos_ = 0;
+  std::int64_t sin_liberar_ = 0;  // records whose hold Release could not take
+  std::string motivo_;            // and the storage's reason for the last of them
   int archivo_ = 0, accion_texto_ = 0, barra_ = 0, porcentaje_ = 0, quedan_texto_ = 0;
   int cancelar_ = 0;
 };

@@ -188,7 +188,8 @@ Status PgConnection::ConnectionLost() const {
   return Status::Error(
       kDriverError, 0,
       "Se perdió la conexión con el servidor de datos: " + std::string(PQerrorMessage(conn_)) +
-          " Lo que se estaba grabando no quedó grabado.");
+          " Lo que se estaba grabando no quedó grabado, y las retenciones de registros de esta "
+          "estación se perdieron: otras estaciones ya pueden cambiar esos registros.");
 }
 
 Status PgConnection::ErrorFrom(const PGresult* r) const {
@@ -236,12 +237,14 @@ Result PgConnection::Run(const std::string& sql, const Params& params, Status& s
   return r;
 }
 
-// The statement behind a savepoint, in one round trip: SAVEPOINT, the statement, RELEASE, then a
-// sync. When the statement fails, the server skips the rest up to the sync, and ROLLBACK TO
-// SAVEPOINT puts the transaction back as it was before the statement.
+// The statement behind a savepoint, in one round trip: SAVEPOINT, the statement's preparation
+// the first time, the statement, RELEASE, then a sync. When the preparation or the statement
+// fails, the server skips the rest up to the sync, and ROLLBACK TO SAVEPOINT puts the transaction
+// back as it was before the statement.
 Result PgConnection::RunGuarded(const std::string& sql, const Params& params, Status& status) {
-  const std::string& name = Prepared(sql, params, status);
-  if (name.empty()) return Result();
+  auto known = prepared_.find(sql);
+  const bool prepare = known == prepared_.end();
+  const std::string name = prepare ? "s" + std::to_string(prepared_.size() + 1) : known->second;
   if (PQenterPipelineMode(conn_) != 1) {
     status = ConnectionLost();
     return Result();
@@ -249,32 +252,35 @@ Result PgConnection::RunGuarded(const std::string& sql, const Params& params, St
   auto values = params.Values();
   bool sent =
       PQsendQueryParams(conn_, "SAVEPOINT merix_paso", 0, nullptr, nullptr, nullptr, nullptr, 1) &&
+      (!prepare ||
+       PQsendPrepare(conn_, name.c_str(), sql.c_str(), params.size(), params.Types())) &&
       PQsendQueryPrepared(conn_, name.c_str(), params.size(), values.data(), params.Lengths(),
                           params.Formats(), 1) &&
       PQsendQueryParams(conn_, "RELEASE SAVEPOINT merix_paso", 0, nullptr, nullptr, nullptr,
                         nullptr, 1) &&
       PQpipelineSync(conn_);
+  const int statement_at = prepare ? 2 : 1;
   Result statement;
   Status failed;
-  bool aborted = false;
-  // Results: one per query (each followed by a null), then the sync's.
-  for (int query = 0; sent && query < 4; ++query) {
-    PGresult* r = nullptr;
-    while ((r = PQgetResult(conn_)) != nullptr) {
+  bool aborted = false, prepared = false, synced = false;
+  // Results: one or more per query, each query's followed by a null, then the sync's.
+  for (int query = 0; sent && !synced && PQstatus(conn_) != CONNECTION_BAD; ++query) {
+    while (PGresult* r = PQgetResult(conn_)) {
       Result held(r);
       const auto s = PQresultStatus(r);
       if (s == PGRES_PIPELINE_SYNC) {
-        query = 4;
+        synced = true;
         break;
       }
       if (s == PGRES_FATAL_ERROR && failed.ok()) failed = ErrorFrom(r);
       if (s == PGRES_PIPELINE_ABORTED) aborted = true;
-      if (query == 1 && (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK))
+      if (prepare && query == 1 && s == PGRES_COMMAND_OK) prepared = true;
+      if (query == statement_at && (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK))
         statement = std::move(held);
     }
-    if (PQstatus(conn_) == CONNECTION_BAD) break;
   }
   PQexitPipelineMode(conn_);
+  if (prepared) prepared_.emplace(sql, name);
   if (!sent || PQstatus(conn_) == CONNECTION_BAD) {
     status = ConnectionLost();
     return Result();
@@ -319,10 +325,11 @@ bool PgConnection::PrepareSchema(Status& status) {
                   "nombre)); CREATE TABLE IF NOT EXISTS " +
                   s +
                   "merix_aperturas(tabla text, proceso text, hilo integer, manejador bigint, "
-                  "modo integer, sesion integer); CREATE TABLE IF NOT EXISTS " +
+                  "modo integer, sesion integer, inicio timestamptz); CREATE TABLE IF NOT "
+                  "EXISTS " +
                   s +
                   "merix_primados(tabla text, fila bigint, proceso text, hilo integer, sesion "
-                  "integer, PRIMARY KEY(tabla, fila)); COMMIT",
+                  "integer, inicio timestamptz, PRIMARY KEY(tabla, fila)); COMMIT",
               status) ||
          (Exec("ROLLBACK", status), false);
 }
@@ -395,7 +402,10 @@ bool PgConnection::Begin(int timeout_ms, Status& status) {
 
 bool PgConnection::EndTransaction(const char* sql, Status& status) {
   Result r(PQexec(conn_, sql));
-  if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
+  const bool ok = PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+  // A file's number registered by a transaction that did not last is not the server's.
+  if (!ok || std::strcmp(sql, "COMMIT") != 0) table_ids_.clear();
+  if (ok) return true;
   status = ErrorFrom(r.get());
   return false;
 }
@@ -500,7 +510,19 @@ Connection::Settings PgConnection::TableSettings(const TableSpec& spec, Status& 
 }  // namespace pg
 
 std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status& status) {
-  PGconn* conn = PQconnectdb(config.server.c_str());
+  // Keepalives, so that a station that loses its network is noticed (and its holds end) within
+  // minutes rather than hours; the connection string may set its own. The session names its
+  // owner last, so that nothing overrides it (pg_holds.cpp reads it back).
+  const std::string name = pg::SessionName(ThreadOwner());
+  const char* keys[] = {"keepalives",
+                        "keepalives_idle",
+                        "keepalives_interval",
+                        "keepalives_count",
+                        "dbname",
+                        "application_name",
+                        nullptr};
+  const char* values[] = {"1", "60", "10", "6", config.server.c_str(), name.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string reason = conn ? PQerrorMessage(conn) : "sin memoria";
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
@@ -513,9 +535,13 @@ std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status
   PQsetNoticeProcessor(
       conn, [](void*, const char*) {}, nullptr);
   auto connection = std::make_unique<pg::PgConnection>(conn, config);
-  // Our sessions never end for being idle; texts travel as UTF-8.
+  connection->SetOwner(ThreadOwner());
+  // Our sessions never end for being idle, but the server probes a silent station's connection
+  // and ends it when the station is gone; texts travel as UTF-8.
   if (!connection->Exec("SET idle_session_timeout = 0; SET idle_in_transaction_session_timeout = "
-                        "0; SET client_encoding = 'UTF8'; SET lock_timeout = " +
+                        "0; SET tcp_keepalives_idle = 60; SET tcp_keepalives_interval = 10; SET "
+                        "tcp_keepalives_count = 6; SET client_encoding = 'UTF8'; SET "
+                        "lock_timeout = " +
                             std::to_string(std::max(1, config.busy_timeout_ms)),
                         status) ||
       !connection->PrepareSchema(status))

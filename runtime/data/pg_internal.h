@@ -11,8 +11,11 @@
 //     hold keys) and the collation version its sort keys were built under;
 //   - merix_ajustes (tabla, nombre, valor): per-file settings (the sealed files' salt and check);
 //   - merix_aperturas and merix_primados: opens with their sharing modes, and primed records,
-//     each naming the server session (pid) that made it, so that a dead session's are dropped.
-// Record holds are session advisory locks keyed (table id, position) (pg_holds.cpp).
+//     each naming the server session that made it (its pid and start, "sesion" and "inicio", so
+//     that a reused pid is not taken for a live session), so that a dead session's are dropped.
+// Record holds are session advisory locks keyed (table id, position) (pg_holds.cpp). Every
+// session names its owner in application_name (SessionName), which is how a station reads who
+// holds a record.
 //
 // Writers: every write runs inside a transaction that first takes the data set's writer lock (a
 // transaction advisory lock) within the wait Begin allows, so that writers follow one another as
@@ -26,6 +29,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,6 +100,20 @@ class Result {
   PGresult* r_ = nullptr;
 };
 
+// The owner a session names in its application_name: "merix|<thread>|<pid:start>|<host>",
+// at most 63 bytes (a host name that does not fit, or is not plain ASCII, is cut and marked with
+// a digest of the whole, ThisHost()).
+std::string SessionName(const Owner& owner);
+struct SessionOwner {
+  std::string host;
+  std::string process;
+  int thread = 0;
+};
+// The owner that a session's application_name names, nullopt for a session that is not ours.
+std::optional<SessionOwner> ParseSessionName(std::string_view name);
+// This computer as SessionName writes it.
+const std::string& ThisHost();
+
 class PgConnection final : public Connection {
  public:
   PgConnection(PGconn* conn, const StorageConfig& config);
@@ -152,6 +171,9 @@ class PgConnection final : public Connection {
   bool InTransaction() const override { return in_transaction_; }
   bool WriteAtomically(Status& status, const std::function<bool()>& body) override;
   void ParkReads() override;
+  // A connection the server dropped (or that lost its network) is opened anew on the next use;
+  // every hold of the old session is gone by then.
+  bool Outdated() const override { return PQstatus(conn_) == CONNECTION_BAD; }
 
   // --- Tables (pg_tables.cpp, pg_table.cpp) ---
   bool TableExists(const TableSpec& spec, Status& status) override;
@@ -198,6 +220,15 @@ class PgConnection final : public Connection {
   Result RunGuarded(const std::string& sql, const Params& params, Status& status);
   const std::string& Prepared(const std::string& sql, const Params& params, Status& status);
   bool EndTransaction(const char* sql, Status& status);
+  // Holds (pg_holds.cpp).
+  struct Holder;
+  using HoldKey = std::pair<std::int32_t, std::int32_t>;  // (table id, position)
+  bool KeyOf(const TableSpec& spec, std::int64_t position, HoldKey& key, Status& status);
+  std::optional<Holder> HolderOf(const HoldKey& key, Status& status);
+  bool Stale(const Holder& holder, int recovery_seconds) const;
+  bool TakeOver(const Holder& holder, Status& status);
+  void SettleHolds();
+  bool FreshActivity(Status& status);
 
   PGconn* conn_;
   StorageConfig config_;
@@ -208,6 +239,10 @@ class PgConnection final : public Connection {
   bool in_transaction_ = false;   // Begin'd by the program
   bool own_transaction_ = false;  // opened by Writing for one operation
   bool wrote_data_ = false, wrote_work_ = false, mixed_ = false;
+  std::set<HoldKey> holds_;  // this session's advisory locks, each taken once
+  // Locks kept through a rollback for the files to take again (ReleaseThread with holds_only);
+  // those no file takes again are let go at the next call on holds.
+  std::set<HoldKey> kept_;
 };
 
 }  // namespace merix::rt::pg

@@ -3,9 +3,11 @@
 #include <sys/vfs.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
+#include "runtime/data/pg_settings.h"
 #include "runtime/data/process.h"
 #include "runtime/settings/identity.h"
 #include "runtime/settings/paths.h"
@@ -78,10 +80,20 @@ std::string NetworkFolderRefusal(const std::string& folder) {
   return {};
 }
 
-std::string ConfigureStorage(const StorageConfig& config) {
+std::string ConfigureStorage(const StorageConfig& given) {
+  StorageConfig config = given;
+  if (!config.server_error.empty()) return config.server_error;
+  if (!config.server.empty()) {
+    CheckedServer server = CheckServerSetting(config.server);
+    if (!server) return server.error;
+    config.server = server.conninfo;
+  }
   for (const auto* folder : {&config.data_folder, &config.work_folder}) {
     if (folder->empty()) continue;
     auto refusal = NetworkFolderRefusal(*folder);
+    // With a server the data folder holds no database: on a network drive it only has to be there.
+    std::error_code ec;
+    if (!FolderMustBeLocal(config, *folder) && std::filesystem::is_directory(*folder, ec)) continue;
     if (!refusal.empty()) return refusal;
   }
   if (config.data_folder.empty()) return "No se indicó la carpeta de datos.";
@@ -153,7 +165,9 @@ std::string ResolveDiskPath(const std::string& disk_name, std::string* error) {
 }
 
 StorageConfig DefaultStorageConfig() {
-  return StorageConfig{DataFolderText(), PathText(UserDataFolder()), 5000, {}};
+  StorageConfig config{DataFolderText(), PathText(UserDataFolder()), 5000, {}, {}};
+  config.server = ServerSetting(config.data_folder, &config.server_error).value_or("");
+  return config;
 }
 
 Owner ThreadOwner() {

@@ -4,7 +4,8 @@
 // first use and closed when the thread ends.
 //
 // Storage is refused on a network file system: the databases run in WAL mode, whose shared
-// memory works only among processes of one host.
+// memory works only among processes of one host. When a server holds the data files (the data
+// folder's server setting, pg_settings.h), only the work folder must be local.
 #pragma once
 
 #include <memory>
@@ -22,12 +23,16 @@ struct StorageConfig {
   // A database server's connection string: when set, the data files live on that server and only
   // the work files stay in the work folder.
   std::string server;
+  // Why the data folder's server setting could not be read (DefaultStorageConfig); storage is
+  // then refused with it rather than falling back to a database of its own in the data folder.
+  std::string server_error;
 };
 
 // The program's folders: the data folder and the per-user data folder of the settings.
 StorageConfig DefaultStorageConfig();
 
-// Sets up storage for every thread; returns "" or the Spanish reason for refusing the folders.
+// Sets up storage for every thread; returns "" or the Spanish reason for refusing the folders
+// or the server setting (CheckServerSetting; the checked string is the one kept).
 // Threads that already have a connection open a new one on their next operation. Storage that
 // is used before it is set up takes DefaultStorageConfig().
 std::string ConfigureStorage(const StorageConfig& config);

@@ -3,7 +3,9 @@
 #include "runtime/export/cells.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/date.h"
 #include "runtime/core/picture.h"
@@ -25,6 +27,21 @@ int DecodeOne(std::string_view s, std::size_t i, char32_t& cp) {
   static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return n;
+}
+
+// Where the run of printable ASCII characters (0x20 to 0x7E) from `i` ends, looked at eight
+// bytes at a time; it may stop short of the run's end, never past it.
+std::size_t PrintableAsciiUpTo(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  while (i + 8 <= s.size()) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    std::uint64_t del = x ^ (kOnes * 0x7F);
+    // Bytes of 0x80 and up, below 0x20 or equal to 0x7F (the usual test for a byte below n).
+    if ((x | ((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del)) & kHigh) break;
+    i += 8;
+  }
+  return i;
 }
 
 bool Forbidden(char32_t cp) {
@@ -55,13 +72,31 @@ void Fresh(Cell& cell) {
   cell.day = 0;
 }
 
+// Whether `value`, read from `shown` by QuickNumber, is written back as exactly `shown`. Texts of
+// one shape (the digits 1-9 masked, zeros and every other character kept) hold values of one
+// sign, with as many digits and zeros in the same places: the picture lays them all out alike,
+// so what one of them gave answers for the others.
+bool WritesBack(const core::Decimal& value, std::string_view shown, std::string_view picture,
+                CellMemo& memo) {
+  std::string& shape = memo.shape;
+  shape.assign(shown);
+  for (char& ch : shape)
+    if (ch >= '1' && ch <= '9') ch = '9';
+  if (auto it = memo.number_shapes.find(std::string_view(shape)); it != memo.number_shapes.end())
+    return it->second;
+  bool same = core::FormatPicture(value, picture) == shown;
+  if (memo.number_shapes.size() < CellMemo::kMostRemembered)
+    memo.number_shapes.emplace(shape, same);
+  return same;
+}
+
 // The common case of a number cell, read without the picture engine's general reader: the text
 // as the picture itself writes it, an optional "-", digits in groups and, with decimals, the last
 // mark followed by exactly that many digits. The value is taken only when the picture writes it
 // back as exactly `shown`; since every formatted value reads back to itself, that is the value
 // (and the places) the general reader would give. nullopt: let the general reader decide.
 std::optional<core::Decimal> QuickNumber(std::string_view shown, std::string_view trimmed,
-                                         std::string_view picture, int places) {
+                                         std::string_view picture, int places, CellMemo& memo) {
   std::string_view t = trimmed;
   bool negative = !t.empty() && t.front() == '-';
   if (negative) t.remove_prefix(1);
@@ -96,7 +131,7 @@ std::optional<core::Decimal> QuickNumber(std::string_view shown, std::string_vie
     if (t[i] < '0' || t[i] > '9' || !digit(t[i])) return std::nullopt;
   std::optional<core::Decimal> v = core::Decimal::FromUnits(units, places);
   if (negative) v = -*v;
-  if (core::FormatPicture(*v, picture) != shown) return std::nullopt;
+  if (!WritesBack(*v, shown, picture, memo)) return std::nullopt;
   return v;
 }
 
@@ -109,31 +144,41 @@ std::string CleanText(std::string_view text) {
 }
 
 void CleanText(std::string_view text, std::string& out) {
-  // Most texts are plain printable ASCII, which needs no decoding.
-  bool plain = true;
-  for (char ch : text) {
-    auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b >= 0x7F) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
-    out.assign(text);
-    return;
-  }
+  // Runs of characters that stay go in whole; most texts are one such run.
   out.clear();
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    int n = DecodeOne(text, i, cp);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
+  std::size_t run = 0, i = 0;
+  auto cut = [&](std::size_t to) { out.append(text.substr(run, to - run)); };
+  while (i < text.size()) {
+    i = PrintableAsciiUpTo(text, i);
+    if (i >= text.size()) break;
+    auto b = static_cast<unsigned char>(text[i]);
+    if ((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r') {
       ++i;
       continue;
     }
-    if (!Forbidden(cp)) out.append(text.substr(i, static_cast<std::size_t>(n)));
-    i += static_cast<std::size_t>(n);
+    // A letter of two bytes (the Spanish ones) stays unless it is a C1 control character.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size()) {
+      auto c = static_cast<unsigned char>(text[i + 1]);
+      if ((c & 0xC0) == 0x80 && (b != 0xC2 || c >= 0xA0)) {
+        i += 2;
+        continue;
+      }
+    }
+    char32_t cp = 0;
+    int n = b < 0x80 ? 0 : DecodeOne(text, i, cp);
+    if (n > 0 && !Forbidden(cp)) {
+      i += static_cast<std::size_t>(n);
+      continue;
+    }
+    cut(i);
+    if (b >= 0x80 && n == 0) out += "\xEF\xBF\xBD";  // not UTF-8
+    i += n > 0 ? static_cast<std::size_t>(n) : 1;
+    run = i;
+  }
+  if (run == 0) {
+    out.assign(text);
+  } else {
+    cut(text.size());
   }
 }
 
@@ -183,7 +228,8 @@ void ReadCell(std::string_view text, std::string_view picture, const ColumnKind&
     return;
   }
   if (kind.number) {
-    std::optional<core::Decimal> v = QuickNumber(cell.text, trimmed, picture, kind.places);
+    std::optional<core::Decimal> v =
+        QuickNumber(cell.text, trimmed, picture, kind.places, kind.memo);
     if (!v) {
       core::Deformatted d = core::DeformatPicture(trimmed, picture);
       if (d) v = d.value->AsDecimal();
@@ -194,9 +240,16 @@ void ReadCell(std::string_view text, std::string_view picture, const ColumnKind&
     TrimInPlace(cell.text);
     return;
   }
-  core::Deformatted d = core::DeformatPicture(trimmed, picture);
-  if (!d) return;
-  std::optional<std::int64_t> day = d.value->AsInteger();
+  // Dates repeat from row to row: each text is read through the picture once.
+  std::optional<std::int64_t> day;
+  auto& dates = kind.memo.dates;
+  if (auto it = dates.find(trimmed); it != dates.end()) {
+    day = it->second;
+  } else {
+    core::Deformatted d = core::DeformatPicture(trimmed, picture);
+    if (d) day = d.value->AsInteger();
+    if (dates.size() < CellMemo::kMostRemembered) dates.emplace(std::string(trimmed), day);
+  }
   if (!day) return;
   TrimInPlace(cell.text);
   if (*day == 0) {

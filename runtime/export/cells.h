@@ -3,11 +3,14 @@
 // implements. Details of the export library; callers use export.h.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/core/decimal.h"
@@ -34,11 +37,29 @@ struct Cell {
   long day = 0;          // kDate: the day number
 };
 
+// What a column has learnt of its texts while reading them (ReadCell), so that a text like one
+// already read is not put through the picture engine again: whether a number of each shape (its
+// text with the digits 1-9 masked) reads back as the picture writes it, and the day each date
+// text reads as. Each holds at most kMostRemembered entries; past that, texts are read in full.
+struct CellMemo {
+  static constexpr std::size_t kMostRemembered = 4096;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, bool, Hash, std::equal_to<>> number_shapes;
+  // nullopt: the text does not read as a date.
+  std::unordered_map<std::string, std::optional<std::int64_t>, Hash, std::equal_to<>> dates;
+  std::string shape;  // room for the shape being looked up
+};
+
 // How a column's picture reads its cells.
 struct ColumnKind {
   bool number = false;  // "@n": numeric cells
   bool date = false;    // "@d": date cells
   int places = 0;       // a number picture's decimals
+  // Only for the one picture the kind was made for (each copy learns on its own).
+  mutable CellMemo memo;
 };
 ColumnKind KindOf(std::string_view picture);
 

@@ -14,6 +14,7 @@
 //   </exportacion>
 // n and columna count the exported columns from 1; <totales> holds the totalled columns only
 // and is left out when none is. Values are the display texts.
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -58,6 +59,7 @@ class TextWriter : public FormatWriter {
  public:
   core::Outcome Begin(const ExportLayout& layout, const std::filesystem::path& file) override {
     sep_ = layout.separator;
+    MarkSpecial();
     if (core::Outcome o = out_.Open(file); !o) return o;
     std::vector<std::string> titles;
     for (const ExportColumn& c : layout.columns) titles.push_back(CleanText(c.title));
@@ -109,9 +111,16 @@ class TextWriter : public FormatWriter {
       return (!sep_.empty() && f.find(sep_) != std::string::npos) ||
              f.find_first_of("\"\r\n") != std::string::npos;
     for (char ch : f)
-      if (ch == sep_[0] || ch == '"' || ch == '\r' || ch == '\n') return true;
+      if (special_[static_cast<unsigned char>(ch)]) return true;
     return false;
   }
+  // The characters that make a field quoted, for a one-character separator.
+  void MarkSpecial() {
+    special_.fill(false);
+    for (char ch : {'"', '\r', '\n'}) special_[static_cast<unsigned char>(ch)] = true;
+    if (sep_.size() == 1) special_[static_cast<unsigned char>(sep_[0])] = true;
+  }
+  std::array<bool, 256> special_{};
   OutputFile out_;
   std::string sep_;
   std::size_t columns_ = 0;

@@ -2,6 +2,8 @@
 // with the small wait window shown while the request is prepared.
 #include "shell/services/browse_export.h"
 
+#include <utility>
+
 #include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
 #include "runtime/threads/procedures.h"
@@ -49,7 +51,7 @@ bool ExportRowSource::Next(BrowseRow& row) {
     last_ = buffer_.back().position;
     last_record_ = buffer_.back().record;
   }
-  row = buffer_[next_++];
+  row = std::move(buffer_[next_++]);  // each row is handed out once
   return true;
 }
 

@@ -37,11 +37,11 @@ struct Shown {
   std::string text;
 };
 
-class TableAccessTest : public testing::CarpetaDatos {
+class TableAccessTest : public testing::CarpetaDatosEnMotor {
  protected:
   void SetUp() override {
-    CarpetaDatos::SetUp();
-    if (HasFatalFailure()) return;
+    CarpetaDatosEnMotor::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     ErroresGlobales().SetMessageHook([this](const rt::MessageArgs& args) {
       shown_.push_back({args.caption.value_or(""), args.text});
       unsigned answer = answers_.empty() ? rt::button::Ok : answers_.front();
@@ -73,8 +73,13 @@ class TableAccessTest : public testing::CarpetaDatos {
   std::vector<unsigned> answers_;
   std::vector<MessageId> fatal_;
 };
+MERIX_ON_BOTH_BACKENDS(TableAccessTest);
 
-TEST_F(TableAccessTest, PrimingAnEmptyClientesNumbersOneAndAddsTheRecordAtOnce) {
+// A damaged SQLite database file.
+class SqliteTableAccessTest : public TableAccessTest {};
+MERIX_ON_SQLITE_ONLY(SqliteTableAccessTest);
+
+TEST_P(TableAccessTest, PrimingAnEmptyClientesNumbersOneAndAddsTheRecordAtOnce) {
   TableAccess& cli = Access(ClientesDecl());
   ASSERT_TRUE(cli.Open());
   auto& rec = cli.Buffer<ClientesRecord>();
@@ -101,7 +106,7 @@ TEST_F(TableAccessTest, PrimingAnEmptyClientesNumbersOneAndAddsTheRecordAtOnce) 
   EXPECT_TRUE(shown_.empty());
 }
 
-TEST_F(TableAccessTest, SaveDetNumbersItemWithinItsId) {
+TEST_P(TableAccessTest, SaveDetNumbersItemWithinItsId) {
   TableAccess& det = Access(ExpSaveDetDecl());
   ASSERT_TRUE(det.Open());
   auto& rec = det.Buffer<ExpSaveDetRecord>();
@@ -124,7 +129,7 @@ TEST_F(TableAccessTest, SaveDetNumbersItemWithinItsId) {
   }
 }
 
-TEST_F(TableAccessTest, ComprasPrimesItsTypeAndTodayInBothDates) {
+TEST_P(TableAccessTest, ComprasPrimesItsTypeAndTodayInBothDates) {
   TableAccess& cmp = Access(ComprasDecl());
   ASSERT_TRUE(cmp.Open());
   ASSERT_TRUE(cmp.PrepareInsert());
@@ -135,7 +140,7 @@ TEST_F(TableAccessTest, ComprasPrimesItsTypeAndTodayInBothDates) {
   EXPECT_EQ(rec.Fecha_Pago, kToday);
 }
 
-TEST_F(TableAccessTest, CopiaVentasPrimesThroughVentasAndHoldsTheRecordItself) {
+TEST_P(TableAccessTest, CopiaVentasPrimesThroughVentasAndHoldsTheRecordItself) {
   TableAccess& ven = Access(VentasDecl());
   TableAccess& copia = Access(CopiaVentasDecl());
   EXPECT_EQ(copia.Copied(), &ven);
@@ -159,7 +164,7 @@ TEST_F(TableAccessTest, CopiaVentasPrimesThroughVentasAndHoldsTheRecordItself) {
   EXPECT_EQ(ven.File().Records(), 1);
 }
 
-TEST_F(TableAccessTest, FailedRulesShowTheirMessagesAndRefuseTheRecord) {
+TEST_P(TableAccessTest, FailedRulesShowTheirMessagesAndRefuseTheRecord) {
   {
     TableAccess& pro = Access(ProveedoresDecl());
     ASSERT_TRUE(pro.Open());
@@ -260,7 +265,7 @@ TEST_F(TableAccessTest, FailedRulesShowTheirMessagesAndRefuseTheRecord) {
   EXPECT_EQ(Access(ProvinciasDecl()).Buffer<ProvinciasRecord>().Provincia, "a medio cargar");
 }
 
-TEST_F(TableAccessTest, ADuplicateKeyNamesTheKeysDescription) {
+TEST_P(TableAccessTest, ADuplicateKeyNamesTheKeysDescription) {
   TableAccess& tex = Access(NotasDecl());
   ASSERT_TRUE(tex.Open());
   auto& rec = tex.Buffer<NotasRecord>();
@@ -310,7 +315,7 @@ TEST_F(TableAccessTest, ADuplicateKeyNamesTheKeysDescription) {
   EXPECT_EQ(loc.File().Records(), 2);
 }
 
-TEST_F(TableAccessTest, ANumberThatWouldOverflowItsFieldIsRefused) {
+TEST_P(TableAccessTest, ANumberThatWouldOverflowItsFieldIsRefused) {
   TableAccess& prv = Access(ProvinciasDecl());
   ASSERT_TRUE(prv.Open());
   prv.Buffer<ProvinciasRecord>().Cod_Provincia = 32767;
@@ -325,7 +330,7 @@ TEST_F(TableAccessTest, ANumberThatWouldOverflowItsFieldIsRefused) {
             "siguiente no cabe en el campo PRV:Cod_Provincia (máximo 32767).");
 }
 
-TEST_F(TableAccessTest, NumberingTriesThreeTimesThenAsksWhetherToGoOn) {
+TEST_P(TableAccessTest, NumberingTriesThreeTimesThenAsksWhetherToGoOn) {
   TableAccess& prv = Access(ProvinciasDecl());
   prv.open_mode = rt::kReadOnly | rt::kDenyNone;  // every add fails
   ASSERT_TRUE(prv.Open());
@@ -341,7 +346,7 @@ TEST_F(TableAccessTest, NumberingTriesThreeTimesThenAsksWhetherToGoOn) {
   }
 }
 
-TEST_F(TableAccessTest, AChangeIsWrittenInsideATransaction) {
+TEST_P(TableAccessTest, AChangeIsWrittenInsideATransaction) {
   TableAccess& usu = Access(UsuariosDecl());
   ASSERT_TRUE(usu.Open());
   auto& rec = usu.Buffer<UsuariosRecord>();
@@ -375,7 +380,7 @@ TEST_F(TableAccessTest, AChangeIsWrittenInsideATransaction) {
   EXPECT_EQ(shown_[0].caption, "Error de Rango");
 }
 
-TEST_F(TableAccessTest, AChangeThatCannotStartItsTransactionIsNotWritten) {
+TEST_P(TableAccessTest, AChangeThatCannotStartItsTransactionIsNotWritten) {
   TableAccess& usu = Access(UsuariosDecl());
   ASSERT_TRUE(usu.Open());
   ASSERT_TRUE(usu.PrepareInsert());
@@ -410,7 +415,7 @@ TEST_F(TableAccessTest, AChangeThatCannotStartItsTransactionIsNotWritten) {
   Relations(usu.Decl()).CloseAll();
 }
 
-TEST_F(TableAccessTest, AChangeMadeElsewhereSinceTheReadIsShownNotOverwritten) {
+TEST_P(TableAccessTest, AChangeMadeElsewhereSinceTheReadIsShownNotOverwritten) {
   TableAccess& usu = Access(UsuariosDecl());
   ASSERT_TRUE(usu.Open());
   auto& rec = usu.Buffer<UsuariosRecord>();
@@ -439,7 +444,7 @@ TEST_F(TableAccessTest, AChangeMadeElsewhereSinceTheReadIsShownNotOverwritten) {
   EXPECT_EQ(shown_[1].caption, "Registro no Actualizado");
 }
 
-TEST_F(TableAccessTest, DeletingAsksWhenToldAndShowsAFailure) {
+TEST_P(TableAccessTest, DeletingAsksWhenToldAndShowsAFailure) {
   TableAccess& rag = Access(RubrosAgendaDecl());
   ASSERT_TRUE(rag.Open());
   ASSERT_TRUE(rag.PrepareInsert());
@@ -463,7 +468,7 @@ TEST_F(TableAccessTest, DeletingAsksWhenToldAndShowsAFailure) {
   EXPECT_EQ(shown_[2].caption, "Registro no fue Borrado");
 }
 
-TEST_F(TableAccessTest, OpensAreCountedAndTheLastCloseClosesTheFile) {
+TEST_P(TableAccessTest, OpensAreCountedAndTheLastCloseClosesTheFile) {
   TableAccess& prv = Access(ProvinciasDecl());
   ASSERT_TRUE(prv.Open());
   ASSERT_TRUE(prv.Open());
@@ -476,7 +481,7 @@ TEST_F(TableAccessTest, OpensAreCountedAndTheLastCloseClosesTheFile) {
   EXPECT_EQ(prv.UseCount(), 0);
 }
 
-TEST_F(TableAccessTest, AnOpenDeniedWriteAccessWarnsAndGoesOnReadOnly) {
+TEST_P(TableAccessTest, AnOpenDeniedWriteAccessWarnsAndGoesOnReadOnly) {
   std::promise<void> opened, finish;
   std::thread other([&] {
     TableAccess& mine = Access(ProvinciasDecl());
@@ -500,7 +505,7 @@ TEST_F(TableAccessTest, AnOpenDeniedWriteAccessWarnsAndGoesOnReadOnly) {
   EXPECT_TRUE(fatal_.empty());
 }
 
-TEST_F(TableAccessTest, AFileThatCannotBeOpenedEndsTheProgramWithItsMessage) {
+TEST_P(SqliteTableAccessTest, AFileThatCannotBeOpenedEndsTheProgramWithItsMessage) {
   {
     std::ofstream broken(path_ + "/prueba.db", std::ios::binary);
     broken << std::string(4096, 'x');
@@ -514,7 +519,7 @@ TEST_F(TableAccessTest, AFileThatCannotBeOpenedEndsTheProgramWithItsMessage) {
   EXPECT_EQ(shown_[0].text.rfind("Archivo (Provincias) no pudo ser abierto.  Error: ", 0), 0u);
 }
 
-TEST_F(TableAccessTest, ASecondThreadSeesItsOwnBuffers) {
+TEST_P(TableAccessTest, ASecondThreadSeesItsOwnBuffers) {
   TableAccess& cli = Access(ClientesDecl());
   ASSERT_TRUE(cli.Open());
   ASSERT_TRUE(cli.PrepareInsert());

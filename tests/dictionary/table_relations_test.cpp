@@ -34,11 +34,11 @@ struct Shown {
   bool in_transaction = false;
 };
 
-class TableRelationsTest : public testing::CarpetaDatos {
+class TableRelationsTest : public testing::CarpetaDatosEnMotor {
  protected:
   void SetUp() override {
-    CarpetaDatos::SetUp();
-    if (HasFatalFailure()) return;
+    CarpetaDatosEnMotor::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     ErroresGlobales().SetMessageHook([this](const rt::MessageArgs& args) {
       shown_.push_back({args.caption.value_or(""), args.text, rt::InTransaction()});
       unsigned answer = answers_.empty() ? rt::button::Ok : answers_.front();
@@ -85,8 +85,9 @@ class TableRelationsTest : public testing::CarpetaDatos {
   std::vector<Shown> shown_;
   std::vector<unsigned> answers_;
 };
+MERIX_ON_BOTH_BACKENDS(TableRelationsTest);
 
-TEST_F(TableRelationsTest, OpeningVentasOpensTheFilesItsRelationsLeadTo) {
+TEST_P(TableRelationsTest, OpeningVentasOpensTheFilesItsRelationsLeadTo) {
   TableRelations& ven = Relations(VentasDecl());
   ASSERT_TRUE(Access(ClientesDecl()).Open());  // a use the procedure made itself
   ASSERT_TRUE(ven.OpenAll());
@@ -114,7 +115,7 @@ TEST_F(TableRelationsTest, OpeningVentasOpensTheFilesItsRelationsLeadTo) {
   EXPECT_EQ(Access(CopiaVentasDecl()).UseCount(), 0);
 }
 
-TEST_F(TableRelationsTest, DeletingACategoryInUseIsRefusedInsideTheTransaction) {
+TEST_P(TableRelationsTest, DeletingACategoryInUseIsRefusedInsideTheTransaction) {
   Add<CategIVARecord>(CategIVADecl(), [](auto& r) { r.Cod_Iva = 1; });
   Add<CategIVARecord>(CategIVADecl(), [](auto& r) { r.Cod_Iva = 2; });
   Add<ClientesRecord>(ClientesDecl(), [](auto& r) {
@@ -153,7 +154,7 @@ TEST_F(TableRelationsTest, DeletingACategoryInUseIsRefusedInsideTheTransaction) 
   EXPECT_EQ(Access(CategIVADecl()).UseCount(), 2);  // the two Reads' uses: Delete closed its own
 }
 
-TEST_F(TableRelationsTest, DeletionsNameTheFirstRelatedFileFound) {
+TEST_P(TableRelationsTest, DeletionsNameTheFirstRelatedFileFound) {
   Add<LocalidadesRecord>(LocalidadesDecl(), [](auto& r) { r.Cod_Postal = 5000; });
   Add<LocalidadesRecord>(LocalidadesDecl(), [](auto& r) { r.Cod_Postal = 5001; });
   Add<ProveedoresRecord>(ProveedoresDecl(), [](auto& r) {
@@ -222,7 +223,7 @@ TEST_F(TableRelationsTest, DeletionsNameTheFirstRelatedFileFound) {
   }
 }
 
-TEST_F(TableRelationsTest, AProvinceCodeTheLocalitiesCannotHoldIsNotCut) {
+TEST_P(TableRelationsTest, AProvinceCodeTheLocalitiesCannotHoldIsNotCut) {
   for (std::int16_t code : {10, 100})
     Add<ProvinciasRecord>(ProvinciasDecl(), [code](auto& r) { r.Cod_Provincia = code; });
   Add<LocalidadesRecord>(LocalidadesDecl(), [](auto& r) {
@@ -249,6 +250,7 @@ class PostcodeCascade : public TableRelationsTest {
  protected:
   void SetUp() override {
     TableRelationsTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     Add<LocalidadesRecord>(LocalidadesDecl(), [](auto& r) { r.Cod_Postal = 5000; });
     Add<AgendaRecord>(AgendaDecl(), [](auto& r) {
       r.COD_AGENDA = 1;
@@ -276,8 +278,9 @@ class PostcodeCascade : public TableRelationsTest {
   const int cliente_ = ClientesDecl().FieldIndex("CLI:COD_POSTAL");
   const int localidad_ = LocalidadesDecl().FieldIndex("LOC:Cod_Postal");
 };
+MERIX_ON_BOTH_BACKENDS(PostcodeCascade);
 
-TEST_F(PostcodeCascade, ANewPostcodeReachesContactsSuppliersAndCustomers) {
+TEST_P(PostcodeCascade, ANewPostcodeReachesContactsSuppliersAndCustomers) {
   ASSERT_TRUE(ChangePostcode(5010));
   EXPECT_TRUE(shown_.empty());
   EXPECT_EQ(Postcodes(LocalidadesDecl(), localidad_), (std::vector<std::uint32_t>{5010}));
@@ -287,7 +290,7 @@ TEST_F(PostcodeCascade, ANewPostcodeReachesContactsSuppliersAndCustomers) {
   EXPECT_EQ(Access(LocalidadesDecl()).Buffer<LocalidadesRecord>().Cod_Postal, 5010u);
 }
 
-TEST_F(PostcodeCascade, AFailedLastWriteLeavesEveryFileAsItWas) {
+TEST_P(PostcodeCascade, AFailedLastWriteLeavesEveryFileAsItWas) {
   // Another thread holds the last customer, so the last write of the cascade fails.
   std::promise<void> holding, done;
   std::thread other([&] {

@@ -39,11 +39,12 @@ std::vector<std::string> Contents() {
   return {"", std::string(1, '\0'), "texto   ", every, std::string("\0a\0", 3), large};
 }
 
-class BlobFields : public ::testing::TestWithParam<bool> {  // sealed or not
+class BlobFields : public BackendTestWith<bool> {  // sealed or not
  protected:
-  DataFolder folder;
-  FileDecl decl = AdjuntosDecl(GetParam() ? "clave del archivo" : "");
+  DataFolder folder{backend()};
+  FileDecl decl = AdjuntosDecl(param() ? "clave del archivo" : "");
 };
+MERIX_ON_BOTH_BACKENDS_WITH(BlobFields, ::testing::Bool());
 
 TEST_P(BlobFields, BytesOfEveryValueAndSizeReadBackAsTheyWere) {
   const std::vector<std::string> contents = Contents();
@@ -81,8 +82,6 @@ TEST_P(BlobFields, BytesOfEveryValueAndSizeReadBackAsTheyWere) {
   ASSERT_TRUE(again.Get(0));
   EXPECT_TRUE(again.rec.Datos.Bytes() == changed);
 }
-
-INSTANTIATE_TEST_SUITE_P(PlainAndSealed, BlobFields, ::testing::Bool());
 
 // The column is a BLOB in the database, so that other readers of the file see bytes, not text.
 TEST(BlobColumn, IsStoredAsABlob) {

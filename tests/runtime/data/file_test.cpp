@@ -11,12 +11,16 @@
 namespace merix::rt::testing {
 namespace {
 
-class FileTest : public ::testing::Test {
+class FileTest : public BackendTest {
  protected:
-  DataFolder folder;
+  DataFolder folder{GetParam()};
   File<Cliente> cli{ClientesDecl()};
 
-  void SetUp() override { ASSERT_TRUE(cli.Open()) << ErrorCode() << " " << FileErrorText(); }
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(cli.Open()) << ErrorCode() << " " << FileErrorText();
+  }
 
   // The names read by NEXT (or PREVIOUS) from a SET on `key`.
   std::vector<std::string> Names(int key, bool backward = false) {
@@ -27,9 +31,12 @@ class FileTest : public ::testing::Test {
     return out;
   }
 };
+MERIX_ON_BOTH_BACKENDS(FileTest);
 
-TEST_F(FileTest, OpenCreatesTheMissingFileAndCountsItsRecords) {
-  EXPECT_TRUE(std::filesystem::exists(folder.DatabasePath()));
+TEST_P(FileTest, OpenCreatesTheMissingFileAndCountsItsRecords) {
+  if (GetParam() == Backend::kSqlite) {
+    EXPECT_TRUE(std::filesystem::exists(folder.DatabasePath()));
+  }
   EXPECT_EQ(cli.Records(), 0);
   EXPECT_EQ(AddCliente(cli, 1, "Uno"), 0);
   EXPECT_EQ(AddCliente(cli, 2, "Dos"), 0);
@@ -40,7 +47,7 @@ TEST_F(FileTest, OpenCreatesTheMissingFileAndCountsItsRecords) {
   EXPECT_EQ(again.Records(), 2);
 }
 
-TEST_F(FileTest, StatusCodesOfMisuse) {
+TEST_P(FileTest, StatusCodesOfMisuse) {
   File<Cliente> closed(ClientesDecl());
   closed.Set(0);
   EXPECT_FALSE(closed.Next());
@@ -61,7 +68,7 @@ TEST_F(FileTest, StatusCodesOfMisuse) {
   EXPECT_EQ(ErrorCode(), kAccessDenied);
 }
 
-TEST_F(FileTest, TextKeyListsInSpanishOrderWithoutRegardToCase) {
+TEST_P(FileTest, TextKeyListsInSpanishOrderWithoutRegardToCase) {
   std::uint32_t code = 0;
   for (const char* n : {"Ñandú", "nube", "Oso", "Álamo", "ana", "Bote", "Zapata", "chico"})
     ASSERT_EQ(AddCliente(cli, ++code, n), 0) << n;
@@ -72,7 +79,7 @@ TEST_F(FileTest, TextKeyListsInSpanishOrderWithoutRegardToCase) {
   EXPECT_EQ(Names(1, true), reversed);
 }
 
-TEST_F(FileTest, TextsThatDifferOnlyInCaseCollideOnAUniqueKey) {
+TEST_P(FileTest, TextsThatDifferOnlyInCaseCollideOnAUniqueKey) {
   ASSERT_EQ(AddCliente(cli, 1, "Pérez"), 0);
   EXPECT_EQ(AddCliente(cli, 2, "PÉREZ"), kDuplicateKey);
   EXPECT_EQ(Error(), "Crea índice duplicado");
@@ -81,7 +88,7 @@ TEST_F(FileTest, TextsThatDifferOnlyInCaseCollideOnAUniqueKey) {
   EXPECT_EQ(cli.Records(), 2);
 }
 
-TEST_F(FileTest, DescendingComponentOrdersHighestFirstAndKeepsDuplicatesInAddOrder) {
+TEST_P(FileTest, DescendingComponentOrdersHighestFirstAndKeepsDuplicatesInAddOrder) {
   ASSERT_EQ(AddCliente(cli, 1, "a", 500), 0);
   ASSERT_EQ(AddCliente(cli, 2, "b", 2000), 0);
   ASSERT_EQ(AddCliente(cli, 3, "c", 1000), 0);
@@ -90,7 +97,7 @@ TEST_F(FileTest, DescendingComponentOrdersHighestFirstAndKeepsDuplicatesInAddOrd
   EXPECT_EQ(Names(2, true), (std::vector<std::string>{"a", "c", "d", "b"}));
 }
 
-TEST_F(FileTest, SetAtKeyValuesStartsAtOrPastThem) {
+TEST_P(FileTest, SetAtKeyValuesStartsAtOrPastThem) {
   for (int i = 1; i <= 5; ++i)
     ASSERT_EQ(AddCliente(cli, static_cast<std::uint32_t>(i * 10), "n" + std::to_string(i)), 0);
   struct Case {
@@ -123,7 +130,7 @@ TEST_F(FileTest, SetAtKeyValuesStartsAtOrPastThem) {
   EXPECT_EQ(cli.rec.Nombre, "x3");
 }
 
-TEST_F(FileTest, GetPutAndDeleteByKey) {
+TEST_P(FileTest, GetPutAndDeleteByKey) {
   ASSERT_EQ(AddCliente(cli, 7, "Siete", 1234), 0);
   ASSERT_EQ(AddCliente(cli, 8, "Ocho"), 0);
   cli.Clear();
@@ -156,7 +163,7 @@ TEST_F(FileTest, GetPutAndDeleteByKey) {
 // A memo holds at most its size in characters (a letter with an accent is one), all of them in
 // Windows-1252. A longer text, or one with another character, is refused whole, by ADD and by
 // PUT, with a reason; neither the file nor the buffer changes.
-TEST_F(FileTest, AMemoThatItsFieldCannotHoldIsRefusedNotCut) {
+TEST_P(FileTest, AMemoThatItsFieldCannotHoldIsRefusedNotCut) {
   auto times = [](const std::string& piece, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += piece;
@@ -217,7 +224,7 @@ TEST_F(FileTest, AMemoThatItsFieldCannotHoldIsRefusedNotCut) {
   EXPECT_EQ(cli.Records(), 1);
 }
 
-TEST_F(FileTest, PositionResetAndReget) {
+TEST_P(FileTest, PositionResetAndReget) {
   for (int i = 1; i <= 4; ++i)
     ASSERT_EQ(AddCliente(cli, static_cast<std::uint32_t>(i), "n" + std::to_string(i)), 0);
   cli.Set(0);
@@ -241,7 +248,7 @@ TEST_F(FileTest, PositionResetAndReget) {
   EXPECT_EQ(ErrorCode(), kRecordNotFound);
 }
 
-TEST_F(FileTest, ReadingGoesOnInOrderAcrossWritesThatMoveRecords) {
+TEST_P(FileTest, ReadingGoesOnInOrderAcrossWritesThatMoveRecords) {
   // Each record read is changed so that it moves to the end of the order; a reader that went on
   // from a stale place would meet records twice or skip them.
   for (int i = 1; i <= 50; ++i)
@@ -268,7 +275,7 @@ TEST_F(FileTest, ReadingGoesOnInOrderAcrossWritesThatMoveRecords) {
   EXPECT_EQ(cli.Records(), 25);
 }
 
-TEST_F(FileTest, AddingDuringAReadNeitherMovesNorSkipsIt) {
+TEST_P(FileTest, AddingDuringAReadNeitherMovesNorSkipsIt) {
   for (std::uint32_t c : {10u, 20u, 30u}) ASSERT_EQ(AddCliente(cli, c, "n" + std::to_string(c)), 0);
   cli.Set(0);
   ASSERT_TRUE(cli.Next());
@@ -285,7 +292,7 @@ TEST_F(FileTest, AddingDuringAReadNeitherMovesNorSkipsIt) {
   EXPECT_EQ(cli.rec.Nombre, "veinticinco bis");
 }
 
-TEST_F(FileTest, CreateReplacesTheFileAndIsRefusedWhileItIsOpen) {
+TEST_P(FileTest, CreateReplacesTheFileAndIsRefusedWhileItIsOpen) {
   ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
   File<Cliente> maker(ClientesDecl());
   EXPECT_FALSE(maker.Create());
@@ -296,7 +303,7 @@ TEST_F(FileTest, CreateReplacesTheFileAndIsRefusedWhileItIsOpen) {
   EXPECT_EQ(cli.Records(), 0);
 }
 
-TEST_F(FileTest, DriverCommandsAreAccepted) {
+TEST_P(FileTest, DriverCommandsAreAccepted) {
   EXPECT_EQ(cli.Send("Recover=3"), "10");
   EXPECT_EQ(cli.RecoverySeconds(), 3);
   for (const char* c :
@@ -308,7 +315,11 @@ TEST_F(FileTest, DriverCommandsAreAccepted) {
   EXPECT_EQ(cli.Send("HELD"), "OFF");
 }
 
-TEST_F(FileTest, ChangedCollationAsksForKeysToBeRebuilt) {
+// Damage staged with SQL in the SQLite database.
+class SqliteFileTest : public FileTest {};
+MERIX_ON_SQLITE_ONLY(SqliteFileTest);
+
+TEST_P(SqliteFileTest, ChangedCollationAsksForKeysToBeRebuilt) {
   ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
   cli.Close();
   CloseThreadConnection();
@@ -321,7 +332,7 @@ TEST_F(FileTest, ChangedCollationAsksForKeysToBeRebuilt) {
   EXPECT_EQ(cli.Records(), 1);
 }
 
-TEST_F(FileTest, MissingIndexAsksForKeysToBeRebuilt) {
+TEST_P(SqliteFileTest, MissingIndexAsksForKeysToBeRebuilt) {
   cli.Close();
   CloseThreadConnection();
   RawSql(folder.DatabasePath(), "DROP INDEX \"Clientes_CLI03\"");
@@ -331,7 +342,7 @@ TEST_F(FileTest, MissingIndexAsksForKeysToBeRebuilt) {
   EXPECT_TRUE(cli.Open());
 }
 
-TEST_F(FileTest, RebuildFindsDuplicatesThatTheKeyForbids) {
+TEST_P(SqliteFileTest, RebuildFindsDuplicatesThatTheKeyForbids) {
   ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
   ASSERT_EQ(AddCliente(cli, 2, "Dos"), 0);
   cli.Close();
@@ -347,7 +358,7 @@ struct Otro {
   core::FixedString<30> Nombre;
 };
 
-TEST_F(FileTest, RecordDeclarationThatDoesNotMatchTheStoredFileIsRefused) {
+TEST_P(FileTest, RecordDeclarationThatDoesNotMatchTheStoredFileIsRefused) {
   static const FileDecl otro = RecordDecl<Otro>("Otro", "OTR", "Clientes")
                                    .Field("OTR:Codigo", &Otro::Codigo)
                                    .Field("OTR:Nombre", &Otro::Nombre)
@@ -380,8 +391,11 @@ struct Tipo {
   core::FixedString<2> Codigo;
 };
 
-TEST(ExactCaseKey, TellsLettersOfDifferentCaseApartAndOrdersCapitalsFirst) {
-  DataFolder folder;
+class ExactCaseKey : public BackendTest {};
+MERIX_ON_BOTH_BACKENDS(ExactCaseKey);
+
+TEST_P(ExactCaseKey, TellsLettersOfDifferentCaseApartAndOrdersCapitalsFirst) {
+  DataFolder folder{GetParam()};
   static const FileDecl decl = RecordDecl<Tipo>("Tipos", "TIP", "Tipos")
                                    .Field("TIP:Codigo", &Tipo::Codigo)
                                    .Key("TIP:TIP01", "Codigo", {"TIP:Codigo"}, kUnique | kExactCase)
@@ -411,8 +425,11 @@ struct Importe {
   core::Decimal Tasa;
 };
 
-TEST(DecimalField, StoresRoundedHalfAwayFromZeroAndRefusesWhatDoesNotFit) {
-  DataFolder folder;
+class DecimalField : public BackendTest {};
+MERIX_ON_BOTH_BACKENDS(DecimalField);
+
+TEST_P(DecimalField, StoresRoundedHalfAwayFromZeroAndRefusesWhatDoesNotFit) {
+  DataFolder folder{GetParam()};
   static const FileDecl decl = RecordDecl<Importe>("Importes", "IMP", "Importes")
                                    .Field("IMP:Codigo", &Importe::Codigo)
                                    .Decimal("IMP:Monto", &Importe::Monto, 7, 2)
@@ -476,8 +493,11 @@ struct Planilla {
   std::int32_t Hora = 0;
 };
 
-TEST(ArrayAndCStringFields, GoAndComeBackWhole) {
-  DataFolder folder;
+class ArrayAndCStringFields : public BackendTest {};
+MERIX_ON_BOTH_BACKENDS(ArrayAndCStringFields);
+
+TEST_P(ArrayAndCStringFields, GoAndComeBackWhole) {
+  DataFolder folder{GetParam()};
   static const FileDecl decl = RecordDecl<Planilla>("Planillas", "PLA", "Planilla")
                                    .Field("PLA:Codigo", &Planilla::Codigo)
                                    .Field("PLA:Cantidades", &Planilla::Cantidades)

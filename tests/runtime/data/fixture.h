@@ -7,6 +7,7 @@
 
 #include "runtime/data/file.h"
 #include "runtime/data/storage.h"
+#include "tests/support/backend.h"
 #include "tests/support/temporary_folders.h"
 
 namespace merix::rt::testing {
@@ -41,12 +42,25 @@ const FileDecl& TemporalDecl();
 // The same file declared with an owner password.
 const FileDecl& SealedClientesDecl(const std::string& owner);
 
-// The test's own temporary folders (tests/support) with storage in them; path() is the data
-// folder.
+using merix::testing::Backend;
+using merix::testing::BackendTest;
+using merix::testing::BackendTestWith;
+
+// The test's own temporary folders (tests/support) with storage in them, the data files on the
+// given backend; path() is the data folder.
 class DataFolder : public merix::testing::TemporaryFolders {
  public:
   explicit DataFolder(int busy_timeout_ms = 5000) : TemporaryFolders(Options{busy_timeout_ms}) {}
+  explicit DataFolder(Backend backend, int busy_timeout_ms = 5000)
+      : DataFolder(merix::testing::BackendOptions(backend, busy_timeout_ms)) {}
   std::string path() const { return DataText(); }
+  // The database server that holds the data files, "" for the data folder's own database.
+  const std::string& server() const { return server_; }
+
+ private:
+  explicit DataFolder(const Options& options)
+      : TemporaryFolders(options), server_(options.server) {}
+  std::string server_;
 };
 
 // Adds a customer with these values; returns the ERRORCODE.

@@ -75,10 +75,39 @@ TEST_F(PgConnectionTest, ARefusedStatementLeavesTheTransactionUsable) {
   EXPECT_EQ(duplicate.code, kDuplicateKey);
   ASSERT_TRUE(c->Query("INSERT INTO t VALUES($1)", pg::Params().Int4(2), status))
       << status.file_text;
+  // A statement refused the first time it is used, before and after it was ever prepared.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Status refused;
+    EXPECT_FALSE(c->Query("INSERT INTO t SELECT $1 FROM t", pg::Params().Int4(2), refused));
+    EXPECT_EQ(refused.code, kDuplicateKey) << refused.file_text;
+    Status missing;
+    EXPECT_FALSE(c->Query("SELECT * FROM no_such_table WHERE k=$1", pg::Params().Int4(1), missing));
+    EXPECT_EQ(missing.code, kFileNotFound) << missing.file_text;
+  }
+  ASSERT_TRUE(
+      c->Query("INSERT INTO t SELECT $1 + 10 FROM t WHERE k=1", pg::Params().Int4(2), status))
+      << status.file_text;
   ASSERT_TRUE(c->Commit(status)) << status.file_text;
   pg::Result r = c->Query("SELECT count(*) FROM t", status);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r.Int(0, 0), 2);
+  EXPECT_EQ(r.Int(0, 0), 3);
+}
+
+TEST_F(PgConnectionTest, AFileNumberGivenInARolledBackTransactionIsNotKept) {
+  auto c = Open();
+  auto other = Open();
+  ASSERT_TRUE(c && other);
+  Status status;
+  TableSpec a{"main", "Uno", {}, {}}, b{"main", "Dos", {}, {}};
+  ASSERT_TRUE(c->Begin(1000, status));
+  const auto rolled_back = c->TableId(a, status);
+  ASSERT_NE(rolled_back, 0) << status.file_text;
+  ASSERT_TRUE(c->Rollback(status));
+  const auto theirs = other->TableId(b, status);
+  const auto mine = c->TableId(a, status);
+  EXPECT_NE(mine, 0);
+  EXPECT_NE(mine, theirs) << "two files with one number";
+  EXPECT_EQ(other->TableId(a, status), mine);
 }
 
 TEST_F(PgConnectionTest, WritersFollowOneAnotherWithinBeginsWait) {

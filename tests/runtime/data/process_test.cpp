@@ -4,7 +4,7 @@
 // records through holds and watches lose no update.
 //
 // The other processes are this test program started again with MERIX_DATA_CHILD naming their
-// part (ChildProcess.Run below).
+// part (ChildProcess.Run below), on the parent's data folder and database server.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,9 +38,11 @@ constexpr int kRounds = 60;     // updates per worker thread
 using merix::testing::Touch;
 using merix::testing::WaitForFile;
 
-pid_t Spawn(const std::string& part, const std::string& folder) {
+pid_t Spawn(const std::string& part, const DataFolder& folder) {
   return merix::testing::SpawnTestProcess("ChildProcess.Run",
-                                          {{"MERIX_DATA_CHILD", part}, {"MERIX_DATA_DIR", folder}});
+                                          {{"MERIX_DATA_CHILD", part},
+                                           {"MERIX_DATA_DIR", folder.path()},
+                                           {"MERIX_DATA_SERVER", folder.server()}});
 }
 
 bool GetCodigo(File<Cliente>& f, std::uint32_t codigo) {
@@ -192,9 +194,11 @@ void Work(const std::string& folder) {
 TEST(ChildProcess, Run) {
   const char* part = std::getenv("MERIX_DATA_CHILD");
   const char* folder = std::getenv("MERIX_DATA_DIR");
+  const char* server = std::getenv("MERIX_DATA_SERVER");
   if (!part || !folder) GTEST_SKIP() << "runs only as another process of the tests below";
   SetProgramIdentity(merix::testing::TestIdentity());  // the databases the parent opened
-  ASSERT_EQ(ConfigureStorage({folder, std::string(folder) + "/trabajo", 5000}), "");
+  ASSERT_EQ(
+      ConfigureStorage({folder, std::string(folder) + "/trabajo", 5000, server ? server : ""}), "");
   std::string p = part;
   if (p == "hold") HoldAndWait(folder);
   if (p == "writer") WriteForever(folder);
@@ -205,12 +209,20 @@ TEST(ChildProcess, Run) {
 // ---- the tests
 // -----------------------------------------------------------------------------------
 
-TEST(Processes, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
-  DataFolder folder;
+class Processes : public BackendTest {};
+MERIX_ON_BOTH_BACKENDS(Processes);
+
+// How long the hold of a process that died outlives it: the recovery time of the data folder's
+// own database, where nothing else tells a dead holder from a live one.
+class SqliteProcesses : public Processes {};
+MERIX_ON_SQLITE_ONLY(SqliteProcesses);
+
+TEST_P(SqliteProcesses, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
+  DataFolder folder{GetParam()};
   File<Cliente> cli(ClientesDecl());
   ASSERT_TRUE(cli.Open());
   ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
-  pid_t child = Spawn("hold", folder.path());
+  pid_t child = Spawn("hold", folder);
   ASSERT_GT(child, 0);
   ASSERT_TRUE(WaitForFile(folder.path() + "/listo", 10s));
   cli.Send("Recover=0");
@@ -247,8 +259,8 @@ TEST(Processes, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
 
 // Who holds a record is known at once, also for a holder that has just been killed, while HELD
 // (and the hold itself) still waits out the recovery time.
-TEST(Processes, TheHolderOfARecordIsToldLiveOrDeadAtOnce) {
-  DataFolder folder;
+TEST_P(SqliteProcesses, TheHolderOfARecordIsToldLiveOrDeadAtOnce) {
+  DataFolder folder{GetParam()};
   File<Cliente> cli(ClientesDecl());
   ASSERT_TRUE(cli.Open());
   ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
@@ -266,7 +278,7 @@ TEST(Processes, TheHolderOfARecordIsToldLiveOrDeadAtOnce) {
   }).join();
   cli.Release();
 
-  pid_t child = Spawn("hold", folder.path());
+  pid_t child = Spawn("hold", folder);
   ASSERT_GT(child, 0);
   ASSERT_TRUE(WaitForFile(folder.path() + "/listo", 10s));
   ASSERT_TRUE(GetCodigo(cli, 1));
@@ -279,11 +291,11 @@ TEST(Processes, TheHolderOfARecordIsToldLiveOrDeadAtOnce) {
 
 // Starts a child playing `part`, waits until it says its work is under way ("listo"), lets it go
 // on for 5 to 45 ms and kills it. False when it never said so or did not die by the kill.
-bool RunAndKill(const std::string& part, const std::string& folder, std::mt19937& random) {
-  std::filesystem::remove(folder + "/listo");
+bool RunAndKill(const std::string& part, const DataFolder& folder, std::mt19937& random) {
+  std::filesystem::remove(folder.path() + "/listo");
   pid_t child = Spawn(part, folder);
   if (child <= 0) return false;
-  const bool told = WaitForFile(folder + "/listo", 60s);
+  const bool told = WaitForFile(folder.path() + "/listo", 60s);
   if (told) std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
   kill(child, SIGKILL);
   int status = 0;
@@ -307,7 +319,7 @@ void KillTheWriter(DataFolder& folder, int rounds, int& busy) {
   std::mt19937 random(12345);
   std::int64_t last = 0;
   for (int round = 0; round < rounds; ++round) {
-    ASSERT_TRUE(RunAndKill("writer", folder.path(), random)) << "round " << round;
+    ASSERT_TRUE(RunAndKill("writer", folder, random)) << "round " << round;
 
     File<Cliente> cli(ClientesDecl());
     File<Nota> notas(NotasDecl());
@@ -327,16 +339,16 @@ void KillTheWriter(DataFolder& folder, int rounds, int& busy) {
   }
 }
 
-TEST(Processes, ProcessKilledInTheMiddleOfAMultiFileChangeLeavesEveryFileAsItWas) {
-  DataFolder folder;
+TEST_P(Processes, ProcessKilledInTheMiddleOfAMultiFileChangeLeavesEveryFileAsItWas) {
+  DataFolder folder{GetParam()};
   int busy = 0;
   KillTheWriter(folder, 50, busy);
 }
 
 // Whether the kills above land in the middle of work: a machine too slow for the writer to commit
 // more than once in 5 to 45 ms fails here (this test carries the CTest label "progress").
-TEST(Processes, WriterCommitsAgainBetweenItsFirstCommitAndTheKill) {
-  DataFolder folder;
+TEST_P(Processes, WriterCommitsAgainBetweenItsFirstCommitAndTheKill) {
+  DataFolder folder{GetParam()};
   int busy = 0;
   KillTheWriter(folder, 20, busy);
   EXPECT_GT(busy, 5);
@@ -345,11 +357,11 @@ TEST(Processes, WriterCommitsAgainBetweenItsFirstCommitAndTheKill) {
 // One transaction over details in a work file and their header in a data file is refused whole,
 // so a process killed at any moment leaves neither a header without its details nor details
 // without their header.
-TEST(Processes, ProcessKilledWritingHeadersAndDetailsInTwoDatabasesLeavesNoHalf) {
-  DataFolder folder;
+TEST_P(Processes, ProcessKilledWritingHeadersAndDetailsInTwoDatabasesLeavesNoHalf) {
+  DataFolder folder{GetParam()};
   std::mt19937 random(54321);
   for (int round = 0; round < 100; ++round) {
-    ASSERT_TRUE(RunAndKill("headers", folder.path(), random)) << "round " << round;
+    ASSERT_TRUE(RunAndKill("headers", folder, random)) << "round " << round;
 
     File<Nota> notas(NotasDecl());
     File<Detalle> detalles(DetallesDecl());
@@ -368,16 +380,16 @@ TEST(Processes, ProcessKilledWritingHeadersAndDetailsInTwoDatabasesLeavesNoHalf)
   }
 }
 
-TEST(Processes, TwoProcessesOfFourThreadsLoseNoUpdateThroughHoldsAndWatches) {
-  DataFolder folder;
+TEST_P(Processes, TwoProcessesOfFourThreadsLoseNoUpdateThroughHoldsAndWatches) {
+  DataFolder folder{GetParam()};
   {
     File<Cliente> cli(ClientesDecl());
     ASSERT_TRUE(cli.Open());
     for (std::uint32_t c = 1; c <= kShared; ++c)
       ASSERT_EQ(AddCliente(cli, c, "c" + std::to_string(c)), 0);
   }
-  pid_t a = Spawn("worker", folder.path());
-  pid_t b = Spawn("worker", folder.path());
+  pid_t a = Spawn("worker", folder);
+  pid_t b = Spawn("worker", folder);
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
   for (pid_t p : {a, b}) {

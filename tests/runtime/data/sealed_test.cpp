@@ -35,8 +35,15 @@ std::vector<std::string> Names(File<Cliente>& f, int key, bool backward = false)
   return out;
 }
 
-TEST(SealedFile, KeepsRecordsUnreadableWithoutItsPassword) {
-  DataFolder folder;
+class SealedFile : public BackendTest {};
+MERIX_ON_BOTH_BACKENDS(SealedFile);
+
+// Damage staged with SQL in the SQLite database.
+class SqliteSealedFile : public SealedFile {};
+MERIX_ON_SQLITE_ONLY(SqliteSealedFile);
+
+TEST_P(SealedFile, KeepsRecordsUnreadableWithoutItsPassword) {
+  DataFolder folder{GetParam()};
   {
     File<Cliente> f(SealedClientesDecl(kOwner));
     ASSERT_TRUE(f.Open()) << FileErrorText();
@@ -70,9 +77,11 @@ TEST(SealedFile, KeepsRecordsUnreadableWithoutItsPassword) {
   }
   CloseThreadConnection();
   // Neither the names nor the database file show the records.
-  std::string bytes = ReadAll(folder.DatabasePath()) + ReadAll(folder.DatabasePath() + "-wal");
-  EXPECT_EQ(bytes.find("Secreto"), std::string::npos);
-  EXPECT_EQ(bytes.find("secreto"), std::string::npos);
+  if (GetParam() == Backend::kSqlite) {
+    std::string bytes = ReadAll(folder.DatabasePath()) + ReadAll(folder.DatabasePath() + "-wal");
+    EXPECT_EQ(bytes.find("Secreto"), std::string::npos);
+    EXPECT_EQ(bytes.find("secreto"), std::string::npos);
+  }
 
   File<Cliente> wrong(SealedClientesDecl("otra7391"));
   EXPECT_FALSE(wrong.Open());
@@ -83,8 +92,8 @@ TEST(SealedFile, KeepsRecordsUnreadableWithoutItsPassword) {
   EXPECT_EQ(right.Records(), 2);
 }
 
-TEST(SealedFile, TamperedRecordIsReportedNotRead) {
-  DataFolder folder;
+TEST_P(SqliteSealedFile, TamperedRecordIsReportedNotRead) {
+  DataFolder folder{GetParam()};
   {
     File<Cliente> f(SealedClientesDecl(kOwner));
     ASSERT_TRUE(f.Open());
@@ -121,8 +130,8 @@ FileDecl Sealed(FileDecl d) {
   return d;
 }
 
-TEST(SealedFile, RecordsOfAnotherDeclarationAreRefusedWhenTheFileOpens) {
-  DataFolder folder;
+TEST_P(SealedFile, RecordsOfAnotherDeclarationAreRefusedWhenTheFileOpens) {
+  DataFolder folder{GetParam()};
   {
     File<Cliente> f(SealedClientesDecl(kOwner));
     ASSERT_TRUE(f.Open());
@@ -159,11 +168,11 @@ TEST(SealedFile, RecordsOfAnotherDeclarationAreRefusedWhenTheFileOpens) {
 // value at once must not both find it free: one write stores it, the other gets the duplicate
 // key. Each round both writers give one name, by ADD of the same code or by PUT of a record of
 // their own.
-TEST(SealedFile, ConcurrentWritesOfOneUniqueValueStoreItOnce) {
+TEST_P(SealedFile, ConcurrentWritesOfOneUniqueValueStoreItOnce) {
   constexpr int kRounds = 25;
   for (bool by_put : {false, true}) {
     SCOPED_TRACE(by_put ? "PUT" : "ADD");
-    DataFolder folder;
+    DataFolder folder{GetParam()};
     {
       File<Cliente> f(SealedClientesDecl(kOwner));
       ASSERT_TRUE(f.Open());

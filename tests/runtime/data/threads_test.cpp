@@ -61,11 +61,13 @@ class Keeper {
   bool ready_ = false, done_ = false;
 };
 
-class ThreadsTest : public ::testing::Test {
+class ThreadsTest : public BackendTest {
  protected:
-  DataFolder folder{1000};
+  DataFolder folder{GetParam(), 1000};
   File<Cliente> cli{ClientesDecl()};
   void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_TRUE(cli.Open());
     for (std::uint32_t i = 1; i <= 3; ++i)
       ASSERT_EQ(AddCliente(cli, i, "c" + std::to_string(i), 100), 0);
@@ -76,8 +78,9 @@ class ThreadsTest : public ::testing::Test {
     return f.Get(0);
   }
 };
+MERIX_ON_BOTH_BACKENDS(ThreadsTest);
 
-TEST_F(ThreadsTest, ExclusiveOpenIsRefusedWhileAnotherThreadHasTheFileOpenAndTheReverse) {
+TEST_P(ThreadsTest, ExclusiveOpenIsRefusedWhileAnotherThreadHasTheFileOpenAndTheReverse) {
   struct Case {
     int theirs, mine;
     bool refused;
@@ -103,7 +106,7 @@ TEST_F(ThreadsTest, ExclusiveOpenIsRefusedWhileAnotherThreadHasTheFileOpenAndThe
   }
 }
 
-TEST_F(ThreadsTest, HoldIsSeenByOtherThreadsUntilReleased) {
+TEST_P(ThreadsTest, HoldIsSeenByOtherThreadsUntilReleased) {
   ASSERT_TRUE(GetCodigo(cli, 2));
   cli.Hold();
   ASSERT_TRUE(GetCodigo(cli, 2));
@@ -135,7 +138,7 @@ TEST_F(ThreadsTest, HoldIsSeenByOtherThreadsUntilReleased) {
   });
 }
 
-TEST_F(ThreadsTest, HoldEndsWithTheHoldingThread) {
+TEST_P(ThreadsTest, HoldEndsWithTheHoldingThread) {
   OnOtherThread([&](File<Cliente>& f) {
     f.Hold();
     ASSERT_TRUE(GetCodigo(f, 1));
@@ -144,7 +147,7 @@ TEST_F(ThreadsTest, HoldEndsWithTheHoldingThread) {
   EXPECT_TRUE(GetCodigo(cli, 1));
 }
 
-TEST_F(ThreadsTest, HeldReadInALoopStopsAtTheHeldRecordAndFindsItAgain) {
+TEST_P(ThreadsTest, HeldReadInALoopStopsAtTheHeldRecordAndFindsItAgain) {
   Keeper keeper([&](File<Cliente>& f) {
     ASSERT_TRUE(f.Open());
     f.Hold();
@@ -164,7 +167,7 @@ TEST_F(ThreadsTest, HeldReadInALoopStopsAtTheHeldRecordAndFindsItAgain) {
   EXPECT_EQ(cli.rec.Codigo, 2u);
 }
 
-TEST_F(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
+TEST_P(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
   cli.Watch();
   ASSERT_TRUE(GetCodigo(cli, 3));
   OnOtherThread([&](File<Cliente>& f) {
@@ -202,7 +205,7 @@ TEST_F(ThreadsTest, WatchedRecordChangedByAnotherThreadIsNotOverwritten) {
   EXPECT_EQ(ErrorCode(), kChangedByOther);
 }
 
-TEST_F(ThreadsTest, TransactionSpansFilesAndRollsBackAsAWhole) {
+TEST_P(ThreadsTest, TransactionSpansFilesAndRollsBackAsAWhole) {
   File<Nota> notas(NotasDecl());
   ASSERT_TRUE(notas.Open());
   ASSERT_TRUE(Logout(2, {&cli, &notas}));
@@ -232,7 +235,7 @@ TEST_F(ThreadsTest, TransactionSpansFilesAndRollsBackAsAWhole) {
   EXPECT_EQ(ErrorCode(), kFileNotOpen);
 }
 
-TEST_F(ThreadsTest, TransactionObjectJoinsTheRunningOneAndRollsBackUnlessCommitted) {
+TEST_P(ThreadsTest, TransactionObjectJoinsTheRunningOneAndRollsBackUnlessCommitted) {
   {
     Transaction outer;
     ASSERT_TRUE(outer.Started());
@@ -272,7 +275,7 @@ TEST_F(ThreadsTest, TransactionObjectJoinsTheRunningOneAndRollsBackUnlessCommitt
   EXPECT_EQ(cli.Records(), 4);
 }
 
-TEST_F(ThreadsTest, WorkFilesLiveInTheWorkDatabase) {
+TEST_P(ThreadsTest, WorkFilesLiveInTheWorkDatabase) {
   File<Temporal> tmp(TemporalDecl());
   ASSERT_TRUE(tmp.Open());
   tmp.rec.Codigo = 5;
@@ -287,7 +290,7 @@ TEST_F(ThreadsTest, WorkFilesLiveInTheWorkDatabase) {
 
 // The data files and the work files live in two databases that commit one after the other, so
 // one transaction may change records of only one of them.
-TEST_F(ThreadsTest, ATransactionOverADataFileAndAWorkFileIsRefusedWhole) {
+TEST_P(ThreadsTest, ATransactionOverADataFileAndAWorkFileIsRefusedWhole) {
   File<Temporal> tmp(TemporalDecl());
   ASSERT_TRUE(tmp.Open());
   struct Case {
@@ -333,7 +336,7 @@ TEST_F(ThreadsTest, ATransactionOverADataFileAndAWorkFileIsRefusedWhole) {
   EXPECT_EQ(cli.Records(), 4);
 }
 
-TEST_F(ThreadsTest, ThreadEndingInsideATransactionRollsItBack) {
+TEST_P(ThreadsTest, ThreadEndingInsideATransactionRollsItBack) {
   OnOtherThread([&](File<Cliente>& f) {
     ASSERT_TRUE(Logout(1, {&f}));
     ASSERT_EQ(AddCliente(f, 50, "cincuenta"), 0);
@@ -341,7 +344,7 @@ TEST_F(ThreadsTest, ThreadEndingInsideATransactionRollsItBack) {
   EXPECT_EQ(cli.Records(), 3);
 }
 
-TEST_F(ThreadsTest, BusyDatabaseGivesItsErrorAfterTheBoundedWait) {
+TEST_P(ThreadsTest, BusyDatabaseGivesItsErrorAfterTheBoundedWait) {
   // Another thread's transaction keeps the database's write lock.
   Keeper writer([&](File<Cliente>& f) {
     ASSERT_TRUE(f.Open());
@@ -374,7 +377,7 @@ TEST_F(ThreadsTest, BusyDatabaseGivesItsErrorAfterTheBoundedWait) {
   EXPECT_EQ(cli.Records(), 4);  // the writer's transaction was rolled back at its end
 }
 
-TEST_F(ThreadsTest, RollbackLeavesTheHoldsTheFilesKnowOf) {
+TEST_P(ThreadsTest, RollbackLeavesTheHoldsTheFilesKnowOf) {
   File<Cliente> other(ClientesDecl());
   ASSERT_TRUE(other.Open());
   cli.Hold();

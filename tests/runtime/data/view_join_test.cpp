@@ -98,9 +98,9 @@ const FileDecl& ClientesJDecl() {
   return d;
 }
 
-class JoinedReadTest : public ::testing::Test {
+class JoinedReadTest : public BackendTest {
  protected:
-  DataFolder folder;
+  DataFolder folder{GetParam()};
   File<Cliente> cli{ClientesJDecl()};
   File<Localidad> loc{LocalidadesDecl()};
   File<Provincia> prv{ProvinciasDecl()};
@@ -108,6 +108,8 @@ class JoinedReadTest : public ::testing::Test {
   File<Vendedor> vnd{VendedoresDecl()};
 
   void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
     for (DataFile* f : std::initializer_list<DataFile*>{&cli, &loc, &prv, &bar, &vnd})
       ASSERT_TRUE(f->Open()) << ErrorCode();
     AddPrv(1, "Córdoba");
@@ -197,6 +199,8 @@ class JoinedReadTest : public ::testing::Test {
   }
 };
 
+MERIX_ON_BOTH_BACKENDS(JoinedReadTest);
+
 const std::string kGarcia = "1 Córdoba/Córdoba/A/Ana", kJuan = "2 Rosario/Santa Fe/N/Beto",
                   kPerez = "3 ///", kOrtiz = "4 San Francisco///Ana",
                   kAlvarez = "5 Córdoba/Córdoba/N/";
@@ -204,7 +208,7 @@ const std::string kGarcia = "1 Córdoba/Córdoba/A/Ana", kJuan = "2 Rosario/Sant
 // Found and not found, through one join and through a chain of two, by a key whose values repeat
 // (the first in its order, case-free) and beside a join read by key: the same rows in either
 // order, filter and direction, page by page, and the count agrees.
-TEST_F(JoinedReadTest, RowsCarryWhatEachJoinFindsInEitherDirection) {
+TEST_P(JoinedReadTest, RowsCarryWhatEachJoinFindsInEitherDirection) {
   View v(cli);
   JoinAll(v);
   struct Case {
@@ -237,7 +241,7 @@ TEST_F(JoinedReadTest, RowsCarryWhatEachJoinFindsInEitherDirection) {
 
 // Pages on from a row shown and back from it, as a browse scrolls, with a record of a joined file
 // changed in between: the next page shows it.
-TEST_F(JoinedReadTest, APageOnFromAPlaceReadsTheJoinedRecordsAsTheyAreNow) {
+TEST_P(JoinedReadTest, APageOnFromAPlaceReadsTheJoinedRecordsAsTheyAreNow) {
   View v(cli);
   JoinAll(v);
   ASSERT_TRUE(v.SetOrder(0));
@@ -260,7 +264,7 @@ TEST_F(JoinedReadTest, APageOnFromAPlaceReadsTheJoinedRecordsAsTheyAreNow) {
 
 // The store's joined scan itself: each row carries every join, a join that finds nothing reads as
 // none, and joins it cannot read (a component without a link) leave rows that carry none.
-TEST_F(JoinedReadTest, TheStoreReadsEachRowWithTheRecordsItsJoinsFind) {
+TEST_P(JoinedReadTest, TheStoreReadsEachRowWithTheRecordsItsJoinsFind) {
   Status st;
   Connection* c = ThreadConnection(st);
   ASSERT_NE(c, nullptr);

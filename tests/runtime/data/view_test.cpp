@@ -100,14 +100,16 @@ void RenameTable(const std::string& db, const std::string& from, const std::stri
   sqlite3_close(handle);
 }
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public BackendTest {
  protected:
-  DataFolder folder;
+  DataFolder folder{GetParam()};
   File<Cli> cli{CliDecl()};
   File<Localidad> loc{LocalidadesDecl()};
   File<Venta> ven{VentasDecl()};
 
   void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_TRUE(cli.Open());
     ASSERT_TRUE(loc.Open());
     ASSERT_TRUE(ven.Open());
@@ -162,9 +164,15 @@ class ViewTest : public ::testing::Test {
   }
 };
 
+MERIX_ON_BOTH_BACKENDS(ViewTest);
+
+// Cases that change the SQLite database behind the program's back.
+class SqliteViewTest : public ViewTest {};
+MERIX_ON_SQLITE_ONLY(SqliteViewTest);
+
 using Codes = std::vector<std::uint32_t>;
 
-TEST_F(ViewTest, TheFiltersOfTheBrowsesAndFindSelectTheirRecords) {
+TEST_P(ViewTest, TheFiltersOfTheBrowsesAndFindSelectTheirRecords) {
   View v(cli);
   ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
   ASSERT_TRUE(v.SetOrder(0));
@@ -189,7 +197,7 @@ TEST_F(ViewTest, TheFiltersOfTheBrowsesAndFindSelectTheirRecords) {
   }
 }
 
-TEST_F(ViewTest, TheVatBookFilterReadsTheBoundMonthAndYear) {
+TEST_P(ViewTest, TheVatBookFilterReadsTheBoundMonthAndYear) {
   long day = core::Date(3, 10, 2024);
   AddVenta(1, day, 100);
   AddVenta(2, day + 30, 100);                 // April
@@ -211,7 +219,7 @@ TEST_F(ViewTest, TheVatBookFilterReadsTheBoundMonthAndYear) {
 
 // A voucher browse narrows by its customer column, which is computed from the voucher and its
 // joined customer: the filter must see the row's records, not what the buffers held before.
-TEST_F(ViewTest, AComputedNameReadsTheRowAndItsJoinsBeforeTheFilterTestsIt) {
+TEST_P(ViewTest, AComputedNameReadsTheRowAndItsJoinsBeforeTheFilterTestsIt) {
   auto venta = [&](std::uint32_t code, std::uint32_t cliente) {
     AddVenta(code, core::Date(3, 1, 2024), 100);
     ven.rec.Cod_Cliente = cliente;
@@ -248,7 +256,7 @@ TEST_F(ViewTest, AComputedNameReadsTheRowAndItsJoinsBeforeTheFilterTestsIt) {
   }
 }
 
-TEST_F(ViewTest, NamedFiltersCombineWithAndAndReadBackAsText) {
+TEST_P(ViewTest, NamedFiltersCombineWithAndAndReadBackAsText) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(0));
   v.SetFilter("Filtro_1", "CLI:Inactivo = 0");
@@ -266,7 +274,7 @@ TEST_F(ViewTest, NamedFiltersCombineWithAndAndReadBackAsText) {
   EXPECT_EQ(CliCodes(v, cli).size(), 6u);
 }
 
-TEST_F(ViewTest, AFilterThatDoesNotParseIsReportedAndIgnored) {
+TEST_P(ViewTest, AFilterThatDoesNotParseIsReportedAndIgnored) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(0));
   struct Case {
@@ -283,7 +291,7 @@ TEST_F(ViewTest, AFilterThatDoesNotParseIsReportedAndIgnored) {
   }
 }
 
-TEST_F(ViewTest, OrderByKeyAndExtraComponentsAndItsText) {
+TEST_P(ViewTest, OrderByKeyAndExtraComponentsAndItsText) {
   long d = core::Date(5, 2, 2024);
   AddVenta(1, d, 300);
   AddVenta(2, d - 1, 900);
@@ -319,7 +327,7 @@ TEST_F(ViewTest, OrderByKeyAndExtraComponentsAndItsText) {
 
 // A locator's seek: the first row at or after the typed text in the key's order, case-free,
 // accents in the Spanish order, under the filters; past the last row there is none.
-TEST_F(ViewTest, SeekFindsTheFirstRowAtOrAfterKeyValues) {
+TEST_P(ViewTest, SeekFindsTheFirstRowAtOrAfterKeyValues) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(1));  // by name: Garbarino, GARCIA S.A., Juan Garcia, O'Hara, ortiz, Pérez
   struct Case {
@@ -362,7 +370,7 @@ TEST_F(ViewTest, SeekFindsTheFirstRowAtOrAfterKeyValues) {
   EXPECT_FALSE(v.Seek({std::int64_t{1}}));
 }
 
-TEST_F(ViewTest, PagesReadForwardsThenBackwardsReturnToTheSameRows) {
+TEST_P(ViewTest, PagesReadForwardsThenBackwardsReturnToTheSameRows) {
   for (std::uint32_t code = 100; code < 160; ++code)
     AddCli(code, "Cliente " + std::to_string(code), 5000, code % 3 == 0, 0);
   View v(cli);
@@ -391,7 +399,7 @@ TEST_F(ViewTest, PagesReadForwardsThenBackwardsReturnToTheSameRows) {
   EXPECT_EQ(ErrorCode(), kRecordNotAvailable);
 }
 
-TEST_F(ViewTest, ExtraComponentsPageBothWaysAcrossTies) {
+TEST_P(ViewTest, ExtraComponentsPageBothWaysAcrossTies) {
   long d = core::Date(1, 1, 2025);
   std::uint32_t code = 1;
   for (int day = 0; day < 4; ++day)
@@ -428,7 +436,7 @@ TEST_F(ViewTest, ExtraComponentsPageBothWaysAcrossTies) {
   EXPECT_EQ(back, std::vector<std::uint32_t>(pages.rbegin(), pages.rend()));
 }
 
-TEST_F(ViewTest, PagesGoOnThroughManyRowsOfOneKeyValue) {
+TEST_P(ViewTest, PagesGoOnThroughManyRowsOfOneKeyValue) {
   long d = core::Date(7, 1, 2025);
   for (std::uint32_t code = 1; code <= 200; ++code) AddVenta(code, code % 50 == 0 ? d + 1 : d, 0);
   View v(ven);
@@ -459,7 +467,7 @@ TEST_F(ViewTest, PagesGoOnThroughManyRowsOfOneKeyValue) {
 // ResetPast, as the browses page on from the first or last row shown: the row at the place is
 // passed over in both directions, in record order, across many rows of one key value and with
 // extra components; a deleted row's place still leads to its neighbours.
-TEST_F(ViewTest, ResetPastReadsTheRowsBeyondThePlace) {
+TEST_P(ViewTest, ResetPastReadsTheRowsBeyondThePlace) {
   long d = core::Date(7, 1, 2025);
   for (std::uint32_t code = 1; code <= 120; ++code)
     AddVenta(code, code % 6 == 0 ? d + static_cast<long>(code % 4) : d, (code * 37) % 11);
@@ -520,7 +528,7 @@ TEST_F(ViewTest, ResetPastReadsTheRowsBeyondThePlace) {
   EXPECT_FALSE(v.ResetPast("V|x"));
 }
 
-TEST_F(ViewTest, RangeLimitsKeepTheReadingInsideAndShowInTheFilterText) {
+TEST_P(ViewTest, RangeLimitsKeepTheReadingInsideAndShowInTheFilterText) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(2));  // postcode, name
   ASSERT_TRUE(v.SetRange({std::int64_t{5000}}));
@@ -557,7 +565,7 @@ TEST_F(ViewTest, RangeLimitsKeepTheReadingInsideAndShowInTheFilterText) {
   EXPECT_EQ(v.Filter(), "(CLI:Inactivo = 0)");
 }
 
-TEST_F(ViewTest, OuterJoinsKeepRowsWithoutAMatch) {
+TEST_P(ViewTest, OuterJoinsKeepRowsWithoutAMatch) {
   View v(cli);
   ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
   ASSERT_TRUE(v.SetOrder(0));
@@ -574,7 +582,7 @@ TEST_F(ViewTest, OuterJoinsKeepRowsWithoutAMatch) {
 // Only a missing match leaves a joined buffer empty; a joined file that cannot be read ends the
 // reading with its own error instead of showing the row as one without a match, and the row is
 // read again once the file can be read.
-TEST_F(ViewTest, AJoinedFileThatCannotBeReadStopsTheReading) {
+TEST_P(SqliteViewTest, AJoinedFileThatCannotBeReadStopsTheReading) {
   View v(cli);
   ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
   ASSERT_TRUE(v.SetOrder(0));
@@ -604,7 +612,7 @@ TEST_F(ViewTest, AJoinedFileThatCannotBeReadStopsTheReading) {
   }
 }
 
-TEST_F(ViewTest, AProjectionFillsOnlyItsFieldsAndWhatTheOrderNeeds) {
+TEST_P(ViewTest, AProjectionFillsOnlyItsFieldsAndWhatTheOrderNeeds) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(1));
   ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
@@ -624,7 +632,7 @@ TEST_F(ViewTest, AProjectionFillsOnlyItsFieldsAndWhatTheOrderNeeds) {
 
 // A projected view still filters on the fields it does not fill: the filter reads them from
 // storage, also when the filter was applied before the order changed and a new one waits.
-TEST_F(ViewTest, AProjectedViewFiltersOnFieldsOutsideItsProjection) {
+TEST_P(ViewTest, AProjectedViewFiltersOnFieldsOutsideItsProjection) {
   View v(cli);
   ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
   ASSERT_TRUE(v.Project({"CLI:Cod_Cliente", "LOC:NombreLocalidad"}));
@@ -652,7 +660,7 @@ TEST_F(ViewTest, AProjectedViewFiltersOnFieldsOutsideItsProjection) {
 }
 
 // A joined record that is missing (customer 12's locality) is no failure of the count.
-TEST_F(ViewTest, CountLeavesThePositionTheBuffersAndAClearStatus) {
+TEST_P(ViewTest, CountLeavesThePositionTheBuffersAndAClearStatus) {
   View v(cli);
   ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
   ASSERT_TRUE(v.SetOrder(0));
@@ -672,7 +680,7 @@ TEST_F(ViewTest, CountLeavesThePositionTheBuffersAndAClearStatus) {
   EXPECT_EQ(v.Count(), 6);
 }
 
-TEST_F(ViewTest, PositionsFindTheirPlaceAfterTheRowIsGone) {
+TEST_P(ViewTest, PositionsFindTheirPlaceAfterTheRowIsGone) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(1));
   v.Restart();
@@ -708,7 +716,7 @@ TEST_F(ViewTest, PositionsFindTheirPlaceAfterTheRowIsGone) {
   EXPECT_EQ(cli.rec.Nombre_Cliente.Text(), "Gardel");
 }
 
-TEST_F(ViewTest, PositionTextsHoldTheKeyTheExtraComponentsAndTheValues) {
+TEST_P(ViewTest, PositionTextsHoldTheKeyTheExtraComponentsAndTheValues) {
   AddCli(40, "García|Hnos", 5000, 0, 0);  // the seventh record
   View v(cli);
   ASSERT_TRUE(v.SetOrder(2));
@@ -726,7 +734,7 @@ TEST_F(ViewTest, PositionTextsHoldTheKeyTheExtraComponentsAndTheValues) {
   EXPECT_EQ(w.Position(), "V|1|-2|1|i80000|i360000");
 }
 
-TEST_F(ViewTest, APositionTooLongForItsFieldKeepsTheStoredPlace) {
+TEST_P(ViewTest, APositionTooLongForItsFieldKeepsTheStoredPlace) {
   cli.Clear();
   cli.rec.Cod_Cliente = 50;
   cli.rec.Apodo = std::string(600, '|');
@@ -751,7 +759,7 @@ TEST_F(ViewTest, APositionTooLongForItsFieldKeepsTheStoredPlace) {
   EXPECT_EQ(cli.rec.Cod_Cliente, 12u);
 }
 
-TEST_F(ViewTest, ReadingWithAFileClosedFails) {
+TEST_P(ViewTest, ReadingWithAFileClosedFails) {
   View v(cli);
   ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
   loc.Close();
@@ -763,13 +771,14 @@ TEST_F(ViewTest, ReadingWithAFileClosedFails) {
 
 // The same readings over a plain and a sealed file: a descending decimal key with a range, a
 // memo in the filter, pages both ways.
-class ViewFilesTest : public ::testing::TestWithParam<bool> {
+class ViewFilesTest : public BackendTestWith<bool> {  // sealed or not
  protected:
-  DataFolder folder;
+  DataFolder folder{backend()};
 };
+MERIX_ON_BOTH_BACKENDS_WITH(ViewFilesTest, ::testing::Bool());
 
 TEST_P(ViewFilesTest, DescendingDecimalRangesAndMemoFilters) {
-  const FileDecl& decl = GetParam() ? SealedClientesDecl("secreto") : ClientesDecl();
+  const FileDecl& decl = param() ? SealedClientesDecl("secreto") : ClientesDecl();
   File<Cliente> f(decl);
   ASSERT_TRUE(f.Open()) << ErrorCode();
   const std::int64_t saldos[] = {150, 2000, 75, 150, 990, -5, 150};
@@ -805,8 +814,6 @@ TEST_P(ViewFilesTest, DescendingDecimalRangesAndMemoFilters) {
   EXPECT_EQ(page, (std::vector<std::uint32_t>{5, 1, 7}));
   EXPECT_EQ(f.rec.Notas, "pago en cuotas");
 }
-
-INSTANTIATE_TEST_SUITE_P(PlainAndSealed, ViewFilesTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace merix::rt::testing

@@ -13,12 +13,14 @@
 namespace merix::rt::testing {
 namespace {
 
-class ViewThreadsTest : public ::testing::Test {
+class ViewThreadsTest : public BackendTest {
  protected:
-  DataFolder folder;
+  DataFolder folder{GetParam()};
   File<Cliente> cli{ClientesDecl()};
 
   void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_TRUE(cli.Open());
     for (int i = 0; i < 40; ++i)
       ASSERT_EQ(AddCliente(cli, static_cast<std::uint32_t>(i + 1), Name(i * 10)), 0);
@@ -51,8 +53,13 @@ class ViewThreadsTest : public ::testing::Test {
     return done;
   }
 };
+MERIX_ON_BOTH_BACKENDS(ViewThreadsTest);
 
-TEST_F(ViewThreadsTest, ASavedPositionRepositionsAfterOtherThreadsInsert) {
+// Reads seen from SQLite's write-ahead log.
+class SqliteViewThreadsTest : public ViewThreadsTest {};
+MERIX_ON_SQLITE_ONLY(SqliteViewThreadsTest);
+
+TEST_P(ViewThreadsTest, ASavedPositionRepositionsAfterOtherThreadsInsert) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(1));  // by name
   v.Restart();
@@ -81,7 +88,7 @@ TEST_F(ViewThreadsTest, ASavedPositionRepositionsAfterOtherThreadsInsert) {
   EXPECT_EQ(next, (std::vector<std::string>{Name(90), Name(85), Name(80)}));
 }
 
-TEST_F(ViewThreadsTest, NoReadStaysOpenBetweenPages) {
+TEST_P(SqliteViewThreadsTest, NoReadStaysOpenBetweenPages) {
   View v(cli);
   ASSERT_TRUE(v.SetOrder(1));
   v.Restart();

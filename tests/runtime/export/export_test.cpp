@@ -150,16 +150,27 @@ TEST_F(ExportTest, TextQuotesFieldsThatHoldTheSeparatorAQuoteOrALineEnd) {
 
 // The characters XML and HTML forbid leave every cell; tabs and line ends stay.
 TEST_F(ExportTest, CleanTextDropsControlCharacters) {
-  const std::pair<std::string, std::string> cases[] = {{"a\x01"
-                                                        "b",
-                                                        "ab"},
-                                                       {"tab\there", "tab\there"},
-                                                       {"l1\r\nl2", "l1\r\nl2"},
-                                                       {"del\x7f", "del"},
-                                                       {"c1\xc2\x85x", "c1x"},
-                                                       {"ñandú", "ñandú"},
-                                                       {"bad\xff", "bad\xEF\xBF\xBD"},
-                                                       {"", ""}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\x01"
+       "b",
+       "ab"},
+      {"tab\there", "tab\there"},
+      {"l1\r\nl2", "l1\r\nl2"},
+      {"del\x7f", "del"},
+      {"c1\xc2\x85x", "c1x"},
+      {"ñandú", "ñandú"},
+      {"bad\xff", "bad\xEF\xBF\xBD"},
+      {"cut\xc3", "cut\xEF\xBF\xBD"},
+      // Long plain runs, with a character to drop at either end of a group of eight.
+      {"abcdefgh\x01ijklmnop", "abcdefghijklmnop"},
+      {"abcdefg\x7f", "abcdefg"},
+      {"\x1f"
+       "bcdefgh"
+       "01234567",
+       "bcdefgh01234567"},
+      {"Ibáñez 1234567 largo", "Ibáñez 1234567 largo"},
+      {"\xc3(x", "\xEF\xBF\xBD(x"},
+      {"", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(CleanText(in), out) << in;
 }
 
@@ -186,9 +197,12 @@ TEST_F(ExportTest, NumberCellsReadAsThePictureEngineReadsThem) {
   const char* pictures[] = {"@n12.2",  "@n-14`2", "@n10",      "@n_10.2",  "@n$12.2",
                             "@n12.2B", "@n010.2", "@n12v2",    "@n-12.3-", "@n(12.2)",
                             "@n4.2",   "@n12`3",  "@n~ $~12.2"};
-  const std::int64_t cents[] = {0, 123456, -1225, 5, 99999999, -50, 100000000000};
-  std::vector<std::string> typed = {"1.234,56", "1,234.56", "12", " -0,5 ", "1.234",       "7,",
-                                    "00012.30", "1,2,3.45", "-",  "abc",    "12.345.678,9"};
+  // Texts of one shape (digits 1-9 alike) follow one another: what the first gave is not simply
+  // taken for the next unless it truly holds.
+  const std::int64_t cents[] = {0, 123456, -1225, 5, 99999999, -50, 100000000000, 987654, -9876, 7};
+  std::vector<std::string> typed = {"1.234,56",     "1,234.56", "12",       " -0,5 ",   "1.234",
+                                    "7,",           "00012.30", "1,2,3.45", "-",        "abc",
+                                    "12.345.678,9", "9,876.54", "9.876",    "00098.70", "0,07"};
   for (const char* picture : pictures) {
     std::vector<std::string> texts = typed;
     for (std::int64_t c : cents)
