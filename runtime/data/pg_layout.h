@@ -54,9 +54,4 @@ bool EnsureSortKeyFunction(PgConnection& c, Status& status);
 std::string_view TextProblem(std::string_view text);
 Status TextRefused(const TableSpec& spec, int column, std::string_view problem);
 
-// FOR NOW, until the holds (pg_holds.cpp) land: their calls still refuse with kUnsupported,
-// which this takes as "nothing held, nothing primed" (it clears the status and returns true).
-// Remove it, with its few callers' use of it, once the holds answer.
-bool HoldsNotReady(Status& status);
-
 }  // namespace merix::rt::pg

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "runtime/core/locale.h"
@@ -379,13 +380,21 @@ class PgTableStore final : public TableStore {
                  ") OVERRIDING SYSTEM VALUE VALUES(" + at + (n ? ", " : "") + params +
                  ") RETURNING \"_pos\") SELECT setval(" + sequence + ", i.\"_pos\") FROM i WHERE " +
                  "i.\"_pos\" > coalesce(pg_sequence_last_value(" + sequence + "), 0)";
-    // Parameters after the columns: position and expected version.
-    const std::string pos = "$" + std::to_string(n + 1), ver = "$" + std::to_string(n + 2);
-    update_ = "UPDATE " + table_ + " SET \"_ver\" = \"_ver\" + 1" + sets +
-              " WHERE \"_pos\" = " + pos + " AND (" + ver +
-              "::bigint IS NULL OR \"_ver\" = " + ver + ") RETURNING \"_ver\"";
-    delete_ =
-        "DELETE FROM " + table_ + " WHERE \"_pos\" = $1 AND ($2::bigint IS NULL OR \"_ver\" = $2)";
+    // Parameters after the columns: position, expected version, and the record's hold key (the
+    // table's number and the position, NULL for a position no hold can name). The write takes
+    // the hold's lock for its transaction: a record another session holds is not written, and
+    // nobody takes a hold on it until the write is committed, so a holder reads what it wrote.
+    auto guard = [](int base) {
+      const std::string pos = "$" + std::to_string(base + 1), ver = "$" + std::to_string(base + 2),
+                        id = "$" + std::to_string(base + 3), key = "$" + std::to_string(base + 4);
+      return " WHERE \"_pos\" = " + pos + " AND (" + ver + "::bigint IS NULL OR \"_ver\" = " + ver +
+             ") AND (" + key + "::int4 IS NULL OR pg_try_advisory_xact_lock(" + id + "::int4, " +
+             key + "::int4))";
+    };
+    update_ = "UPDATE " + table_ + " SET \"_ver\" = \"_ver\" + 1" + sets + guard(n) +
+              " RETURNING \"_ver\"";
+    delete_ = "DELETE FROM " + table_ + guard(0);
+    version_of_ = "SELECT \"_ver\" FROM " + table_ + " WHERE \"_pos\" = $1";
     by_position_ = "SELECT " + full_.shape.list + " FROM " + table_ + " WHERE \"_pos\" = $1";
     count_ = "SELECT count(*) FROM " + table_;
     equals_.resize(spec.keys.size());
@@ -460,43 +469,48 @@ class PgTableStore final : public TableStore {
     return One(c_.Query(by_position_, Params().Int(position), status), visit);
   }
 
+  // Every write takes the data set's writer lock, as on the embedded database: a write waits
+  // for (at most the storage's wait) and follows another station's transaction.
   std::int64_t Insert(const RowSource& row, Status& status) override {
     if (!c_.NoteWrite(*spec_, status)) return 0;
-    c_.ParkReads();
     Params params;
     if (!RowParams(row, params, status)) return 0;
-    Result r = c_.Query(insert_, params, status);
-    return r && r.Rows() == 1 ? r.Int(0, 0) : 0;
+    std::int64_t position = 0;
+    c_.Writing(status, [&] {
+      Result r = c_.Query(insert_, params, status);
+      position = r && r.Rows() == 1 ? r.Int(0, 0) : 0;
+      return position != 0;
+    });
+    return position;
   }
 
   bool InsertAt(std::int64_t position, const RowSource& row, Status& status) override {
     if (!c_.NoteWrite(*spec_, status)) return false;
-    c_.ParkReads();
     Params params;
     if (!RowParams(row, params, status)) return false;
     params.Int(position);
-    return static_cast<bool>(c_.Query(insert_at_, params, status));
+    return c_.Writing(status,
+                      [&] { return static_cast<bool>(c_.Query(insert_at_, params, status)); });
   }
 
   std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
                       const RowSource& row, const Owner& writer, int recovery_seconds,
                       Status& status) override {
     if (!c_.NoteWrite(*spec_, status)) return 0;
-    c_.ParkReads();
-    Params params;
-    if (!RowParams(row, params, status) || !Free(position, writer, recovery_seconds, status))
-      return 0;
-    params.Int(position);
-    if (expect) {
-      params.Int(*expect);
-    } else {
-      params.Null();
-    }
-    Result r = c_.Query(update_, params, status);
-    if (!r) return 0;
-    if (r.Rows() == 1) return r.Int(0, 0);
-    status = Refusal(expect);
-    return 0;
+    Params columns;
+    if (!RowParams(row, columns, status)) return 0;
+    std::int64_t version = 0;
+    c_.Writing(status, [&] {
+      return Guarded(
+          position, expect, writer, recovery_seconds, status,
+          [&](Result& r) {
+            if (r.Rows() != 1) return false;
+            version = r.Int(0, 0);
+            return true;
+          },
+          update_, columns);
+    });
+    return version;
   }
 
   // A primed record's mark goes with the record in one transaction: a mark left on a row number
@@ -504,12 +518,13 @@ class PgTableStore final : public TableStore {
   bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
               int recovery_seconds, Status& status) override {
     if (!c_.NoteWrite(*spec_, status)) return false;
-    bool primed = c_.IsPrimed(*spec_, position, status);
-    if (!status.ok() && !HoldsNotReady(status)) return false;
-    if (!primed) return DeleteRow(position, expect, writer, recovery_seconds, status);
     return c_.Writing(status, [&] {
-      return DeleteRow(position, expect, writer, recovery_seconds, status) &&
-             c_.EndPriming(*spec_, position, status);
+      bool primed = c_.IsPrimed(*spec_, position, status);
+      if (!status.ok()) return false;
+      return Guarded(
+                 position, expect, writer, recovery_seconds, status,
+                 [](Result& r) { return r.Changed() > 0; }, delete_, Params()) &&
+             (!primed || c_.EndPriming(*spec_, position, status));
     });
   }
 
@@ -657,49 +672,53 @@ class PgTableStore final : public TableStore {
     return true;
   }
 
-  // Whether the writer may change the row: no other live owner holds it. A dead owner's hold past
-  // the recovery time is dropped, and the row asked about once more.
-  bool Free(std::int64_t position, const Owner& writer, int recovery_seconds, Status& status) {
-    bool held = c_.HeldByOther(*spec_, position, writer, recovery_seconds, status);
-    if (!status.ok()) return HoldsNotReady(status);
-    if (!held) return true;
-    if (!c_.ClearStaleHold(*spec_, position, writer, recovery_seconds, status)) {
-      if (status.ok()) status = Status::Error(kRecordHeld);
-      return false;
+  // Runs a write guarded by the row's version and its hold (`sql` with `params` and the guard's
+  // after them); `done` tells from its result whether it changed the row. Why it did not, as on
+  // the embedded database: the row went or changed (kRecordNotAvailable, or kChangedByOther when
+  // a version was expected), or another session holds it: a dead owner's hold past the recovery
+  // time is taken over and the write tried once more, a live one's refuses it (kRecordHeld).
+  template <class Done>
+  bool Guarded(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
+               int recovery_seconds, Status& status, Done done, const std::string& sql,
+               const Params& params) {
+    const std::int32_t id = c_.TableId(*spec_, status);
+    if (id == 0) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Params p = params;
+      p.Int(position);
+      if (expect) {
+        p.Int(*expect);
+      } else {
+        p.Null();
+      }
+      p.Int4(id);
+      if (position > 0 && position <= std::numeric_limits<std::int32_t>::max()) {
+        p.Int4(static_cast<std::int32_t>(position));
+      } else {
+        p.Null();
+      }
+      Result r = c_.Query(sql, p, status);
+      if (!r) return false;
+      if (done(r)) return true;
+      Result v = c_.Query(version_of_, Params().Int(position), status);
+      if (!v) return false;
+      if (v.Rows() == 0 || (expect && v.Int(0, 0) != *expect)) {
+        status = Status::Error(expect ? kChangedByOther : kRecordNotAvailable);
+        return false;
+      }
+      if (!c_.ClearStaleHold(*spec_, position, writer, recovery_seconds, status)) {
+        if (status.ok()) status = Status::Error(kRecordHeld);
+        return false;
+      }
     }
-    held = c_.HeldByOther(*spec_, position, writer, recovery_seconds, status);
-    if (!status.ok()) return false;
-    if (held) status = Status::Error(kRecordHeld);
-    return !held;
-  }
-
-  // Why a guarded write changed nothing, the holds being free: the row went or changed.
-  static Status Refusal(std::optional<std::int64_t> expect) {
-    return Status::Error(expect ? kChangedByOther : kRecordNotAvailable);
-  }
-
-  bool DeleteRow(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
-                 int recovery_seconds, Status& status) {
-    c_.ParkReads();
-    if (!Free(position, writer, recovery_seconds, status)) return false;
-    Params params;
-    params.Int(position);
-    if (expect) {
-      params.Int(*expect);
-    } else {
-      params.Null();
-    }
-    Result r = c_.Query(delete_, params, status);
-    if (!r) return false;
-    if (r.Changed() > 0) return true;
-    status = Refusal(expect);
+    status = Status::Error(kRecordHeld);
     return false;
   }
 
   PgConnection& c_;
   std::shared_ptr<const TableSpec> spec_;
   std::vector<SortKeyColumn> keys_;
-  std::string table_, insert_, insert_at_, update_, delete_, by_position_, count_;
+  std::string table_, insert_, insert_at_, update_, delete_, version_of_, by_position_, count_;
   std::vector<std::string> equals_;
   Scans full_;
   std::vector<Narrow> narrow_;

@@ -178,12 +178,6 @@ Status TextRefused(const TableSpec& spec, int column, std::string_view problem) 
                            ", que el servidor de datos no puede guardar; el registro no se grabó");
 }
 
-bool HoldsNotReady(Status& status) {
-  if (status.code != kUnsupported) return false;
-  status = Status();
-  return true;
-}
-
 // --- Tables ---
 
 namespace {
@@ -357,7 +351,7 @@ bool PgConnection::CreateTable(const TableSpec& spec, bool replace, const Settin
         !Query("DELETE FROM " + Quote(kSchema) + ".merix_ajustes WHERE tabla = $1",
                Params().Text(spec.name), status))
       return false;
-    if (!DropPrimedMarks(spec, status) && !HoldsNotReady(status)) return false;
+    if (!DropPrimedMarks(spec, status)) return false;
     for (const auto& [name, value] : settings)
       if (!Query("INSERT INTO " + Quote(kSchema) + ".merix_ajustes VALUES($1, $2, $3)",
                  Params().Text(spec.name).Text(name).Text(value), status))

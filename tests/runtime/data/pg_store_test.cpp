@@ -527,12 +527,7 @@ class PgFileTest : public ::testing::Test {
   void SetUp() override {
     if (PgServer().empty()) GTEST_SKIP() << merix::testing::kNoPgServer;
     folders_ = std::make_unique<TemporaryFolders>(TemporaryFolders::Options{5000, NewPgDatabase()});
-    if (!cli.Open()) {
-      // FOR NOW: until the holds land, opens on the server still refuse (kUnsupported).
-      if (ErrorCode() == kUnsupported)
-        GTEST_SKIP() << "las aperturas en el servidor todavía no están";
-      FAIL() << ErrorCode() << " " << Error();
-    }
+    ASSERT_TRUE(cli.Open()) << ErrorCode() << " " << Error();
     ASSERT_TRUE(notas.Open()) << ErrorCode();
   }
   void TearDown() override {
