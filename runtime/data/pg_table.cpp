@@ -473,6 +473,7 @@ class PgTableStore final : public TableStore {
   // for (at most the storage's wait) and follows another station's transaction.
   std::int64_t Insert(const RowSource& row, Status& status) override {
     if (!c_.NoteWrite(*spec_, status)) return 0;
+    c_.ParkReads();
     Params params;
     if (!RowParams(row, params, status)) return 0;
     std::int64_t position = 0;
@@ -486,6 +487,7 @@ class PgTableStore final : public TableStore {
 
   bool InsertAt(std::int64_t position, const RowSource& row, Status& status) override {
     if (!c_.NoteWrite(*spec_, status)) return false;
+    c_.ParkReads();
     Params params;
     if (!RowParams(row, params, status)) return false;
     params.Int(position);
@@ -497,6 +499,7 @@ class PgTableStore final : public TableStore {
                       const RowSource& row, const Owner& writer, int recovery_seconds,
                       Status& status) override {
     if (!c_.NoteWrite(*spec_, status)) return 0;
+    c_.ParkReads();
     Params columns;
     if (!RowParams(row, columns, status)) return 0;
     std::int64_t version = 0;
@@ -518,6 +521,7 @@ class PgTableStore final : public TableStore {
   bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
               int recovery_seconds, Status& status) override {
     if (!c_.NoteWrite(*spec_, status)) return false;
+    c_.ParkReads();
     return c_.Writing(status, [&] {
       bool primed = c_.IsPrimed(*spec_, position, status);
       if (!status.ok()) return false;
@@ -752,26 +756,31 @@ class WorkTableStore final : public TableStore {
     return local_->GetPosition(position, visit, status);
   }
   std::int64_t Insert(const RowSource& row, Status& status) override {
-    return c_.NoteWrite(spec_, status) ? local_->Insert(row, status) : 0;
+    return Noted(status) ? local_->Insert(row, status) : 0;
   }
   bool InsertAt(std::int64_t position, const RowSource& row, Status& status) override {
-    return c_.NoteWrite(spec_, status) && local_->InsertAt(position, row, status);
+    return Noted(status) && local_->InsertAt(position, row, status);
   }
   std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
                       const RowSource& row, const Owner& writer, int recovery_seconds,
                       Status& status) override {
-    return c_.NoteWrite(spec_, status)
-               ? local_->Update(position, expect, row, writer, recovery_seconds, status)
-               : 0;
+    return Noted(status) ? local_->Update(position, expect, row, writer, recovery_seconds, status)
+                         : 0;
   }
   bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
               int recovery_seconds, Status& status) override {
-    return c_.NoteWrite(spec_, status) &&
-           local_->Delete(position, expect, writer, recovery_seconds, status);
+    return Noted(status) && local_->Delete(position, expect, writer, recovery_seconds, status);
   }
   std::int64_t Count(Status& status) override { return local_->Count(status); }
 
  private:
+  // The write noted, and the server's reads ahead dropped as for any write of the thread.
+  bool Noted(Status& status) {
+    if (!c_.NoteWrite(spec_, status)) return false;
+    c_.ParkReads();
+    return true;
+  }
+
   PgConnection& c_;
   TableSpec spec_;
   std::unique_ptr<TableStore> local_;

@@ -208,24 +208,39 @@ TEST_F(PgStoreTest, ScansFollowTheCollationFromEveryStart) {
 
 // Rows read ahead are dropped at a write: the cursor is parked, and a new one from the last row
 // sees the row written meanwhile.
+// Rows read ahead are dropped at a write, alone or inside a transaction: the cursor is parked,
+// and a new one sees the row written meanwhile.
 TEST_F(PgStoreTest, AWriteParksTheReadsAhead) {
   Fill(100);
-  auto cursor = store_->Scan(0, false, Bound{}, status_);
-  ASSERT_TRUE(cursor);
-  const StoredRow* r = cursor->Step(status_);
-  ASSERT_NE(r, nullptr);
-  const Fila first = Read(*r);
-  Fila added{"nuevo", first.codigo + 1, 0, "a"};
-  ASSERT_EQ(first.codigo, 0);
-  ASSERT_GT(store_->Insert(FilaSource(added), status_), 0) << status_.file_text;
-  EXPECT_FALSE(cursor->Live());
-  EXPECT_EQ(cursor->Step(status_), nullptr);
-  Bound after{Bound::kAfterRow, {first.codigo}, first.pos};
-  cursor = store_->Scan(0, false, after, status_);
-  ASSERT_TRUE(cursor);
-  r = cursor->Step(status_);
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(Read(*r).nombre, "nuevo");
+  struct Case {
+    bool in_transaction;
+    Fila added;
+    bool from_first;  // the new read starts past the first row (otherwise from the edge)
+  } cases[] = {{false, {"nuevo", 1, 0, "a"}, true}, {true, {"otro", -1, 0, "a"}, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.added.nombre);
+    auto cursor = store_->Scan(0, false, Bound{}, status_);
+    ASSERT_TRUE(cursor);
+    const StoredRow* r = cursor->Step(status_);
+    ASSERT_NE(r, nullptr);
+    const Fila first = Read(*r);
+    ASSERT_EQ(first.codigo, 0);
+    if (k.in_transaction) {
+      ASSERT_TRUE(c_->Begin(1000, status_));
+    }
+    ASSERT_GT(store_->Insert(FilaSource(k.added), status_), 0) << status_.file_text;
+    EXPECT_FALSE(cursor->Live());
+    EXPECT_EQ(cursor->Step(status_), nullptr);
+    Bound after{Bound::kAfterRow, {first.codigo}, first.pos};
+    cursor = store_->Scan(0, false, k.from_first ? after : Bound{}, status_);
+    ASSERT_TRUE(cursor);
+    r = cursor->Step(status_);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Read(*r).nombre, k.added.nombre);
+    if (k.in_transaction) {
+      ASSERT_TRUE(c_->Commit(status_)) << status_.file_text;
+    }
+  }
 }
 
 TEST_F(PgStoreTest, ReadsByKeyValueAndPosition) {
