@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "runtime/core/locale.h"
+#include "runtime/data/copy_data.h"
 #include "runtime/data/file.h"
 #include "runtime/data/pg_internal.h"
 #include "runtime/data/pg_layout.h"
+#include "runtime/data/sealed.h"
 #include "runtime/data/view.h"
 #include "tests/runtime/data/fixture.h"
 #include "tests/support/pg_server.h"
@@ -612,6 +614,60 @@ TEST_F(PgFileTest, RecordFilesAndViewsKeepTheirOrderOnTheServer) {
     EXPECT_EQ(rows, want);
   }
   EXPECT_EQ(v.Count(), 7);
+}
+
+// A data set moved to the server and back keeps every record at its position, byte for byte
+// (positions with gaps, texts in every case), and on the server new records follow them.
+TEST(PgCopy, ADataSetGoesToTheServerAndBackUnchanged) {
+  if (PgServer().empty()) GTEST_SKIP() << merix::testing::kNoPgServer;
+  const std::string server = NewPgDatabase();
+  TemporaryFolders local;
+  const TableSpec spec = StoreSpecOf(testing::ClientesDecl());
+  {
+    File<testing::Cliente> cli(testing::ClientesDecl());
+    ASSERT_TRUE(cli.Open());
+    const char* names[] = {"Ñandú", "ñandu", "Álamo", "ana", "Pérez", "Zeta", "1a", "Oso"};
+    for (std::uint32_t i = 0; i < std::size(names); ++i)
+      ASSERT_EQ(testing::AddCliente(cli, i + 1, names[i], 10 * i), 0);
+    cli.rec.Codigo = 3;
+    ASSERT_TRUE(cli.Get(0));
+    ASSERT_TRUE(cli.Delete());
+    cli.Close();
+    CloseThreadConnection();
+  }
+  const StorageConfig from{local.DataText(), local.Work().string(), 5000, ""};
+  const StorageConfig on_server{local.DataText(), local.Work().string(), 5000, server};
+  TemporaryFolders back_folders;
+  const StorageConfig back{back_folders.DataText(), back_folders.Work().string(), 5000, ""};
+  auto digest = [&](const StorageConfig& config) {
+    Status st;
+    auto c = OpenStorage(config, st);
+    EXPECT_TRUE(c) << st.file_text;
+    auto d = c ? DigestTable(*c, spec, st) : std::nullopt;
+    EXPECT_TRUE(d) << st.file_text;
+    return d.value_or(TableDigest{});
+  };
+  auto nothing = [](const std::string&) {};
+  for (const auto& [a, b] : {std::pair{from, on_server}, std::pair{on_server, back}}) {
+    const core::Outcome copied = CopyDataSet(a, b, {spec}, nothing);
+    ASSERT_TRUE(copied) << copied.error;
+  }
+  const TableDigest source = digest(from);
+  EXPECT_EQ(source.records, 7);
+  EXPECT_EQ(digest(on_server), source);
+  EXPECT_EQ(digest(back), source);
+  // On the server the copy goes on past the positions it kept, in the collation's order.
+  ConfigureStorage(on_server);
+  File<testing::Cliente> cli(testing::ClientesDecl());
+  ASSERT_TRUE(cli.Open()) << ErrorCode();
+  ASSERT_EQ(testing::AddCliente(cli, 20, "nube"), 0);
+  cli.Set(1);
+  std::vector<std::string> names;
+  while (cli.Next()) names.emplace_back(cli.rec.Nombre.Text());
+  EXPECT_EQ(names, (std::vector<std::string>{"1a", "ana", "nube", "ñandu", "Ñandú", "Oso", "Pérez",
+                                             "Zeta"}));
+  cli.Close();
+  CloseThreadConnection();
 }
 
 }  // namespace
