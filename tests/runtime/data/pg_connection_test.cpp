@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "runtime/data/pg_internal.h"
@@ -141,6 +143,62 @@ TEST_F(PgConnectionTest, ALostConnectionSaysTheWriteWasNotDone) {
   Status lost;
   EXPECT_FALSE(c->Commit(lost));
   EXPECT_NE(lost.file_text.find("no quedó grabado"), std::string::npos) << lost.file_text;
+}
+
+// The password of a role that logs in by scram comes from ~/.pgpass, which libpq reads only when
+// nobody but its owner may read it; nothing of it stands in the connection string.
+TEST_F(PgConnectionTest, AScramRoleLogsInWithThePasswordFileOnlyWhenItIsPrivate) {
+  const std::string password = merix::testing::PgScramPassword();
+  ASSERT_FALSE(password.empty());
+  {
+    // The role may make the program's schema in the test's database.
+    PGconn* admin = PQconnectdb(server_.c_str());
+    PGresult* r = PQexec(admin,
+                         "DO $$BEGIN EXECUTE format('GRANT CREATE ON DATABASE %I TO merix_scram', "
+                         "current_database()); END$$");
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
+    PQclear(r);
+    PQfinish(admin);
+  }
+  const auto home = folders_.Root() / "home";
+  std::filesystem::create_directories(home);
+  const auto file = home / ".pgpass";
+  struct Case {
+    std::string line;
+    std::filesystem::perms mode;
+    bool connects;
+  };
+  const Case cases[] = {
+      {"*:*:*:merix_scram:" + password,
+       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, true},
+      {"*:*:*:merix_scram:" + password,
+       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+           std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+       false},
+      {"*:*:*:merix_scram:otra-cosa",
+       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, false},
+  };
+  for (const auto& k : cases) {
+    {
+      std::ofstream out(file, std::ios::trunc);
+      out << k.line << "\n";
+    }
+    std::filesystem::permissions(file, k.mode);
+    Status status;
+    auto c = OpenPgConnection(
+        {folders_.DataText(), folders_.Work().string(), 5000, server_ + " user=merix_scram"},
+        status);
+    EXPECT_EQ(c != nullptr, k.connects) << k.line << ": " << status.file_text;
+    if (!k.connects) {
+      EXPECT_EQ(status.file_text.rfind("No se pudo conectar con el servidor de datos", 0), 0u);
+      continue;
+    }
+    if (!c) continue;
+    Status s;
+    pg::Result who = static_cast<pg::PgConnection*>(c.get())->Query("SELECT current_user::text", s);
+    ASSERT_TRUE(who) << s.file_text;
+    EXPECT_EQ(who.Text(0, 0), "merix_scram");
+  }
 }
 
 TEST_F(PgConnectionTest, AServerThatCannotBeReachedIsRefusedInSpanish) {
