@@ -4,6 +4,33 @@
 
 namespace merix::rt {
 
+const char kMixedTransaction[] =
+    "Una misma transacción no puede cambiar registros de archivos de datos y de archivos de "
+    "trabajo: se guardarían por separado. La transacción se deshizo.";
+
+bool SameJoins(const std::vector<JoinSpec>& a, const std::vector<JoinSpec>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const JoinSpec& x, const JoinSpec& y) {
+                      return x.key == y.key && x.links == y.links &&
+                             x.table.schema == y.table.schema && x.table.name == y.table.name;
+                    });
+}
+
+bool JoinsValid(const TableSpec& scanned, const std::vector<JoinSpec>& joins) {
+  for (std::size_t i = 0; i < joins.size(); ++i) {
+    const JoinSpec& j = joins[i];
+    if (j.key < 0 || j.key >= static_cast<int>(j.table.keys.size())) return false;
+    if (j.links.size() != j.table.keys[static_cast<std::size_t>(j.key)].parts.size()) return false;
+    for (auto [source, column] : j.links) {
+      if (source < 0 || source > static_cast<int>(i)) return false;
+      const TableSpec& t =
+          source == 0 ? scanned : joins[static_cast<std::size_t>(source - 1)].table;
+      if (column < 0 || column >= static_cast<int>(t.columns.size())) return false;
+    }
+  }
+  return true;
+}
+
 TableSpec TableSpecOf(const FileDecl& decl) {
   TableSpec spec;
   spec.schema = decl.IsWorkFile() ? "trabajo" : "main";

@@ -74,6 +74,15 @@ struct JoinSpec {
   std::vector<std::pair<int, int>> links;
 };
 
+// Whether two lists of joins are the same joins (the same tables, keys and links).
+bool SameJoins(const std::vector<JoinSpec>& a, const std::vector<JoinSpec>& b);
+// Whether every join names a key of its table, each of its components and columns that exist.
+bool JoinsValid(const TableSpec& scanned, const std::vector<JoinSpec>& joins);
+
+// The refusal of a transaction that changed records of both the data files and the work files,
+// which are kept apart and would be saved one after the other.
+extern const char kMixedTransaction[];
+
 // Writes one record's columns.
 class RowSource {
  public:

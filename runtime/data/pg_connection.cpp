@@ -30,10 +30,6 @@ void PutBigEndian(std::string& out, std::uint64_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-const char kMixedTransaction[] =
-    "Una misma transacción no puede cambiar registros de archivos de datos y de archivos de "
-    "trabajo: se guardarían por separado. La transacción se deshizo.";
-
 }  // namespace
 
 std::string Quote(const std::string& name) {

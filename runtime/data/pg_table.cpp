@@ -168,30 +168,11 @@ std::string Condition(const TableSpec& spec, int key, bool backward, Bound::Kind
   return PartColumn(spec, parts.front(), q) + " " + op(parts.front()) + "= $2 AND " + tail;
 }
 
-bool SameJoins(const std::vector<JoinSpec>& a, const std::vector<JoinSpec>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const JoinSpec& x, const JoinSpec& y) {
-                      return x.key == y.key && x.links == y.links &&
-                             x.table.schema == y.table.schema && x.table.name == y.table.name;
-                    });
-}
-
-// Whether every join names a key of its table, each of its components and columns that exist,
-// in a table of the data set.
-bool JoinsValid(const TableSpec& scanned, const std::vector<JoinSpec>& joins) {
-  for (std::size_t i = 0; i < joins.size(); ++i) {
-    const JoinSpec& j = joins[i];
+// Joins the server can read with the scan: valid ones over tables of the data set.
+bool ServerJoins(const TableSpec& scanned, const std::vector<JoinSpec>& joins) {
+  for (const auto& j : joins)
     if (PgConnection::IsWork(j.table)) return false;
-    if (j.key < 0 || j.key >= static_cast<int>(j.table.keys.size())) return false;
-    if (j.links.size() != j.table.keys[static_cast<std::size_t>(j.key)].parts.size()) return false;
-    for (auto [source, column] : j.links) {
-      if (source < 0 || source > static_cast<int>(i)) return false;
-      const TableSpec& t =
-          source == 0 ? scanned : joins[static_cast<std::size_t>(source - 1)].table;
-      if (column < 0 || column >= static_cast<int>(t.columns.size())) return false;
-    }
-  }
-  return true;
+  return JoinsValid(scanned, joins);
 }
 
 // The joins of a joined scan over `scanned` (named p), the n-th join named jn. A unique key finds
@@ -424,7 +405,7 @@ class PgTableStore final : public TableStore {
   std::unique_ptr<Cursor> ScanJoined(int key, bool backward, const Bound& start,
                                      const std::vector<char>& wanted,
                                      const std::vector<JoinSpec>& joins, Status& status) override {
-    if (joins.empty() || !JoinsValid(*spec_, joins))
+    if (joins.empty() || !ServerJoins(*spec_, joins))
       return ScanColumns(key, backward, start, wanted, status);
     auto it = std::find_if(joined_.begin(), joined_.end(), [&](const Joined& j) {
       return j.wanted == wanted && SameJoins(j.joins, joins);

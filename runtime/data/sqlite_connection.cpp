@@ -188,14 +188,6 @@ bool SqliteConnection::Exec(const std::string& sql, Status& status) {
   return true;
 }
 
-namespace {
-
-const char kMixedTransaction[] =
-    "Una misma transacción no puede cambiar registros de archivos de datos y de archivos de "
-    "trabajo: se guardarían por separado. La transacción se deshizo.";
-
-}  // namespace
-
 template <class F>
 bool SqliteConnection::Writing(Status& status, F&& body) {
   bool own = sqlite3_get_autocommit(db_) != 0;
