@@ -5,6 +5,7 @@
 
 #include "dictionary/campos.h"
 #include "runtime/data/errors.h"
+#include "runtime/data/storage.h"
 
 namespace merix::services {
 namespace {
@@ -19,6 +20,13 @@ bool ReadStored(const rt::FileDecl& file, rt::DataFile& data, void* buffer, cons
   return data.Get(0);
 }
 
+// Whether a set flag that no one holds was left by a station that has gone. On a database server
+// a hold ends with its holder's connection, so it was; in the data folder's own database a dead
+// holder's hold stays (kDead), and a flag without one was set by no station known.
+bool UnheldFlagIsLeftOver() {
+  return !rt::CurrentStorageConfig().server.empty();
+}
+
 }  // namespace
 
 bool GuardHeldByLiveStation(const rt::FileDecl& file, std::string_view flag_field,
@@ -30,7 +38,9 @@ bool GuardHeldByLiveStation(const rt::FileDecl& file, std::string_view flag_fiel
   if (!data.Open(rt::kReadOnly | rt::kDenyNone)) return true;  // as the list shows it
   if (!ReadStored(file, data, buffer.get(), record)) return false;
   if (!FlagSet(file, flag, buffer.get())) return false;
-  return data.Holder() != rt::HolderState::kDead;
+  const rt::HolderState holder = data.Holder();
+  return holder != rt::HolderState::kDead &&
+         !(holder == rt::HolderState::kNone && UnheldFlagIsLeftOver());
 }
 
 EditGuardHold::EditGuardHold(const rt::FileDecl& file, std::string_view flag_field)
@@ -52,9 +62,11 @@ EditGuardHold::TakeResult EditGuardHold::Take(const void* record) {
     return rt::ErrorCode() == rt::kRecordNotFound ? TakeResult::kNotInFile : TakeResult::kFailed;
   const rt::HolderState holder = data_.Holder();
   const bool flag = FlagSet(file_, flag_, buffer_.get());
-  // A set flag is free only when its holder is known to have ended; a clear one unless another
-  // runs that holds the record.
-  const bool free = holder == rt::HolderState::kDead || (!flag && holder != rt::HolderState::kLive);
+  // A set flag is free only when its holder is known to have ended (or, on a server, when no one
+  // holds it); a clear one unless another runs that holds the record.
+  const bool free = holder == rt::HolderState::kDead ||
+                    (!flag && holder != rt::HolderState::kLive) ||
+                    (holder == rt::HolderState::kNone && UnheldFlagIsLeftOver());
   if (!free) return TakeResult::kRefused;
   data_.Hold();
   if (!ReadStored(file_, data_, buffer_.get(), record))

@@ -1,8 +1,10 @@
 // The edit guard of a record: a BYTE flag stored in the record, set to 1 while a station edits it,
 // and beside it a hold on the record by the thread that set it, which says who holds the guard.
 // A flag whose holder has ended (killed, the power went) is taken over at once; one whose holder
-// runs, or one set with no holder known, refuses. The update form takes and releases the guard
-// (update_form_parts.cpp); a browse asks GuardHeldByLiveStation of its highlighted row.
+// runs, or one set with no holder known, refuses. On a database server a holder's hold ends with
+// its connection, so there a set flag that no one holds is one whose holder has ended. The update
+// form takes and releases the guard (update_form_parts.cpp); a browse asks GuardHeldByLiveStation
+// of its highlighted row.
 //
 //   EditGuardHold guard(ComprasDecl(), "CMP:EnEdicion");
 //   guard.Take(record);       // kTaken: the stored flag is 1 and held; kRefused: another

@@ -1,9 +1,11 @@
-// Two stations on one data folder: while station A has purchase 7 open in its form, B's form on
-// it is refused with the guard's message and B's browse hides "&Modificar" and "&Borrar"; once A
-// is killed (its flag left at 1) B's browse shows both and B's form opens the voucher at once.
-// A that closes its form leaves the flag at 0. Two stations opening it at once: exactly one form
+// Two stations on one data set: while station A has purchase 7 open in its form, B's form on it
+// is refused with the guard's message and B's browse hides "&Modificar" and "&Borrar"; once A is
+// killed (its flag left at 1) B's browse shows both and B's form opens the voucher at once. A
+// that closes its form leaves the flag at 0. Two stations opening it at once: exactly one form
 // opens, the other is refused. The stations are this test program started again
-// (EstacionCompras.AbrirFormulario and EstacionCompras.AbrirALaVez play them).
+// (EstacionCompras.AbrirFormulario and EstacionCompras.AbrirALaVez play them): on the embedded
+// database in the test's data folder (one computer), on a database server each in a data folder
+// of its own naming the same server (two computers).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +16,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
@@ -22,6 +26,7 @@
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
 #include "shell/services/update_form.h"
+#include "tests/support/backend.h"
 #include "tests/support/child_process.h"
 #include "tests/vouchers/compras_fixture.h"
 #include "vouchers/procedimientos_comprobantes.h"
@@ -31,6 +36,24 @@ namespace {
 
 using namespace std::chrono_literals;
 using dictionary::ComprasRecord;
+using merix::testing::Backend;
+
+std::string Variable(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// The station's storage: its data folder MERIX_COMPRAS_DATOS (MERIX_COMPRAS_DIR, where the
+// stations and the test leave their signs, when unset) on the server MERIX_DATA_SERVER, if any,
+// with its work files in `trabajo` inside it.
+std::string ConfigurarEstacion(const std::string& trabajo) {
+  std::string datos = Variable("MERIX_COMPRAS_DATOS");
+  if (datos.empty()) datos = Variable("MERIX_COMPRAS_DIR");
+  const std::string carpeta_trabajo = datos + "/" + trabajo;
+  std::filesystem::create_directories(carpeta_trabajo);
+  rt::SetProgramIdentity(merix::testing::TestIdentity());
+  return rt::ConfigureStorage({datos, carpeta_trabajo, 5000, Variable("MERIX_DATA_SERVER")});
+}
 
 // Purchase 7 in the form on a procedure thread of its own, as the browse calls it.
 void AbrirCompra7() {
@@ -47,8 +70,7 @@ void AbrirCompra7() {
 TEST(EstacionCompras, AbrirFormulario) {
   const char* folder = std::getenv("MERIX_COMPRAS_DIR");
   if (!folder) GTEST_SKIP() << "runs only as another process of the tests below";
-  rt::SetProgramIdentity(merix::testing::TestIdentity());
-  ASSERT_EQ(rt::ConfigureStorage({folder, std::string(folder) + "/trabajo", 5000}), "");
+  ASSERT_EQ(ConfigurarEstacion("trabajo"), "");
   dictionary::InstallThreadSetup();
   RegistrarProcedimientosComprobantes();
   rt::HeadlessDriver ui;
@@ -85,10 +107,7 @@ TEST(EstacionCompras, AbrirALaVez) {
   const char* otra = std::getenv("MERIX_OTRA_ESTACION");
   if (!carpeta || !yo || !otra) GTEST_SKIP() << "runs only as another process of the tests below";
   const std::string dir = carpeta;
-  rt::SetProgramIdentity(merix::testing::TestIdentity());
-  const std::string trabajo = dir + "/trabajo-" + yo;  // each station's own work files
-  std::filesystem::create_directories(trabajo);
-  ASSERT_EQ(rt::ConfigureStorage({dir, trabajo, 5000}), "");
+  ASSERT_EQ(ConfigurarEstacion(std::string("trabajo-") + yo), "");  // its own work files
   dictionary::InstallThreadSetup();
   RegistrarProcedimientosComprobantes();
   rt::HeadlessDriver ui;
@@ -128,19 +147,33 @@ TEST(EstacionCompras, AbrirALaVez) {
   merix::testing::Touch(dir + "/cerrado-" + yo);
 }
 
-class EstacionesComprasTest : public ComprasTest {
+class EstacionesComprasTest : public ComprasTest, public ::testing::WithParamInterface<Backend> {
  protected:
   void SetUp() override {
+    if (!merix::testing::BackendAvailable(GetParam())) GTEST_SKIP() << merix::testing::kNoPgServer;
+    if (GetParam() == Backend::kPostgres) servidor_ = merix::testing::NewPgDatabase();
     ComprasTest::SetUp();
     ComprasRecord c = Compra(1, "A", 1, 7);
     c.Cod_Compra = 7;
     AgregarCompra(c);
   }
+  // The environment of station `nombre`: where the signs go and, on a server, a data folder of
+  // its own naming that server.
+  std::vector<std::pair<std::string, std::string>> Entorno(const std::string& nombre) {
+    std::vector<std::pair<std::string, std::string>> entorno = {
+        {"MERIX_COMPRAS_DIR", Datos().string()}};
+    if (!servidor_.empty()) {
+      const std::filesystem::path datos = Carpeta() / ("estacion-" + nombre);
+      std::filesystem::create_directories(datos);
+      entorno.push_back({"MERIX_COMPRAS_DATOS", datos.string()});
+      entorno.push_back({"MERIX_DATA_SERVER", servidor_});
+    }
+    return entorno;
+  }
   pid_t EstacionA() {
     const std::string folder = Datos().string();
     std::filesystem::remove(folder + "/listo");
-    pid_t child = merix::testing::SpawnTestProcess("EstacionCompras.AbrirFormulario",
-                                                   {{"MERIX_COMPRAS_DIR", folder}});
+    pid_t child = merix::testing::SpawnTestProcess("EstacionCompras.AbrirFormulario", Entorno("a"));
     if (child > 0 && !merix::testing::WaitForFile(folder + "/listo", 60s)) {
       merix::testing::KillAndReap(child);
       return -1;
@@ -168,7 +201,9 @@ class EstacionesComprasTest : public ComprasTest {
   }
 };
 
-TEST_F(EstacionesComprasTest, ALiveStationsFormRefusesAKilledOnesDoesNot) {
+MERIX_ON_BOTH_BACKENDS(EstacionesComprasTest);
+
+TEST_P(EstacionesComprasTest, ALiveStationsFormRefusesAKilledOnesDoesNot) {
   pid_t a = EstacionA();
   ASSERT_GT(a, 0);
   EXPECT_EQ(Compras().at(0).EnEdicion, 1);
@@ -204,7 +239,7 @@ TEST_F(EstacionesComprasTest, ALiveStationsFormRefusesAKilledOnesDoesNot) {
   EXPECT_EQ(Compras().at(0).EnEdicion, 0);
 }
 
-TEST_F(EstacionesComprasTest, AClosedFormLeavesTheFlagAtZeroForTheOtherStation) {
+TEST_P(EstacionesComprasTest, AClosedFormLeavesTheFlagAtZeroForTheOtherStation) {
   pid_t a = EstacionA();
   ASSERT_GT(a, 0);
   EXPECT_EQ(Compras().at(0).EnEdicion, 1);
@@ -225,7 +260,7 @@ TEST_F(EstacionesComprasTest, AClosedFormLeavesTheFlagAtZeroForTheOtherStation) 
 
 // Both stations start from the barrier together; whatever the order in which they reach the
 // guard, one takes it and the other is refused.
-TEST_F(EstacionesComprasTest, TwoStationsOpeningAtOnceOnlyOneOpens) {
+TEST_P(EstacionesComprasTest, TwoStationsOpeningAtOnceOnlyOneOpens) {
   const std::string folder = Datos().string();
   struct Estacion {
     std::string nombre;
@@ -235,10 +270,10 @@ TEST_F(EstacionesComprasTest, TwoStationsOpeningAtOnceOnlyOneOpens) {
     }
   } estaciones[2] = {{"a"}, {"b"}};
   for (int i = 0; i < 2; ++i) {
-    estaciones[i].pid = merix::testing::SpawnTestProcess(
-        "EstacionCompras.AbrirALaVez", {{"MERIX_COMPRAS_DIR", folder},
-                                        {"MERIX_ESTACION", estaciones[i].nombre},
-                                        {"MERIX_OTRA_ESTACION", estaciones[1 - i].nombre}});
+    auto entorno = Entorno(estaciones[i].nombre);
+    entorno.push_back({"MERIX_ESTACION", estaciones[i].nombre});
+    entorno.push_back({"MERIX_OTRA_ESTACION", estaciones[1 - i].nombre});
+    estaciones[i].pid = merix::testing::SpawnTestProcess("EstacionCompras.AbrirALaVez", entorno);
     ASSERT_GT(estaciones[i].pid, 0);
   }
   std::string resultado[2] = {Resultado("a"), Resultado("b")};

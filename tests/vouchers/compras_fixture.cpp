@@ -5,10 +5,12 @@
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
+#include "runtime/data/storage.h"
 #include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
 #include "tests/support/list_texts.h"
 #include "tests/support/table_records.h"
+#include "tests/support/temporary_folders.h"
 #include "vouchers/procedimientos_comprobantes.h"
 
 namespace merix::vouchers {
@@ -49,6 +51,10 @@ void Medio(std::uint16_t codigo, const char* nombre, const char* cotizacion) {
 
 void ComprasTest::SetUp() {
   FormularioTest::SetUp();
+  if (!servidor_.empty()) {
+    merix::testing::WriteFile(Datos() / "PRUEBA.INI", "[Datos]\nServidor=" + servidor_ + "\n");
+    ASSERT_EQ(rt::ConfigureStorage(rt::DefaultStorageConfig()), "");
+  }
   RegistrarProcedimientosComprobantes();
   rt::SetFailureHook([](const rt::Failure& f) { ADD_FAILURE() << f.Text(); });
   dictionary::GLO.DIASTOLERANCIACARGAFECHA = 5;

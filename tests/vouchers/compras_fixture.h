@@ -22,6 +22,10 @@ class ComprasTest : public services::FormularioTest {
   void SetUp() override;
   void TearDown() override;
 
+  // A database server for the data files, set by a test before SetUp ("": the data folder's own
+  // database): the data folder's settings then name it and the data set is made there.
+  std::string servidor_;
+
   // Opens the form with `request` on a record primed as the browse primes it (insert) or on
   // purchase `codigo`, and waits for its window.
   int Formulario(int request, std::uint32_t codigo = 0);

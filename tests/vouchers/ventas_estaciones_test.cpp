@@ -1,8 +1,10 @@
-// Two stations on one data folder store the same sales voucher number at the same moment: by the
+// Two stations on one data set store the same sales voucher number at the same moment: by the
 // header confirmation, by OK or "Deshabilitar Recalculo" on a number never confirmed, or as two
 // cancelled vouchers; exactly one voucher keeps the number. And a station killed at random
 // moments while it records cancelled vouchers leaves every voucher whole and no number twice.
-// The stations are this test program started again (EstacionVentas.Grabar plays them).
+// The stations are this test program started again (EstacionVentas.Grabar plays them): on the
+// embedded database in the test's data folder (one computer), on a database server each in a
+// data folder of its own naming the same server (two computers).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
@@ -26,6 +30,7 @@
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
+#include "tests/support/backend.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temporary_folders.h"
 #include "tests/vouchers/ventas_fixture.h"
@@ -37,6 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using dictionary::VentasRecord;
+using merix::testing::Backend;
 
 std::string Variable(const char* name) {
   const char* v = std::getenv(name);
@@ -75,7 +81,9 @@ bool GrabarAnulado(rt::HeadlessDriver& ui, const std::string& numero, const std:
 
 // A station: as MERIX_VENTAS_MODO says, stores number MERIX_VENTAS_NUMERO once the file
 // MERIX_VENTAS_GO appears ("confirmar", "aceptar", "deshabilitar", "anulado"), or records
-// cancelled vouchers numbered from 1 until it is killed ("bucle").
+// cancelled vouchers numbered from 1 until it is killed ("bucle"). Its signs go to
+// MERIX_VENTAS_DIR; its data folder is MERIX_VENTAS_DATOS (that one when unset), on the server
+// MERIX_DATA_SERVER if any.
 TEST(EstacionVentas, Grabar) {
   const std::string folder = Variable("MERIX_VENTAS_DIR");
   if (folder.empty()) GTEST_SKIP() << "runs only as another process of the tests below";
@@ -83,8 +91,12 @@ TEST(EstacionVentas, Grabar) {
   const std::string numero = Variable("MERIX_VENTAS_NUMERO");
   const std::string go = Variable("MERIX_VENTAS_GO");
   const std::string listo = go + ".listo-" + Variable("MERIX_VENTAS_ID");
+  const std::string datos =
+      Variable("MERIX_VENTAS_DATOS").empty() ? folder : Variable("MERIX_VENTAS_DATOS");
+  std::filesystem::create_directories(datos + "/trabajo");
   rt::SetProgramIdentity(merix::testing::TestIdentity());
-  ASSERT_EQ(rt::ConfigureStorage({folder, folder + "/trabajo", 5000}), "");
+  ASSERT_EQ(rt::ConfigureStorage({datos, datos + "/trabajo", 5000, Variable("MERIX_DATA_SERVER")}),
+            "");
   dictionary::InstallThreadSetup();
   dictionary::UsuarioActual.Set({7, "Ana Operadora", 5});
   RegistrarProcedimientosComprobantes();
@@ -141,20 +153,32 @@ TEST(EstacionVentas, Grabar) {
   std::this_thread::sleep_for(60s);
 }
 
-class EstacionesVentasTest : public VentasTest {
+class EstacionesVentasTest : public VentasTest, public ::testing::WithParamInterface<Backend> {
  protected:
+  void SetUp() override {
+    if (!merix::testing::BackendAvailable(GetParam())) GTEST_SKIP() << merix::testing::kNoPgServer;
+    if (GetParam() == Backend::kPostgres) servidor_ = merix::testing::NewPgDatabase();
+    VentasTest::SetUp();
+  }
+  // Station `id` ("" for the killed one): on a server, in a data folder of its own naming it.
   pid_t Estacion(const std::string& modo, const std::string& numero, const std::string& go,
                  const std::string& id) {
-    return merix::testing::SpawnTestProcess("EstacionVentas.Grabar",
-                                            {{"MERIX_VENTAS_DIR", Datos().string()},
-                                             {"MERIX_VENTAS_MODO", modo},
-                                             {"MERIX_VENTAS_NUMERO", numero},
-                                             {"MERIX_VENTAS_GO", go},
-                                             {"MERIX_VENTAS_ID", id}});
+    std::vector<std::pair<std::string, std::string>> entorno = {
+        {"MERIX_VENTAS_DIR", Datos().string()},
+        {"MERIX_VENTAS_MODO", modo},
+        {"MERIX_VENTAS_NUMERO", numero},
+        {"MERIX_VENTAS_GO", go},
+        {"MERIX_VENTAS_ID", id}};
+    if (!servidor_.empty()) {
+      entorno.push_back({"MERIX_VENTAS_DATOS", (Carpeta() / ("estacion-" + id)).string()});
+      entorno.push_back({"MERIX_DATA_SERVER", servidor_});
+    }
+    return merix::testing::SpawnTestProcess("EstacionVentas.Grabar", entorno);
   }
 };
+MERIX_ON_BOTH_BACKENDS(EstacionesVentasTest);
 
-TEST_F(EstacionesVentasTest, TwoStationsStoringOneNumberAtOnceStoreItOnce) {
+TEST_P(EstacionesVentasTest, TwoStationsStoringOneNumberAtOnceStoreItOnce) {
   const char* modos[] = {"confirmar", "aceptar", "deshabilitar", "anulado"};
   long n = 40;
   for (const char* modo : modos) {
@@ -186,7 +210,7 @@ TEST_F(EstacionesVentasTest, TwoStationsStoringOneNumberAtOnceStoreItOnce) {
 
 // Each round starts a station that records cancelled vouchers from number 1 (those stored
 // already are refused by its check) and kills it 5 to 400 ms after its first save.
-TEST_F(EstacionesVentasTest, AStationKilledWhileRecordingCancelledVouchersLeavesThemWhole) {
+TEST_P(EstacionesVentasTest, AStationKilledWhileRecordingCancelledVouchersLeavesThemWhole) {
   const std::string folder = Datos().string();
   std::mt19937 azar(2024);
   std::size_t antes = 0;

@@ -6,11 +6,13 @@
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
+#include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
 #include "tests/support/list_texts.h"
 #include "tests/support/table_records.h"
+#include "tests/support/temporary_folders.h"
 #include "vouchers/importes_ventas.h"
 #include "vouchers/procedimientos_comprobantes.h"
 
@@ -51,6 +53,10 @@ void Cliente(std::uint16_t codigo, const char* nombre, std::int16_t iva, std::ui
 
 void VentasTest::SetUp() {
   FormularioTest::SetUp();
+  if (!servidor_.empty()) {
+    merix::testing::WriteFile(Datos() / "PRUEBA.INI", "[Datos]\nServidor=" + servidor_ + "\n");
+    ASSERT_EQ(rt::ConfigureStorage(rt::DefaultStorageConfig()), "");
+  }
   RegistrarProcedimientosComprobantes();
   // A failure no procedure caught fails the test with its text.
   rt::SetFailureHook([](const rt::Failure& f) { ADD_FAILURE() << f.Text(); });

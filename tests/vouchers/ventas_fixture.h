@@ -24,6 +24,10 @@ class VentasTest : public services::FormularioTest {
   void SetUp() override;
   void TearDown() override;
 
+  // A database server for the data files, set by a test before SetUp ("": the data folder's own
+  // database): the data folder's settings then name it and the data set is made there.
+  std::string servidor_;
+
   // Opens the form with `request`: an insert primes and holds a new voucher first; the other
   // requests read voucher `codigo`. Returns the form's window.
   int AbrirFormulario(int request, std::uint32_t codigo = 0);

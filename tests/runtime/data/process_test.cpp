@@ -1,10 +1,12 @@
 // Several processes on one data folder: a killed holder's hold is taken over after the recovery
 // time, a process killed in the middle of a transaction changes nothing (nor one whose
 // transaction would span the data and the work database), and processes updating the same
-// records through holds and watches lose no update.
+// records through holds and watches lose no update (on the server as two workstations, each with
+// a data folder of its own naming the same server).
 //
 // The other processes are this test program started again with MERIX_DATA_CHILD naming their
-// part (ChildProcess.Run below), on the parent's data folder and database server.
+// part (ChildProcess.Run below), on the parent's data folder (or a station's own) and database
+// server.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <set>
 #include <thread>
 
+#include "runtime/core/locale.h"
 #include "runtime/data/file.h"
 #include "runtime/data/transaction.h"
 #include "tests/runtime/data/fixture.h"
@@ -38,11 +41,25 @@ constexpr int kRounds = 60;     // updates per worker thread
 using merix::testing::Touch;
 using merix::testing::WaitForFile;
 
-pid_t Spawn(const std::string& part, const DataFolder& folder) {
+// A child process on `data_folder` (the parent's, or a station's own) and the parent's server.
+pid_t Spawn(const std::string& part, const DataFolder& folder, const std::string& data_folder) {
   return merix::testing::SpawnTestProcess("ChildProcess.Run",
                                           {{"MERIX_DATA_CHILD", part},
-                                           {"MERIX_DATA_DIR", folder.path()},
+                                           {"MERIX_DATA_DIR", data_folder},
                                            {"MERIX_DATA_SERVER", folder.server()}});
+}
+pid_t Spawn(const std::string& part, const DataFolder& folder) {
+  return Spawn(part, folder, folder.path());
+}
+
+// The data folder of another workstation: with the data set on a server, a folder of its own
+// that names the same server (two computers); on the embedded database, the parent's folder
+// (one computer).
+std::string StationFolder(const DataFolder& folder, const std::string& name) {
+  if (folder.server().empty()) return folder.path();
+  const std::filesystem::path station = folder.Root() / ("estacion-" + name);
+  std::filesystem::create_directories(station / "trabajo");
+  return station.string();
 }
 
 bool GetCodigo(File<Cliente>& f, std::uint32_t codigo) {
@@ -134,9 +151,11 @@ void WriteHeadersAndDetails(const std::string& folder) {
 
 // Four threads add one to the shared records, half of the rounds under a hold and half under a
 // watch; a watched write refused with 89 must find the record really changed, and is tried
-// again.
+// again. A hold is first asked without waiting: refused (43, with its message) it is asked again
+// with a wait. The hold is kept a moment, so that the others meet it.
 void Work(const std::string& folder) {
-  std::atomic<int> increments{0}, conflicts{0}, wrong{0}, failures{0};
+  std::atomic<int> increments{0}, conflicts{0}, wrong{0}, failures{0}, refused{0};
+  const std::string held_text(core::FileErrorText(kRecordHeld));
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
@@ -148,11 +167,20 @@ void Work(const std::string& folder) {
       for (int i = 0; i < kRounds; ++i) {
         auto codigo = static_cast<std::uint32_t>((i + t) % kShared + 1);
         if ((i + t) % 2 == 0) {
-          f.Hold(10);
+          f.Hold();
           if (!GetCodigo(f, codigo)) {
-            ++failures;
-            continue;
+            if (ErrorCode() != kRecordHeld || held_text.empty() || Error() != held_text) {
+              ++failures;
+              continue;
+            }
+            ++refused;
+            f.Hold(10);
+            if (!GetCodigo(f, codigo)) {
+              ++failures;
+              continue;
+            }
           }
+          std::this_thread::sleep_for(2ms);
           f.rec.Saldo += 1;
           if (f.Put()) {
             ++increments;
@@ -178,7 +206,9 @@ void Work(const std::string& folder) {
           if (ErrorCode() == kChangedByOther) {
             ++conflicts;
             if (!GetCodigo(f, codigo) || f.rec.Saldo == seen) ++wrong;
-          } else if (ErrorCode() != kRecordHeld) {
+          } else if (ErrorCode() == kRecordHeld && Error() == held_text) {
+            ++refused;
+          } else {
             ++failures;
             break;
           }
@@ -188,7 +218,8 @@ void Work(const std::string& folder) {
     });
   for (auto& th : threads) th.join();
   std::ofstream(folder + "/resultado-" + std::to_string(getpid()))
-      << increments << " " << conflicts << " " << wrong << " " << failures << "\n";
+      << increments << " " << conflicts << " " << wrong << " " << failures << " " << refused
+      << "\n";
 }
 
 TEST(ChildProcess, Run) {
@@ -380,6 +411,7 @@ TEST_P(Processes, ProcessKilledWritingHeadersAndDetailsInTwoDatabasesLeavesNoHal
   }
 }
 
+// Two workstations: on the server each process has a data folder of its own naming it.
 TEST_P(Processes, TwoProcessesOfFourThreadsLoseNoUpdateThroughHoldsAndWatches) {
   DataFolder folder{GetParam()};
   {
@@ -388,25 +420,27 @@ TEST_P(Processes, TwoProcessesOfFourThreadsLoseNoUpdateThroughHoldsAndWatches) {
     for (std::uint32_t c = 1; c <= kShared; ++c)
       ASSERT_EQ(AddCliente(cli, c, "c" + std::to_string(c)), 0);
   }
-  pid_t a = Spawn("worker", folder);
-  pid_t b = Spawn("worker", folder);
-  ASSERT_GT(a, 0);
-  ASSERT_GT(b, 0);
-  for (pid_t p : {a, b}) {
+  const std::string stations[2] = {StationFolder(folder, "a"), StationFolder(folder, "b")};
+  const pid_t workers[2] = {Spawn("worker", folder, stations[0]),
+                            Spawn("worker", folder, stations[1])};
+  ASSERT_GT(workers[0], 0);
+  ASSERT_GT(workers[1], 0);
+  for (pid_t p : workers) {
     int status = 0;
     waitpid(p, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  long increments = 0, conflicts = 0;
-  for (pid_t p : {a, b}) {
-    std::ifstream in(folder.path() + "/resultado-" + std::to_string(p));
-    long inc = -1, conf = -1, wrong = -1, failures = -1;
-    in >> inc >> conf >> wrong >> failures;
+  long increments = 0, conflicts = 0, refusals = 0;
+  for (int s = 0; s < 2; ++s) {
+    std::ifstream in(stations[s] + "/resultado-" + std::to_string(workers[s]));
+    long inc = -1, conf = -1, wrong = -1, failures = -1, refused = -1;
+    in >> inc >> conf >> wrong >> failures >> refused;
     EXPECT_EQ(wrong, 0) << "an 89 for a record that had not changed";
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(failures, 0) << "a failure other than 89, or 43 without its message";
     EXPECT_EQ(inc, 4 * kRounds);
     increments += inc;
     conflicts += conf;
+    refusals += refused;
   }
   File<Cliente> cli(ClientesDecl());
   ASSERT_TRUE(cli.Open());
@@ -414,7 +448,8 @@ TEST_P(Processes, TwoProcessesOfFourThreadsLoseNoUpdateThroughHoldsAndWatches) {
   cli.Set(0);
   while (cli.Next()) total += cli.rec.Saldo;
   EXPECT_EQ(total, increments);  // every update counted is in the file
-  EXPECT_GT(conflicts, 0);       // and the watches did meet changes
+  EXPECT_GT(conflicts, 0);       // the watches did meet changes
+  EXPECT_GT(refusals, 0);        // and the holds were refused to the others
 }
 
 }  // namespace
