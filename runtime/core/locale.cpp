@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/text.h"
@@ -158,6 +160,43 @@ int CompareText(std::string_view a, std::string_view b, bool case_free) {
   auto next_a = [&]() -> long { return pa < a.size() ? static_cast<long>(DecodeUtf8(a, pa)) : -1; };
   auto next_b = [&]() -> long { return pb < b.size() ? static_cast<long>(DecodeUtf8(b, pb)) : -1; };
   return CompareBy(next_a, next_b, case_free);
+}
+
+const std::string& CollationVersion() {
+  static const std::string version = [] {
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&](std::uint64_t v) {
+      for (int i = 0; i < 8; ++i) {
+        h ^= (v >> (8 * i)) & 0xFF;
+        h *= 1099511628211ULL;
+      }
+    };
+    for (char32_t c = 0; c < 0x2500; ++c) {
+      mix(static_cast<std::uint64_t>(CollationWeight(c)));
+      mix(static_cast<std::uint64_t>(UpperChar(c)));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "es-%016llx", static_cast<unsigned long long>(h));
+    return std::string(text);
+  }();
+  return version;
+}
+
+std::string SortKey(std::string_view utf8, bool case_free) {
+  utf8 = ClipBlanks(utf8);
+  std::string key;
+  key.reserve(utf8.size() * 3);
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    char32_t c = DecodeUtf8(utf8, pos);
+    if (case_free) c = UpperChar(c);
+    // The largest weight, kAfterBase past the largest character a sequence decodes to, fits.
+    const auto w = static_cast<std::uint32_t>(CollationWeight(c));
+    key += static_cast<char>((w >> 16) & 0xFF);
+    key += static_cast<char>((w >> 8) & 0xFF);
+    key += static_cast<char>(w & 0xFF);
+  }
+  return key;
 }
 
 int CompareBytes(std::string_view a, std::string_view b, bool case_free) {

@@ -45,6 +45,18 @@ int CollationWeightByte(unsigned char b);
 int CompareText(std::string_view a_utf8, std::string_view b_utf8, bool case_free);
 int CompareBytes(std::string_view a_cp1252, std::string_view b_cp1252, bool case_free);
 
+// The version of the collation: changes whenever the order or the case pairs change, so that
+// storage that keeps the collation's results (indexes, sort keys) knows to rebuild them.
+const std::string& CollationVersion();
+
+// The text's sort key: one 3-byte big-endian weight per character (in upper case with
+// `case_free`), trailing blanks clipped, so that comparing two sort keys byte by byte gives
+// CompareText's order: SortKey("ab ", true) == SortKey("AB", true), and
+// SortKey("Ana", true) < SortKey("Álamo", true) < SortKey("Bote", true). Every character has a
+// weight of its own, so in exact mode equal keys mean equal texts (up to trailing blanks).
+// For storage that cannot call CompareText: it keeps and indexes the key instead.
+std::string SortKey(std::string_view utf8, bool case_free);
+
 // "Enero".."Diciembre" and "Ene".."Dic" for month 1..12; "" otherwise.
 std::string_view MonthName(int month);
 std::string_view ShortMonthName(int month);

@@ -14,6 +14,9 @@
 
 namespace merix::rt {
 namespace sqlite {
+
+using core::CollationVersion;
+
 namespace {
 
 // The collations: the user data says whether letter case is ignored.
@@ -101,26 +104,6 @@ const char* CollationName(Collation c) {
 void RegisterCollations(sqlite3* db) {
   sqlite3_create_collation_v2(db, "MERIX_ES", SQLITE_UTF8, &kCaseFree, Compare, nullptr);
   sqlite3_create_collation_v2(db, "MERIX_ES_EXACTO", SQLITE_UTF8, &kExactCase, Compare, nullptr);
-}
-
-const std::string& CollationVersion() {
-  static const std::string version = [] {
-    std::uint64_t h = 1469598103934665603ULL;
-    auto mix = [&](std::uint64_t v) {
-      for (int i = 0; i < 8; ++i) {
-        h ^= (v >> (8 * i)) & 0xFF;
-        h *= 1099511628211ULL;
-      }
-    };
-    for (char32_t c = 0; c < 0x2500; ++c) {
-      mix(static_cast<std::uint64_t>(core::CollationWeight(c)));
-      mix(static_cast<std::uint64_t>(core::UpperChar(c)));
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "es-%016llx", static_cast<unsigned long long>(h));
-    return std::string(text);
-  }();
-  return version;
 }
 
 Lease& Lease::operator=(Lease&& o) noexcept {

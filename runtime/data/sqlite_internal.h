@@ -22,8 +22,6 @@ std::string Qualified(const TableSpec& spec);  // "schema"."name"
 const char* CollationName(Collation c);
 // Registers the text collations ("MERIX_ES", "MERIX_ES_EXACTO") on a database handle.
 void RegisterCollations(sqlite3* db);
-// The version of the text collation: changes whenever the locale's order or case pairs change.
-const std::string& CollationVersion();
 // The URI that opens the database at `path` without writing: read-only, and with `immutable` on
 // the promise that nobody changes it (no locks, no files made beside it).
 std::string ReadOnlyUri(const std::string& path, bool immutable);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,65 @@ TEST(LocaleTexts, MonthsAndFileErrors) {
   EXPECT_EQ(FileErrorText(89), "El registro fue cambiado por otra estación");
   EXPECT_EQ(FileErrorText(801), "No se encontró la variable");
   EXPECT_EQ(FileErrorText(1), "");
+}
+
+// Sort keys compared byte by byte must give CompareText's order in both modes.
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
+
+int CompareKeys(const std::string& a, const std::string& b, bool case_free) {
+  return Sign(SortKey(a, case_free).compare(SortKey(b, case_free)));
+}
+
+TEST(SortKeys, OrderAsCompareText) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool case_free;
+  };
+  const Case cases[] = {
+      {"abc", "abc  ", false},   {"perez", "PEREZ", true}, {"ñandú", "ÑANDÚ", true},
+      {"ñandú", "ÑANDÚ", false}, {"à", "À", true},         {"a", "B", false},
+      {"Nube", "Ñandú", true},   {"Ñandú", "Oso", true},   {"Ana", "Álamo", true},
+      {"1", "A", false},         {" x", "A", false},       {"[", "z", false},
+      {"È", "z", false},         {"ab", "abc", true},      {"ab", "ab\t", false},
+      {"", " ", true},           {"a", "", true},          {"\xff", "a", false},
+      {"中", "z", true},         {"😀", "中", false},       {"Ab", "aB", false},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(CompareKeys(k.a, k.b, k.case_free), Sign(CompareText(k.a, k.b, k.case_free)))
+        << k.a << " / " << k.b << " case_free " << k.case_free;
+    EXPECT_EQ(CompareKeys(k.b, k.a, k.case_free), Sign(CompareText(k.b, k.a, k.case_free)))
+        << k.b << " / " << k.a << " case_free " << k.case_free;
+  }
+  EXPECT_EQ(SortKey("ab ", true), SortKey("AB", true));
+  EXPECT_NE(SortKey("ab", false), SortKey("AB", false));
+  EXPECT_EQ(SortKey("A", false), std::string("\0\x01\0", 3));  // the first ordered weight
+}
+
+TEST(SortKeys, RandomTextsOrderAsCompareText) {
+  const std::vector<std::string> pieces = {"a", "A", "á", "Á", "à", "ä", "n", "N", "ñ", "Ñ",
+                                           "o", "O", "ó", "u", "ü", "Ü", "z", "Z", "0", "9",
+                                           " ", "-", ".", "[", "~", "ç", "Ç", "æ", "é", "È"};
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  auto text = [&] {
+    std::string s;
+    for (std::uint32_t n = next() % 6; n > 0; --n) s += pieces[next() % pieces.size()];
+    return s;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string a = text(), b = text();
+    // Often a shared beginning, so that the comparison is decided late.
+    if (i % 3 == 0) b = a + b;
+    const bool case_free = i % 2 == 0;
+    ASSERT_EQ(CompareKeys(a, b, case_free), Sign(CompareText(a, b, case_free)))
+        << "\"" << a << "\" / \"" << b << "\" case_free " << case_free;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,772 @@
+// The server's table store: ordered reads by key in batches, alone or with the records other
+// tables join to each row, reads by key value and by position, and writes guarded by row
+// versions and record holds.
+//
+// An ordered read keeps no cursor open on the server: it reads a batch of rows (LIMIT n) and,
+// when the reader wants more, the next batch from just past the last row it read (its key values
+// and position), the way a browse seeks again from a saved row. The first batch fills a browse
+// page; later ones grow. Rows read ahead are dropped whenever the connection writes or begins a
+// transaction (ParkReads), so that no read outlives the state it saw. Texts are compared and
+// ordered through their sort keys (pg_layout.h): a bound's texts are turned into sort keys here.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "runtime/core/locale.h"
+#include "runtime/data/pg_internal.h"
+#include "runtime/data/pg_layout.h"
+
+namespace merix::rt::pg {
+namespace {
+
+constexpr int kFirstBatch = 64;
+constexpr int kMostBatch = 2048;
+
+// A row of a result: from column `base` on, its position, version and the table's columns.
+class PgRow final : public StoredRow {
+ public:
+  const Result* r = nullptr;
+  int row = 0;
+  int base = 0;
+  std::vector<PgRow> joins;  // of a joined scan
+
+  void At(const Result* result, int n) {
+    r = result;
+    row = n;
+    for (auto& j : joins) j.At(result, n);
+  }
+  int JoinsCarried() const override { return static_cast<int>(joins.size()); }
+  // A join that found nothing reads a NULL position.
+  const StoredRow* Joined(int join) const override {
+    const auto& j = joins[static_cast<std::size_t>(join)];
+    return r->Null(row, j.base) ? nullptr : &j;
+  }
+  std::int64_t Position() const override { return r->Int(row, base); }
+  std::int64_t Version() const override { return r->Int(row, base + 1); }
+  std::int64_t Int(int c) const override { return r->Int(row, base + c + 2); }
+  double Real(int c) const override { return r->Real(row, base + c + 2); }
+  std::string_view Text(int c) const override { return r->Text(row, base + c + 2); }
+  std::string_view Bytes(int c) const override { return r->Bytes(row, base + c + 2); }
+};
+
+// --- Values of keys as statement parameters ---
+
+std::int64_t AsInt(const Value& v) {
+  if (const auto* n = std::get_if<std::int64_t>(&v)) return *n;
+  if (const auto* r = std::get_if<double>(&v)) return static_cast<std::int64_t>(std::llround(*r));
+  return std::atoll(std::get<std::string>(v).c_str());
+}
+
+double AsReal(const Value& v) {
+  if (const auto* n = std::get_if<std::int64_t>(&v)) return static_cast<double>(*n);
+  if (const auto* r = std::get_if<double>(&v)) return *r;
+  return std::atof(std::get<std::string>(v).c_str());
+}
+
+std::string AsText(const Value& v) {
+  if (const auto* n = std::get_if<std::int64_t>(&v)) return std::to_string(*n);
+  if (const auto* r = std::get_if<double>(&v)) return std::to_string(*r);
+  return std::get<std::string>(v);
+}
+
+// A key component's value, as the column it is compared by stores it. A text compared as stored
+// stops at a NUL, which no stored text holds.
+void AddPart(Params& params, const TableSpec& spec, const KeyPartSpec& part, const Value& v) {
+  const Collation c = PartCollation(spec, part);
+  if (c != Collation::kNone) {
+    params.Bytes(core::SortKey(AsText(v), c == Collation::kCaseFree));
+    return;
+  }
+  switch (spec.columns[static_cast<std::size_t>(part.column)].kind) {
+    case ColumnKind::kInteger:
+      params.Int(AsInt(v));
+      break;
+    case ColumnKind::kReal:
+      params.Real(AsReal(v));
+      break;
+    case ColumnKind::kText: {
+      const std::string text = AsText(v);
+      params.Text(std::string_view(text).substr(0, text.find('\0')));
+      break;
+    }
+    case ColumnKind::kBlob:
+      params.Bytes(AsText(v));
+      break;
+  }
+}
+
+// The same component read back from a row's result column, for the next batch.
+void AddPartFrom(Params& params, const TableSpec& spec, const KeyPartSpec& part, const Result& r,
+                 int row, int column) {
+  if (PartCollation(spec, part) != Collation::kNone) {
+    params.Bytes(r.Bytes(row, column));
+    return;
+  }
+  switch (spec.columns[static_cast<std::size_t>(part.column)].kind) {
+    case ColumnKind::kInteger:
+      params.Int(r.Int(row, column));
+      break;
+    case ColumnKind::kReal:
+      params.Real(r.Real(row, column));
+      break;
+    case ColumnKind::kText:
+      params.Text(r.Text(row, column));
+      break;
+    case ColumnKind::kBlob:
+      params.Bytes(r.Bytes(row, column));
+      break;
+  }
+}
+
+// --- Statements ---
+
+const std::vector<KeyPartSpec>& PartsOf(const TableSpec& spec, int key) {
+  static const std::vector<KeyPartSpec> kNone;
+  return key >= 0 ? spec.keys[static_cast<std::size_t>(key)].parts : kNone;
+}
+
+std::string OrderOf(const TableSpec& spec, int key, bool backward, const std::string& q) {
+  std::string order;
+  for (const auto& p : PartsOf(spec, key))
+    order += PartColumn(spec, p, q) + ((p.descending != backward) ? " DESC, " : ", ");
+  return order + q + (backward ? "\"_pos\" DESC" : "\"_pos\"");
+}
+
+// The condition for rows at or past a bound: the batch size is $1, the key's components $2 on,
+// the row's position after them. Where every component runs the same way as the position, one
+// row-value comparison lets the index seek straight to the bound; otherwise the comparison is
+// spelled out component by component behind a range on the first.
+std::string Condition(const TableSpec& spec, int key, bool backward, Bound::Kind kind,
+                      const std::string& q) {
+  const auto& parts = PartsOf(spec, key);
+  const int n = static_cast<int>(parts.size());
+  auto param = [](int i) { return "$" + std::to_string(i); };
+  const std::string row = param(n + 2), pos = q + "\"_pos\"";
+  const bool after = kind == Bound::kAfterRow;
+  if (n == 0) return pos + (backward ? " < " : " > ") + (after ? row : "0");
+  bool uniform = true;
+  for (const auto& p : parts) uniform &= p.descending == parts.front().descending;
+  auto op = [&](const KeyPartSpec& p) { return std::string(p.descending != backward ? "<" : ">"); };
+  if (uniform && (!after || !parts.front().descending)) {
+    std::string lhs = "(", rhs = "(";
+    for (int i = 0; i < n; ++i) {
+      lhs += (i ? ", " : "") + PartColumn(spec, parts[static_cast<std::size_t>(i)], q);
+      rhs += (i ? ", " : "") + param(i + 2);
+    }
+    if (after) lhs += ", " + pos, rhs += ", " + row;
+    return lhs + ") " + op(parts.front()) + (after ? " " : "= ") + rhs + ")";
+  }
+  std::string tail = after ? pos + (backward ? " < " : " > ") + row : "TRUE";
+  for (int i = n - 1; i >= 0; --i) {
+    const auto& p = parts[static_cast<std::size_t>(i)];
+    const std::string column = PartColumn(spec, p, q), v = param(i + 2);
+    tail =
+        "(" + column + " " + op(p) + " " + v + " OR (" + column + " = " + v + " AND " + tail + "))";
+  }
+  return PartColumn(spec, parts.front(), q) + " " + op(parts.front()) + "= $2 AND " + tail;
+}
+
+bool SameJoins(const std::vector<JoinSpec>& a, const std::vector<JoinSpec>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const JoinSpec& x, const JoinSpec& y) {
+                      return x.key == y.key && x.links == y.links &&
+                             x.table.schema == y.table.schema && x.table.name == y.table.name;
+                    });
+}
+
+// Whether every join names a key of its table, each of its components and columns that exist,
+// in a table of the data set.
+bool JoinsValid(const TableSpec& scanned, const std::vector<JoinSpec>& joins) {
+  for (std::size_t i = 0; i < joins.size(); ++i) {
+    const JoinSpec& j = joins[i];
+    if (PgConnection::IsWork(j.table)) return false;
+    if (j.key < 0 || j.key >= static_cast<int>(j.table.keys.size())) return false;
+    if (j.links.size() != j.table.keys[static_cast<std::size_t>(j.key)].parts.size()) return false;
+    for (auto [source, column] : j.links) {
+      if (source < 0 || source > static_cast<int>(i)) return false;
+      const TableSpec& t =
+          source == 0 ? scanned : joins[static_cast<std::size_t>(source - 1)].table;
+      if (column < 0 || column >= static_cast<int>(t.columns.size())) return false;
+    }
+  }
+  return true;
+}
+
+// The joins of a joined scan over `scanned` (named p), the n-th join named jn. A unique key finds
+// at most one record and joins on its components; any other key takes the first record in its
+// order, as a read by key does. A text compared under a collation is compared through its sort
+// key, computed by the server where its table keeps none (`needs_function`). False when a link
+// cannot be compared on the server: kinds that differ.
+bool JoinClauses(const TableSpec& scanned, const std::vector<JoinSpec>& joins, std::string& out,
+                 bool& needs_function) {
+  for (std::size_t i = 0; i < joins.size(); ++i) {
+    const JoinSpec& j = joins[i];
+    const KeySpec& k = j.table.keys[static_cast<std::size_t>(j.key)];
+    const std::string alias = "j" + std::to_string(i + 1);
+    const std::string q = k.unique ? alias + "." : "x.";
+    std::string match;
+    for (std::size_t c = 0; c < k.parts.size(); ++c) {
+      auto [source, column] = j.links[c];
+      const TableSpec& t =
+          source == 0 ? scanned : joins[static_cast<std::size_t>(source - 1)].table;
+      const std::string from_alias = source == 0 ? "p." : "j" + std::to_string(source) + ".";
+      const auto& from_column = t.columns[static_cast<std::size_t>(column)];
+      const auto& part = k.parts[c];
+      if (from_column.kind != j.table.columns[static_cast<std::size_t>(part.column)].kind)
+        return false;
+      std::string from = from_alias + Quote(from_column.name);
+      const Collation collation = PartCollation(j.table, part);
+      if (collation != Collation::kNone) {
+        const auto keys = SortKeyColumns(t);
+        auto it = std::find_if(keys.begin(), keys.end(), [&](const SortKeyColumn& s) {
+          return s.column == column && s.case_free == (collation == Collation::kCaseFree);
+        });
+        from = it != keys.end() ? from_alias + Quote(it->name)
+                                : SortKeyFunction() + "(" + from + ", " +
+                                      (collation == Collation::kCaseFree ? "true" : "false") + ")";
+        needs_function |= it == keys.end();
+      }
+      match += (c ? " AND " : "") + PartColumn(j.table, part, q) + " = " + from;
+    }
+    if (k.unique) {
+      out += " LEFT JOIN " + Qualified(j.table) + " AS " + alias + " ON " + match;
+      continue;
+    }
+    // The columns a later join may link to, sort keys included.
+    std::string columns = "x.\"_pos\", x.\"_ver\"";
+    for (const auto& col : j.table.columns) columns += ", x." + Quote(col.name);
+    for (const auto& s : SortKeyColumns(j.table)) columns += ", x." + Quote(s.name);
+    out += " LEFT JOIN LATERAL (SELECT " + columns + " FROM " + Qualified(j.table) +
+           " AS x WHERE " + match + " ORDER BY " + OrderOf(j.table, j.key, false, "x.") +
+           " LIMIT 1) AS " + alias + " ON TRUE";
+  }
+  return true;
+}
+
+// --- Cursor ---
+
+// What a scan's statements read: the select list up to the key's columns, what follows FROM,
+// the qualifier of the scanned table's columns, and where each join's record starts in a row.
+struct ScanShape {
+  std::string list;
+  std::string from;
+  std::string q;
+  std::vector<int> bases;
+  int width = 0;  // columns before the key's
+};
+
+class PgCursor final : public Cursor, public PgConnection::Reader {
+ public:
+  PgCursor(PgConnection& c, std::shared_ptr<const TableSpec> spec, int key, std::string next_sql,
+           const std::vector<int>& bases, int width)
+      : c_(c), spec_(std::move(spec)), key_(key), next_sql_(std::move(next_sql)), width_(width) {
+    row_.joins.resize(bases.size());
+    for (std::size_t j = 0; j < bases.size(); ++j) row_.joins[j].base = bases[j];
+  }
+  ~PgCursor() override { Park(); }
+
+  bool Start(const std::string& sql, Params params, Status& status) {
+    batch_ = c_.Query(sql, params, status);
+    if (!batch_) return false;
+    c_.AddReader(this);
+    live_ = true;
+    return true;
+  }
+
+  const StoredRow* Step(Status& status) override {
+    if (!live_) return nullptr;
+    if (next_ >= batch_.Rows() && !(batch_.Rows() == limit_ && Next(status))) {
+      Park();
+      return nullptr;
+    }
+    row_.At(&batch_, next_++);
+    return &row_;
+  }
+  bool Live() const override { return live_; }
+  void DropReadAhead() override { Park(); }
+
+ private:
+  // The next batch, from just past the last row of this one.
+  bool Next(Status& status) {
+    const int last = batch_.Rows() - 1;
+    limit_ = std::min(limit_ * 2, kMostBatch);
+    Params params;
+    params.Int(limit_);
+    const auto& parts = PartsOf(*spec_, key_);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      AddPartFrom(params, *spec_, parts[i], batch_, last, width_ + static_cast<int>(i));
+    params.Int(batch_.Int(last, 0));
+    next_ = 0;
+    batch_ = c_.Query(next_sql_, params, status);
+    return batch_ && batch_.Rows() > 0;
+  }
+
+  void Park() {
+    if (!live_) return;
+    live_ = false;
+    batch_ = Result();
+    c_.RemoveReader(this);
+  }
+
+  PgConnection& c_;
+  std::shared_ptr<const TableSpec> spec_;  // shared with the store, which may go first
+  int key_;
+  std::string next_sql_;
+  int width_;
+  Result batch_;
+  int next_ = 0;
+  int limit_ = kFirstBatch;
+  bool live_ = false;
+  PgRow row_;
+};
+
+// --- Rows written ---
+
+// The columns a record writes, kept until they are turned into parameters.
+class Collected final : public RowOut {
+ public:
+  struct Column {
+    enum { kUnset, kInt, kReal, kText } kind = kUnset;
+    std::int64_t i = 0;
+    double r = 0;
+    std::string_view s;
+  };
+  explicit Collected(std::size_t n) : columns(n) {}
+  void Int(int c, std::int64_t v) override { At(c) = {Column::kInt, v, 0, {}}; }
+  void Real(int c, double v) override { At(c) = {Column::kReal, 0, v, {}}; }
+  void Text(int c, std::string_view v) override { At(c) = {Column::kText, 0, 0, v}; }
+  void Bytes(int c, std::string_view v) override { Text(c, v); }
+  std::vector<Column> columns;
+
+ private:
+  Column& At(int c) { return columns[static_cast<std::size_t>(c)]; }
+};
+
+std::string TextOf(const Collected::Column& v) {
+  if (v.kind == Collected::Column::kInt) return std::to_string(v.i);
+  if (v.kind == Collected::Column::kReal) return std::to_string(v.r);
+  return std::string(v.s);
+}
+
+}  // namespace
+
+namespace {
+
+class PgTableStore final : public TableStore {
+ public:
+  PgTableStore(PgConnection& c, const TableSpec& spec)
+      : c_(c), spec_(std::make_shared<const TableSpec>(spec)), keys_(SortKeyColumns(spec)) {
+    table_ = Qualified(spec);
+    full_ = Shape(nullptr, nullptr);
+    std::string names, params, sets;
+    int n = 0;
+    auto add = [&](const std::string& name) {
+      const std::string p = "$" + std::to_string(++n);
+      names += (n > 1 ? ", " : "") + name;
+      params += (n > 1 ? ", " : "") + p;
+      sets += ", " + name + " = " + p;
+    };
+    for (const auto& col : spec.columns) add(Quote(col.name));
+    for (const auto& k : keys_) add(Quote(k.name));
+    insert_ = "INSERT INTO " + table_ + "(" + names + ") VALUES(" + params + ") RETURNING \"_pos\"";
+    // The position after the columns; the identity goes past it, so that later inserts follow.
+    const std::string at = "$" + std::to_string(n + 1);
+    std::string table_text = "'";
+    for (char ch : table_) table_text += ch == '\'' ? std::string("''") : std::string(1, ch);
+    const std::string sequence = "pg_get_serial_sequence(" + table_text + "', '_pos')::regclass";
+    insert_at_ = "WITH i AS (INSERT INTO " + table_ + "(\"_pos\"" + (n ? ", " : "") + names +
+                 ") OVERRIDING SYSTEM VALUE VALUES(" + at + (n ? ", " : "") + params +
+                 ") RETURNING \"_pos\") SELECT setval(" + sequence + ", i.\"_pos\") FROM i WHERE " +
+                 "i.\"_pos\" > coalesce(pg_sequence_last_value(" + sequence + "), 0)";
+    // Parameters after the columns: position and expected version.
+    const std::string pos = "$" + std::to_string(n + 1), ver = "$" + std::to_string(n + 2);
+    update_ = "UPDATE " + table_ + " SET \"_ver\" = \"_ver\" + 1" + sets +
+              " WHERE \"_pos\" = " + pos + " AND (" + ver +
+              "::bigint IS NULL OR \"_ver\" = " + ver + ") RETURNING \"_ver\"";
+    delete_ =
+        "DELETE FROM " + table_ + " WHERE \"_pos\" = $1 AND ($2::bigint IS NULL OR \"_ver\" = $2)";
+    by_position_ = "SELECT " + full_.shape.list + " FROM " + table_ + " WHERE \"_pos\" = $1";
+    count_ = "SELECT count(*) FROM " + table_;
+    equals_.resize(spec.keys.size());
+  }
+
+  std::unique_ptr<Cursor> Scan(int key, bool backward, const Bound& start,
+                               Status& status) override {
+    return Open(full_, key, backward, start, status);
+  }
+
+  // Columns not wanted are selected as NULL, so that each column keeps its place in the row.
+  std::unique_ptr<Cursor> ScanColumns(int key, bool backward, const Bound& start,
+                                      const std::vector<char>& wanted, Status& status) override {
+    if (wanted.size() != spec_->columns.size()) return Scan(key, backward, start, status);
+    auto it = std::find_if(narrow_.begin(), narrow_.end(),
+                           [&](const Narrow& n) { return n.wanted == wanted; });
+    if (it == narrow_.end()) {
+      if (narrow_.size() >= kMostShapes) narrow_.erase(narrow_.begin());
+      narrow_.push_back({wanted, Shape(&wanted, nullptr)});
+      it = narrow_.end() - 1;
+    }
+    return Open(it->scans, key, backward, start, status);
+  }
+
+  // One statement reads a batch of rows (their columns not wanted as NULL) and each join's record
+  // beside them, so that a page of rows costs one round trip, not one more per row and join.
+  std::unique_ptr<Cursor> ScanJoined(int key, bool backward, const Bound& start,
+                                     const std::vector<char>& wanted,
+                                     const std::vector<JoinSpec>& joins, Status& status) override {
+    if (joins.empty() || !JoinsValid(*spec_, joins))
+      return ScanColumns(key, backward, start, wanted, status);
+    auto it = std::find_if(joined_.begin(), joined_.end(), [&](const Joined& j) {
+      return j.wanted == wanted && SameJoins(j.joins, joins);
+    });
+    if (it == joined_.end()) {
+      std::string clauses;
+      bool needs_function = false;
+      if (!JoinClauses(*spec_, joins, clauses, needs_function))
+        return ScanColumns(key, backward, start, wanted, status);
+      if (needs_function && !EnsureSortKeyFunction(c_, status)) return nullptr;
+      if (joined_.size() >= kMostShapes) joined_.erase(joined_.begin());
+      const bool all = wanted.size() != spec_->columns.size();
+      joined_.push_back({wanted, joins, Shape(all ? nullptr : &wanted, &joins)});
+      joined_.back().scans.shape.from += clauses;
+      it = joined_.end() - 1;
+    }
+    return Open(it->scans, key, backward, start, status);
+  }
+
+  bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
+                Status& status) override {
+    const auto& parts = PartsOf(*spec_, key);
+    auto& sql = equals_[static_cast<std::size_t>(key)];
+    if (sql.empty()) {
+      sql = "SELECT " + full_.shape.list + " FROM " + table_ + " WHERE ";
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        sql += (i ? " AND " : "") + PartColumn(*spec_, parts[i]) + " = $" + std::to_string(i + 1);
+      sql += " ORDER BY " + OrderOf(*spec_, key, false, "") + " LIMIT 1";
+    }
+    Params params;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i < values.size()) {
+        AddPart(params, *spec_, parts[i], values[i]);
+      } else {
+        params.Null();
+      }
+    }
+    return One(c_.Query(sql, params, status), visit);
+  }
+
+  bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) override {
+    return One(c_.Query(by_position_, Params().Int(position), status), visit);
+  }
+
+  std::int64_t Insert(const RowSource& row, Status& status) override {
+    if (!c_.NoteWrite(*spec_, status)) return 0;
+    c_.ParkReads();
+    Params params;
+    if (!RowParams(row, params, status)) return 0;
+    Result r = c_.Query(insert_, params, status);
+    return r && r.Rows() == 1 ? r.Int(0, 0) : 0;
+  }
+
+  bool InsertAt(std::int64_t position, const RowSource& row, Status& status) override {
+    if (!c_.NoteWrite(*spec_, status)) return false;
+    c_.ParkReads();
+    Params params;
+    if (!RowParams(row, params, status)) return false;
+    params.Int(position);
+    return static_cast<bool>(c_.Query(insert_at_, params, status));
+  }
+
+  std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
+                      const RowSource& row, const Owner& writer, int recovery_seconds,
+                      Status& status) override {
+    if (!c_.NoteWrite(*spec_, status)) return 0;
+    c_.ParkReads();
+    Params params;
+    if (!RowParams(row, params, status) || !Free(position, writer, recovery_seconds, status))
+      return 0;
+    params.Int(position);
+    if (expect) {
+      params.Int(*expect);
+    } else {
+      params.Null();
+    }
+    Result r = c_.Query(update_, params, status);
+    if (!r) return 0;
+    if (r.Rows() == 1) return r.Int(0, 0);
+    status = Refusal(expect);
+    return 0;
+  }
+
+  // A primed record's mark goes with the record in one transaction: a mark left on a row number
+  // that a later record takes would have that record deleted as an abandoned priming.
+  bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
+              int recovery_seconds, Status& status) override {
+    if (!c_.NoteWrite(*spec_, status)) return false;
+    bool primed = c_.IsPrimed(*spec_, position, status);
+    if (!status.ok() && !HoldsNotReady(status)) return false;
+    if (!primed) return DeleteRow(position, expect, writer, recovery_seconds, status);
+    return c_.Writing(status, [&] {
+      return DeleteRow(position, expect, writer, recovery_seconds, status) &&
+             c_.EndPriming(*spec_, position, status);
+    });
+  }
+
+  std::int64_t Count(Status& status) override {
+    Result r = c_.Query(count_, status);
+    return r && r.Rows() == 1 ? r.Int(0, 0) : 0;
+  }
+
+ private:
+  // A scan's shape and its statements by key, direction and kind of start.
+  struct Scans {
+    ScanShape shape;
+    std::vector<std::string> sql;
+  };
+  struct Narrow {
+    std::vector<char> wanted;
+    Scans scans;
+  };
+  struct Joined {
+    std::vector<char> wanted;
+    std::vector<JoinSpec> joins;
+    Scans scans;
+  };
+  static constexpr std::size_t kMostShapes = 4;
+
+  // The select list: position, version and the columns (those not wanted as NULL), then each
+  // join's record.
+  Scans Shape(const std::vector<char>* wanted, const std::vector<JoinSpec>* joins) const {
+    Scans s;
+    s.shape.q = joins ? "p." : "";
+    const std::string& q = s.shape.q;
+    s.shape.list = q + "\"_pos\", " + q + "\"_ver\"";
+    for (std::size_t i = 0; i < spec_->columns.size(); ++i)
+      s.shape.list += ", " + (!wanted || (*wanted)[i] ? q + Quote(spec_->columns[i].name)
+                                                      : std::string("NULL"));
+    int column = static_cast<int>(spec_->columns.size()) + 2;
+    if (joins)
+      for (std::size_t n = 0; n < joins->size(); ++n) {
+        const std::string alias = "j" + std::to_string(n + 1) + ".";
+        s.shape.bases.push_back(column);
+        s.shape.list += ", " + alias + "\"_pos\", " + alias + "\"_ver\"";
+        for (const auto& col : (*joins)[n].table.columns)
+          s.shape.list += ", " + alias + Quote(col.name);
+        column += static_cast<int>((*joins)[n].table.columns.size()) + 2;
+      }
+    s.shape.width = column;
+    s.shape.from = table_ + (joins ? " AS p" : "");
+    s.sql.resize((spec_->keys.size() + 1) * 6);
+    return s;
+  }
+
+  // The statement of a scan: its rows, the key's compared columns after them (for the next
+  // batch's start), its start and order, and the batch size.
+  const std::string& Sql(Scans& scans, int key, bool backward, Bound::Kind kind) const {
+    auto& sql = scans.sql[static_cast<std::size_t>((key + 1) * 6 + (backward ? 3 : 0) + kind)];
+    if (!sql.empty()) return sql;
+    const ScanShape& s = scans.shape;
+    sql = "SELECT " + s.list;
+    for (const auto& p : PartsOf(*spec_, key)) sql += ", " + PartColumn(*spec_, p, s.q);
+    sql += " FROM " + s.from;
+    if (kind != Bound::kEdge) sql += " WHERE " + Condition(*spec_, key, backward, kind, s.q);
+    return sql += " ORDER BY " + OrderOf(*spec_, key, backward, s.q) + " LIMIT $1";
+  }
+
+  std::unique_ptr<Cursor> Open(Scans& scans, int key, bool backward, const Bound& start,
+                               Status& status) {
+    if (key >= static_cast<int>(spec_->keys.size())) {
+      status = Status::Error(kUnsupported);
+      return nullptr;
+    }
+    Params params;
+    params.Int(kFirstBatch);
+    if (start.kind != Bound::kEdge) {
+      const auto& parts = PartsOf(*spec_, key);
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i < start.values.size()) {
+          AddPart(params, *spec_, parts[i], start.values[i]);
+        } else {
+          params.Null();
+        }
+      }
+      if (start.kind == Bound::kAfterRow) params.Int(start.position);
+    }
+    auto cursor =
+        std::make_unique<PgCursor>(c_, spec_, key, Sql(scans, key, backward, Bound::kAfterRow),
+                                   scans.shape.bases, scans.shape.width);
+    if (!cursor->Start(Sql(scans, key, backward, start.kind), std::move(params), status))
+      return nullptr;
+    return cursor;
+  }
+
+  static bool One(const Result& r, const RowVisitor& visit) {
+    if (!r || r.Rows() == 0) return false;
+    PgRow row;
+    row.At(&r, 0);
+    visit(row);
+    return true;
+  }
+
+  // The record's columns as parameters, as the columns store them, then its sort keys; false
+  // (status set) for a text the server cannot store.
+  bool RowParams(const RowSource& row, Params& params, Status& status) const {
+    Collected values(spec_->columns.size());
+    row.Write(values);
+    for (std::size_t i = 0; i < spec_->columns.size(); ++i) {
+      const auto& v = values.columns[i];
+      using K = Collected::Column;
+      switch (spec_->columns[i].kind) {
+        case ColumnKind::kInteger:
+          params.Int(v.kind == K::kInt    ? v.i
+                     : v.kind == K::kReal ? static_cast<std::int64_t>(std::llround(v.r))
+                     : v.kind == K::kText ? std::atoll(std::string(v.s).c_str())
+                                          : 0);
+          break;
+        case ColumnKind::kReal:
+          params.Real(v.kind == K::kReal   ? v.r
+                      : v.kind == K::kInt  ? static_cast<double>(v.i)
+                      : v.kind == K::kText ? std::atof(std::string(v.s).c_str())
+                                           : 0.0);
+          break;
+        case ColumnKind::kText: {
+          if (v.kind != K::kText) {
+            params.Text(v.kind == K::kUnset ? std::string() : TextOf(v));
+            break;
+          }
+          if (const auto problem = TextProblem(v.s); !problem.empty()) {
+            status = TextRefused(*spec_, static_cast<int>(i), problem);
+            return false;
+          }
+          params.Text(v.s);
+          break;
+        }
+        case ColumnKind::kBlob:
+          if (v.kind == K::kUnset) {
+            params.Null();
+          } else {
+            params.Bytes(v.kind == K::kText ? std::string(v.s) : TextOf(v));
+          }
+          break;
+      }
+    }
+    for (const auto& k : keys_)
+      params.Bytes(
+          core::SortKey(TextOf(values.columns[static_cast<std::size_t>(k.column)]), k.case_free));
+    return true;
+  }
+
+  // Whether the writer may change the row: no other live owner holds it. A dead owner's hold past
+  // the recovery time is dropped, and the row asked about once more.
+  bool Free(std::int64_t position, const Owner& writer, int recovery_seconds, Status& status) {
+    bool held = c_.HeldByOther(*spec_, position, writer, recovery_seconds, status);
+    if (!status.ok()) return HoldsNotReady(status);
+    if (!held) return true;
+    if (!c_.ClearStaleHold(*spec_, position, writer, recovery_seconds, status)) {
+      if (status.ok()) status = Status::Error(kRecordHeld);
+      return false;
+    }
+    held = c_.HeldByOther(*spec_, position, writer, recovery_seconds, status);
+    if (!status.ok()) return false;
+    if (held) status = Status::Error(kRecordHeld);
+    return !held;
+  }
+
+  // Why a guarded write changed nothing, the holds being free: the row went or changed.
+  static Status Refusal(std::optional<std::int64_t> expect) {
+    return Status::Error(expect ? kChangedByOther : kRecordNotAvailable);
+  }
+
+  bool DeleteRow(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
+                 int recovery_seconds, Status& status) {
+    c_.ParkReads();
+    if (!Free(position, writer, recovery_seconds, status)) return false;
+    Params params;
+    params.Int(position);
+    if (expect) {
+      params.Int(*expect);
+    } else {
+      params.Null();
+    }
+    Result r = c_.Query(delete_, params, status);
+    if (!r) return false;
+    if (r.Changed() > 0) return true;
+    status = Refusal(expect);
+    return false;
+  }
+
+  PgConnection& c_;
+  std::shared_ptr<const TableSpec> spec_;
+  std::vector<SortKeyColumn> keys_;
+  std::string table_, insert_, insert_at_, update_, delete_, by_position_, count_;
+  std::vector<std::string> equals_;
+  Scans full_;
+  std::vector<Narrow> narrow_;
+  std::vector<Joined> joined_;
+};
+
+// A work file's store, on the local connection: its writes are noted on the server's connection
+// first, so that a transaction that changed records of both kinds is refused whole.
+class WorkTableStore final : public TableStore {
+ public:
+  WorkTableStore(PgConnection& c, const TableSpec& spec, std::unique_ptr<TableStore> local)
+      : c_(c), spec_(spec), local_(std::move(local)) {}
+  std::unique_ptr<Cursor> Scan(int key, bool backward, const Bound& start,
+                               Status& status) override {
+    return local_->Scan(key, backward, start, status);
+  }
+  std::unique_ptr<Cursor> ScanColumns(int key, bool backward, const Bound& start,
+                                      const std::vector<char>& wanted, Status& status) override {
+    return local_->ScanColumns(key, backward, start, wanted, status);
+  }
+  std::unique_ptr<Cursor> ScanJoined(int key, bool backward, const Bound& start,
+                                     const std::vector<char>& wanted,
+                                     const std::vector<JoinSpec>& joins, Status& status) override {
+    return local_->ScanJoined(key, backward, start, wanted, joins, status);
+  }
+  bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
+                Status& status) override {
+    return local_->GetEqual(key, values, visit, status);
+  }
+  bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) override {
+    return local_->GetPosition(position, visit, status);
+  }
+  std::int64_t Insert(const RowSource& row, Status& status) override {
+    return c_.NoteWrite(spec_, status) ? local_->Insert(row, status) : 0;
+  }
+  bool InsertAt(std::int64_t position, const RowSource& row, Status& status) override {
+    return c_.NoteWrite(spec_, status) && local_->InsertAt(position, row, status);
+  }
+  std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
+                      const RowSource& row, const Owner& writer, int recovery_seconds,
+                      Status& status) override {
+    return c_.NoteWrite(spec_, status)
+               ? local_->Update(position, expect, row, writer, recovery_seconds, status)
+               : 0;
+  }
+  bool Delete(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
+              int recovery_seconds, Status& status) override {
+    return c_.NoteWrite(spec_, status) &&
+           local_->Delete(position, expect, writer, recovery_seconds, status);
+  }
+  std::int64_t Count(Status& status) override { return local_->Count(status); }
+
+ private:
+  PgConnection& c_;
+  TableSpec spec_;
+  std::unique_ptr<TableStore> local_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableStore> PgConnection::OpenTable(const TableSpec& spec) {
+  if (IsWork(spec)) {
+    Status status;
+    Connection* w = Work(status);
+    return w ? std::make_unique<WorkTableStore>(*this, spec, w->OpenTable(spec)) : nullptr;
+  }
+  return std::make_unique<PgTableStore>(*this, spec);
+}
+
+}  // namespace merix::rt::pg
