@@ -105,8 +105,9 @@ class ThrowawayCluster {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
+      // With CI=true a cluster that cannot start fails the run; the watchdog stops what started.
       std::fprintf(stderr, "%s %s: falló\n", args[0].c_str(), args[1].c_str());
-      std::abort();  // the watchdog stops what was started
+      std::exit(1);
     }
   }
 
