@@ -1,0 +1,466 @@
+// Record files on a database server against hand-written libpq, on a throwaway cluster started
+// here (scripts/pg-cluster) whose settings are printed first. Each side has its own database of
+// the cluster; the reference works on the very tables our driver created in its database (the
+// same columns, sort keys and indexes), with prepared statements and binary results:
+//   - insert: 1,000,000 customers in transactions of 1,000, one round trip per record;
+//   - scan: every customer in name order, in the keyset batches the store reads (64 rows, then
+//     twice as many each time up to 2,048), one round trip per batch;
+//   - get: customers by code, uniform at random, one round trip each;
+//   - page: pages of 20 customers from a random name on, passing a filter of about 10 %
+//     evaluated in C++, each with its day's exchange rate (a joined file): our view joins on
+//     the server; the reference reads batches as the scan does, then the rates of the page's
+//     rows in one more round trip.
+// MERIX_BENCH_PG_REGISTROS: fewer customers, for a quick run or a run under a profiler.
+#include <benchmark/benchmark.h>
+#include <endian.h>
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/clientes_bench.h"
+#include "bench/pg_cluster.h"
+#include "runtime/core/locale.h"
+#include "runtime/data/file.h"
+#include "runtime/data/storage.h"
+#include "runtime/data/view.h"
+
+namespace {
+
+using namespace merix;
+using namespace merix::bench;
+
+constexpr int kBatch = 1000;
+constexpr int kGets = 50000;
+constexpr int kPages = 2000;
+constexpr int kPageRows = 20;
+constexpr int kFirstBatch = 64;  // the store's keyset batches: the first, and the largest
+constexpr int kMostBatch = 2048;
+constexpr int kDays = 3650;  // the exchange rates: one a day over the customers' dates
+// Customers with a balance of at least 9,000.00 (balances run from 0 to 9,999.99): one in ten.
+constexpr const char* kFilter = "CLI:Saldo >= 9000";
+constexpr std::int64_t kLeastSaldo = 900000;
+
+// The joined file: the exchange rate of each day, by date.
+struct Cotizacion {
+  std::int32_t Fecha = 0;
+  std::int64_t Valor = 0;
+};
+
+const rt::FileDecl& CotizacionesDecl() {
+  static const rt::FileDecl d = rt::RecordDecl<Cotizacion>("Cotizaciones", "COT", "Cotizaciones")
+                                    .Date("COT:Fecha", &Cotizacion::Fecha)
+                                    .Decimal("COT:Valor", &Cotizacion::Valor, 8, 4)
+                                    .Key("COT:COT01", "Fecha", {"COT:Fecha"}, rt::kPrimary)
+                                    .Build();
+  return d;
+}
+
+struct Setup {
+  int records = kClientes;
+  std::string work;  // the work files' folder (none are used)
+  std::string ours, raw;
+  PGconn* conn = nullptr;            // the reference's
+  std::vector<std::uint32_t> codes;  // the codes the gets read
+  std::vector<std::string> names;    // the names the pages start from
+  // "page/ours": what each side read, compared at the end. Kept here, the sums also keep the
+  // compiler from dropping the reads (benchmark::DoNotOptimize on a local sum gave wrong sums
+  // with GCC 12 at -O2 and -O3).
+  std::map<std::string, std::int64_t> sums;
+};
+Setup g;
+
+void Configure(const std::string& server) {
+  if (!rt::ConfigureStorage({g.work, g.work, 5000, server, {}}).empty()) std::abort();
+}
+
+// The same exchange rates on each side, through the driver (not measured).
+void AddCotizaciones(rt::File<Cotizacion>& f) {
+  if (!rt::Logout(5, {&f})) std::abort();
+  for (int d = 0; d < kDays; ++d) {
+    f.rec.Fecha = 80000 + d;
+    f.rec.Valor = 1000000 + d * 37;
+    if (!f.Add()) std::abort();
+  }
+  if (!rt::Commit()) std::abort();
+}
+
+// ---- ours -----------------------------------------------------------------------------------
+
+void OursInsert(benchmark::State& state) {
+  rt::File<Cliente> f(ClientesDecl());
+  if (!f.Open()) std::abort();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    AddClientes(f, kBatch, g.records);
+    Keep("pg-insert/ours", start);
+  }
+}
+
+void OursScan(benchmark::State& state) {
+  rt::File<Cliente> f(ClientesDecl());
+  if (!f.Open()) std::abort();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t n = 0, sum = 0;
+    f.Set(1);
+    while (f.Next()) {
+      ++n;
+      sum += f.rec.Saldo + static_cast<std::int64_t>(f.rec.Nombre.Text().size());
+    }
+    if (n != g.records) std::abort();
+    Keep("pg-scan/ours", start);
+    g.sums["scan/ours"] = sum;
+  }
+}
+
+void OursGet(benchmark::State& state) {
+  rt::File<Cliente> f(ClientesDecl());
+  if (!f.Open()) std::abort();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t sum = 0;
+    for (std::uint32_t code : g.codes) {
+      f.rec.Codigo = code;
+      if (!f.Get(0)) std::abort();
+      sum += f.rec.Saldo;
+    }
+    Keep("pg-get/ours", start);
+    g.sums["get/ours"] = sum;
+  }
+}
+
+void OursPage(benchmark::State& state) {
+  rt::File<Cliente> f(ClientesDecl());
+  rt::File<Cotizacion> cot(CotizacionesDecl());
+  if (!f.Open() || !cot.Open()) std::abort();
+  rt::View v(f);
+  if (!v.Join(cot, 0, {"CLI:Fecha"}) || !v.SetOrder(1)) std::abort();
+  v.SetFilter("Filtro_1", kFilter);
+  if (!v.ApplyFilter()) std::abort();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t sum = 0;
+    for (const std::string& name : g.names) {
+      if (!v.Seek({name})) std::abort();
+      v.ReadPage(kPageRows, false, [&] { sum += f.rec.Saldo + cot.rec.Valor; });
+    }
+    Keep("pg-page/ours", start);
+    g.sums["page/ours"] = sum;
+  }
+}
+
+// ---- hand-written libpq -----------------------------------------------------------------------
+
+constexpr Oid kInt8 = 20, kText = 25, kFloat8 = 701, kBytea = 17;
+
+// The customers' columns as the driver laid them out, and the name's sort key.
+constexpr const char* kColumns =
+    "\"_pos\", \"_ver\", \"Codigo\", \"Nombre\", \"Saldo\", \"Fecha\", \"Cuit\", \"Inactivo\"";
+constexpr const char* kTable = "\"merix\".\"Clientes\"";
+
+void Prepare(const char* name, const std::string& sql, std::vector<Oid> types) {
+  PGresult* r = PQprepare(g.conn, name, sql.c_str(), static_cast<int>(types.size()), types.data());
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+    std::fprintf(stderr, "%s: %s", name, PQerrorMessage(g.conn));
+    std::abort();
+  }
+  PQclear(r);
+}
+
+void PrepareReference() {
+  const std::string select = std::string("SELECT ") + kColumns + ", \"_kc_Nombre\" FROM " + kTable;
+  const std::string order = " ORDER BY \"_kc_Nombre\", \"_pos\" LIMIT $1";
+  Prepare("insert",
+          std::string("INSERT INTO ") + kTable +
+              "(\"Codigo\", \"Nombre\", \"Saldo\", \"Fecha\", \"Cuit\", \"Inactivo\", "
+              "\"_kc_Nombre\") VALUES($1, $2, $3, $4, $5, $6, $7)",
+          {kInt8, kText, kInt8, kInt8, kFloat8, kInt8, kBytea});
+  Prepare("first", select + order, {kInt8});
+  Prepare("after", select + " WHERE (\"_kc_Nombre\", \"_pos\") > ($2, $3)" + order,
+          {kInt8, kBytea, kInt8});
+  Prepare("from", select + " WHERE (\"_kc_Nombre\") >= ($2)" + order, {kInt8, kBytea});
+  Prepare("get",
+          std::string("SELECT ") + kColumns + " FROM " + kTable +
+              " WHERE \"Codigo\" = $1 ORDER BY \"Codigo\", \"_pos\" LIMIT 1",
+          {kInt8});
+  Prepare("rates",
+          "SELECT \"_pos\", \"_ver\", \"Fecha\", \"Valor\" FROM \"merix\".\"Cotizaciones\" "
+          "WHERE \"Fecha\" = ANY($1::bigint[])",
+          {});
+}
+
+// Parameters in binary form: integers and reals big-endian in a slot each, texts and byte
+// strings pointed at.
+struct Params {
+  std::uint64_t slots[8];
+  const char* values[8];
+  int lengths[8];
+  int formats[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  int n = 0;
+  Params& Int(std::int64_t v) {
+    slots[n] = htobe64(static_cast<std::uint64_t>(v));
+    return Slot();
+  }
+  Params& Real(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    slots[n] = htobe64(bits);
+    return Slot();
+  }
+  Params& Bytes(std::string_view v) {
+    values[n] = v.data();
+    lengths[n++] = static_cast<int>(v.size());
+    return *this;
+  }
+  Params& Slot() {
+    values[n] = reinterpret_cast<const char*>(&slots[n]);
+    lengths[n++] = 8;
+    return *this;
+  }
+};
+
+PGresult* Run(const char* statement, const Params& p, ExecStatusType expect = PGRES_TUPLES_OK) {
+  PGresult* r = PQexecPrepared(g.conn, statement, p.n, p.values, p.lengths, p.formats, 1);
+  if (PQresultStatus(r) != expect) {
+    std::fprintf(stderr, "%s: %s", statement, PQerrorMessage(g.conn));
+    std::abort();
+  }
+  return r;
+}
+
+void Exec(const char* sql) {
+  PGresult* r = PQexec(g.conn, sql);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) std::abort();
+  PQclear(r);
+}
+
+std::int64_t Int(const PGresult* r, int row, int column) {
+  std::uint64_t v;
+  std::memcpy(&v, PQgetvalue(r, row, column), 8);
+  return static_cast<std::int64_t>(be64toh(v));
+}
+
+double Real(const PGresult* r, int row, int column) {
+  std::uint64_t bits = static_cast<std::uint64_t>(Int(r, row, column));
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+std::string_view Bytes(const PGresult* r, int row, int column) {
+  return {PQgetvalue(r, row, column), static_cast<std::size_t>(PQgetlength(r, row, column))};
+}
+
+void ReadRow(const PGresult* r, int row, Cliente& c) {
+  c.Codigo = static_cast<std::uint32_t>(Int(r, row, 2));
+  c.Nombre = Bytes(r, row, 3);
+  c.Saldo = Int(r, row, 4);
+  c.Fecha = static_cast<std::int32_t>(Int(r, row, 5));
+  c.Cuit = Real(r, row, 6);
+  c.Inactivo = static_cast<std::uint8_t>(Int(r, row, 7));
+}
+
+// The batch after the last row of `r`, twice as large as it (up to the largest).
+PGresult* NextBatch(PGresult* r, int& limit) {
+  const int last = PQntuples(r) - 1;
+  limit = std::min(limit * 2, kMostBatch);
+  PGresult* next = Run("after", Params().Int(limit).Bytes(Bytes(r, last, 8)).Int(Int(r, last, 0)));
+  PQclear(r);
+  return next;
+}
+
+// An ADD must report a duplicate key when it is made, so a program cannot gather a
+// transaction's inserts into one statement: one round trip per record, as the driver does.
+void RawInsert(benchmark::State& state) {
+  Cliente c;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < g.records; i += kBatch) {
+      Exec("BEGIN");
+      for (int j = i; j < i + kBatch && j < g.records; ++j) {
+        FillCliente(c, j);
+        const std::string& name = c.Nombre.Text();
+        const std::string key = core::SortKey(name, true);
+        PQclear(Run("insert",
+                    Params()
+                        .Int(c.Codigo)
+                        .Bytes(name)
+                        .Int(c.Saldo)
+                        .Int(c.Fecha)
+                        .Real(c.Cuit)
+                        .Int(c.Inactivo)
+                        .Bytes(key),
+                    PGRES_COMMAND_OK));
+      }
+      Exec("COMMIT");
+    }
+    Keep("pg-insert/raw", start);
+  }
+}
+
+void RawScan(benchmark::State& state) {
+  Cliente c;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t n = 0, sum = 0;
+    int limit = kFirstBatch;
+    PGresult* r = Run("first", Params().Int(limit));
+    for (;;) {
+      const int rows = PQntuples(r);
+      for (int i = 0; i < rows; ++i) {
+        ReadRow(r, i, c);
+        ++n;
+        sum += c.Saldo + static_cast<std::int64_t>(c.Nombre.Text().size());
+      }
+      if (rows < limit) break;
+      r = NextBatch(r, limit);
+    }
+    PQclear(r);
+    if (n != g.records) std::abort();
+    Keep("pg-scan/raw", start);
+    g.sums["scan/raw"] = sum;
+  }
+}
+
+void RawGet(benchmark::State& state) {
+  Cliente c;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t sum = 0;
+    for (std::uint32_t code : g.codes) {
+      PGresult* r = Run("get", Params().Int(code));
+      if (PQntuples(r) != 1) std::abort();
+      ReadRow(r, 0, c);
+      PQclear(r);
+      sum += c.Saldo;
+    }
+    Keep("pg-get/raw", start);
+    g.sums["get/raw"] = sum;
+  }
+}
+
+// A page: the first rows from the name on that pass the filter, read in batches, then the
+// exchange rates of their dates in one round trip.
+void RawPage(benchmark::State& state) {
+  std::vector<Cliente> page;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t sum = 0;
+    for (const std::string& name : g.names) {
+      page.clear();
+      int limit = kFirstBatch;
+      const std::string key = core::SortKey(name, true);
+      PGresult* r = Run("from", Params().Int(limit).Bytes(key));
+      for (;;) {
+        const int rows = PQntuples(r);
+        for (int i = 0; i < rows && page.size() < kPageRows; ++i) {
+          if (Int(r, i, 4) < kLeastSaldo) continue;
+          page.emplace_back();
+          ReadRow(r, i, page.back());
+        }
+        if (page.size() == kPageRows || rows < limit) break;
+        r = NextBatch(r, limit);
+      }
+      PQclear(r);
+      if (page.empty()) continue;
+      std::string dates = "{";
+      for (const Cliente& c : page) dates += std::to_string(c.Fecha) + ",";
+      dates.back() = '}';
+      const char* values[] = {dates.c_str()};
+      PGresult* rates = PQexecPrepared(g.conn, "rates", 1, values, nullptr, nullptr, 1);
+      if (PQresultStatus(rates) != PGRES_TUPLES_OK) std::abort();
+      std::map<std::int32_t, std::int64_t> valor;
+      for (int i = 0; i < PQntuples(rates); ++i)
+        valor[static_cast<std::int32_t>(Int(rates, i, 2))] = Int(rates, i, 3);
+      PQclear(rates);
+      for (const Cliente& c : page) sum += c.Saldo + valor[c.Fecha];
+    }
+    Keep("pg-page/raw", start);
+    g.sums["page/raw"] = sum;
+  }
+}
+
+// ---- the run ----------------------------------------------------------------------------------
+
+// The tables on each side, made by the driver, with the same exchange rates; the reference's
+// connection with its statements; the codes and names the gets and pages read.
+void Prepare(ThrowawayCluster& cluster) {
+  g.ours = cluster.NewDatabase("merix_ours");
+  g.raw = cluster.NewDatabase("merix_raw");
+  for (const std::string& server : {g.raw, g.ours}) {
+    Configure(server);
+    rt::File<Cliente> f(ClientesDecl());
+    rt::File<Cotizacion> cot(CotizacionesDecl());
+    if (!f.Open() || !cot.Open()) std::abort();
+    AddCotizaciones(cot);
+  }
+  g.conn = PQconnectdb(g.raw.c_str());
+  if (PQstatus(g.conn) != CONNECTION_OK) std::abort();
+  PrepareReference();
+  std::mt19937 random(7);
+  Cliente c;
+  for (int i = 0; i < kGets; ++i) {
+    FillCliente(c, static_cast<int>(random() % static_cast<unsigned>(g.records)));
+    g.codes.push_back(c.Codigo);
+  }
+  for (int i = 0; i < kPages; ++i) {
+    FillCliente(c, static_cast<int>(random() % static_cast<unsigned>(g.records)));
+    g.names.push_back(c.Nombre.Text());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ThrowawayCluster cluster(MERIX_PG_CLUSTER_SCRIPT);
+  if (cluster.server().empty()) {
+    std::printf("sin los programas del servidor PostgreSQL: se omite bench_pg\n");
+    return 0;
+  }
+  std::printf("servidor: %s\n", cluster.Settings().c_str());
+  if (const char* records = std::getenv("MERIX_BENCH_PG_REGISTROS"))
+    g.records = std::clamp(std::atoi(records), 1, kClientes);
+  g.work = cluster.state() + "/trabajo";
+  std::filesystem::create_directory(g.work);
+  Prepare(cluster);
+  benchmark::RegisterBenchmark("pg-insert/raw", RawInsert)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("pg-insert/ours", OursInsert)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  for (int round = 0; round < 3; ++round) {
+    using Measure = void (*)(benchmark::State&);
+    const std::pair<const char*, Measure> runs[] = {
+        {"pg-scan/raw", RawScan}, {"pg-scan/ours", OursScan}, {"pg-get/raw", RawGet},
+        {"pg-get/ours", OursGet}, {"pg-page/raw", RawPage},   {"pg-page/ours", OursPage}};
+    for (auto [name, run] : runs)
+      benchmark::RegisterBenchmark(name, run)->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  rt::CloseThreadConnection();
+  PQfinish(g.conn);
+  PrintRatios({"pg-insert", "pg-scan", "pg-get", "pg-page"});
+  // Both sides must have read the same rows, or the figures compare different work.
+  int status = 0;
+  for (const char* op : {"scan", "get", "page"}) {
+    const std::string o = std::string(op) + "/ours", r = std::string(op) + "/raw";
+    if (g.sums.count(o) && g.sums.count(r) && g.sums[o] != g.sums[r]) {
+      std::printf("pg-%s: ours read %lld, the reference %lld\n", op,
+                  static_cast<long long>(g.sums[o]), static_cast<long long>(g.sums[r]));
+      status = 1;
+    }
+  }
+  return status;
+}
