@@ -246,15 +246,13 @@ Result PgConnection::RunGuarded(const std::string& sql, const Params& params, St
     return Result();
   }
   auto values = params.Values();
-  bool sent =
-      PQsendQueryParams(conn_, "SAVEPOINT merix_paso", 0, nullptr, nullptr, nullptr, nullptr, 1) &&
-      (!prepare ||
-       PQsendPrepare(conn_, name.c_str(), sql.c_str(), params.size(), params.Types())) &&
-      PQsendQueryPrepared(conn_, name.c_str(), params.size(), values.data(), params.Lengths(),
-                          params.Formats(), 1) &&
-      PQsendQueryParams(conn_, "RELEASE SAVEPOINT merix_paso", 0, nullptr, nullptr, nullptr,
-                        nullptr, 1) &&
-      PQpipelineSync(conn_);
+  bool sent = PQsendQueryPrepared(conn_, "merix_savepoint", 0, nullptr, nullptr, nullptr, 1) &&
+              (!prepare ||
+               PQsendPrepare(conn_, name.c_str(), sql.c_str(), params.size(), params.Types())) &&
+              PQsendQueryPrepared(conn_, name.c_str(), params.size(), values.data(),
+                                  params.Lengths(), params.Formats(), 1) &&
+              PQsendQueryPrepared(conn_, "merix_release", 0, nullptr, nullptr, nullptr, 1) &&
+              PQpipelineSync(conn_);
   const int statement_at = prepare ? 2 : 1;
   Result statement;
   Status failed;
@@ -305,6 +303,19 @@ bool PgConnection::Exec(const std::string& sql, Status& status) {
   if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
     status = ErrorFrom(r.get());
     return false;
+  }
+  return true;
+}
+
+// The savepoint around each statement of a transaction, parsed once per connection.
+bool PgConnection::PrepareGuards(Status& status) {
+  for (const auto& [name, sql] : {std::pair{"merix_savepoint", "SAVEPOINT merix_paso"},
+                                  std::pair{"merix_release", "RELEASE SAVEPOINT merix_paso"}}) {
+    Result r(PQprepare(conn_, name, sql, 0, nullptr));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+      status = ErrorFrom(r.get());
+      return false;
+    }
   }
   return true;
 }
@@ -540,7 +551,7 @@ std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status
                         "lock_timeout = " +
                             std::to_string(std::max(1, config.busy_timeout_ms)),
                         status) ||
-      !connection->PrepareSchema(status))
+      !connection->PrepareGuards(status) || !connection->PrepareSchema(status))
     return nullptr;
   return connection;
 }

@@ -214,6 +214,8 @@ class PgConnection final : public Connection {
 
   // Sets up the schema and the tables of the layout above (once per database).
   bool PrepareSchema(Status& status);
+  // Prepares the statements that open and close each statement's savepoint.
+  bool PrepareGuards(Status& status);
 
  private:
   Result Run(const std::string& sql, const Params& params, Status& status);

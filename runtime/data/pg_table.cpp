@@ -201,8 +201,9 @@ bool JoinClauses(const TableSpec& scanned, const std::vector<JoinSpec>& joins, s
       const Collation collation = PartCollation(j.table, part);
       if (collation != Collation::kNone) {
         const auto keys = SortKeyColumns(t);
+        const int linked = column;  // a lambda may not name a structured binding (C++17 rule)
         auto it = std::find_if(keys.begin(), keys.end(), [&](const SortKeyColumn& s) {
-          return s.column == column && s.case_free == (collation == Collation::kCaseFree);
+          return s.column == linked && s.case_free == (collation == Collation::kCaseFree);
         });
         from = it != keys.end() ? from_alias + Quote(it->name)
                                 : SortKeyFunction() + "(" + from + ", " +

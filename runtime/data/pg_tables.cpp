@@ -293,7 +293,8 @@ bool FitSortKeyColumns(PgConnection& c, const TableSpec& spec, Status& status) {
       return false;
     added.push_back(k);
   }
-  for (const auto& [name, type] : have) {
+  for (const auto& column : have) {
+    const std::string& name = column.first;
     if (name.rfind("_kc_", 0) != 0 && name.rfind("_ke_", 0) != 0) continue;
     bool declared = std::any_of(spec.columns.begin(), spec.columns.end(),
                                 [&](const ColumnSpec& col) { return col.name == name; });
