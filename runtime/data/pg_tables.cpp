@@ -367,7 +367,8 @@ std::vector<std::string> PgConnection::StoredColumns(const TableSpec& spec, Stat
     return w ? w->StoredColumns(spec, status) : std::vector<std::string>{};
   }
   std::vector<std::string> names;
-  for (auto& [name, type] : TableColumns(*this, spec, status)) {
+  for (auto& column : TableColumns(*this, spec, status)) {
+    std::string& name = column.first;
     if (name == "_pos" || name == "_ver") continue;
     if (name.rfind("_kc_", 0) == 0 || name.rfind("_ke_", 0) == 0) {
       // A sort key, unless a declared column bears that name.
