@@ -382,21 +382,24 @@ bool PgConnection::NoteWrite(const TableSpec& spec, Status& status) {
 
 // BEGIN, the wait allowed for the writer lock, the lock, and the statements' own wait for a row
 // another transaction is changing (the storage's busy wait), in one round trip.
+bool PgConnection::StartWriting(int wait_ms, Status& status) {
+  const std::string sql =
+      "BEGIN; SET LOCAL lock_timeout = " + std::to_string(std::max(1, wait_ms)) +
+      "; SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLock) +
+      ", -1); SET LOCAL lock_timeout = " + std::to_string(std::max(1, config_.busy_timeout_ms));
+  if (Exec(sql, status)) return true;
+  Status ignored;
+  Exec("ROLLBACK", ignored);
+  return false;
+}
+
 bool PgConnection::Begin(int timeout_ms, Status& status) {
   if (in_transaction_) {
     status = Status::Error(kTransactionActive);
     return false;
   }
   ParkReads();
-  const std::string sql =
-      "BEGIN; SET LOCAL lock_timeout = " + std::to_string(std::max(1, timeout_ms)) +
-      "; SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLock) +
-      ", -1); SET LOCAL lock_timeout = " + std::to_string(std::max(1, config_.busy_timeout_ms));
-  if (!Exec(sql, status)) {
-    Status ignored;
-    Exec("ROLLBACK", ignored);
-    return false;
-  }
+  if (!StartWriting(timeout_ms, status)) return false;
   if (work_ && !work_->Begin(timeout_ms, status)) {
     Status ignored;
     Exec("ROLLBACK", ignored);
@@ -462,14 +465,7 @@ bool PgConnection::Rollback(Status& status) {
 bool PgConnection::Writing(Status& status, const std::function<bool()>& body) {
   if (in_transaction_ || own_transaction_) return body();
   ParkReads();
-  const std::string sql =
-      "BEGIN; SET LOCAL lock_timeout = " + std::to_string(std::max(1, config_.busy_timeout_ms)) +
-      "; SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLock) + ", -1)";
-  if (!Exec(sql, status)) {
-    Status ignored;
-    Exec("ROLLBACK", ignored);
-    return false;
-  }
+  if (!StartWriting(config_.busy_timeout_ms, status)) return false;
   own_transaction_ = true;
   bool ok = body();
   own_transaction_ = false;

@@ -221,6 +221,8 @@ class PgConnection final : public Connection {
   Result Run(const std::string& sql, const Params& params, Status& status);
   Result RunGuarded(const std::string& sql, const Params& params, Status& status);
   const std::string& Prepared(const std::string& sql, const Params& params, Status& status);
+  // Opens a transaction under the data set's writer lock, waiting at most `wait_ms` for it.
+  bool StartWriting(int wait_ms, Status& status);
   bool EndTransaction(const char* sql, Status& status);
   // Holds (pg_holds.cpp).
   struct Holder;
