@@ -252,6 +252,9 @@ class Connection {
   // True when the data was opened on the promise that nobody writes it and somebody did: every
   // statement is refused from then on, and the storage opens a new connection on the next use.
   virtual bool Outdated() const { return false; }
+  // True when every hold ends with the connection that took it (a server's session locks), so a
+  // holder that has ended leaves no hold behind; false where a dead holder's hold stays (kDead).
+  virtual bool HoldsEndWithConnection() const { return false; }
 
   // Opens registered with their sharing; refuses (kAccessDenied) a mode that conflicts with an
   // open by another thread or process. Registrations of dead processes are dropped.

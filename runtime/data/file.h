@@ -132,6 +132,9 @@ class DataFile : public ConnectionUser {
   // Who holds the current record, looked up now (kNone when there is none). HELD answers "ON"
   // for a dead process's hold until the recovery time has passed; this tells it apart at once.
   HolderState Holder();
+  // True when a holder's holds end with it (see Connection::HoldsEndWithConnection): a record that
+  // nobody holds then has no holder that is still running or was killed holding it.
+  bool HoldsEndWithHolder() const { return conn_ && conn_->HoldsEndWithConnection(); }
 
   // Seconds after which a dead holder's hold on a record is taken over ("Recover=").
   int RecoverySeconds() const { return recovery_seconds_; }

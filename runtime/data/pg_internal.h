@@ -169,6 +169,7 @@ class PgConnection final : public Connection {
   bool Commit(Status& status) override;
   bool Rollback(Status& status) override;
   bool InTransaction() const override { return in_transaction_; }
+  bool HoldsEndWithConnection() const override { return true; }
   bool WriteAtomically(Status& status, const std::function<bool()>& body) override;
   void ParkReads() override;
   // A connection the server dropped (or that lost its network) is opened anew on the next use;

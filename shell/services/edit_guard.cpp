@@ -5,7 +5,6 @@
 
 #include "dictionary/campos.h"
 #include "runtime/data/errors.h"
-#include "runtime/data/storage.h"
 
 namespace merix::services {
 namespace {
@@ -18,13 +17,6 @@ bool FlagSet(const rt::FileDecl& file, int flag, const void* record) {
 bool ReadStored(const rt::FileDecl& file, rt::DataFile& data, void* buffer, const void* record) {
   file.copy(buffer, record);
   return data.Get(0);
-}
-
-// Whether a set flag that no one holds was left by a station that has gone. On a database server
-// a hold ends with its holder's connection, so it was; in the data folder's own database a dead
-// holder's hold stays (kDead), and a flag without one was set by no station known.
-bool UnheldFlagIsLeftOver() {
-  return !rt::CurrentStorageConfig().server.empty();
 }
 
 }  // namespace
@@ -40,7 +32,7 @@ bool GuardHeldByLiveStation(const rt::FileDecl& file, std::string_view flag_fiel
   if (!FlagSet(file, flag, buffer.get())) return false;
   const rt::HolderState holder = data.Holder();
   return holder != rt::HolderState::kDead &&
-         !(holder == rt::HolderState::kNone && UnheldFlagIsLeftOver());
+         !(holder == rt::HolderState::kNone && data.HoldsEndWithHolder());
 }
 
 EditGuardHold::EditGuardHold(const rt::FileDecl& file, std::string_view flag_field)
@@ -66,7 +58,7 @@ EditGuardHold::TakeResult EditGuardHold::Take(const void* record) {
   // holds it); a clear one unless another runs that holds the record.
   const bool free = holder == rt::HolderState::kDead ||
                     (!flag && holder != rt::HolderState::kLive) ||
-                    (holder == rt::HolderState::kNone && UnheldFlagIsLeftOver());
+                    (holder == rt::HolderState::kNone && data_.HoldsEndWithHolder());
   if (!free) return TakeResult::kRefused;
   data_.Hold();
   if (!ReadStored(file_, data_, buffer_.get(), record))
