@@ -73,14 +73,7 @@ void OursScan(benchmark::State& state) {
   if (!f.Open()) std::abort();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    std::int64_t n = 0, sum = 0;
-    f.Set(1);
-    while (f.Next()) {
-      ++n;
-      sum += f.rec.Saldo + static_cast<std::int64_t>(f.rec.Nombre.Text().size());
-    }
-    if (n != kRecords) std::abort();
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(ScanClientes(f, kRecords));
     Keep("scan/ours", start);
   }
 }

@@ -110,13 +110,7 @@ void OursScan(benchmark::State& state) {
   if (!f.Open()) std::abort();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    std::int64_t n = 0, sum = 0;
-    f.Set(1);
-    while (f.Next()) {
-      ++n;
-      sum += f.rec.Saldo + static_cast<std::int64_t>(f.rec.Nombre.Text().size());
-    }
-    if (n != g.records) std::abort();
+    const std::int64_t sum = ScanClientes(f, g.records);
     Keep("pg-scan/ours", start);
     g.sums["scan/ours"] = sum;
   }

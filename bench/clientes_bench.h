@@ -71,6 +71,20 @@ inline void AddClientes(rt::File<Cliente>& f, int batch, int count = kClientes) 
   }
 }
 
+// Reads every customer in the order of the name key through the driver; returns the sum of their
+// balances and name lengths (so that nothing read goes unused) and aborts unless `expected`
+// customers were read.
+inline std::int64_t ScanClientes(rt::File<Cliente>& f, std::int64_t expected) {
+  std::int64_t n = 0, sum = 0;
+  f.Set(1);
+  while (f.Next()) {
+    ++n;
+    sum += f.rec.Saldo + static_cast<std::int64_t>(f.rec.Nombre.Text().size());
+  }
+  if (n != expected) std::abort();
+  return sum;
+}
+
 inline int Collate(void*, int n1, const void* s1, int n2, const void* s2) {
   return core::CompareText(
       std::string_view(static_cast<const char*>(s1), static_cast<std::size_t>(n1)),
