@@ -8,6 +8,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "dictionary/actualizacion.h"
 #include "dictionary/archivos.h"
@@ -308,25 +310,45 @@ class VentanaProgreso : public services::CommonWindow {
   }
 
   // Release: every record read in file order; a record another holds is held and released here,
-  // which frees it. A hold of a process that has ended is taken over at once. A hold that cannot
-  // be taken (on a database server, one of another station that still runs, or seems to) is not
-  // freed, and the walk says so at the file's end with the storage's reason.
+  // which frees it. Which records others hold is asked once per file, for all of them at once (on
+  // a database server one request instead of two per record). A hold of a process that has ended
+  // is taken over at once. A hold that cannot be taken (on a database server, one of another
+  // station that still runs, or seems to) is not freed, and the walk says so at the file's end
+  // with the storage's reason.
   void LiberaDesde(ArchivoMantenido& a, rt::DataFile& f) {
     recuperacion_ = f.Send("Recover=1");
     f.Send("IGNORESTATUS=ON");
     total_ = f.Records();
     leidos_ = 0;
     sin_liberar_ = 0;
+    retenidos_.clear();
+    std::vector<rt::RowHold> retenidos;
+    if (!f.HeldRecords(retenidos)) {
+      const std::string motivo = rt::FileErrorText().empty() ? TextoError() : rt::FileErrorText();
+      TerminaLiberacion(f);
+      rt::Message(
+          "No se pudo averiguar qué registros de " + a.etiqueta + " están retenidos:|" + motivo,
+          "Error", rt::kIconAsterisk, rt::button::Ok);
+      return;
+    }
+    // The recovery time does not count here: a dead holder's hold is taken over at once.
+    for (const rt::RowHold& r : retenidos)
+      retenidos_.emplace(r.position, r.holder == rt::HolderState::kDead);
     f.Set();
     pasos_.push_front([this, &a, &f] { Lote(a, f); });
+  }
+
+  void TerminaLiberacion(rt::DataFile& f) {
+    f.Send("Recover=" + recuperacion_);
+    f.Send("IGNORESTATUS=OFF");
+    retenidos_.clear();
   }
 
   void Lote(ArchivoMantenido& a, rt::DataFile& f) {
     Anuncia("Releasing Records", total_ > 0 ? static_cast<int>(leidos_ * 100 / total_) : 0);
     for (int n = 0; n < kLote; ++n) {
       if (!f.Next()) {
-        f.Send("Recover=" + recuperacion_);
-        f.Send("IGNORESTATUS=OFF");
+        TerminaLiberacion(f);
         if (sin_liberar_ > 0)
           rt::Message("No se pudieron liberar " + std::to_string(sin_liberar_) + " registros de " +
                           a.etiqueta + ":|" + motivo_,
@@ -334,12 +356,11 @@ class VentanaProgreso : public services::CommonWindow {
         return;
       }
       ++leidos_;
-      // HELD stops answering for a dead holder once the recovery time is over, but its hold
-      // stays in place: the holder is asked for as well.
-      bool muerto = f.Holder() == rt::HolderState::kDead;
-      if (!muerto && f.Send("HELD") != "ON") continue;
-      if (muerto) f.Send("Recover=0");
       rt::FilePosition p = f.Position();
+      auto retenido = retenidos_.find(p.position);
+      if (retenido == retenidos_.end()) continue;
+      const bool muerto = retenido->second;
+      if (muerto) f.Send("Recover=0");
       f.Hold();
       if (f.Reget(p)) {
         f.Release();
@@ -368,6 +389,8 @@ class VentanaProgreso : public services::CommonWindow {
   std::int64_t leidos_ = 0;
   std::int64_t sin_liberar_ = 0;  // records whose hold Release could not take
   std::string motivo_;            // and the storage's reason for the last of them
+  // The records others hold in the file at hand, by position: whether the holder has ended.
+  std::unordered_map<std::int64_t, bool> retenidos_;
   int archivo_ = 0, accion_texto_ = 0, barra_ = 0, porcentaje_ = 0, quedan_texto_ = 0;
   int cancelar_ = 0;
 };

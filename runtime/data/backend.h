@@ -120,6 +120,16 @@ struct Owner {
 // process that runs, or a process that has ended without releasing it.
 enum class HolderState { kNone, kAsker, kLive, kDead };
 
+// A hold that another thread or process has on a row, as Connection::HeldRows reports it.
+struct RowHold {
+  std::int64_t position = 0;
+  // kLive or kDead, told apart at once as WhoHolds does.
+  HolderState holder = HolderState::kLive;
+  // What HeldByOther answers for the row: false only for a holder that has ended and whose
+  // recovery time is over (a Hold then takes it over).
+  bool refuses = true;
+};
+
 using RowVisitor = std::function<void(const StoredRow&)>;
 
 class TableStore {
@@ -276,6 +286,13 @@ class Connection {
   // told apart at once, without waiting for the recovery time.
   virtual HolderState WhoHolds(const TableSpec& spec, std::int64_t position, const Owner& asking,
                                Status& status) = 0;
+  // The rows from `first` to `last` (positions) that another owner than `asking` holds, in
+  // position order, looked up at once for all of them (one request to the storage, however many
+  // rows the range covers): each row as WhoHolds and HeldByOther, with `recovery_seconds`, would
+  // tell it. The asker's own holds are not among them.
+  virtual std::vector<RowHold> HeldRows(const TableSpec& spec, std::int64_t first,
+                                        std::int64_t last, const Owner& asking,
+                                        int recovery_seconds, Status& status) = 0;
 
   // Primed records: a record added at once to keep the number a form gave it, until the form
   // writes over it or deletes it, carries a mark naming its owner. The mark goes in the same

@@ -227,6 +227,17 @@ HolderState DataFile::Holder() {
   return conn_->WhoHolds(Spec(), current_.position, conn_->owner(), st);
 }
 
+bool DataFile::HeldRecords(std::vector<RowHold>& held, std::int64_t first, std::int64_t last) {
+  held.clear();
+  if (!Ready(false)) return false;
+  Status st;
+  if (!conn_) return Fail(Status::Error(kFileNotOpen));
+  held = conn_->HeldRows(Spec(), first, last, conn_->owner(), recovery_seconds_, st);
+  if (st.ok()) return true;
+  held.clear();
+  return Fail(st);
+}
+
 void DataFile::DropHold() {
   if (held_ && conn_) conn_->Release(Spec(), held_, conn_->owner());
   held_ = 0;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,6 +133,12 @@ class DataFile : public ConnectionUser {
   // Who holds the current record, looked up now (kNone when there is none). HELD answers "ON"
   // for a dead process's hold until the recovery time has passed; this tells it apart at once.
   HolderState Holder();
+  // The records from position `first` to `last` that another thread or station holds, in
+  // position order, each as Holder() and HELD (under this file's "Recover=" time) would tell it:
+  // one request to storage for the whole range instead of two per record. False (with the error
+  // set and `held` empty) when storage could not tell.
+  [[nodiscard]] bool HeldRecords(std::vector<RowHold>& held, std::int64_t first = 1,
+                                 std::int64_t last = std::numeric_limits<std::int64_t>::max());
   // True when a holder's holds end with it (see Connection::HoldsEndWithConnection): a record that
   // nobody holds then has no holder that is still running or was killed holding it.
   bool HoldsEndWithHolder() const { return conn_ && conn_->HoldsEndWithConnection(); }

@@ -14,6 +14,7 @@
 // session is gone, or names a process of this host that no longer runs, is dead.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -336,6 +337,51 @@ HolderState PgConnection::WhoHolds(const TableSpec& spec, std::int64_t position,
   if (!holder) return HolderState::kNone;
   if (holder->pid == PQbackendPID(conn_)) return HolderState::kAsker;
   return holder->owner && DeadHere(*holder->owner) ? HolderState::kDead : HolderState::kLive;
+}
+
+// One look at the server's lock table for the file's locks in the range, with their sessions.
+std::vector<RowHold> PgConnection::HeldRows(const TableSpec& spec, std::int64_t first,
+                                            std::int64_t last, const Owner& asking,
+                                            int recovery_seconds, Status& status) {
+  if (IsWork(spec)) {
+    Connection* w = Work(status);
+    return w ? w->HeldRows(spec, first, last, asking, recovery_seconds, status)
+             : std::vector<RowHold>();
+  }
+  SettleHolds();
+  std::vector<RowHold> held;
+  first = std::max<std::int64_t>(first, 1);
+  last = std::min(last, kLastHoldable);
+  if (first > last) return held;
+  const std::int32_t id = TableId(spec, status);
+  if (id == 0 || !FreshActivity(status)) return held;
+  Result r = Query(
+      "SELECT l.objid::int8, l.pid, a.application_name, a.state LIKE 'idle%', "
+      "EXTRACT(EPOCH FROM clock_timestamp() - a.state_change)::float8 FROM pg_locks l "
+      "LEFT JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' AND "
+      "l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) AND "
+      "l.classid = $1::oid AND l.objid BETWEEN $2::oid AND $3::oid AND l.objsubid = 2 AND "
+      "l.granted AND l.pid <> pg_backend_pid() ORDER BY l.objid",
+      Params()
+          .Int4(id)
+          .Int4(static_cast<std::int32_t>(first))
+          .Int4(static_cast<std::int32_t>(last)),
+      status);
+  if (!r) return held;
+  held.reserve(r.Rows());
+  for (int i = 0; i < r.Rows(); ++i) {
+    Holder h;
+    h.pid = static_cast<std::int32_t>(r.Int(i, 1));
+    if (!r.Null(i, 2)) h.owner = ParseSessionName(r.Text(i, 2));
+    h.idle = Flag(r, i, 3);
+    h.idle_seconds = r.Null(i, 4) ? 0 : r.Real(i, 4);
+    RowHold row;
+    row.position = r.Int(i, 0);
+    row.holder = h.owner && DeadHere(*h.owner) ? HolderState::kDead : HolderState::kLive;
+    row.refuses = !Stale(h, recovery_seconds);
+    held.push_back(row);
+  }
+  return held;
 }
 
 void PgConnection::ReleaseThread(const Owner& owner, bool holds_only) {

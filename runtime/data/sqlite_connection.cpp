@@ -701,6 +701,46 @@ HolderState SqliteConnection::WhoHolds(const TableSpec& spec, std::int64_t posit
   return ProcessAlive(process) ? HolderState::kLive : HolderState::kDead;
 }
 
+std::vector<RowHold> SqliteConnection::HeldRows(const TableSpec& spec, std::int64_t first,
+                                                std::int64_t last, const Owner& asking,
+                                                int recovery_seconds, Status& status) {
+  std::vector<RowHold> held;
+  Lease q =
+      Acquire("SELECT fila, proceso, hilo, momento FROM " + Quote(spec.schema) +
+                  ".merix_retenciones WHERE tabla=?1 AND fila BETWEEN ?2 AND ?3 ORDER BY fila",
+              status);
+  if (!q) return held;
+  Bind(q.get(), 1, spec.name);
+  sqlite3_bind_int64(q.get(), 2, first);
+  sqlite3_bind_int64(q.get(), 3, last);
+  // Most holds of a file belong to few processes: each is asked after once.
+  std::unordered_map<std::string, bool> alive;
+  const std::int64_t now = NowMillis();
+  int rc;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+    std::string process = Text(q.get(), 1);
+    const int thread = sqlite3_column_int(q.get(), 2);
+    if (process == asking.process && thread == asking.thread) continue;
+    RowHold row;
+    row.position = sqlite3_column_int64(q.get(), 0);
+    if (process != asking.process) {
+      auto known = alive.find(process);
+      if (known == alive.end()) known = alive.emplace(process, ProcessAlive(process)).first;
+      if (!known->second) {
+        row.holder = HolderState::kDead;
+        row.refuses =
+            now - sqlite3_column_int64(q.get(), 3) < std::int64_t{recovery_seconds} * 1000;
+      }
+    }
+    held.push_back(row);
+  }
+  if (rc != SQLITE_DONE) {
+    status = ErrorFrom(rc);
+    held.clear();
+  }
+  return held;
+}
+
 void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
   // The work database is always attached (see OpenSqliteConnection).
   for (const char* schema : {"main", "trabajo"}) {

@@ -94,6 +94,8 @@ class SqliteConnection final : public Connection {
   void ReleaseThread(const Owner& owner, bool holds_only) override;
   HolderState WhoHolds(const TableSpec& spec, std::int64_t position, const Owner& asking,
                        Status& status) override;
+  std::vector<RowHold> HeldRows(const TableSpec& spec, std::int64_t first, std::int64_t last,
+                                const Owner& asking, int recovery_seconds, Status& status) override;
   bool MarkPrimed(const TableSpec& spec, std::int64_t position, const Owner& owner,
                   Status& status) override;
   bool EndPriming(const TableSpec& spec, std::int64_t position, Status& status) override;

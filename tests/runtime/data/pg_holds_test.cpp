@@ -269,6 +269,20 @@ TEST_F(PgHoldsTest, ADeadHolderWhoseConnectionLivesKeepsItsHoldForTheRecoveryTim
     ASSERT_TRUE(holders.back()->Run("SELECT pg_advisory_lock(" + std::to_string(id) + ", " +
                                     std::to_string(i + 1) + ")"));
   }
+  // The same answers for all of them at once, as the maintenance walk asks.
+  auto all_at_once = [&](bool recovered) {
+    Status status;
+    const auto rows = a_->HeldRows(Spec(), 1, std::size(cases), a_->owner(), kRecovery, status);
+    EXPECT_TRUE(status.ok()) << status.file_text;
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].what);
+      EXPECT_EQ(rows[i].position, static_cast<std::int64_t>(i + 1));
+      EXPECT_EQ(rows[i].holder, cases[i].who);
+      EXPECT_EQ(rows[i].refuses, !(recovered && cases[i].taken));
+    }
+  };
+  all_at_once(false);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& k = cases[i];
     SCOPED_TRACE(k.what);
@@ -281,6 +295,7 @@ TEST_F(PgHoldsTest, ADeadHolderWhoseConnectionLivesKeepsItsHoldForTheRecoveryTim
     EXPECT_TRUE(a_->HeldByOther(Spec(), i + 1, a_->owner(), kRecovery, status));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kRecovery * 1000 + 200));
+  all_at_once(true);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& k = cases[i];
     SCOPED_TRACE(k.what);
