@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -388,14 +389,10 @@ TEST(MantenimientoHijo, RetieneUnCliente) {
   std::this_thread::sleep_for(60s);
 }
 
-// A killed process's hold is freed at once, well before the recovery time, and only it.
+// A killed process's hold is freed at once, well before the recovery time, and only it: in the
+// first batch of records the walk reads, and in a later one (customer 1 written again last, past
+// the first 200 records).
 TEST_F(MantenimientoTest, ReleaseFreesTheHoldOfAKilledProcess) {
-  AgregaClientes(3);
-  pid_t hijo = merix::testing::SpawnTestProcess("MantenimientoHijo.RetieneUnCliente",
-                                                {{"MERIX_MANTENIMIENTO_DIR", Datos().string()}});
-  ASSERT_GT(hijo, 0);
-  ASSERT_TRUE(merix::testing::WaitForFile((Datos() / "listo").string(), 60s));
-  ASSERT_TRUE(merix::testing::KillAndReap(hijo));
   auto quien = [] {
     rt::HolderState h = rt::HolderState::kNone;
     EnOtroHilo([&] {
@@ -408,14 +405,50 @@ TEST_F(MantenimientoTest, ReleaseFreesTheHoldOfAKilledProcess) {
     });
     return h;
   };
-  ASSERT_EQ(quien(), rt::HolderState::kDead);
-  int w = Abrir();
-  ui_.DoubleClickRow(w, kLista, kFilaClientes);
-  Ejecuta(w, "?RELEASE");
-  EXPECT_TRUE(Mensajes().empty());
-  EXPECT_EQ(Fila(w, kFilaClientes).at(2), "3");
-  Cerrar(w);
-  EXPECT_EQ(quien(), rt::HolderState::kNone);
+  const struct {
+    const char* what;
+    int clientes;
+    bool al_final;  // customer 1 deleted and added again, so that it is read last
+  } casos[] = {{"in the first batch", 3, false}, {"in a later batch", 250, true}};
+  int agregados = 0;
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.what);
+    std::vector<dic::ClientesRecord> v;
+    for (int i = agregados + 1; i <= k.clientes; ++i) {
+      v.emplace_back();
+      v.back().Cod_Cliente = static_cast<std::uint16_t>(i);
+      v.back().Nombre_Cliente = "Cliente " + std::to_string(i);
+    }
+    merix::testing::AddRecords(dic::ClientesDecl(), v);
+    agregados = k.clientes;
+    if (k.al_final) {
+      EnOtroHilo([] {
+        dic::ClientesRecord r;
+        rt::DataFile f(dic::ClientesDecl(), &r);
+        ASSERT_TRUE(f.Open());
+        r.Cod_Cliente = 1;
+        ASSERT_TRUE(f.Get(0));
+        ASSERT_TRUE(f.Delete());
+        r.Cod_Cliente = 1;
+        ASSERT_TRUE(f.Add());
+        EXPECT_GT(f.Position().position, 200);
+      });
+    }
+    std::filesystem::remove(Datos() / "listo");
+    pid_t hijo = merix::testing::SpawnTestProcess("MantenimientoHijo.RetieneUnCliente",
+                                                  {{"MERIX_MANTENIMIENTO_DIR", Datos().string()}});
+    ASSERT_GT(hijo, 0);
+    ASSERT_TRUE(merix::testing::WaitForFile((Datos() / "listo").string(), 60s));
+    ASSERT_TRUE(merix::testing::KillAndReap(hijo));
+    ASSERT_EQ(quien(), rt::HolderState::kDead);
+    int w = Abrir();
+    ui_.DoubleClickRow(w, kLista, kFilaClientes);
+    Ejecuta(w, "?RELEASE");
+    EXPECT_TRUE(Mensajes().empty());
+    EXPECT_EQ(Fila(w, kFilaClientes).at(2), std::to_string(k.clientes));
+    Cerrar(w);
+    EXPECT_EQ(quien(), rt::HolderState::kNone);
+  }
 }
 
 TEST_F(MantenimientoTest, FreshenBringsAnOlderTableToItsStructureKeepingRenamedValues) {
