@@ -1,8 +1,9 @@
 // A data set of sales and purchase vouchers, with the customers and suppliers they name, moved from
 // the data folder to the database server and back into a fresh folder: every file comes back
 // equal record by record, every column of every record at its own position (the gaps of deleted
-// records included), and so does the copy on the server. A small set runs everywhere; the large
-// one (100,000 vouchers) carries the label "progress", which the sanitizer runs leave out.
+// records included), and so does the copy on the server, whose storage check finds it sound. A
+// small set runs everywhere; the large one (100,000 vouchers) carries the label "progress", which
+// the sanitizer runs leave out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "runtime/data/sealed.h"
 #include "runtime/data/storage.h"
 #include "runtime/data/transaction.h"
+#include "runtime/data/verify.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/temporary_folders.h"
 
@@ -261,6 +263,12 @@ TEST_P(CopiaDeComprobantes, VanAlServidorYVuelvenIgualesRegistroARegistro) {
   EXPECT_EQ(lineas.size(), 2 * Tablas().size());
   ComparaRegistroARegistro(origen, vuelta, Tablas(), esperados);
   ComparaRegistroARegistro(origen, servidor, Tablas(), esperados);
+  // The sort keys the copy computed on the server are those the check computes.
+  int estado = -1;
+  const auto verificacion = rt::VerificationLines(rt::VerifyStorage(servidor), false, estado);
+  ASSERT_FALSE(verificacion.empty());
+  EXPECT_EQ(verificacion.front(), "servidor: correcto");
+  EXPECT_EQ(estado, 0);
   rt::CloseThreadConnection();
 }
 
