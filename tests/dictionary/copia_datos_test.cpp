@@ -1,9 +1,9 @@
-// A data set of sales and purchase vouchers, with the customers and suppliers they name, moved from
-// the data folder to the database server and back into a fresh folder: every file comes back
-// equal record by record, every column of every record at its own position (the gaps of deleted
-// records included), and so does the copy on the server, whose storage check finds it sound. A
-// small set runs everywhere; the large one (100,000 vouchers) carries the label "progress", which
-// the sanitizer runs leave out.
+// A data set of sales and purchase vouchers, with the customers and suppliers they name and the
+// sealed settings file, moved from the data folder to the database server and back into a fresh
+// folder: every file comes back equal record by record, every column of every record at its own
+// position (the gaps of deleted records included), and so does the copy on the server, whose
+// storage check finds it sound. A small set runs everywhere; the large one (100,000 vouchers)
+// carries the label "progress", which the sanitizer runs leave out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dictionary/archivos_maestros.h"
+#include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
 #include "runtime/data/copy_data.h"
 #include "runtime/data/file.h"
@@ -20,6 +21,7 @@
 #include "runtime/data/transaction.h"
 #include "runtime/data/verify.h"
 #include "tests/support/pg_server.h"
+#include "tests/support/table_records.h"
 #include "tests/support/temporary_folders.h"
 
 namespace merix::dictionary {
@@ -159,7 +161,8 @@ void LlenaComprobantes(int comprobantes, Serie& serie) {
 
 std::vector<rt::TableSpec> Tablas() {
   return {rt::StoreSpecOf(ClientesDecl()), rt::StoreSpecOf(ProveedoresDecl()),
-          rt::StoreSpecOf(VentasDecl()), rt::StoreSpecOf(ComprasDecl())};
+          rt::StoreSpecOf(VentasDecl()), rt::StoreSpecOf(ComprasDecl()),
+          rt::StoreSpecOf(ConfiguracionDecl())};
 }
 
 // Why two rows differ ("" when they are equal): their positions, or the first column that does,
@@ -244,6 +247,11 @@ TEST_P(CopiaDeComprobantes, VanAlServidorYVuelvenIgualesRegistroARegistro) {
   if (HasFatalFailure()) return;
   LlenaComprobantes(comprobantes, serie);
   if (HasFatalFailure()) return;
+  // A sealed file's record, readable only with its salt and check carried along.
+  merix::testing::WithOpenFile(ConfiguracionDecl(), [](TableAccess& t) {
+    t.File().Clear();
+    ASSERT_TRUE(t.File().Add());
+  });
   rt::CloseThreadConnection();
   const int ventas = comprobantes * 3 / 5;
   const std::int64_t esperados = comprobantes - ventas / static_cast<int>(kHueco) -
