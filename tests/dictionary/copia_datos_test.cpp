@@ -280,6 +280,82 @@ TEST_P(CopiaDeComprobantes, VanAlServidorYVuelvenIgualesRegistroARegistro) {
   rt::CloseThreadConnection();
 }
 
+// A record written by another program with a NUL in a text, which the server cannot keep.
+class ConNulo final : public rt::RowSource {
+ public:
+  explicit ConNulo(const rt::TableSpec& spec) : spec_(spec) {}
+  void Write(rt::RowOut& out) const override {
+    for (std::size_t i = 0; i < spec_.columns.size(); ++i) {
+      const int c = static_cast<int>(i);
+      const std::string& name = spec_.columns[i].name;
+      switch (spec_.columns[i].kind) {
+        case rt::ColumnKind::kInteger:
+          out.Int(c, name == "Cod_Proveedor" ? kProveedores + 1 : 0);
+          break;
+        case rt::ColumnKind::kReal:
+          out.Real(c, 0);
+          break;
+        case rt::ColumnKind::kText:
+          out.Text(c, name == "Nombre_Proveedor" ? std::string_view("Nulo\0 S.A.", 11) : "");
+          break;
+        case rt::ColumnKind::kBlob:
+          out.Bytes(c, "");
+          break;
+      }
+    }
+  }
+
+ private:
+  const rt::TableSpec& spec_;
+};
+
+// The copy stops at the record, says why, and leaves the server as it was: the files copied
+// before it are not there either, and the copy can be run again once the record is mended.
+TEST(CopiaDeComprobantesRechazada, UnTextoQueElServidorNoGuardaNoDejaNadaEnElDestino) {
+  if (PgServer().empty()) GTEST_SKIP() << merix::testing::kNoPgServer;
+  TemporaryFolders local;
+  Serie serie;
+  LlenaMaestros(serie);
+  if (HasFatalFailure()) return;
+  rt::CloseThreadConnection();
+  const rt::StorageConfig origen{local.DataText(), local.Work().string(), 5000, ""};
+  const rt::StorageConfig servidor{local.DataText(), local.Work().string(), 5000, NewPgDatabase()};
+  const rt::TableSpec proveedores = rt::StoreSpecOf(ProveedoresDecl());
+  const std::vector<rt::TableSpec> tablas{rt::StoreSpecOf(ClientesDecl()), proveedores};
+  rt::Status status;
+  std::int64_t nulo = 0;
+  {
+    auto c = rt::OpenStorage(origen, status);
+    ASSERT_TRUE(c) << status.file_text;
+    ASSERT_TRUE(c->Begin(5000, status)) << status.file_text;
+    nulo = c->OpenTable(proveedores)->Insert(ConNulo(proveedores), status);
+    ASSERT_GT(nulo, 0) << status.code << " " << status.file_text;
+    ASSERT_TRUE(c->Commit(status)) << status.file_text;
+  }
+  auto nada = [](const std::string&) {};
+  const core::Outcome copia = rt::CopyDataSet(origen, servidor, tablas, nada);
+  ASSERT_FALSE(copia);
+  EXPECT_NE(copia.error.find("Nombre_Proveedor"), std::string::npos) << copia.error;
+  EXPECT_NE(copia.error.find("carácter nulo"), std::string::npos) << copia.error;
+  {
+    auto c = rt::OpenStorage(servidor, status);
+    ASSERT_TRUE(c) << status.file_text;
+    for (const auto& spec : tablas) {
+      EXPECT_FALSE(c->TableExists(spec, status)) << spec.name;
+      EXPECT_TRUE(status.ok()) << status.file_text;
+    }
+  }
+  {
+    auto c = rt::OpenStorage(origen, status);
+    ASSERT_TRUE(c) << status.file_text;
+    ASSERT_TRUE(c->OpenTable(proveedores)->Delete(nulo, std::nullopt, rt::ThreadOwner(), 0, status))
+        << status.file_text;
+  }
+  const core::Outcome otra = rt::CopyDataSet(origen, servidor, tablas, nada);
+  EXPECT_TRUE(otra) << otra.error;
+  rt::CloseThreadConnection();
+}
+
 INSTANTIATE_TEST_SUITE_P(Tamanos, CopiaDeComprobantes, ::testing::Values(2000, 100000),
                          [](const ::testing::TestParamInfo<int>& nombre) {
                            return "Comprobantes" + std::to_string(nombre.param);
