@@ -2,7 +2,8 @@
 // runs on procedure threads, the first of which runs the main procedure and the frame.
 //
 //   merix               the program, with the current folder as its data folder
-//   merix --verificar   checks the data folder's databases and ends (no window)
+//   merix --verificar   checks the data folder's databases (its data set on the database server
+//                       when the folder's settings name one) and ends (no window)
 //   merix --copiar-datos <servidor|carpeta>
 //                       copies the data folder's data set to a database server or into a folder's
 //                       embedded database, checks the copy, and ends (no window)
@@ -48,8 +49,9 @@ std::string PantallaIndicada() {
   return nombres;
 }
 
-// One line per database file; the engine's own findings too when MERIX_DEBUG is set. Exit status
-// 1 when one is damaged or cannot be opened.
+// One line per database file (and one for the server that holds the data set, if any); the
+// engine's own findings too when MERIX_DEBUG is set. Exit status 1 when one is damaged or cannot
+// be opened or reached.
 int Verificar() {
   const char* depuracion = std::getenv("MERIX_DEBUG");
   int estado = 0;

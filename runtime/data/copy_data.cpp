@@ -197,12 +197,19 @@ core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
     if (!from_store || !to_store) return fail("No se pudo abrir " + spec->name);
     auto cursor = from_store->Scan(-1, false, Bound{}, status);
     if (!cursor) return fail(spec->name + ": " + Reason(status));
+    auto batch = ServerRowBatch(*target, *spec);
     while (const StoredRow* row = cursor->Step(status)) {
-      if (!to_store->InsertAt(row->Position(), RowCopy(*spec, *row), status))
+      if (batch) {
+        if (!batch->Add(*row, status))
+          return fail("No se pudo copiar " + spec->name + ": " + Reason(status));
+      } else if (!to_store->InsertAt(row->Position(), RowCopy(*spec, *row), status)) {
         return fail("No se pudo copiar el registro " + std::to_string(row->Position()) + " de " +
                     spec->name + ": " + Reason(status));
+      }
     }
     if (!status.ok()) return fail(spec->name + ": " + Reason(status));
+    if (batch && !batch->Flush(status))
+      return fail("No se pudo copiar " + spec->name + ": " + Reason(status));
   }
   if (!target->Commit(status))
     return core::Outcome::Fail("No se pudo grabar la copia en el destino: " + Reason(status));

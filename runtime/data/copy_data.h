@@ -39,4 +39,18 @@ core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
                           const std::vector<TableSpec>& tables,
                           const std::function<void(const std::string&)>& progress);
 
+// --- Details: the copy's writes ---
+
+// Rows written at their positions many per statement, where the target gains by it (a database
+// server, pg_copy.cpp). Add may write a full batch; Flush writes what is left.
+class RowBatch {
+ public:
+  virtual ~RowBatch() = default;
+  virtual bool Add(const StoredRow& row, Status& status) = 0;
+  virtual bool Flush(Status& status) = 0;
+};
+// The batch for `spec` on `target`; nullptr when the target takes rows one by one
+// (TableStore::InsertAt).
+std::unique_ptr<RowBatch> ServerRowBatch(Connection& target, const TableSpec& spec);
+
 }  // namespace merix::rt

@@ -199,7 +199,7 @@ std::vector<std::string> VerificationLines(const std::vector<StorageCheck>& chec
     if (!whole.exists) {
       line += "no existe (nada que verificar)";
     } else if (!whole.unopenable.empty()) {
-      line += "no se puede abrir: " + whole.unopenable;
+      line += (whole.server ? "no se puede verificar: " : "no se puede abrir: ") + whole.unopenable;
       status = 1;
     } else if (whole.changed) {
       line += "otro programa la cambió durante la verificación; vuelva a verificar";
@@ -213,7 +213,7 @@ std::vector<std::string> VerificationLines(const std::vector<StorageCheck>& chec
       line += "dañado: " + std::to_string(found.size()) +
               (found.size() == 1 ? " problema" : " problemas") + "; el primero";
       if (!found.front().first.empty()) line += ", en la tabla " + found.front().first;
-      line += ": " + Summary(found.front().second);
+      line += ": " + (whole.server ? found.front().second : Summary(found.front().second));
     }
     lines.push_back(line);
     if (full)
@@ -227,7 +227,10 @@ std::vector<std::string> VerificationLines(const std::vector<StorageCheck>& chec
 std::vector<StorageCheck> VerifyStorage(const StorageConfig& config) {
   std::vector<StorageCheck> out;
   const ProgramIdentity identity = Identity();
-  CheckDatabase(config.data_folder, identity.database, out);
+  if (!config.server.empty() || !config.server_error.empty())
+    CheckServerDataSet(config, out);
+  else
+    CheckDatabase(config.data_folder, identity.database, out);
   CheckDatabase(config.work_folder.empty() ? config.data_folder : config.work_folder,
                 identity.work_database, out);
   return out;

@@ -1,9 +1,11 @@
 // The storage check of a data folder: sound databases pass table by table, a key index that is
 // not in the collation's order is named under its table, and a missing or damaged database is
-// reported instead of checked.
+// reported instead of checked. A data set on a database server is checked there, read-only: its
+// sort keys against the program's collation, and a server that cannot be reached is one line.
 #include "runtime/data/verify.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include "runtime/data/file.h"
 #include "runtime/settings/identity.h"
 #include "tests/runtime/data/fixture.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/unprivileged.h"
 
 namespace merix::rt::testing {
@@ -208,6 +211,134 @@ INSTANTIATE_TEST_SUITE_P(
         CasoVerificar{"carpeta", Preparacion::kCarpeta,
                       "prueba.db: no se puede abrir: es una carpeta", "", 1},
         CasoVerificar{"vacia", Preparacion::kVacia, "prueba.db: vacío (no tiene tablas)", "", 0}),
+    [](const auto& caso) { return std::string(caso.param.nombre); });
+
+// --- A data set on the database server ---
+
+// Runs `sql` on the server's database as the test cluster's superuser; the first value, "" when
+// there is none.
+std::string ServerSql(const std::string& server, const std::string& sql) {
+  PGconn* conn = PQconnectdb(server.c_str());
+  PGresult* r = PQexec(conn, sql.c_str());
+  const auto s = PQresultStatus(r);
+  EXPECT_TRUE(s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(conn);
+  std::string value = s == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+  PQclear(r);
+  PQfinish(conn);
+  return value;
+}
+
+// What the check must leave as it was: the records with their sort keys, the bookkeeping and the
+// database's extensions.
+std::string ServerState(const std::string& server) {
+  return ServerSql(
+      server,
+      "SELECT (SELECT md5(string_agg(t::text, ',' ORDER BY \"_pos\")) FROM "
+      "merix.\"Clientes\" t) || (SELECT md5(string_agg(m::text, ',' ORDER BY tabla)) "
+      "FROM merix.merix_tablas m) || (SELECT string_agg(extname, ',' ORDER BY extname) "
+      "FROM pg_extension)");
+}
+
+enum class EnServidor {
+  kSano,
+  kConAmcheck,
+  kClaveAlterada,
+  kOtraVersion,
+  kInalcanzable,
+  kConClave
+};
+
+struct CasoServidor {
+  const char* nombre;
+  EnServidor caso;
+  const char* principio;
+  const char* contiene;
+  int estado;
+};
+
+class VerificarServidor : public ::testing::TestWithParam<CasoServidor> {};
+
+TEST_P(VerificarServidor, UnaLineaParaElServidorSinCambiarNadaEnEl) {
+  if (merix::testing::PgServer().empty()) GTEST_SKIP() << merix::testing::kNoPgServer;
+  const CasoServidor& c = GetParam();
+  DataFolder folder(Backend::kPostgres);
+  {
+    File<Cliente> cli(ClientesDecl());
+    ASSERT_TRUE(cli.Open());
+    const char* nombres[] = {"Ñandú", "ñandu sur", "Álamo", "ana", "Pérez", "Zeta", "Oso"};
+    for (std::uint32_t i = 0; i < std::size(nombres); ++i)
+      ASSERT_EQ(AddCliente(cli, i + 1, nombres[i]), 0);
+    cli.Close();
+    File<Temporal> tmp(TemporalDecl());
+    ASSERT_TRUE(tmp.Open());
+    tmp.rec.Codigo = 1;
+    ASSERT_TRUE(tmp.Add());
+    tmp.Close();
+    CloseThreadConnection();
+  }
+  StorageConfig config = CurrentStorageConfig();
+  const std::string server = config.server;
+  switch (c.caso) {
+    case EnServidor::kConAmcheck:
+      if (ServerSql(server,
+                    "SELECT count(*) FROM pg_available_extensions WHERE name = "
+                    "'amcheck'") != "1")
+        GTEST_SKIP() << "el servidor de prueba no trae amcheck";
+      ServerSql(server, "CREATE EXTENSION amcheck");
+      break;
+    case EnServidor::kClaveAlterada:  // written past the program: the text's key is another
+      ServerSql(server,
+                "UPDATE merix.\"Clientes\" SET \"_kc_Nombre\" = '\\x0001'::bytea WHERE "
+                "\"_pos\" = 3");
+      break;
+    case EnServidor::kOtraVersion:
+      ServerSql(server,
+                "UPDATE merix.merix_tablas SET colacion = 'vieja' WHERE tabla = 'Clientes'");
+      break;
+    case EnServidor::kInalcanzable:
+      config.server = "host=" + folder.Root().string() + "/sin-servidor dbname=merix";
+      break;
+    case EnServidor::kConClave:
+      config.server = "host=/tmp dbname=merix password=secreta";
+      break;
+    case EnServidor::kSano:
+      break;
+  }
+  const std::string antes = ServerState(server);
+  int status = -1;
+  const auto lines = VerificationLines(VerifyStorage(config), false, status);
+  ASSERT_EQ(lines.size(), 2u) << lines.front();
+  EXPECT_EQ(lines[0].find_first_of("\n\t"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].rfind(c.principio, 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(c.contiene), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "prueba-trabajo.db: correcto");
+  EXPECT_EQ(status, c.estado);
+  EXPECT_EQ(ServerState(server), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, VerificarServidor,
+    ::testing::Values(
+        CasoServidor{"sano", EnServidor::kSano, "servidor: correcto", "", 0},
+        CasoServidor{"sano_con_amcheck", EnServidor::kConAmcheck, "servidor: correcto", "", 0},
+        CasoServidor{"clave_alterada", EnServidor::kClaveAlterada,
+                     "servidor: dañado: 1 problema; el primero, en la tabla Clientes: ",
+                     "la clave de orden del campo Nombre del registro 3 no corresponde a su texto",
+                     1},
+        CasoServidor{
+            "otra_version", EnServidor::kOtraVersion,
+            "servidor: dañado: 1 problema; el primero, en la tabla Clientes: las claves de "
+            "orden se calcularon con otro orden de textos (versión vieja",
+            "reconstruya las claves de Clientes", 1},
+        CasoServidor{
+            "inalcanzable", EnServidor::kInalcanzable,
+            "servidor: no se puede verificar: No se pudo conectar con el servidor de datos",
+            "sin-servidor", 1},
+        CasoServidor{
+            "ajuste_con_clave", EnServidor::kConClave,
+            "servidor: no se puede verificar: La contraseña del servidor de datos no puede "
+            "figurar",
+            "", 1}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
 
 }  // namespace
