@@ -200,6 +200,10 @@ Status PgConnection::ErrorFrom(const PGresult* r) const {
     return Status::Error(kFileLocked, 0, "La base de datos está ocupada por otro proceso");
   if (code == "42501") return Status::Error(kAccessDenied, 0, text);
   if (code == "42P01") return Status::Error(kFileNotFound, 0, text);
+  if (code == "25P02")
+    return Status::Error(kDriverError, 0,
+                         "La transacción quedó anulada por un error anterior: nada de lo que "
+                         "grabó se guardará.");
   if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03")
     return ConnectionLost();
   return Status::Error(kDriverError, 0, text);
@@ -295,6 +299,16 @@ Result PgConnection::Query(const std::string& sql, const Params& params, Status&
   }
   return PQtransactionStatus(conn_) == PQTRANS_INTRANS ? RunGuarded(sql, params, status)
                                                        : Run(sql, params, status);
+}
+
+// Without the savepoint: a statement that reports its refusal in its result costs the server no
+// subtransaction. Its first run on the connection still goes behind one, so that a statement the
+// server cannot prepare (a file that is not there) leaves the transaction usable.
+Result PgConnection::QueryUnguarded(const std::string& sql, const Params& params, Status& status) {
+  if (PQstatus(conn_) == CONNECTION_BAD || PQtransactionStatus(conn_) != PQTRANS_INTRANS ||
+      !prepared_.contains(sql))
+    return Query(sql, params, status);
+  return Run(sql, params, status);
 }
 
 bool PgConnection::Exec(const std::string& sql, Status& status) {
@@ -411,12 +425,18 @@ bool PgConnection::Begin(int timeout_ms, Status& status) {
 }
 
 bool PgConnection::EndTransaction(const char* sql, Status& status) {
+  const bool commit = std::strcmp(sql, "COMMIT") == 0;
   Result r(PQexec(conn_, sql));
   const bool ok = PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+  // The server answers the COMMIT of a transaction that an error aborted with a ROLLBACK.
+  const bool rolled_back = ok && commit && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0;
   // A file's number registered by a transaction that did not last is not the server's.
-  if (!ok || std::strcmp(sql, "COMMIT") != 0) table_ids_.clear();
-  if (ok) return true;
-  status = ErrorFrom(r.get());
+  if (!ok || !commit || rolled_back) table_ids_.clear();
+  if (ok && !rolled_back) return true;
+  status = rolled_back ? Status::Error(kTransactionNotSaved, 0,
+                                       "La transacción no se grabó: un error anterior la anuló en "
+                                       "el servidor.")
+                       : ErrorFrom(r.get());
   return false;
 }
 

@@ -20,8 +20,8 @@
 // Writers: every write runs inside a transaction that first takes the data set's writer lock (a
 // transaction advisory lock) within the wait Begin allows, so that writers follow one another as
 // they do on the embedded database. Inside a transaction each statement runs behind a savepoint,
-// sent in the same round trip, so that a refused statement (a duplicate key) leaves the
-// transaction usable.
+// sent in the same round trip, so that a refused statement leaves the transaction usable; inserts
+// need none, as they report a duplicate key without an error (ON CONFLICT DO NOTHING).
 #pragma once
 
 #include <libpq-fe.h>
@@ -128,6 +128,12 @@ class PgConnection final : public Connection {
   // empty Result with `status` set on failure.
   Result Query(const std::string& sql, const Params& params, Status& status);
   Result Query(const std::string& sql, Status& status) { return Query(sql, Params(), status); }
+  // Runs a statement that cannot be refused for the caller to go on (an INSERT ... ON CONFLICT DO
+  // NOTHING reports a duplicate by giving no row back) without the savepoint: each savepoint costs
+  // the server a subtransaction, and past 64 in one transaction every session's snapshots slow
+  // down. A failure it still meets (a lost connection, a lock wait run out) aborts the
+  // transaction, whose COMMIT is then refused.
+  Result QueryUnguarded(const std::string& sql, const Params& params, Status& status);
   // Runs statements without parameters and without results (text protocol).
   bool Exec(const std::string& sql, Status& status);
   // The program's status for a failed result: the server's SQLSTATE mapped to the runtime's codes

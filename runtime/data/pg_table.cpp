@@ -352,7 +352,10 @@ class PgTableStore final : public TableStore {
     };
     for (const auto& col : spec.columns) add(Quote(col.name));
     for (const auto& k : keys_) add(Quote(k.name));
-    insert_ = "INSERT INTO " + table_ + "(" + names + ") VALUES(" + params + ") RETURNING \"_pos\"";
+    // Inserts give no row back for a duplicate key instead of failing, so that they need no
+    // savepoint inside a transaction (PgConnection::QueryUnguarded).
+    insert_ = "INSERT INTO " + table_ + "(" + names + ") VALUES(" + params +
+              ") ON CONFLICT DO NOTHING RETURNING \"_pos\"";
     // The position after the columns; the identity goes past it, so that later inserts follow.
     const std::string at = "$" + std::to_string(n + 1);
     std::string table_text = "'";
@@ -360,8 +363,9 @@ class PgTableStore final : public TableStore {
     const std::string sequence = "pg_get_serial_sequence(" + table_text + "', '_pos')::regclass";
     insert_at_ = "WITH i AS (INSERT INTO " + table_ + "(\"_pos\"" + (n ? ", " : "") + names +
                  ") OVERRIDING SYSTEM VALUE VALUES(" + at + (n ? ", " : "") + params +
-                 ") RETURNING \"_pos\") SELECT setval(" + sequence + ", i.\"_pos\") FROM i WHERE " +
-                 "i.\"_pos\" > coalesce(pg_sequence_last_value(" + sequence + "), 0)";
+                 ") ON CONFLICT DO NOTHING RETURNING \"_pos\") SELECT i.\"_pos\", CASE WHEN " +
+                 "i.\"_pos\" > coalesce(pg_sequence_last_value(" + sequence + "), 0) THEN setval(" +
+                 sequence + ", i.\"_pos\") END FROM i";
     // Parameters after the columns: position, expected version, and the record's hold key (the
     // table's number and the position, NULL for a position no hold can name). The write takes
     // the hold's lock for its transaction: a record another session holds is not written, and
@@ -460,8 +464,7 @@ class PgTableStore final : public TableStore {
     if (!RowParams(row, params, status)) return 0;
     std::int64_t position = 0;
     c_.Writing(status, [&] {
-      Result r = c_.Query(insert_, params, status);
-      position = r && r.Rows() == 1 ? r.Int(0, 0) : 0;
+      position = Inserted(c_.QueryUnguarded(insert_, params, status), status);
       return position != 0;
     });
     return position;
@@ -473,8 +476,9 @@ class PgTableStore final : public TableStore {
     Params params;
     if (!RowParams(row, params, status)) return false;
     params.Int(position);
-    return c_.Writing(status,
-                      [&] { return static_cast<bool>(c_.Query(insert_at_, params, status)); });
+    return c_.Writing(status, [&] {
+      return Inserted(c_.QueryUnguarded(insert_at_, params, status), status) != 0;
+    });
   }
 
   std::int64_t Update(std::int64_t position, std::optional<std::int64_t> expect,
@@ -535,6 +539,16 @@ class PgTableStore final : public TableStore {
     Scans scans;
   };
   static constexpr std::size_t kMostShapes = 4;
+
+  // The position an insert gave back; 0 with the status set when it failed or, giving no row
+  // back, met a record with the same key or position.
+  std::int64_t Inserted(const Result& r, Status& status) const {
+    if (!r) return 0;
+    if (r.Rows() == 1) return r.Int(0, 0);
+    status = Status::Error(kDuplicateKey, 0,
+                           "Ya hay un registro con la misma clave o posición en " + spec_->name);
+    return 0;
+  }
 
   // The select list: position, version and the columns (those not wanted as NULL), then each
   // join's record.

@@ -88,6 +88,31 @@ TEST_P(FileTest, TextsThatDifferOnlyInCaseCollideOnAUniqueKey) {
   EXPECT_EQ(cli.Records(), 2);
 }
 
+// A write refused for a duplicate inside a transaction leaves the transaction's other writes to
+// be committed, whichever unique key the refused record meets.
+TEST_P(FileTest, ADuplicateInsideATransactionLeavesTheOtherWritesToCommit) {
+  ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  ASSERT_TRUE(Logout(1, {&cli}));
+  ASSERT_EQ(AddCliente(cli, 2, "Dos"), 0);
+  struct Case {
+    std::uint32_t codigo;
+    const char* nombre;
+  } duplicates[] = {{1, "Otro"}, {3, "UNO"}, {2, "dos"}, {2, "Uno"}};
+  for (const auto& d : duplicates)
+    EXPECT_EQ(AddCliente(cli, d.codigo, d.nombre), kDuplicateKey) << d.codigo << " " << d.nombre;
+  ASSERT_EQ(AddCliente(cli, 3, "Tres"), 0);
+  cli.Clear();
+  cli.rec.Codigo = 2;
+  ASSERT_TRUE(cli.Get(0));
+  cli.rec.Nombre = "Uno";
+  EXPECT_FALSE(cli.Put());
+  EXPECT_EQ(ErrorCode(), kDuplicateKey);
+  cli.rec.Nombre = "Dos bis";
+  ASSERT_TRUE(cli.Put()) << FileErrorText();
+  ASSERT_TRUE(Commit()) << FileErrorText();
+  EXPECT_EQ(Names(0), (std::vector<std::string>{"Uno", "Dos bis", "Tres"}));
+}
+
 TEST_P(FileTest, DescendingComponentOrdersHighestFirstAndKeepsDuplicatesInAddOrder) {
   ASSERT_EQ(AddCliente(cli, 1, "a", 500), 0);
   ASSERT_EQ(AddCliente(cli, 2, "b", 2000), 0);

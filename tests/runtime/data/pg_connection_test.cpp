@@ -95,6 +95,45 @@ TEST_F(PgConnectionTest, ARefusedStatementLeavesTheTransactionUsable) {
   EXPECT_EQ(r.Int(0, 0), 3);
 }
 
+// A statement run without the savepoint reports a duplicate as no row back; its first run, when
+// the server prepares it, is still guarded. A failure it meets later aborts the transaction,
+// whose COMMIT is then refused, never reported as done.
+TEST_F(PgConnectionTest, AStatementWithoutTheSavepointAbortsTheTransactionOnlyWhenItFails) {
+  auto c = Open();
+  ASSERT_TRUE(c);
+  Status status;
+  ASSERT_TRUE(c->Exec("CREATE TABLE t(k int PRIMARY KEY)", status)) << status.file_text;
+  ASSERT_TRUE(c->Begin(1000, status)) << status.file_text;
+  const std::string insert = "INSERT INTO t VALUES(100 / $1) ON CONFLICT DO NOTHING RETURNING k";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Status missing;
+    EXPECT_FALSE(c->QueryUnguarded("INSERT INTO no_such_table VALUES($1) RETURNING k",
+                                   pg::Params().Int4(1), missing));
+    EXPECT_EQ(missing.code, kFileNotFound) << missing.file_text;
+  }
+  struct Case {
+    int divisor;
+    int rows;  // 0: the key was there
+  } cases[] = {{1, 1}, {1, 0}, {2, 1}, {1, 0}};
+  for (const auto& k : cases) {
+    pg::Result r = c->QueryUnguarded(insert, pg::Params().Int4(k.divisor), status);
+    ASSERT_TRUE(r) << status.file_text;
+    EXPECT_EQ(r.Rows(), k.rows) << k.divisor;
+  }
+  Status failed;
+  EXPECT_FALSE(c->QueryUnguarded(insert, pg::Params().Int4(0), failed));
+  EXPECT_EQ(failed.code, kDriverError);
+  Status aborted;
+  EXPECT_FALSE(c->Query("SELECT count(*) FROM t", aborted));
+  EXPECT_NE(aborted.file_text.find("anulada"), std::string::npos) << aborted.file_text;
+  Status commit;
+  EXPECT_FALSE(c->Commit(commit));
+  EXPECT_EQ(commit.code, kTransactionNotSaved) << commit.file_text;
+  pg::Result r = c->Query("SELECT count(*) FROM t", status);
+  ASSERT_TRUE(r) << status.file_text;
+  EXPECT_EQ(r.Int(0, 0), 0);
+}
+
 TEST_F(PgConnectionTest, AFileNumberGivenInARolledBackTransactionIsNotKept) {
   auto c = Open();
   auto other = Open();

@@ -439,6 +439,17 @@ TEST_F(PgStoreTest, InsertsAtAPositionAndGoesOnPastIt) {
   EXPECT_TRUE(store_->GetEqual(
       1, std::vector<Value>{std::string("COPIADO")},
       [](const StoredRow& r) { EXPECT_EQ(r.Position(), 1000); }, status_));
+  // Inside a transaction a position taken leaves the others to be committed.
+  ASSERT_TRUE(c_->Begin(1000, status_)) << status_.file_text;
+  Status taken;
+  EXPECT_FALSE(store_->InsertAt(10, FilaSource({"repetido", 504, 0, "c"}), taken));
+  EXPECT_EQ(taken.code, kDuplicateKey);
+  ASSERT_TRUE(store_->InsertAt(20, FilaSource({"veinte", 505, 0, "c"}), status_))
+      << status_.file_text;
+  ASSERT_TRUE(c_->Commit(status_)) << status_.file_text;
+  EXPECT_TRUE(store_->GetPosition(
+      20, [](const StoredRow& r) { EXPECT_EQ(r.Text(0), "veinte"); }, status_));
+  EXPECT_EQ(store_->Count(status_), 6);
 }
 
 // A joined read: each row with the record of a unique key (by number), of a key whose values
