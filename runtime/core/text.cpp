@@ -1,19 +1,34 @@
 #include "runtime/core/text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace merix::core {
 
 std::string FitText(std::string_view value, std::size_t n) {
   std::string out;
-  out.reserve(value.size());
+  FitTextInto(out, value, n);
+  return out;
+}
+
+void FitTextInto(std::string& out, std::string_view value, std::size_t n) {
+  out.clear();
   std::size_t pos = 0, count = 0;
   while (pos < value.size() && count < n) {
-    // A run of ASCII stands as it is (every record read passes its texts through here).
+    // A run of ASCII stands as it is (every record read passes its texts through here), looked
+    // over eight bytes at a time.
+    const std::size_t limit = pos + std::min(value.size() - pos, n - count);
     std::size_t run = pos;
-    while (run < value.size() && count < n && static_cast<unsigned char>(value[run]) < 0x80) {
-      ++run;
-      ++count;
+    for (std::uint64_t word; run + 8 <= limit; run += 8) {
+      std::memcpy(&word, value.data() + run, 8);
+      if (word & 0x8080808080808080u) break;
     }
-    out.append(value, pos, run - pos);
+    while (run < limit && static_cast<unsigned char>(value[run]) < 0x80) ++run;
+    count += run - pos;
+    // Blanks that end the text are not kept (nor copied first).
+    std::string_view piece = value.substr(pos, run - pos);
+    out.append(run == value.size() || count == n ? ClipBlanks(piece) : piece);
     pos = run;
     if (pos == value.size() || count == n) break;
     char32_t c = DecodeUtf8(value, pos);
@@ -21,7 +36,6 @@ std::string FitText(std::string_view value, std::size_t n) {
     ++count;
   }
   out.resize(ClipBlanks(out).size());
-  return out;
 }
 
 bool TextFits(std::string_view value, std::size_t n) {
@@ -56,6 +70,10 @@ std::string_view TrimBlanks(std::string_view s, std::string_view blanks) {
 }
 
 std::string_view ClipBlanks(std::string_view s, std::string_view blanks) {
+  if (blanks.size() == 1) {  // the common case, without a search per character
+    while (!s.empty() && s.back() == blanks.front()) s.remove_suffix(1);
+    return s;
+  }
   while (!s.empty() && blanks.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
   return s;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ namespace merix::core {
 // The text a STRING(n) keeps of `value`: characters outside Windows-1252 become "?", the text is
 // cut after n characters, and trailing blanks are dropped (they are implied up to n).
 std::string FitText(std::string_view value, std::size_t n);
+// The same into `out`, whose room is used again (a record read fits every text it loads). `value`
+// may not lie in `out`.
+void FitTextInto(std::string& out, std::string_view value, std::size_t n);
 // True when `value` is stored unchanged by a STRING(n) (apart from trailing blanks).
 bool TextFits(std::string_view value, std::size_t n);
 
@@ -34,7 +38,11 @@ class FixedString {
   FixedString() = default;
   FixedString(std::string_view value) : value_(FitText(value, N)) {}  // NOLINT: like the runtime
   FixedString& operator=(std::string_view value) {
-    value_ = FitText(value, N);
+    if (std::less<const char*>()(value.data(), value_.data() + value_.capacity()) &&
+        !std::less<const char*>()(value.data(), value_.data()))
+      value_ = FitText(value, N);  // a piece of its own text
+    else
+      FitTextInto(value_, value, N);
     return *this;
   }
   static constexpr std::size_t Size() { return N; }

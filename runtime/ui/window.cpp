@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "runtime/core/text.h"
 #include "runtime/threads/context.h"
@@ -88,6 +89,8 @@ int Window::Add(ControlType type, std::string name, std::string text, int parent
   formats_.emplace_back();
   refused_.push_back(false);
   given_.push_back(false);
+  touched_.push_back(false);
+  Touch(controls_.size() - 1);
   return controls_.back().id;
 }
 
@@ -104,14 +107,22 @@ int Window::Find(std::string_view name) const {
 }
 
 ControlState& Window::Control(int id) {
+  const ControlState& c = std::as_const(*this).Control(id);
+  Touch(static_cast<std::size_t>(id - 1));
+  return const_cast<ControlState&>(c);
+}
+
+const ControlState& Window::Control(int id) const {
   if (id < 1 || id > static_cast<int>(controls_.size()))
     throw std::out_of_range("La ventana \"" + state_.title + "\" no tiene el control " +
                             std::to_string(id));
   return controls_[id - 1];
 }
 
-const ControlState& Window::Control(int id) const {
-  return const_cast<Window*>(this)->Control(id);
+void Window::Touch(std::size_t index) {
+  if (touched_[index]) return;
+  touched_[index] = true;
+  touches_.push_back(index);
 }
 
 ControlState& Window::Control(std::string_view name) {
@@ -149,7 +160,11 @@ const ListFormat& Window::Format(int control) const {
 
 void Window::ClearAlerts() {
   state_.alerts.clear();
-  for (auto& c : controls_) c.alerts.clear();
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (controls_[i].alerts.empty()) continue;
+    controls_[i].alerts.clear();
+    Touch(i);
+  }
 }
 
 bool Window::Alerted(int control, int keycode) const {
@@ -166,33 +181,50 @@ void Window::SetTimer(int hundredths) {
 }
 
 void Window::Select(int control) {
-  Control(control);
+  std::as_const(*this).Control(control);  // checks the number
   state_.focus = control;
   select_ = control;
 }
 
 void Window::ChooseRadio(ControlState& option, const std::string& value) {
-  option.value = value;
-  for (auto& r : controls_)
-    if (r.parent == option.id && r.type == ControlType::Radio) r.checked = r.radio_value == value;
+  if (option.value != value) {
+    option.value = value;
+    Touch(static_cast<std::size_t>(option.id - 1));
+  }
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    ControlState& r = controls_[i];
+    if (r.parent != option.id || r.type != ControlType::Radio) continue;
+    bool checked = r.radio_value == value;
+    if (r.checked == checked) continue;
+    r.checked = checked;
+    Touch(i);
+  }
 }
 
 void Window::Display() {
+  // Only what a variable changed is marked for the next flush.
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     if (!bindings_[i] || refused_[i]) continue;
     ControlState& c = controls_[i];
-    std::string shown = bindings_[i]->Display();
     switch (c.type) {
-      case ControlType::Check:
-        c.checked = shown == "1";
+      case ControlType::Check: {
+        bool checked = bindings_[i]->Display() == "1";
+        if (c.checked == checked) break;
+        c.checked = checked;
+        Touch(i);
         break;
+      }
       case ControlType::Option:
-        ChooseRadio(c, shown);
+        ChooseRadio(c, bindings_[i]->Display());
         break;
       case ControlType::List:
         break;  // a list's variable follows the selection, it never leads
-      default:
-        c.value = shown;
+      default: {
+        std::string shown = bindings_[i]->Display();
+        if (c.value == shown) break;
+        c.value = std::move(shown);
+        Touch(i);
+      }
     }
   }
 }
@@ -235,23 +267,32 @@ void Window::Open() {
   }
   WindowUpdate all = Changes(true);
   backend_->OpenWindow(all);
+  Sent(all);
   queue.Post(WindowEvent(ev::OpenWindow, state_.id));
   if (state_.timer > 0) rt::SetTimer(state_.thread, state_.id, state_.timer);
 }
 
-// The controls that differ from what the back end last received (all of them when `all`); what
-// is sent is remembered, so a long list is copied only when it changed.
+// The controls that differ from what the back end last received (all of them when `all`), in the
+// order of their numbers. Only the controls touched since the last flush can differ: a control
+// changed and changed back is not sent, nor is a long list that was set to the rows it had.
 WindowUpdate Window::Changes(bool all) {
   WindowUpdate u;
   u.window = state_;
   if (all) sent_.clear();
   sent_.resize(controls_.size());
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (!all && controls_[i] == sent_[i] && !given_[i]) continue;
-    given_[i] = false;
-    sent_[i] = controls_[i];
-    u.controls.push_back(controls_[i]);
+  if (all) {
+    u.controls = controls_;
+    std::fill(given_.begin(), given_.end(), false);
+  } else {
+    std::sort(touches_.begin(), touches_.end());
+    for (std::size_t i : touches_) {
+      if (controls_[i] == sent_[i] && !given_[i]) continue;
+      given_[i] = false;
+      u.controls.push_back(controls_[i]);
+    }
   }
+  for (std::size_t i : touches_) touched_[i] = false;
+  touches_.clear();
   u.pressed_keys = std::move(pressed_keys_);
   pressed_keys_.clear();
   u.select = all ? state_.focus : select_;
@@ -260,10 +301,16 @@ WindowUpdate Window::Changes(bool all) {
   return u;
 }
 
+void Window::Sent(WindowUpdate& u) {
+  for (ControlState& c : u.controls) sent_[static_cast<std::size_t>(c.id - 1)] = std::move(c);
+}
+
 void Window::Flush() {
   if (!open_) return;
   Display();
-  backend_->UpdateWindow(Changes(false));
+  WindowUpdate u = Changes(false);
+  backend_->UpdateWindow(u);
+  Sent(u);
 }
 
 bool Window::ApplyValue(const Event& e) {

@@ -45,7 +45,10 @@ class Window {
   // The control of that name ("?Name", compared without regard to case), 0 when there is none.
   int Find(std::string_view name) const;
   int ControlCount() const { return static_cast<int>(controls_.size()); }
-  // The control's state; change it freely, the loop sends what changed at its next flush.
+  // The control's state; change it freely, the loop sends what changed at its next flush. Taking
+  // it for change marks the control, and a flush compares only the marked controls with what the
+  // back end last received: change it through a reference taken after the last flush, not one
+  // kept from before.
   ControlState& Control(int id);
   const ControlState& Control(int id) const;
   ControlState& Control(std::string_view name);
@@ -93,11 +96,17 @@ class Window {
   bool ApplyValue(const Event& e);
   bool TakeValue(int control, const std::string& text);
   void ChooseRadio(ControlState& option, const std::string& value);
+  // Marks the control (by id - 1) as one the next flush compares with what was sent.
+  void Touch(std::size_t index);
   WindowUpdate Changes(bool all);
+  // Keeps what `u` sent as what the back end shows now.
+  void Sent(WindowUpdate& u);
 
   WindowState state_;
   std::vector<ControlState> controls_;
   std::vector<ControlState> sent_;
+  std::vector<bool> touched_;         // by control id - 1: changed since the last flush, maybe
+  std::vector<std::size_t> touches_;  // the touched controls' indexes, in the order touched
   std::vector<std::unique_ptr<Binding>> bindings_;  // by control id - 1
   std::vector<ListFormat> formats_;                 // by control id - 1 (lists)
   std::vector<bool> refused_;  // by control id - 1: shows a text its variable refused

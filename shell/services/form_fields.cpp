@@ -146,7 +146,7 @@ bool Store(const rt::FieldDecl& f, void* record, const core::PictureValue& v, st
 rt::Value ReadField(const rt::FieldDecl& field, const void* record) {
   OneValue row;
   field.store(static_cast<const char*>(record) + field.offset, field, row, 0);
-  return row.value;
+  return std::move(row.value);
 }
 
 void WriteField(const rt::FieldDecl& field, void* record, const rt::Value& value) {

@@ -41,8 +41,9 @@ void RecordBrowse::FillRow(BrowseRow& row) const {
       cell.text.clear();
     }
   }
-  row.hidden.clear();
-  for (const BrowseCell& h : hidden_) row.hidden.push_back(PlainField(*h.field, h.record));
+  row.hidden.resize(hidden_.size());
+  for (std::size_t i = 0; i < hidden_.size(); ++i)
+    row.hidden[i] = PlainField(*hidden_[i].field, hidden_[i].record);
   if (fill_) fill_(row);
   view_.Position(row.position);
   row.record = view_.RecordPosition();

@@ -31,6 +31,40 @@ TEST(FixedString, StoresOnlyWhatFits) {
   EXPECT_FALSE(TextFits("Ω", 5));
 }
 
+// The ASCII runs are looked over eight bytes at a time: cuts, marks and blanks on either side
+// of those words, and a field given a text over and over, or a piece of its own.
+TEST(FixedString, FitsLongTextsAndTakesNewValuesInPlace) {
+  struct Case {
+    const char* value;
+    std::size_t n;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"abcdefghijklmnopq", 16, "abcdefghijklmnop"},
+      {"abcdefghijklmnopq", 9, "abcdefghi"},
+      {"abcdefgh", 8, "abcdefgh"},
+      {"abcdefghé", 9, "abcdefghé"},
+      {"abcdefgΩhijklmnopqrs", 12, "abcdefg?hijk"},
+      {"ortiz 9999                              ", 40, "ortiz 9999"},
+      {"abcdefgh        é", 17, "abcdefgh        é"},  // blanks before a mark stay
+      {"abcdefgh        Ω  ", 40, "abcdefgh        ?"},
+      {"                    ", 20, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    EXPECT_EQ(FitText(k.value, k.n), k.kept);
+    std::string into = "un texto anterior bastante más largo que todos";
+    FitTextInto(into, k.value, k.n);
+    EXPECT_EQ(into, k.kept);
+  }
+  FixedString<20> s("Álvarez 12345678901234");
+  EXPECT_EQ(s.Text(), "Álvarez 123456789012");
+  s = "Perez 7";
+  EXPECT_EQ(s.Text(), "Perez 7");
+  s = std::string_view(s.Text()).substr(2);  // a piece of its own text
+  EXPECT_EQ(s.Text(), "rez 7");
+}
+
 TEST(TextFunctions, RuntimeSemantics) {
   EXPECT_EQ(Clip("  ab  "), "  ab");
   EXPECT_EQ(Left("  ab"), "ab  ");
