@@ -55,6 +55,11 @@ class Params {
   Params& Text(std::string_view v);  // must contain no NUL (the server refuses it)
   Params& Bytes(std::string_view v);
   Params& Null();
+  // A value already in the binary form of the type `type` (an array, say).
+  Params& Typed(Oid type, std::string_view v) {
+    Add(type, v.data(), v.size());
+    return *this;
+  }
   int size() const { return static_cast<int>(lengths_.size()); }
   void Clear();
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -96,6 +97,88 @@ void AddPart(Params& params, const TableSpec& spec, const KeyPartSpec& part, con
       break;
   }
 }
+
+// A one-dimensional array parameter of the values of one key component, one element per
+// look-up (NULL for a look-up that gives the component no value), in the array's binary form:
+// dimensions, a NULL flag, the element type, the length and lower bound, then each element's
+// length and bytes, all integers big-endian.
+class PartArray {
+ public:
+  PartArray(const TableSpec& spec, const KeyPartSpec& part) : spec_(spec), part_(part) {
+    const Collation c = PartCollation(spec, part);
+    kind_ = c != Collation::kNone ? ColumnKind::kBlob
+                                  : spec.columns[static_cast<std::size_t>(part.column)].kind;
+  }
+  // The array's type, for the statement's cast.
+  const char* Type() const {
+    switch (kind_) {
+      case ColumnKind::kInteger:
+        return "int8[]";
+      case ColumnKind::kReal:
+        return "float8[]";
+      case ColumnKind::kText:
+        return "text[]";
+      case ColumnKind::kBlob:
+        break;
+    }
+    return "bytea[]";
+  }
+  void Add(const Value* v) {
+    ++count_;
+    if (!v) {
+      nulls_ = true;
+      Put(body_, 0xFFFFFFFFu, 4);
+      return;
+    }
+    std::string bytes;
+    switch (kind_) {
+      case ColumnKind::kInteger:
+        Put(bytes, static_cast<std::uint64_t>(AsInt(*v)), 8);
+        break;
+      case ColumnKind::kReal: {
+        const double r = AsReal(*v);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &r, 8);
+        Put(bytes, bits, 8);
+        break;
+      }
+      case ColumnKind::kText:
+        bytes = AsText(*v);
+        bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+        break;
+      case ColumnKind::kBlob:
+        bytes = PartCollation(spec_, part_) != Collation::kNone
+                    ? core::SortKey(AsText(*v), PartCollation(spec_, part_) == Collation::kCaseFree)
+                    : AsText(*v);
+        break;
+    }
+    Put(body_, bytes.size(), 4);
+    body_ += bytes;
+  }
+  void AddTo(Params& params) const {
+    static constexpr Oid kElement[] = {20, 701, 25, 17};  // int8, float8, text, bytea
+    static constexpr Oid kArray[] = {1016, 1022, 1009, 1001};
+    const auto k = static_cast<std::size_t>(kind_);
+    std::string out;
+    Put(out, 1, 4);
+    Put(out, nulls_ ? 1 : 0, 4);
+    Put(out, kElement[k], 4);
+    Put(out, static_cast<std::uint64_t>(count_), 4);
+    Put(out, 1, 4);
+    params.Typed(kArray[k], out + body_);
+  }
+
+ private:
+  static void Put(std::string& out, std::uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  const TableSpec& spec_;
+  KeyPartSpec part_;
+  ColumnKind kind_;
+  std::string body_;
+  int count_ = 0;
+  bool nulls_ = false;
+};
 
 // The same component read back from a row's result column, for the next batch.
 void AddPartFrom(Params& params, const TableSpec& spec, const KeyPartSpec& part, const Result& r,
@@ -380,6 +463,7 @@ class PgTableStore final : public TableStore {
     by_position_ = "SELECT " + full_.shape.list + " FROM " + table_ + " WHERE \"_pos\" = $1";
     count_ = "SELECT count(*) FROM " + table_;
     equals_.resize(spec.keys.size());
+    equal_many_.resize(spec.keys.size());
   }
 
   std::unique_ptr<Cursor> Scan(int key, bool backward, const Bound& start,
@@ -446,6 +530,45 @@ class PgTableStore final : public TableStore {
     }
     return One(c_.Query(sql, params, status), visit);
   }
+
+  // One statement for every look-up: the components' values as arrays, unnested side by side
+  // with each look-up's number, and for each the first row of its key value in key order, read
+  // through the key's index as GetEqual reads it.
+  bool GetEqualMany(int key, std::span<const std::vector<Value>> lookups,
+                    const IndexedRowVisitor& visit, Status& status) override {
+    if (lookups.empty()) return true;
+    const auto& parts = PartsOf(*spec_, key);
+    std::vector<PartArray> arrays;
+    for (const auto& p : parts) arrays.emplace_back(*spec_, p);
+    for (const auto& values : lookups)
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        arrays[i].Add(i < values.size() ? &values[i] : nullptr);
+    auto& sql = equal_many_[static_cast<std::size_t>(key)];
+    if (sql.empty()) {
+      std::string arguments, names, match;
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        arguments += (i ? ", $" : "$") + n + "::" + arrays[i].Type();
+        names += "v" + n + ", ";
+        match += (i ? " AND " : "") + PartColumn(*spec_, parts[i]) + " = q.v" + n;
+      }
+      sql = "SELECT q.n, t.* FROM unnest(" + arguments + ") WITH ORDINALITY AS q(" + names +
+            "n) CROSS JOIN LATERAL (SELECT " + full_.shape.list + " FROM " + table_ + " WHERE " +
+            match + " ORDER BY " + OrderOf(*spec_, key, false, "") + " LIMIT 1) AS t";
+    }
+    Params params;
+    for (const auto& a : arrays) a.AddTo(params);
+    Result r = c_.Query(sql, params, status);
+    if (!r) return false;
+    PgRow row;
+    row.base = 1;
+    for (int i = 0; i < r.Rows(); ++i) {
+      row.At(&r, i);
+      visit(static_cast<std::size_t>(r.Int(i, 0) - 1), row);
+    }
+    return true;
+  }
+  bool ReadsByRoundTrip() const override { return true; }
 
   bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) override {
     return One(c_.Query(by_position_, Params().Int(position), status), visit);
@@ -705,7 +828,7 @@ class PgTableStore final : public TableStore {
   std::shared_ptr<const TableSpec> spec_;
   std::vector<SortKeyColumn> keys_;
   std::string table_, insert_, insert_at_, update_, delete_, version_of_, by_position_, count_;
-  std::vector<std::string> equals_;
+  std::vector<std::string> equals_, equal_many_;
   Scans full_;
   std::vector<Narrow> narrow_;
   std::vector<Joined> joined_;

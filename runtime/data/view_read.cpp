@@ -51,6 +51,8 @@ bool SameKey(const FileDecl& decl, int key, const RowIn& a, const RowIn& b) {
   return true;
 }
 
+}  // namespace
+
 void Copy(const RowIn& from, const StoredRow* stored, const FileDecl& decl,
           const std::vector<ViewOrderPart>& extras, HeldRow& to) {
   to.columns.resize(static_cast<std::size_t>(decl.columns));
@@ -75,8 +77,6 @@ void Copy(const RowIn& from, const StoredRow* stored, const FileDecl& decl,
   to.position = stored->Position();
   to.version = stored->Version();
 }
-
-}  // namespace
 
 // ---- values ----------------------------------------------------------------------------------
 
@@ -226,6 +226,7 @@ Bound View::Impl::RangeStart(bool backward) const {
 void View::Impl::ConnectionClosing() {
   reading.Drop();
   store.reset();
+  join_stores.clear();
   conn = nullptr;
   row = nullptr;
 }
@@ -241,6 +242,7 @@ bool View::Impl::Ready(Status& status) {
   if (c != conn) {
     reading.Drop();
     store.reset();
+    join_stores.clear();
     if (conn) conn->RemoveUser(this);
     conn = c;
     conn->AddUser(this);
