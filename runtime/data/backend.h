@@ -150,7 +150,7 @@ class TableStore {
                         Status& status) = 0;
   virtual bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) = 0;
   // GetEqual for many look-ups at once: for each entry of `lookups` (the values of one look-up,
-  // as GetEqual takes them) the first row in key order whose key equals them, visited with the
+  // one per key component) the first row in key order whose key equals them, visited with the
   // entry's index; an entry that finds none is not visited. Entries may repeat. A store that
   // reads by round trip reads them all in one; by default each entry is one GetEqual.
   using IndexedRowVisitor = std::function<void(std::size_t, const StoredRow&)>;

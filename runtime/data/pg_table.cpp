@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -98,87 +97,13 @@ void AddPart(Params& params, const TableSpec& spec, const KeyPartSpec& part, con
   }
 }
 
-// A one-dimensional array parameter of the values of one key component, one element per
-// look-up (NULL for a look-up that gives the component no value), in the array's binary form:
-// dimensions, a NULL flag, the element type, the length and lower bound, then each element's
-// length and bytes, all integers big-endian.
-class PartArray {
- public:
-  PartArray(const TableSpec& spec, const KeyPartSpec& part) : spec_(spec), part_(part) {
-    const Collation c = PartCollation(spec, part);
-    kind_ = c != Collation::kNone ? ColumnKind::kBlob
-                                  : spec.columns[static_cast<std::size_t>(part.column)].kind;
-  }
-  // The array's type, for the statement's cast.
-  const char* Type() const {
-    switch (kind_) {
-      case ColumnKind::kInteger:
-        return "int8[]";
-      case ColumnKind::kReal:
-        return "float8[]";
-      case ColumnKind::kText:
-        return "text[]";
-      case ColumnKind::kBlob:
-        break;
-    }
-    return "bytea[]";
-  }
-  void Add(const Value* v) {
-    ++count_;
-    if (!v) {
-      nulls_ = true;
-      Put(body_, 0xFFFFFFFFu, 4);
-      return;
-    }
-    std::string bytes;
-    switch (kind_) {
-      case ColumnKind::kInteger:
-        Put(bytes, static_cast<std::uint64_t>(AsInt(*v)), 8);
-        break;
-      case ColumnKind::kReal: {
-        const double r = AsReal(*v);
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &r, 8);
-        Put(bytes, bits, 8);
-        break;
-      }
-      case ColumnKind::kText:
-        bytes = AsText(*v);
-        bytes.resize(std::min(bytes.size(), bytes.find('\0')));
-        break;
-      case ColumnKind::kBlob:
-        bytes = PartCollation(spec_, part_) != Collation::kNone
-                    ? core::SortKey(AsText(*v), PartCollation(spec_, part_) == Collation::kCaseFree)
-                    : AsText(*v);
-        break;
-    }
-    Put(body_, bytes.size(), 4);
-    body_ += bytes;
-  }
-  void AddTo(Params& params) const {
-    static constexpr Oid kElement[] = {20, 701, 25, 17};  // int8, float8, text, bytea
-    static constexpr Oid kArray[] = {1016, 1022, 1009, 1001};
-    const auto k = static_cast<std::size_t>(kind_);
-    std::string out;
-    Put(out, 1, 4);
-    Put(out, nulls_ ? 1 : 0, 4);
-    Put(out, kElement[k], 4);
-    Put(out, static_cast<std::uint64_t>(count_), 4);
-    Put(out, 1, 4);
-    params.Typed(kArray[k], out + body_);
-  }
-
- private:
-  static void Put(std::string& out, std::uint64_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-  const TableSpec& spec_;
-  KeyPartSpec part_;
-  ColumnKind kind_;
-  std::string body_;
-  int count_ = 0;
-  bool nulls_ = false;
-};
+// The type AddPart sends a component's values as.
+Oid PartType(const TableSpec& spec, const KeyPartSpec& part) {
+  static constexpr Oid kByKind[] = {kInt8Oid, kFloat8Oid, kTextOid, kByteaOid};
+  if (PartCollation(spec, part) != Collation::kNone) return kByteaOid;
+  return kByKind[static_cast<std::size_t>(
+      spec.columns[static_cast<std::size_t>(part.column)].kind)];
+}
 
 // The same component read back from a row's result column, for the next batch.
 void AddPartFrom(Params& params, const TableSpec& spec, const KeyPartSpec& part, const Result& r,
@@ -531,24 +456,28 @@ class PgTableStore final : public TableStore {
     return One(c_.Query(sql, params, status), visit);
   }
 
-  // One statement for every look-up: the components' values as arrays, unnested side by side
-  // with each look-up's number, and for each the first row of its key value in key order, read
-  // through the key's index as GetEqual reads it.
+  // One statement for every look-up: each component's values as an array (each value as
+  // GetEqual sends it), the arrays unnested side by side with each look-up's number, and for each
+  // the first row of its key value in key order, read through the key's index.
   bool GetEqualMany(int key, std::span<const std::vector<Value>> lookups,
                     const IndexedRowVisitor& visit, Status& status) override {
     if (lookups.empty()) return true;
     const auto& parts = PartsOf(*spec_, key);
-    std::vector<PartArray> arrays;
-    for (const auto& p : parts) arrays.emplace_back(*spec_, p);
+    std::vector<Params> elements(parts.size());
     for (const auto& values : lookups)
-      for (std::size_t i = 0; i < parts.size(); ++i)
-        arrays[i].Add(i < values.size() ? &values[i] : nullptr);
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i < values.size()) {
+          AddPart(elements[i], *spec_, parts[i], values[i]);
+        } else {
+          elements[i].Null();
+        }
+      }
     auto& sql = equal_many_[static_cast<std::size_t>(key)];
     if (sql.empty()) {
       std::string arguments, names, match;
       for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string n = std::to_string(i + 1);
-        arguments += (i ? ", $" : "$") + n + "::" + arrays[i].Type();
+        arguments += (i ? ", $" : "$") + n;
         names += "v" + n + ", ";
         match += (i ? " AND " : "") + PartColumn(*spec_, parts[i]) + " = q.v" + n;
       }
@@ -557,7 +486,8 @@ class PgTableStore final : public TableStore {
             match + " ORDER BY " + OrderOf(*spec_, key, false, "") + " LIMIT 1) AS t";
     }
     Params params;
-    for (const auto& a : arrays) a.AddTo(params);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      params.Array(PartType(*spec_, parts[i]), elements[i]);
     Result r = c_.Query(sql, params, status);
     if (!r) return false;
     PgRow row;
