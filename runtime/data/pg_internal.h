@@ -59,7 +59,7 @@ class Params {
   Params& Bytes(std::string_view v);
   Params& Null();
   // The values of `elements`, each of the type `element` or NULL, as one array of that type
-  // (pg_arrays.cpp; the element types below).
+  // (pg_arrays.cpp; the element types above).
   Params& Array(Oid element, const Params& elements);
   int size() const { return static_cast<int>(lengths_.size()); }
   void Clear();

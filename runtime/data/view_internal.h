@@ -183,11 +183,11 @@ int CompareValues(const Value& a, const Value& b, bool exact_case);
 // The lowest and highest values a component of this field can hold in storage order.
 Value LowestValue(const FieldDecl& field);
 Value HighestValue(const FieldDecl& field);
-// Compares the places of two rows of one key value by the extra components, then by stored
-// place.
 // A row copied out of storage whole, with its values of the extra order components `extras`.
 void Copy(const RowIn& from, const StoredRow* stored, const FileDecl& decl,
           const std::vector<ViewOrderPart>& extras, HeldRow& to);
+// Compares the places of two rows of one key value by the extra components, then by stored
+// place.
 int CompareExtras(const std::vector<ViewOrderPart>& parts, const std::vector<Value>& a,
                   std::int64_t a_position, const std::vector<Value>& b, std::int64_t b_position);
 

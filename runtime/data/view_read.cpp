@@ -6,6 +6,8 @@
 // that fails it costs no copying. Storage reads the joined records with the rows where it can
 // (View::Impl::PlanJoins), and a joined buffer is filled from the row only when the filter names
 // one of its fields, or when the row passes; other joins are read by key for those rows alone.
+// On a server, a page whose filter reads no joined record reads its joins in batches instead
+// (view_page.cpp).
 #include <algorithm>
 #include <cmath>
 #include <limits>
