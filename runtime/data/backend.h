@@ -159,6 +159,24 @@ class TableStore {
   virtual bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
                         Status& status) = 0;
   virtual bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) = 0;
+  // GetEqual for many look-ups at once: for each entry of `lookups` (the values of one look-up,
+  // one per key component) the first row in key order whose key equals them, visited with the
+  // entry's index; an entry that finds none is not visited. Entries may repeat. A store that
+  // reads by round trip reads them all in one; by default each entry is one GetEqual.
+  using IndexedRowVisitor = std::function<void(std::size_t, const StoredRow&)>;
+  virtual bool GetEqualMany(int key, std::span<const std::vector<Value>> lookups,
+                            const IndexedRowVisitor& visit, Status& status) {
+    for (std::size_t i = 0; i < lookups.size(); ++i) {
+      GetEqual(
+          key, lookups[i], [&](const StoredRow& r) { visit(i, r); }, status);
+      if (!status.ok()) return false;
+    }
+    return true;
+  }
+  // True when every read is a round trip to a server, so that reading in batches pays: a view
+  // then reads a page's joined records with one GetEqualMany per join, not with every row
+  // scanned. False for a store in the program's own process.
+  virtual bool ReadsByRoundTrip() const { return false; }
   // Inserts a row; returns its position (0 on failure).
   virtual std::int64_t Insert(const RowSource& row, Status& status) = 0;
   // Inserts a row at a given position (a copy of a data set keeps its records' positions); later

@@ -46,6 +46,9 @@ inline constexpr char kSchema[] = "merix";
 std::string Quote(const std::string& name);    // "name", inner quotes doubled
 std::string Qualified(const TableSpec& spec);  // "merix"."name"
 
+// Types of parameters and their arrays.
+inline constexpr Oid kInt8Oid = 20, kFloat8Oid = 701, kTextOid = 25, kByteaOid = 17;
+
 // A statement's parameters, all sent in binary form.
 class Params {
  public:
@@ -55,6 +58,9 @@ class Params {
   Params& Text(std::string_view v);  // must contain no NUL (the server refuses it)
   Params& Bytes(std::string_view v);
   Params& Null();
+  // The values of `elements`, each of the type `element` or NULL, as one array of that type
+  // (pg_arrays.cpp; the element types above).
+  Params& Array(Oid element, const Params& elements);
   int size() const { return static_cast<int>(lengths_.size()); }
   void Clear();
 

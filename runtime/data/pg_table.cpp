@@ -97,6 +97,14 @@ void AddPart(Params& params, const TableSpec& spec, const KeyPartSpec& part, con
   }
 }
 
+// The type AddPart sends a component's values as.
+Oid PartType(const TableSpec& spec, const KeyPartSpec& part) {
+  static constexpr Oid kByKind[] = {kInt8Oid, kFloat8Oid, kTextOid, kByteaOid};
+  if (PartCollation(spec, part) != Collation::kNone) return kByteaOid;
+  return kByKind[static_cast<std::size_t>(
+      spec.columns[static_cast<std::size_t>(part.column)].kind)];
+}
+
 // The same component read back from a row's result column, for the next batch.
 void AddPartFrom(Params& params, const TableSpec& spec, const KeyPartSpec& part, const Result& r,
                  int row, int column) {
@@ -384,6 +392,7 @@ class PgTableStore final : public TableStore {
     by_position_ = "SELECT " + full_.shape.list + " FROM " + table_ + " WHERE \"_pos\" = $1";
     count_ = "SELECT count(*) FROM " + table_;
     equals_.resize(spec.keys.size());
+    equal_many_.resize(spec.keys.size());
   }
 
   std::unique_ptr<Cursor> Scan(int key, bool backward, const Bound& start,
@@ -450,6 +459,50 @@ class PgTableStore final : public TableStore {
     }
     return One(c_.Query(sql, params, status), visit);
   }
+
+  // One statement for every look-up: each component's values as an array (each value as
+  // GetEqual sends it), the arrays unnested side by side with each look-up's number, and for each
+  // the first row of its key value in key order, read through the key's index.
+  bool GetEqualMany(int key, std::span<const std::vector<Value>> lookups,
+                    const IndexedRowVisitor& visit, Status& status) override {
+    if (lookups.empty()) return true;
+    const auto& parts = PartsOf(*spec_, key);
+    std::vector<Params> elements(parts.size());
+    for (const auto& values : lookups)
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i < values.size()) {
+          AddPart(elements[i], *spec_, parts[i], values[i]);
+        } else {
+          elements[i].Null();
+        }
+      }
+    auto& sql = equal_many_[static_cast<std::size_t>(key)];
+    if (sql.empty()) {
+      std::string arguments, names, match;
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        arguments += (i ? ", $" : "$") + n;
+        names += "v" + n + ", ";
+        match += (i ? " AND " : "") + PartColumn(*spec_, parts[i]) + " = q.v" + n;
+      }
+      sql = "SELECT q.n, t.* FROM unnest(" + arguments + ") WITH ORDINALITY AS q(" + names +
+            "n) CROSS JOIN LATERAL (SELECT " + full_.shape.list + " FROM " + table_ + " WHERE " +
+            match + " ORDER BY " + OrderOf(*spec_, key, false, "") + " LIMIT 1) AS t";
+    }
+    Params params;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      params.Array(PartType(*spec_, parts[i]), elements[i]);
+    Result r = c_.Query(sql, params, status);
+    if (!r) return false;
+    PgRow row;
+    row.base = 1;
+    for (int i = 0; i < r.Rows(); ++i) {
+      row.At(&r, i);
+      visit(static_cast<std::size_t>(r.Int(i, 0) - 1), row);
+    }
+    return true;
+  }
+  bool ReadsByRoundTrip() const override { return true; }
 
   bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) override {
     return One(c_.Query(by_position_, Params().Int(position), status), visit);
@@ -719,7 +772,7 @@ class PgTableStore final : public TableStore {
   std::shared_ptr<const TableSpec> spec_;
   std::vector<SortKeyColumn> keys_;
   std::string table_, insert_, insert_at_, update_, delete_, version_of_, by_position_, count_;
-  std::vector<std::string> equals_;
+  std::vector<std::string> equals_, equal_many_;
   Scans full_;
   std::vector<Narrow> narrow_;
   std::vector<Joined> joined_;

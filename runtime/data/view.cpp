@@ -123,6 +123,7 @@ View::Impl::Impl(DataFile& primary, void* record) {
 View::Impl::~Impl() {
   reading.Drop();
   store.reset();
+  join_stores.clear();
   if (conn) conn->RemoveUser(this);
 }
 
@@ -507,6 +508,11 @@ bool View::Previous() {
 }
 
 int View::ReadPage(int rows, bool backward, const std::function<void()>& each) {
+  if (rows > 0 && impl_->BatchesJoins()) {
+    int n = impl_->ReadPageInBatches(rows, backward, each);
+    Park();
+    return n;
+  }
   int n = 0;
   while (n < rows && (backward ? Previous() : Next())) {
     ++n;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,13 @@ struct View::Impl final : public ConnectionUser {
   bool SkipToPlace(const ViewRead& r, const StoredRow& row, bool backward) const;
   void LoadPrimary();
   void FetchJoin(int file);
+  // Pages whose joined records are read in batches (view_page.cpp): when storage reads by
+  // round trip and the filter reads no joined record, a page's passing rows are read first and
+  // each join's records for all of them in one look-up after.
+  bool BatchesJoins();
+  int ReadPageInBatches(int rows, bool backward, const std::function<void()>& each);
+  bool FetchJoinBatch(int file, const std::vector<HeldRow>& page,
+                      std::vector<std::vector<std::optional<HeldRow>>>& found, Status& status);
   // The row being considered, whole, into the buffers of every file of the view.
   void LoadRow();
   void PlaceOf(const RowIn& row, std::int64_t position, ViewPlace& out) const;
@@ -151,6 +159,8 @@ struct View::Impl final : public ConnectionUser {
 
   Connection* conn = nullptr;
   std::unique_ptr<TableStore> store;
+  // Per file of the view: the store its records are read from in batches (opened on first use).
+  std::vector<std::unique_ptr<TableStore>> join_stores;
   ViewRead reading;
   bool has_current = false;
   ViewPlace current;
@@ -173,6 +183,9 @@ int CompareValues(const Value& a, const Value& b, bool exact_case);
 // The lowest and highest values a component of this field can hold in storage order.
 Value LowestValue(const FieldDecl& field);
 Value HighestValue(const FieldDecl& field);
+// A row copied out of storage whole, with its values of the extra order components `extras`.
+void Copy(const RowIn& from, const StoredRow* stored, const FileDecl& decl,
+          const std::vector<ViewOrderPart>& extras, HeldRow& to);
 // Compares the places of two rows of one key value by the extra components, then by stored
 // place.
 int CompareExtras(const std::vector<ViewOrderPart>& parts, const std::vector<Value>& a,

@@ -6,6 +6,8 @@
 // that fails it costs no copying. Storage reads the joined records with the rows where it can
 // (View::Impl::PlanJoins), and a joined buffer is filled from the row only when the filter names
 // one of its fields, or when the row passes; other joins are read by key for those rows alone.
+// On a server, a page whose filter reads no joined record reads its joins in batches instead
+// (view_page.cpp).
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -51,6 +53,8 @@ bool SameKey(const FileDecl& decl, int key, const RowIn& a, const RowIn& b) {
   return true;
 }
 
+}  // namespace
+
 void Copy(const RowIn& from, const StoredRow* stored, const FileDecl& decl,
           const std::vector<ViewOrderPart>& extras, HeldRow& to) {
   to.columns.resize(static_cast<std::size_t>(decl.columns));
@@ -75,8 +79,6 @@ void Copy(const RowIn& from, const StoredRow* stored, const FileDecl& decl,
   to.position = stored->Position();
   to.version = stored->Version();
 }
-
-}  // namespace
 
 // ---- values ----------------------------------------------------------------------------------
 
@@ -226,6 +228,7 @@ Bound View::Impl::RangeStart(bool backward) const {
 void View::Impl::ConnectionClosing() {
   reading.Drop();
   store.reset();
+  join_stores.clear();
   conn = nullptr;
   row = nullptr;
 }
@@ -241,6 +244,7 @@ bool View::Impl::Ready(Status& status) {
   if (c != conn) {
     reading.Drop();
     store.reset();
+    join_stores.clear();
     if (conn) conn->RemoveUser(this);
     conn = c;
     conn->AddUser(this);

@@ -4,6 +4,7 @@
 // key row by row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,113 @@ TEST_P(JoinedReadTest, APageOnFromAPlaceReadsTheJoinedRecordsAsTheyAreNow) {
   ASSERT_TRUE(v.ResetPast(second));
   EXPECT_EQ(v.ReadPage(5, true, [&] { rows.push_back(Row()); }), 1);
   EXPECT_EQ(rows, (std::vector<std::string>{kGarcia}));
+}
+
+// A page read at once (on a server: the rows first, each join's records for all of them after)
+// hands out what reading row by row hands out: the same rows with the same joined records (none
+// found, one record shared by two rows, a join through another, one read by key), the same
+// positions, the same end, and the reading goes on from the page's last row.
+TEST_P(JoinedReadTest, APageHandsOutWhatReadingRowByRowDoes) {
+  View v(cli);
+  JoinAll(v);
+  struct Case {
+    int key;
+    const char* filter;
+    int skip;  // rows read before the page starts
+    int size;
+    bool backward;
+  } cases[] = {
+      {0, "", 0, 2, false},                  // García and Juan, then Pérez
+      {0, "", 1, 10, false},                 // ends early, after Álvarez
+      {1, "CLI:Inactivo = 0", 1, 1, false},  // Ortiz alone, then Pérez
+      {0, "CLI:Codigo <> 2", 0, 3, true},    // backwards: Álvarez, Ortiz, Pérez
+      {1, "", 3, 5, true},                   // backwards from Juan: García, Álvarez, end
+      {0, "CLI:Inactivo = 1", 2, 4, false},  // nothing passes after the place
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + " " + c.filter + " skip " + std::to_string(c.skip) +
+                 " size " + std::to_string(c.size) + (c.backward ? " backward" : ""));
+    ASSERT_TRUE(v.SetOrder(c.key));
+    v.SetFilter("Filtro_1", c.filter);
+    ASSERT_TRUE(v.ApplyFilter());
+    auto step = [&] { return c.backward ? v.Previous() : v.Next(); };
+    auto shown = [&] { return Row() + " @" + v.Position(); };
+
+    // Row by row.
+    v.Restart();
+    for (int i = 0; i < c.skip; ++i) ASSERT_TRUE(v.Next());
+    const std::string place = c.skip ? v.Position() : std::string();
+    std::vector<std::string> expected;
+    while (static_cast<int>(expected.size()) < c.size && step()) expected.push_back(shown());
+    const int expected_error = ErrorCode();
+    const std::int64_t expected_record = v.RecordPosition();
+    const std::string expected_after = step() ? shown() : "end";
+
+    // A page from the same place.
+    v.Restart();
+    if (c.skip) {
+      ASSERT_TRUE(v.ResetPast(place));
+    }
+    std::vector<std::string> rows;
+    EXPECT_EQ(v.ReadPage(c.size, c.backward, [&] { rows.push_back(shown()); }),
+              static_cast<int>(expected.size()));
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(ErrorCode(), expected_error);
+    EXPECT_EQ(v.RecordPosition(), expected_record);
+    if (!rows.empty()) {
+      EXPECT_EQ(" @" + v.Position(), rows.back().substr(rows.back().find(" @")));
+    }
+    EXPECT_EQ(step() ? shown() : "end", expected_after);
+  }
+}
+
+// Many look-ups by key at once: each finds the first record of its value in the key's order
+// (case-free), a value asked twice is found twice, and one that finds nothing is not visited.
+TEST_P(JoinedReadTest, TheStoreLooksUpManyKeyValuesAtOnce) {
+  Status st;
+  Connection* c = ThreadConnection(st);
+  ASSERT_NE(c, nullptr);
+  auto column = [](const FileDecl& d, const char* label) {
+    return d.fields[static_cast<std::size_t>(d.FieldIndex(label))].first_column;
+  };
+  struct Case {
+    const FileDecl& decl;
+    const char* field;  // what each row found shows
+    std::vector<std::vector<Value>> lookups;
+    std::vector<std::string> found;  // per look-up, "-" for none
+  } cases[] = {
+      {BarriosDecl(),
+       "BAR:Zona",
+       {{std::string("CENTRO")},
+        {std::string("Sur")},
+        {std::string("norte")},
+        {std::string("centro")}},
+       {"A", "-", "N", "A"}},
+      {LocalidadesDecl(),
+       "LOC:Nombre",
+       {{std::int64_t{5000}}, {std::int64_t{9999}}, {std::int64_t{2000}}, {std::int64_t{5000}}},
+       {"Córdoba", "-", "Rosario", "Córdoba"}},
+      {LocalidadesDecl(), "LOC:Nombre", {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.field);
+    std::unique_ptr<TableStore> store = c->OpenTable(StoreSpecOf(k.decl));
+    std::vector<std::string> found(k.lookups.size(), "-");
+    int visits = 0;
+    ASSERT_TRUE(store->GetEqualMany(
+        0, k.lookups,
+        [&](std::size_t i, const StoredRow& r) {
+          ++visits;
+          found.at(i) = std::string(r.Text(column(k.decl, k.field)));
+        },
+        st));
+    EXPECT_TRUE(st.ok());
+    EXPECT_EQ(found, k.found);
+    EXPECT_EQ(visits, std::count_if(k.found.begin(), k.found.end(),
+                                    [](const std::string& f) { return f != "-"; }));
+  }
+  EXPECT_EQ(c->OpenTable(StoreSpecOf(BarriosDecl()))->ReadsByRoundTrip(),
+            GetParam() == Backend::kPostgres);
 }
 
 // The store's joined scan itself: each row carries every join, a join that finds nothing reads as
