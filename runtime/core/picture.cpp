@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/picture_parts.h"
@@ -282,7 +283,9 @@ class ParsedCache {
  public:
   const std::optional<ParsedPicture>& Get(std::string_view picture) {
     for (Entry& e : entries_)
-      if (e.used && e.text == picture) return e.parsed;
+      if (e.used && e.text.size() == picture.size() &&
+          std::memcmp(e.text.data(), picture.data(), picture.size()) == 0)
+        return e.parsed;
     Entry& e = entries_[next_];
     next_ = (next_ + 1) % kEntries;
     e.text.assign(picture);
@@ -299,7 +302,7 @@ class ParsedCache {
     bool used = false;
   };
   Entry entries_[kEntries];
-  std::size_t next_ = 0;
+  std::size_t next_ = 0;  // the entry a new picture takes
 };
 
 // The parsed picture of `picture`, valid until the thread's next look-up of another picture.
