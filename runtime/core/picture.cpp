@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/cp1252.h"
 #include "runtime/core/picture_parts.h"
@@ -273,8 +274,45 @@ std::string PlainNumber(double value) {
   return text == "-0" ? "0" : text;
 }
 
-std::string FormatPicture(const PictureValue& value, std::string_view picture) {
-  const std::optional<ParsedPicture> p = Parse(picture);
+namespace {
+
+// The pictures a thread used last, parsed: a list formats the same few pictures cell after cell,
+// and a report the same ones line after line. One per thread, so no lock; a picture not among
+// them takes the place of the oldest.
+class ParsedCache {
+ public:
+  const std::optional<ParsedPicture>& Get(std::string_view picture) {
+    for (Entry& e : entries_)
+      if (e.used && e.text.size() == picture.size() &&
+          std::memcmp(e.text.data(), picture.data(), picture.size()) == 0)
+        return e.parsed;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    e.text.assign(picture);
+    e.parsed = Parse(picture);
+    e.used = true;
+    return e.parsed;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 16;
+  struct Entry {
+    std::string text;
+    std::optional<ParsedPicture> parsed;
+    bool used = false;
+  };
+  Entry entries_[kEntries];
+  std::size_t next_ = 0;  // the entry a new picture takes
+};
+
+// The parsed picture of `picture`, valid until the thread's next look-up of another picture.
+const std::optional<ParsedPicture>& Parsed(std::string_view picture) {
+  thread_local ParsedCache cache;
+  return cache.Get(picture);
+}
+
+std::string FormatParsed(const PictureValue& value, const std::optional<ParsedPicture>& p,
+                         std::string_view picture) {
   if (!p) return value.AsText();
   switch (p->kind) {
     case PictureKind::kNumber: {
@@ -312,8 +350,14 @@ std::string FormatPicture(const PictureValue& value, std::string_view picture) {
   return value.AsText();
 }
 
+}  // namespace
+
+std::string FormatPicture(const PictureValue& value, std::string_view picture) {
+  return FormatParsed(value, Parsed(picture), picture);
+}
+
 Deformatted DeformatPicture(std::string_view text, std::string_view picture) {
-  const std::optional<ParsedPicture> p = Parse(picture);
+  const std::optional<ParsedPicture>& p = Parsed(picture);
   if (!p) return Fail("La máscara «" + std::string(picture) + "» no es válida");
   // Text fields keep Windows-1252 characters only: refuse the others rather than store "?".
   if (p->kind == PictureKind::kString || p->kind == PictureKind::kKeyIn) {
@@ -329,7 +373,7 @@ Deformatted DeformatPicture(std::string_view text, std::string_view picture) {
       // A number the picture cannot show (123 in "@n2" shows "##") is refused: stored, it would
       // be listed as "##" everywhere.
       Deformatted d = ReadNumber(text, *p);
-      if (d && FormatPicture(*d.value, picture) == Repeat('#', std::max(p->size, 1)))
+      if (d && FormatParsed(*d.value, p, picture) == Repeat('#', std::max(p->size, 1)))
         return Fail("El número es demasiado grande para el campo");
       return d;
     }
@@ -353,12 +397,12 @@ Deformatted DeformatPicture(std::string_view text, std::string_view picture) {
 }
 
 PictureKind KindOfPicture(std::string_view picture) {
-  const std::optional<ParsedPicture> p = Parse(picture);
+  const std::optional<ParsedPicture>& p = Parsed(picture);
   return p ? p->kind : PictureKind::kNone;
 }
 
 int PictureWidth(std::string_view picture) {
-  const std::optional<ParsedPicture> p = Parse(picture);
+  const std::optional<ParsedPicture>& p = Parsed(picture);
   if (!p) return 0;
   switch (p->kind) {
     case PictureKind::kNumber:

@@ -142,11 +142,16 @@ void RecordBrowse::ReloadAt(std::string_view position) {
   if (position.empty() || !view_.Reset(position)) return First();
   std::vector<BrowseRow> rows = std::move(ReadRows(page_rows_, false));
   if (rows.empty()) return Last();
+  ShowFrom(std::move(rows));
+}
+
+void RecordBrowse::ShowFrom(std::vector<BrowseRow> rows) {
   int found = 1;
-  if (static_cast<int>(rows.size()) < page_rows_ && view_.Reset(rows.front().position)) {
-    // Near the end: rows before it fill the page.
+  if (static_cast<int>(rows.size()) < page_rows_ && view_.ResetPast(rows.front().position)) {
+    // Near the end: the rows before the first one fill the page (those already read are kept).
     std::vector<BrowseRow> before =
-        std::move(ReadRows(page_rows_ - static_cast<int>(rows.size()) + 1, true));
+        std::move(ReadRows(page_rows_ - static_cast<int>(rows.size()), true));
+    // A row that moved just before its old place shows once.
     if (!before.empty() && before.back().record == rows.front().record) before.pop_back();
     found += static_cast<int>(before.size());
     rows.insert(rows.begin(), std::make_move_iterator(before.begin()),
@@ -232,9 +237,9 @@ void RecordBrowse::SeekTo(const rt::Value& value) {
   if (!view_.Seek({value})) return;
   rows_.swap(ReadRows(page_rows_, false));
   if (rows_.empty()) return Last();
-  if (static_cast<int>(rows_.size()) < page_rows_) return ReloadAt(rows_.front().position);
-  Show();
-  Select(1);
+  std::vector<BrowseRow> rows;
+  rows.swap(rows_);
+  ShowFrom(std::move(rows));
 }
 
 // From the first row that stands on another line than the one it was filled for, the rows are

@@ -87,6 +87,9 @@ class RecordBrowse {
 
  private:
   void Show();
+  // Shows `rows`, read forwards from the row to highlight; near the end of the view the rows
+  // before them fill the page.
+  void ShowFrom(std::vector<BrowseRow> rows);
   void Relines();
   // Fills `row` from the buffers (a row read before may lend its room).
   void FillRow(BrowseRow& row) const;

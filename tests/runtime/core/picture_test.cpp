@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
@@ -180,6 +184,30 @@ TEST(Picture, FormatsAndReadsBackEveryPictureOfTheProgram) {
       EXPECT_EQ(FormatPicture(*back.value, c.picture), text);
     }
   }
+}
+
+// Pictures formatted again and again, the table holding more of them than a thread keeps parsed,
+// on several threads at once, write what they write the first time.
+TEST(Picture, RepeatedFormatsOnManyThreadsWriteTheSame) {
+  std::vector<std::string> first;
+  for (const FormatCase& c : kFormatCases) first.push_back(FormatPicture(c.value, c.picture));
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (std::size_t i = 0; i < std::size(kFormatCases); ++i) {
+          // Each thread walks the table from its own place, so its recent pictures differ.
+          const std::size_t k = (i + t * 7) % std::size(kFormatCases);
+          const FormatCase& c = kFormatCases[k];
+          if (FormatPicture(c.value, c.picture) != first[k]) ++mismatches[t];
+          if (!DeformatPicture(first[k], c.picture)) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(mismatches, std::vector<int>(mismatches.size(), 0));
 }
 
 TEST(Picture, PicturesAreCaseFreeAndTheAtIsOptional) {

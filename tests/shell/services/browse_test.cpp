@@ -380,6 +380,44 @@ TEST_F(BrowseTest, RowsReadOnCarryNothingOfTheRowsBefore) {
   }
 }
 
+// A seek near the end shows the last page with the match highlighted; the rows it read from the
+// match on stay on the page and only the rows above it are read besides.
+TEST_F(BrowseTest, ASeekNearTheEndReadsEachRowOnce) {
+  for (std::uint32_t c = 1; c <= 12; ++c)
+    AgregarSocio(c, ("Socio " + std::to_string(100 + c)).c_str(), 0, false);
+  rt::File<SocioRecord> f(SociosDecl());
+  ASSERT_TRUE(f.Open());
+  rt::View v(f);
+  ASSERT_TRUE(v.SetOrder(0));
+  rt::Window w(rt::WindowKind::MdiChild, "Socios");
+  int list = w.Add(rt::ControlType::List, "?List");
+  w.SetFormat(list, "28R(2)~Código~C(0)@n6@|M");
+  const rt::FileDecl& d = SociosDecl();
+  std::vector<BrowseCell> cells{
+      {&d.fields[static_cast<std::size_t>(d.FieldIndex("SOC:Codigo"))], &f.rec}};
+  int leidas = 0;
+  RecordBrowse browse(w, list, v, cells, {}, [&](BrowseRow&) { ++leidas; });
+  browse.SetPageRows(5);
+  struct Caso {
+    std::int64_t desde;
+    std::vector<int> codigos;
+    int resaltada;
+  };
+  const Caso casos[] = {{3, {3, 4, 5, 6, 7}, 1},
+                        {10, {8, 9, 10, 11, 12}, 3},
+                        {12, {8, 9, 10, 11, 12}, 5},
+                        {99, {8, 9, 10, 11, 12}, 5}};
+  for (const Caso& c : casos) {
+    leidas = 0;
+    browse.SeekTo(rt::Value(c.desde));
+    std::vector<int> codigos;
+    for (const BrowseRow& r : browse.Rows()) codigos.push_back(std::stoi(r.cells[0].text));
+    EXPECT_EQ(codigos, c.codigos) << c.desde;
+    EXPECT_EQ(browse.Selected(), c.resaltada) << c.desde;
+    EXPECT_EQ(leidas, 5) << c.desde;
+  }
+}
+
 TEST_F(BrowseTest, TheLocatorTakesTypedCharactersAndBackspace) {
   Provincias8();
   int w = Abrir("ExaminarProvincia", kTituloExaminarProvincias);
@@ -388,12 +426,13 @@ TEST_F(BrowseTest, TheLocatorTakesTypedCharactersAndBackspace) {
     const char* teclas;  // "\b" for Backspace
     const char* localizador;
     const char* resaltada;
+    const char* primera;  // the page's first row: near the end, rows above the match fill it
   };
   const Paso pasos[] = {
-      {"c", "c", "Catamarca"},     {"h", "ch", "Chaco"},
-      {"u", "chu", "Chubut"},      {"\b", "ch", "Chaco"},
-      {"\b", "c", "Catamarca"},    {"o", "co", "Corrientes"},
-      {"rrz", "corrz", "Córdoba"}, {"\b\b\b\b\bf", "f", "Formosa"},
+      {"c", "c", "Catamarca", "Catamarca"},  {"h", "ch", "Chaco", "Chaco"},
+      {"u", "chu", "Chubut", "Chubut"},      {"\b", "ch", "Chaco", "Chaco"},
+      {"\b", "c", "Catamarca", "Catamarca"}, {"o", "co", "Corrientes", "Chubut"},
+      {"rrz", "corrz", "Córdoba", "Chubut"}, {"\b\b\b\b\bf", "f", "Formosa", "Chubut"},
   };
   ui_.PickRow(w, "?List", 1);
   for (const Paso& p : pasos) {
@@ -406,6 +445,9 @@ TEST_F(BrowseTest, TheLocatorTakesTypedCharactersAndBackspace) {
     ASSERT_TRUE(ui_.Settle(w));
     EXPECT_EQ(ui_.Value(w, "?Locator"), p.localizador);
     EXPECT_EQ(Resaltada(w, 1), p.resaltada) << p.localizador;
+    const Textos filas = Columna(w, 1);
+    ASSERT_EQ(filas.size(), 5u) << p.localizador;
+    EXPECT_EQ(filas.front(), p.primera) << p.localizador;
   }
   // Scrolling empties the locator.
   ui_.Send(w, "?List", rt::ev::ScrollTop);
