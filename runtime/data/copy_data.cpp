@@ -200,7 +200,7 @@ core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
     auto batch = ServerRowBatch(*target, *spec);
     while (const StoredRow* row = cursor->Step(status)) {
       if (batch) {
-        if (!batch->Add(*row, status))
+        if (!batch->Add(row->Position(), RowCopy(*spec, *row), status))
           return fail("No se pudo copiar " + spec->name + ": " + Reason(status));
       } else if (!to_store->InsertAt(row->Position(), RowCopy(*spec, *row), status)) {
         return fail("No se pudo copiar el registro " + std::to_string(row->Position()) + " de " +

@@ -42,11 +42,12 @@ core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
 // --- Details: the copy's writes ---
 
 // Rows written at their positions many per statement, where the target gains by it (a database
-// server, pg_copy.cpp). Add may write a full batch; Flush writes what is left.
+// server, pg_copy.cpp), laid out as TableStore::InsertAt writes them. Add may write a full batch;
+// Flush writes what is left.
 class RowBatch {
  public:
   virtual ~RowBatch() = default;
-  virtual bool Add(const StoredRow& row, Status& status) = 0;
+  virtual bool Add(std::int64_t position, const RowSource& row, Status& status) = 0;
   virtual bool Flush(Status& status) = 0;
 };
 // The batch for `spec` on `target`; nullptr when the target takes rows one by one

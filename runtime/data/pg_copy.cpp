@@ -1,12 +1,11 @@
 // The copy of a data set onto a database server, many records per statement: a copy writes every
 // record of a file at its position, and one statement per record would spend most of its time
-// in round trips and in a savepoint per record. The rows go as the table store's InsertAt writes
-// them (pg_table.cpp): the position, the declared columns, then the sort key of each text a key
-// compares under the collation; the position's sequence is set past the last of each batch.
+// in round trips. The rows go as the table store's InsertAt writes them (pg::RowParams: the
+// declared columns, then the sort key of each text a key compares under the collation, then the
+// position); the position's sequence is set past the last of each batch.
 #include <algorithm>
 #include <string>
 
-#include "runtime/core/locale.h"
 #include "runtime/data/copy_data.h"
 #include "runtime/data/pg_internal.h"
 #include "runtime/data/pg_layout.h"
@@ -24,37 +23,14 @@ class PgRowBatch final : public RowBatch {
       : c_(c), spec_(spec), keys_(pg::SortKeyColumns(spec)) {
     const int per_row = 1 + static_cast<int>(spec.columns.size() + keys_.size());
     most_rows_ = std::clamp(kMostParams / per_row, 1, kMostRows);
-    names_ = "\"_pos\"";
-    for (const auto& col : spec.columns) names_ += ", " + pg::Quote(col.name);
-    for (const auto& k : keys_) names_ += ", " + pg::Quote(k.name);
+    for (const auto& col : spec.columns) names_ += pg::Quote(col.name) + ", ";
+    for (const auto& k : keys_) names_ += pg::Quote(k.name) + ", ";
+    names_ += "\"_pos\"";
   }
 
-  bool Add(const StoredRow& row, Status& status) override {
-    params_.Int(row.Position());
-    for (std::size_t i = 0; i < spec_.columns.size(); ++i) {
-      const int c = static_cast<int>(i);
-      switch (spec_.columns[i].kind) {
-        case ColumnKind::kInteger:
-          params_.Int(row.Int(c));
-          break;
-        case ColumnKind::kReal:
-          params_.Real(row.Real(c));
-          break;
-        case ColumnKind::kText: {
-          const std::string_view text = row.Text(c);
-          if (const auto problem = pg::TextProblem(text); !problem.empty()) {
-            status = pg::TextRefused(spec_, c, problem);
-            return false;
-          }
-          params_.Text(text);
-          break;
-        }
-        case ColumnKind::kBlob:
-          params_.Bytes(row.Bytes(c));
-          break;
-      }
-    }
-    for (const auto& k : keys_) params_.Bytes(core::SortKey(row.Text(k.column), k.case_free));
+  bool Add(std::int64_t position, const RowSource& row, Status& status) override {
+    if (!pg::RowParams(spec_, keys_, row, params_, status)) return false;
+    params_.Int(position);
     return ++rows_ < most_rows_ || Flush(status);
   }
 

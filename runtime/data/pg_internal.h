@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "runtime/data/backend.h"
+#include "runtime/data/pg_layout.h"
 #include "runtime/data/storage.h"
 
 namespace merix::rt::pg {
@@ -78,6 +79,12 @@ class Params {
   std::vector<int> formats_;
   std::vector<Oid> types_;
 };
+
+// A record's columns as the parameters of a write, in the table's column order, then the sort key
+// of each text in `keys` (pg_table.cpp). False, with the refusal in `status`, for a text the
+// server cannot store.
+bool RowParams(const TableSpec& spec, const std::vector<SortKeyColumn>& keys, const RowSource& row,
+               Params& params, Status& status);
 
 // A statement's result, in binary form: integers (int2/int4/int8), reals (float8), texts and byte
 // strings read by type.

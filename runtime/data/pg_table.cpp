@@ -342,6 +342,53 @@ std::string TextOf(const Collected::Column& v) {
 
 }  // namespace
 
+bool RowParams(const TableSpec& spec, const std::vector<SortKeyColumn>& keys, const RowSource& row,
+               Params& params, Status& status) {
+  Collected values(spec.columns.size());
+  row.Write(values);
+  for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+    const auto& v = values.columns[i];
+    using K = Collected::Column;
+    switch (spec.columns[i].kind) {
+      case ColumnKind::kInteger:
+        params.Int(v.kind == K::kInt    ? v.i
+                   : v.kind == K::kReal ? static_cast<std::int64_t>(std::llround(v.r))
+                   : v.kind == K::kText ? std::atoll(std::string(v.s).c_str())
+                                        : 0);
+        break;
+      case ColumnKind::kReal:
+        params.Real(v.kind == K::kReal   ? v.r
+                    : v.kind == K::kInt  ? static_cast<double>(v.i)
+                    : v.kind == K::kText ? std::atof(std::string(v.s).c_str())
+                                         : 0.0);
+        break;
+      case ColumnKind::kText: {
+        if (v.kind != K::kText) {
+          params.Text(v.kind == K::kUnset ? std::string() : TextOf(v));
+          break;
+        }
+        if (const auto problem = TextProblem(v.s); !problem.empty()) {
+          status = TextRefused(spec, static_cast<int>(i), problem);
+          return false;
+        }
+        params.Text(v.s);
+        break;
+      }
+      case ColumnKind::kBlob:
+        if (v.kind == K::kUnset) {
+          params.Null();
+        } else {
+          params.Bytes(v.kind == K::kText ? std::string(v.s) : TextOf(v));
+        }
+        break;
+    }
+  }
+  for (const auto& k : keys)
+    params.Bytes(
+        core::SortKey(TextOf(values.columns[static_cast<std::size_t>(k.column)]), k.case_free));
+  return true;
+}
+
 namespace {
 
 class PgTableStore final : public TableStore {
@@ -680,49 +727,7 @@ class PgTableStore final : public TableStore {
   // The record's columns as parameters, as the columns store them, then its sort keys; false
   // (status set) for a text the server cannot store.
   bool RowParams(const RowSource& row, Params& params, Status& status) const {
-    Collected values(spec_->columns.size());
-    row.Write(values);
-    for (std::size_t i = 0; i < spec_->columns.size(); ++i) {
-      const auto& v = values.columns[i];
-      using K = Collected::Column;
-      switch (spec_->columns[i].kind) {
-        case ColumnKind::kInteger:
-          params.Int(v.kind == K::kInt    ? v.i
-                     : v.kind == K::kReal ? static_cast<std::int64_t>(std::llround(v.r))
-                     : v.kind == K::kText ? std::atoll(std::string(v.s).c_str())
-                                          : 0);
-          break;
-        case ColumnKind::kReal:
-          params.Real(v.kind == K::kReal   ? v.r
-                      : v.kind == K::kInt  ? static_cast<double>(v.i)
-                      : v.kind == K::kText ? std::atof(std::string(v.s).c_str())
-                                           : 0.0);
-          break;
-        case ColumnKind::kText: {
-          if (v.kind != K::kText) {
-            params.Text(v.kind == K::kUnset ? std::string() : TextOf(v));
-            break;
-          }
-          if (const auto problem = TextProblem(v.s); !problem.empty()) {
-            status = TextRefused(*spec_, static_cast<int>(i), problem);
-            return false;
-          }
-          params.Text(v.s);
-          break;
-        }
-        case ColumnKind::kBlob:
-          if (v.kind == K::kUnset) {
-            params.Null();
-          } else {
-            params.Bytes(v.kind == K::kText ? std::string(v.s) : TextOf(v));
-          }
-          break;
-      }
-    }
-    for (const auto& k : keys_)
-      params.Bytes(
-          core::SortKey(TextOf(values.columns[static_cast<std::size_t>(k.column)]), k.case_free));
-    return true;
+    return pg::RowParams(*spec_, keys_, row, params, status);
   }
 
   // Runs a write guarded by the row's version and its hold (`sql` with `params` and the guard's
