@@ -184,6 +184,8 @@ int CompareValues(const Value& a, const Value& b, bool exact_case);
 Value LowestValue(const FieldDecl& field);
 Value HighestValue(const FieldDecl& field);
 // A row copied out of storage whole, with its values of the extra order components `extras`.
+// Every field of a record of `decl` loaded from a row of its file.
+void LoadRecord(const FileDecl& decl, void* record, const RowIn& from);
 void Copy(const RowIn& from, const StoredRow* stored, const FileDecl& decl,
           const std::vector<ViewOrderPart>& extras, HeldRow& to);
 // Compares the places of two rows of one key value by the extra components, then by stored

@@ -120,12 +120,8 @@ int View::Impl::ReadPageInBatches(int rows, bool backward, const std::function<v
       const FileDecl& jd = f.file->Decl();
       jd.clear(f.record);
       f.ready = generation;
-      if (!found[j][n]) continue;  // none: the buffer stays empty, as an outer join leaves it
-      auto* base = static_cast<char*>(f.record);
-      for (const auto& fd : jd.fields)
-        for (int e = 0; e < fd.elements; ++e)
-          fd.load(base + fd.offset + static_cast<std::size_t>(e) * fd.stride, fd, *found[j][n],
-                  fd.first_column + e);
+      // None: the buffer stays empty, as an outer join leaves it.
+      if (found[j][n]) LoadRecord(jd, f.record, *found[j][n]);
     }
     // Joins storage cannot read in batches are read by key, row by row.
     for (int j = 1; j < static_cast<int>(files.size()); ++j) FetchJoin(j);

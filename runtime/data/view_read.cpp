@@ -502,6 +502,13 @@ class Carry final : public RowOut, public RowIn {
 
 }  // namespace
 
+void LoadRecord(const FileDecl& decl, void* record, const RowIn& from) {
+  auto* base = static_cast<char*>(record);
+  for (const auto& f : decl.fields)
+    for (int e = 0; e < f.elements; ++e)
+      f.load(base + f.offset + static_cast<std::size_t>(e) * f.stride, f, from, f.first_column + e);
+}
+
 void View::Impl::FetchJoin(int index) {
   ViewFile& j = files[static_cast<std::size_t>(index)];
   if (j.ready == generation) return;
@@ -511,13 +518,7 @@ void View::Impl::FetchJoin(int index) {
   jd.clear(j.record);
   if (row && j.scan_join >= 0 && j.scan_join < row->JoinsCarried()) {
     // Read with the row: no match leaves the buffer empty, as an outer join does.
-    if (const StoredRow* found = row->Joined(j.scan_join)) {
-      auto* base = static_cast<char*>(j.record);
-      for (const auto& f : jd.fields)
-        for (int e = 0; e < f.elements; ++e)
-          f.load(base + f.offset + static_cast<std::size_t>(e) * f.stride, f, *found,
-                 f.first_column + e);
-    }
+    if (const StoredRow* found = row->Joined(j.scan_join)) LoadRecord(jd, j.record, *found);
     return;
   }
   for (std::size_t i = 0; i < j.links.size(); ++i) {
