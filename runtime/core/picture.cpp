@@ -259,6 +259,13 @@ std::optional<std::int64_t> PictureValue::AsInteger() const {
   }
 }
 
+void PictureValue::AssignText(std::string_view v) {
+  if (auto* s = std::get_if<std::string>(&value_))
+    s->assign(v);
+  else
+    value_ = std::string(v);
+}
+
 std::string PictureValue::AsText() const {
   if (const auto* i = std::get_if<std::int64_t>(&value_)) return std::to_string(*i);
   if (const auto* d = std::get_if<Decimal>(&value_)) return d->ToString();

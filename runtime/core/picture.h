@@ -61,6 +61,8 @@ class PictureValue {
   PictureValue(const char* v) : value_(std::string(v)) {}       // NOLINT
 
   const Variant& Get() const { return value_; }
+  // Holds the text `v`, in the room of the text it held (one value can serve many reads).
+  void AssignText(std::string_view v);
   bool IsText() const { return std::holds_alternative<std::string>(value_); }
   // As a number: REALs through their shortest decimal form, text read as a plain number;
   // nullopt for text that is no number or a REAL that Decimal cannot hold.

@@ -515,12 +515,16 @@ void View::Impl::FetchJoin(int index) {
   j.ready = generation;
   const FileDecl& jd = j.file->Decl();
   const auto& k = jd.keys[static_cast<std::size_t>(j.key)];
-  jd.clear(j.record);
   if (row && j.scan_join >= 0 && j.scan_join < row->JoinsCarried()) {
-    // Read with the row: no match leaves the buffer empty, as an outer join does.
-    if (const StoredRow* found = row->Joined(j.scan_join)) LoadRecord(jd, j.record, *found);
+    // Read with the row (every field loaded): no match leaves the buffer empty, as an outer join
+    // does.
+    if (const StoredRow* found = row->Joined(j.scan_join))
+      LoadRecord(jd, j.record, *found);
+    else
+      jd.clear(j.record);
     return;
   }
+  jd.clear(j.record);
   for (std::size_t i = 0; i < j.links.size(); ++i) {
     auto [from, field] = j.links[i];
     if (from == 0) {

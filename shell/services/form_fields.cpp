@@ -155,13 +155,37 @@ void WriteField(const rt::FieldDecl& field, void* record, const rt::Value& value
   field.load(static_cast<char*>(record) + field.offset, field, row, 0);
 }
 
+namespace {
+
+// A field's value as a picture formats it, written straight into the value it is given.
+class IntoPicture final : public rt::RowOut {
+ public:
+  IntoPicture(const rt::FieldDecl& field, core::PictureValue& out) : field_(field), out_(out) {}
+  void Int(int, std::int64_t v) override {
+    if (field_.type == rt::FieldType::kDecimal)
+      out_ = core::Decimal::FromStored(v, TypeOf(field_));
+    else
+      out_ = v;
+  }
+  void Real(int, double v) override { out_ = v; }
+  void Text(int, std::string_view v) override { out_.AssignText(v); }
+
+ private:
+  const rt::FieldDecl& field_;
+  core::PictureValue& out_;
+};
+
+}  // namespace
+
+void FieldValueInto(const rt::FieldDecl& field, const void* record, core::PictureValue& out) {
+  IntoPicture into(field, out);
+  field.store(static_cast<const char*>(record) + field.offset, field, into, 0);
+}
+
 core::PictureValue FieldValue(const rt::FieldDecl& field, const void* record) {
-  rt::Value v = ReadField(field, record);
-  if (auto* s = std::get_if<std::string>(&v)) return core::PictureValue(std::move(*s));
-  if (auto* d = std::get_if<double>(&v)) return core::PictureValue(*d);
-  std::int64_t i = std::get<std::int64_t>(v);
-  if (field.type == rt::FieldType::kDecimal) return core::Decimal::FromStored(i, TypeOf(field));
-  return core::PictureValue(i);
+  core::PictureValue v;
+  FieldValueInto(field, record, v);
+  return v;
 }
 
 std::string PlainField(const rt::FieldDecl& field, const void* record) {

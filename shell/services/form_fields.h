@@ -22,6 +22,8 @@ rt::Value ReadField(const rt::FieldDecl& field, const void* record);
 void WriteField(const rt::FieldDecl& field, void* record, const rt::Value& value);
 // The field as a picture formats it: a DECIMAL as its exact decimal.
 core::PictureValue FieldValue(const rt::FieldDecl& field, const void* record);
+// FieldValue into `out`, in the room of the text it held (a list reads one for every cell).
+void FieldValueInto(const rt::FieldDecl& field, const void* record, core::PictureValue& out);
 // The field in the runtime's plain form: digits for numbers, text without its trailing blanks.
 std::string PlainField(const rt::FieldDecl& field, const void* record);
 bool IsZero(const rt::FieldDecl& field, const void* record);

@@ -19,7 +19,8 @@ RecordBrowse::RecordBrowse(rt::Window& window, int list, rt::View& view,
       cells_(std::move(cells)),
       hidden_(std::move(hidden)),
       fill_(std::move(fill)),
-      columns_(window.Format(list).columns) {}
+      columns_(window.Format(list).columns),
+      values_(columns_.size()) {}
 
 BrowseRow RecordBrowse::MakeRow() const {
   BrowseRow row;
@@ -36,7 +37,8 @@ void RecordBrowse::FillRow(BrowseRow& row) const {
     cell.tip.clear();
     const BrowseCell* c = i < cells_.size() ? &cells_[i] : nullptr;
     if (c && c->field) {
-      cell.text = rt::FormatCell(columns_[i], FieldValue(*c->field, c->record));
+      FieldValueInto(*c->field, c->record, values_[i]);
+      cell.text = rt::FormatCell(columns_[i], values_[i]);
     } else {
       cell.text.clear();
     }

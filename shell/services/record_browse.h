@@ -106,6 +106,8 @@ class RecordBrowse {
   std::vector<BrowseCell> hidden_;
   std::function<void(BrowseRow&)> fill_;
   std::vector<rt::ListColumn> columns_;
+  // One value for each column's cells, read into again for every row.
+  mutable std::vector<core::PictureValue> values_;
   std::vector<BrowseRow> rows_;
   std::vector<BrowseRow> read_;
   int page_rows_ = 20;
