@@ -36,6 +36,13 @@ bool EventQueue::HasEventFor(int window) const {
   return HasEventForLocked(window);
 }
 
+bool EventQueue::NextIs(int window, int code, int control) const {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(events_.begin(), events_.end(),
+                         [&](const Event& e) { return IsFor(e, window); });
+  return it != events_.end() && it->code == code && it->control == control;
+}
+
 std::optional<Event> EventQueue::TryTake(int window) {
   std::lock_guard lock(mutex_);
   auto it = std::find_if(events_.begin(), events_.end(),

@@ -37,6 +37,8 @@ class EventQueue {
   void Discard(int window);
   // True while an event for `window` waits.
   bool HasEventFor(int window) const;
+  // True when the first event waiting for `window` has this code and control.
+  bool NextIs(int window, int code, int control) const;
 
   // For drivers and tests: waits until the owner thread is blocked in Take with nothing to take.
   bool WaitIdle(std::chrono::milliseconds timeout);

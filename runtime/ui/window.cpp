@@ -374,9 +374,12 @@ std::optional<Event> Window::Accept() {
   }
   EventQueue& queue = ThreadQueue();
   for (;;) {
-    Flush();
+    // Keys typed ahead on a list are taken one after the other before the list is shown again:
+    // each page in between would be replaced before it could be seen.
+    if (typed_ == 0 || !queue.NextIs(state_.id, ev::Typed, typed_)) Flush();
     std::optional<Event> e = queue.Take(state_.id);
     if (!e) continue;
+    typed_ = e->code == ev::Typed ? e->control : 0;
     taken_ = std::max(taken_, e->serial);
     if (e->code == ev::CloseDown && ProgramEnding()) end_seen_ = true;
     if (!ApplyValue(*e)) continue;

@@ -112,6 +112,7 @@ class Window {
   std::vector<bool> refused_;  // by control id - 1: shows a text its variable refused
   std::vector<bool> given_;    // by control id - 1: the user gave a value since the last flush
   std::vector<int> pressed_keys_;
+  int typed_ = 0;  // the control the event last taken typed a key on, 0 for other events
   int select_ = 0;
   std::uint64_t taken_ = 0;  // the highest input number taken (Event::serial)
   bool open_ = false;

@@ -147,5 +147,52 @@ TEST_F(WindowFlush, SendsWhatChangedSinceTheLastFlushAndNothingElse) {
   }
 }
 
+// The first row of a list in every update that carries the list.
+class ListLog : public Recorder {
+ public:
+  explicit ListLog(int list) : list_(list) {}
+  void UpdateWindow(const WindowUpdate& u) override {
+    for (const ControlState& c : u.controls)
+      if (c.id == list_ && !c.rows.empty()) pages.push_back(c.rows[0][0].text);
+  }
+  std::vector<std::string> pages;
+
+ private:
+  int list_;
+};
+
+// Keys typed ahead on a list: the pages in between are not sent, and any other event sends the
+// page before it is taken.
+TEST_F(WindowFlush, KeysTypedAheadOnAListShowOnlyTheirLastPage) {
+  const int kAceptar = 1, kLista = 2;  // control numbers, in the order they are added
+  struct Case {
+    const char* what;
+    std::vector<int> events;         // queued before the loop runs: keys on the list, presses
+    std::vector<std::string> pages;  // the list's first row in each update that carries it
+  };
+  const std::vector<Case> cases = {
+      {"three keys at once", {kLista, kLista, kLista}, {"3"}},
+      {"one key", {kLista}, {"1"}},
+      {"a press between the keys", {kLista, kLista, kAceptar, kLista}, {"2", "3"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto log = std::make_shared<ListLog>(kLista);
+    SetBackend(log);
+    Window w(WindowKind::Dialog, "Tecleo");
+    ASSERT_EQ(w.Add(ControlType::Button, "?Aceptar", "Aceptar"), kAceptar);
+    ASSERT_EQ(w.Add(ControlType::List, "?Lista"), kLista);
+    w.Open();
+    for (int control : k.events) w.Post(control == kLista ? ev::Typed : ev::Accepted, control);
+    w.Post(ev::CloseWindow);
+    int keys = 0;
+    while (auto e = w.Accept()) {
+      if (e->code == ev::Typed) w.Control(kLista).rows = {TextRow({std::to_string(++keys)})};
+      if (e->code == ev::CloseWindow) w.Close();
+    }
+    EXPECT_EQ(log->pages, k.pages);
+  }
+}
+
 }  // namespace
 }  // namespace merix::rt
