@@ -146,6 +146,7 @@ TEST_F(ExaminarQtTest, TheBrowseItsFindAndItsQueryWindows) {
   Capture(q, "consulta");
   Server().WindowWidget(q)->close();
   ASSERT_TRUE(WaitClosed(q));
+  ASSERT_TRUE(Until([&] { return Server().WindowWidget(w)->isEnabled(); }));
   Server().WindowWidget(w)->close();
   ASSERT_TRUE(WaitClosed(w));
   ASSERT_TRUE(Until([&] { return done_.load(); }));

@@ -177,6 +177,8 @@ TEST_F(ExportarQtTest, ThePrintGoesThroughThePreviewAndTheDialogAcrossTheSheet) 
 
   Pulsar(w, "?SALIR");
   ASSERT_TRUE(WaitClosed(w));
+  // The browse takes the close box once its thread has enabled it again after the export.
+  ASSERT_TRUE(Until([&] { return Server().WindowWidget(examinar)->isEnabled(); }));
   Server().WindowWidget(examinar)->close();
   ASSERT_TRUE(WaitClosed(examinar));
   ASSERT_TRUE(Until([&] { return done_.load(); }));
