@@ -22,8 +22,31 @@ namespace {
 
 using Textos = std::vector<std::string>;
 
+// A window with one list over the members, read in code order.
+struct ListaDeSocios {
+  rt::File<SocioRecord> f{SociosDecl()};
+  rt::View v{f};
+  rt::Window w{rt::WindowKind::MdiChild, "Socios"};
+  int list = w.Add(rt::ControlType::List, "?List");
+  std::vector<BrowseCell> cells;
+};
+
 class BrowseTest : public ExaminarTest {
  protected:
+  // Twelve members, codes 1 to 12 named "Socio 101" to "Socio 112" (every third inactive when
+  // `bajas`), shown in `s` through `format`, one cell per label; false when the view cannot be
+  // read.
+  bool Socios12(ListaDeSocios& s, bool bajas, const char* format,
+                std::initializer_list<const char*> labels) {
+    for (std::uint32_t c = 1; c <= 12; ++c)
+      AgregarSocio(c, ("Socio " + std::to_string(100 + c)).c_str(), 0, bajas && c % 3 == 0);
+    s.w.SetFormat(s.list, format);
+    const rt::FileDecl& d = SociosDecl();
+    for (const char* label : labels)
+      s.cells.push_back({&d.fields[static_cast<std::size_t>(d.FieldIndex(label))], &s.f.rec});
+    return s.f.Open() && s.v.SetOrder(0);
+  }
+
   // Eight provinces; the browse shows five a page.
   void Provincias8() {
     const char* nombres[] = {"Buenos Aires", "Catamarca",  "Chaco",      "Chubut",
@@ -327,23 +350,13 @@ TEST_F(BrowseTest, PagesLoadAsTheListScrolls) {
 // own, never those of the row read before into the same place; pages keep their order whole and
 // in part, both ways.
 TEST_F(BrowseTest, RowsReadOnCarryNothingOfTheRowsBefore) {
-  for (std::uint32_t c = 1; c <= 12; ++c)
-    AgregarSocio(c, ("Socio " + std::to_string(100 + c)).c_str(), 0, c % 3 == 0);
-  rt::File<SocioRecord> f(SociosDecl());
-  ASSERT_TRUE(f.Open());
-  rt::View v(f);
-  ASSERT_TRUE(v.SetOrder(0));
-  rt::Window w(rt::WindowKind::MdiChild, "Socios");
-  int list = w.Add(rt::ControlType::List, "?List");
-  w.SetFormat(list, "28R(2)~Código~C(0)@n6@|M80L(2)~Nombre~C(0)@s30@|M");
-  const rt::FileDecl& d = SociosDecl();
-  std::vector<BrowseCell> cells;
-  for (const char* label : {"SOC:Codigo", "SOC:Nombre"})
-    cells.push_back({&d.fields[static_cast<std::size_t>(d.FieldIndex(label))], &f.rec});
+  ListaDeSocios s;
+  ASSERT_TRUE(Socios12(s, true, "28R(2)~Código~C(0)@n6@|M80L(2)~Nombre~C(0)@s30@|M",
+                       {"SOC:Codigo", "SOC:Nombre"}));
   rt::CellColors baja;
   baja.fg = rt::Color{0xFF0000};
-  RecordBrowse browse(w, list, v, cells, {}, [&](BrowseRow& row) {
-    if (!f.rec.Inactivo) return;
+  RecordBrowse browse(s.w, s.list, s.v, s.cells, {}, [&](BrowseRow& row) {
+    if (!s.f.rec.Inactivo) return;
     row.cells[1].colors = baja;
     row.cells[1].icon = 2;
     row.cells[1].tip = "De baja";
@@ -376,27 +389,17 @@ TEST_F(BrowseTest, RowsReadOnCarryNothingOfTheRowsBefore) {
       EXPECT_EQ(r.cells[1].text, "Socio " + std::to_string(100 + codigo));
     }
     EXPECT_EQ(codigos, p.codigos) << p.evento;
-    EXPECT_EQ(w.Control(list).rows.size(), p.codigos.size());
+    EXPECT_EQ(s.w.Control(s.list).rows.size(), p.codigos.size());
   }
 }
 
 // A seek near the end shows the last page with the match highlighted; the rows it read from the
 // match on stay on the page and only the rows above it are read besides.
 TEST_F(BrowseTest, ASeekNearTheEndReadsEachRowOnce) {
-  for (std::uint32_t c = 1; c <= 12; ++c)
-    AgregarSocio(c, ("Socio " + std::to_string(100 + c)).c_str(), 0, false);
-  rt::File<SocioRecord> f(SociosDecl());
-  ASSERT_TRUE(f.Open());
-  rt::View v(f);
-  ASSERT_TRUE(v.SetOrder(0));
-  rt::Window w(rt::WindowKind::MdiChild, "Socios");
-  int list = w.Add(rt::ControlType::List, "?List");
-  w.SetFormat(list, "28R(2)~Código~C(0)@n6@|M");
-  const rt::FileDecl& d = SociosDecl();
-  std::vector<BrowseCell> cells{
-      {&d.fields[static_cast<std::size_t>(d.FieldIndex("SOC:Codigo"))], &f.rec}};
+  ListaDeSocios s;
+  ASSERT_TRUE(Socios12(s, false, "28R(2)~Código~C(0)@n6@|M", {"SOC:Codigo"}));
   int leidas = 0;
-  RecordBrowse browse(w, list, v, cells, {}, [&](BrowseRow&) { ++leidas; });
+  RecordBrowse browse(s.w, s.list, s.v, s.cells, {}, [&](BrowseRow&) { ++leidas; });
   browse.SetPageRows(5);
   struct Caso {
     std::int64_t desde;
