@@ -101,27 +101,22 @@ TEST_F(WhatsNewTest, ShowsTheRowsInTheirColoursOrSaysWhyItCannot) {
   EXPECT_EQ(lista.font.name, "Arial Monospaced 02");
   ui_.CloseBox(w);
   EXPECT_TRUE(ui_.WaitClosed(w));
-}
 
-// A data folder without a history of its own shows the one installed beside the program.
-TEST_F(WhatsNewTest, WithoutOneInTheDataFolderTheProgramsOwnIsShown) {
-  std::filesystem::remove(rt::DataFolder() / "Historial.txt");
+  // A data folder without a history of its own shows the one installed beside the program. That
+  // file is one for every test process, so this part runs here, after the part that needs none.
+  std::filesystem::remove(archivo);
   std::filesystem::path junto =
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Historial.txt";
   std::ofstream(junto, std::ios::binary) << "!Historial del programa\n* Corregido\n";
-  rt::RegisterProcedure("WhatsNew", [](const rt::ProcedureArgs&) {
-    WhatsNew();
-    return std::string();
-  });
   rt::StartProcedure("WhatsNew");
-  int w = ui_.WaitWindow("Historial de Modificaciones");
+  int programa = ui_.WaitWindow("Historial de Modificaciones");
   std::filesystem::remove(junto);
-  ASSERT_NE(w, 0);
-  rt::ControlState lista = ui_.Control(w, "?Lista");
+  ASSERT_NE(programa, 0);
+  lista = ui_.Control(programa, "?Lista");
   ASSERT_EQ(lista.rows.size(), 2u);
   EXPECT_EQ(lista.rows[0][0].text, "!Historial del programa");
-  ui_.CloseBox(w);
-  EXPECT_TRUE(ui_.WaitClosed(w));
+  ui_.CloseBox(programa);
+  EXPECT_TRUE(ui_.WaitClosed(programa));
 }
 
 }  // namespace
