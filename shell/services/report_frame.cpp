@@ -186,21 +186,61 @@ dic::ParametrosListado Parametros(const ReportDecl& decl) {
   return p;
 }
 
-// The run from the destination to the pages delivered; the run's result.
+// The run as the hook after the last page sees it once the PDF is in place: what the hook does
+// to the run goes to the run, except that a failure is kept here, to be shown and answered.
+class TrasEntrega final : public ReportRun {
+ public:
+  explicit TrasEntrega(ReportRun& run) : run_(run) {}
+  rep::ReportEngine& Engine() override { return run_.Engine(); }
+  dic::TableAccess& Primary() override { return run_.Primary(); }
+  dic::TableAccess& Joined(std::size_t i) override { return run_.Joined(i); }
+  dic::ParametrosListado& Parametros() override { return run_.Parametros(); }
+  void SetFirstPage(int first) override { run_.SetFirstPage(first); }
+  void Fail(std::string message) override {
+    if (fallido_) return;
+    fallido_ = true;
+    fallo_ = std::move(message);
+  }
+
+  // Runs the hook with the last page's number; 1, or 2 when it failed (its message shown).
+  int Ejecuta(const ReportDecl& decl) {
+    try {
+      decl.after_last_page(*this, run_.Engine().LastPageNumber());
+    } catch (const core::DecimalError& e) {
+      Fail(e.what());
+    }
+    if (!fallido_) return 1;
+    if (!fallo_.empty()) Avisa(fallo_);
+    return 2;
+  }
+
+ private:
+  ReportRun& run_;
+  bool fallido_ = false;
+  std::string fallo_;
+};
+
+// The run from the destination to the pages delivered; the run's result. The hook after the last
+// page (the VAT books keep their page number there) runs before the preview, from which the user
+// may print; for a PDF, only once the file is in place, so that a run whose PDF is not written,
+// or a process ended on the way, never leaves the hook's work ahead of the file on disk.
 int Ejecuta(const ReportDecl& decl, dic::ParametrosListado& p, const TextosListado& textos,
             Archivos& archivos, rt::View& view) {
   if (decl.prepare && !Previo(decl.prepare)) return 2;
   VentanaParametrosListado(p);
-  if (p.DestinoListado == "P" || p.DestinoListado == "M")
-    p.TituloListado = NombrePDF(p.TituloListado);
+  const bool pdf = p.DestinoListado == "P" || p.DestinoListado == "M";
+  if (pdf) p.TituloListado = NombrePDF(p.TituloListado);
+  ReportDecl propia = decl;
+  if (pdf) propia.after_last_page = nullptr;
   archivos.Envia("QUICKSCAN=on");
-  Listado run(decl, p, archivos.Primario(), archivos.Unidos(), view, textos);
+  Listado run(propia, p, archivos.Primario(), archivos.Unidos(), view, textos);
   run.Run();
   archivos.Envia("QUICKSCAN=off");
   int resultado = run.Resultado();
   if (resultado == 1) resultado = run.Concluye();
   if (resultado == 1) resultado = Entrega(decl, p, run.Paginas());
   if (!run.Fallo().empty()) Avisa(run.Fallo());
+  if (resultado == 1 && pdf && decl.after_last_page) resultado = TrasEntrega(run).Ejecuta(decl);
   return resultado;
 }
 

@@ -41,6 +41,8 @@ struct ReportDecl {
   // core::DecimalError thrown in any hook (or in the layout's fields and sums) ends the run the
   // same way, its text shown. `before_finish` prints on the last pages, after the last record
   // and before the closing band; it is not called when the records printed no line.
+  // `after_last_page` is called before the preview opens, but for a PDF (and its mail) only once
+  // the file is in place: a run whose PDF could not be written never calls it.
   std::function<void()> prepare;                         // before the parameters window
   std::function<void()> bind_names;                      // names the filter may use
   std::function<void(ReportRun&)> each_record;           // default: detail band 0

@@ -88,9 +88,9 @@ class LibroIVATest : public testing::CarpetaTemporal {
     CarpetaTemporal::TearDown();
   }
 
-  // Starts `libro` in mode "P" and waits for its run window.
-  int Abrir(const char* libro) {
-    dic::ModoListado.Set("P");
+  // Starts `libro` in output mode `modo` and waits for its run window.
+  int Abrir(const char* libro, const char* modo = "P") {
+    dic::ModoListado.Set(modo);
     respuesta_ = -1;
     rt::StartProcedure(libro);
     int w = ui_.WaitWindow("Generating Report");
@@ -99,8 +99,9 @@ class LibroIVATest : public testing::CarpetaTemporal {
     return w;
   }
   // Types the period (and the first page when given), presses "Comenzar", waits for the end.
-  int Correr(const char* libro, int mes, int ano, int primera = 0, bool definitivo = false) {
-    int w = Abrir(libro);
+  int Correr(const char* libro, int mes, int ano, int primera = 0, bool definitivo = false,
+             const char* modo = "P") {
+    int w = Abrir(libro, modo);
     if (w == 0) return -1;
     ui_.Type(w, "?MES", std::to_string(mes));
     ui_.Type(w, "?ANO", std::to_string(ano));
@@ -174,6 +175,14 @@ class LibroIVATest : public testing::CarpetaTemporal {
     for (std::size_t i = w.size() > n ? w.size() - n : 0; i < w.size(); ++i)
       r += (r.empty() ? "" : " ") + w[i];
     return r;
+  }
+  // The highest page number the PDF prints ("Pag.: 37"); 0 without a PDF.
+  int UltimaPagina(const char* titulo) const {
+    int ultima = 0;
+    for (const std::string& l : Lineas(titulo))
+      for (std::size_t at = 0; (at = l.find("Pag.: ", at)) != std::string::npos; at += 6)
+        ultima = std::max(ultima, std::atoi(l.c_str() + at + 6));
+    return ultima;
   }
   std::vector<std::string> Mensajes() {
     std::lock_guard lock(mutex_);

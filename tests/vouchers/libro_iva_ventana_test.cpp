@@ -1,7 +1,7 @@
 // The VAT books' run window driven headless: the values taken at the first "Comenzar",
 // "Definitivo" read when the run ends, pause and resume, the page number kept in the system INI
-// (and offered again, plus one, by the next run), and runs that fail leaving neither a PDF nor a
-// changed page number.
+// (and offered again, plus one, by the next run) only once the PDF is in place, and runs that
+// fail leaving neither a PDF nor a changed page number.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -28,6 +28,22 @@ class LibroIVAVentanaTest : public LibroIVATest {
     c.COD_IVA = 1;
     c.COD_POSTAL = 3500;
     testing::AddRecord(dic::ClientesDecl(), c);
+    dic::ProveedoresRecord p;
+    p.Cod_Proveedor = 1;
+    p.Nombre_Proveedor = "Agro Sur";
+    p.COD_IVA = 1;
+    testing::AddRecord(dic::ProveedoresDecl(), p);
+    dic::ComprasRecord x;
+    x.Cod_Compra = 1;
+    x.Cod_Proveedor = 1;
+    x.Fecha = x.Fecha_Contabilizacion = core::Date(3, 10, 2025);
+    x.TipoComprobante = "FC";
+    x.LetraComprobante = "A";
+    x.NroComprobante = 100000001.0;
+    x.MontoGravado21 = D("100.00");
+    x.MontoIVA = D("21.00");
+    x.Monto = D("121.00");
+    testing::AddRecord(dic::ComprasDecl(), x);
   }
   // `n` invoices of 121.00 in March 2025 (numbered from 1) and one in April.
   static void Ventas(int n) {
@@ -151,6 +167,36 @@ TEST_F(LibroIVAVentanaTest, AReadErrorDeliversNothingAndKeepsThePageNumber) {
     avisado =
         avisado || (m.find("Record Retrieval Error") == 0 && m.find("Ventas") != std::string::npos);
   EXPECT_TRUE(avisado) << ::testing::PrintToString(Mensajes());
+}
+
+TEST_F(LibroIVAVentanaTest, ThePageNumberIsKeptOnlyWhenThePdfIsInPlace) {
+  Ventas(3);
+  struct Caso {
+    const char* libro;
+    const char* clave;
+    const char* titulo;
+    const char* modo;
+    bool carpeta;  // whether the data folder has its "PDF" folder
+    int respuesta;
+    const char* pagina;
+  };
+  const Caso casos[] = {
+      {"LibroIVAVentas", "Ventas", "Libro de IVA Ventas", "P", false, 2, "30"},
+      {"LibroIVAVentas", "Ventas", "Libro de IVA Ventas", "M", false, 2, "30"},
+      {"LibroIVACompras", "Compras", "Libro de IVA Compras", "P", false, 2, "30"},
+      {"LibroIVACompras", "Compras", "Libro de IVA Compras", "M", false, 2, "30"},
+      {"LibroIVAVentas", "Ventas", "Libro de IVA Ventas", "M", true, 1, "31"},
+      {"LibroIVACompras", "Compras", "Libro de IVA Compras", "P", true, 1, "31"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.libro) + " " + c.modo + (c.carpeta ? " con" : " sin") + " PDF");
+    std::filesystem::remove_all(Datos() / "PDF");
+    if (c.carpeta) std::filesystem::create_directories(Datos() / "PDF");
+    rt::IniFile(dic::ArchivoINISistema.Get()).Update("LibrosIva", c.clave, "30");
+    EXPECT_EQ(Correr(c.libro, 3, 2025, 31, true, c.modo), c.respuesta);
+    EXPECT_EQ(std::filesystem::exists(Pdf(c.titulo)), c.carpeta);
+    EXPECT_EQ(Pagina(c.clave), c.pagina);
+  }
 }
 
 }  // namespace
