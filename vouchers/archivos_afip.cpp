@@ -131,16 +131,42 @@ std::string Nombrar(std::string_view tipo, std::string_view letra, double numero
          core::FormatPicture(n.punto_venta, "@n04") + "-" + core::FormatPicture(n.numero, "@n08");
 }
 
+// Whether a text field as written holds a byte that would break its line or the file: a line
+// end, a NUL or another control character.
+bool ConCaracterDeControl(std::string_view campo) {
+  return std::any_of(campo.begin(), campo.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7F;
+  });
+}
+
+std::string NoSePuedeEscribir(const std::string& comprobante, const std::string& campo) {
+  return comprobante + ": " + campo +
+         " contiene un salto de línea u otro carácter de control y la línea del comprobante "
+         "quedaría partida. Corríjalo y vuelva a generar los archivos.";
+}
+
 // ---- the rate records and the sum of the parts ----------------------------------------------
 
 struct Alicuota {
   Decimal neto;
   int codigo = 3;
   Decimal iva;
+  Decimal tasa;
 };
 
-Alicuota ConIVA(const Decimal& neto, const Decimal& alicuota, int codigo) {
-  return {neto, codigo, (alicuota / 100 * neto).Rounded(2)};
+// Adds `neto` at `alicuota` to the voucher's record of that code, or a record of its own: a
+// voucher has one record per rate code, its VAT the rate times the net of all its amounts.
+void AgregarAlicuota(std::vector<Alicuota>& alicuotas, const Decimal& neto, const Decimal& alicuota,
+                     int codigo) {
+  auto it = std::find_if(alicuotas.begin(), alicuotas.end(),
+                         [codigo](const Alicuota& a) { return a.codigo == codigo; });
+  if (it == alicuotas.end()) {
+    alicuotas.push_back(Alicuota{.codigo = codigo, .tasa = alicuota});
+    it = std::prev(alicuotas.end());
+  }
+  it->neto += neto;
+  it->iva = (it->tasa / 100 * it->neto).Rounded(2);
 }
 
 Decimal SumaAlicuotas(const std::vector<Alicuota>& alicuotas) {
@@ -218,10 +244,10 @@ LineasComprobante ArmarVenta(const dic::VentasRecord& v, const dic::ClientesReco
                   " % no tiene código en el diseño de importación.";
       return r;
     }
-    alicuotas.push_back(ConIVA(neto, alicuota, *c));
+    AgregarAlicuota(alicuotas, neto, alicuota, *c);
   }
   const Decimal exento = v.MontoSubtotalExento.Value();
-  if (!exento.IsZero() || alicuotas.empty()) alicuotas.push_back({});
+  if (!exento.IsZero() || alicuotas.empty()) AgregarAlicuota(alicuotas, {}, {}, 3);
 
   const Decimal no_inscripto = v.MontoIVANoInscripto.Value();
   const Decimal nacionales = v.RetencionesImpuestosNacionales.Value() + v.RetencionesIVA.Value() +
@@ -250,10 +276,16 @@ LineasComprobante ArmarVenta(const dic::VentasRecord& v, const dic::ClientesReco
     comprador = cliente->Nombre_Cliente.Text();
   }
   if (cliente && tipo == "CZ" && cliente->IDTIPODOC == 0) r.corrige_documento = true;
+  const std::string campo_comprador = Texto(comprador, 30);
+  if (ConCaracterDeControl(campo_comprador)) {
+    r.error = NoSePuedeEscribir(
+        nombre(), "el nombre del cliente " + std::to_string(cliente ? cliente->Cod_Cliente : 0));
+    return r;
+  }
 
   std::string& l = r.comprobante;
   l = FechaAfip(v.Fecha) + r.identidad + numero + Cifras(doc, 2) + Cifras(cuit, 20) +
-      Texto(comprador, 30) + Importe(total) + Importe(exento + diferencia) + Importe(no_inscripto) +
+      campo_comprador + Importe(total) + Importe(exento + diferencia) + Importe(no_inscripto) +
       CeroImporte() + Retencion(nacionales) + Retencion(brutos) + Retencion(municipales) +
       CeroImporte() + "PES" + "0001000000" + Cifras(static_cast<int>(alicuotas.size()), 1) +
       (exento.IsZero() ? "0" : "N") + CeroImporte() + "00000000";
@@ -288,6 +320,13 @@ LineasComprobante ArmarCompra(const dic::ComprasRecord& c,
   }
   const std::string documento = Cifras(doc, 2) + Cifras(cuit, 20);
   r.identidad = clave + documento;
+  const std::string campo_vendedor = Texto(vendedor, 30);
+  if (ConCaracterDeControl(campo_vendedor)) {
+    r.error =
+        NoSePuedeEscribir(nombre(), "el nombre del proveedor " +
+                                        std::to_string(proveedor ? proveedor->Cod_Proveedor : 0));
+    return r;
+  }
 
   const bool sin_iva = letra == "B" || letra == "C";
   const Decimal exentos = c.MontoExentos.Value(), no_gravado = c.MontoNoGravado.Value();
@@ -301,8 +340,9 @@ LineasComprobante ArmarCompra(const dic::ComprasRecord& c,
   if (!sin_iva) {
     for (const auto& [neto, tasa] : gravados)
       if (!neto.IsZero())
-        alicuotas.push_back(ConIVA(neto, Decimal::FromUnits(tasa.first, 2), tasa.second));
-    if (alicuotas.empty() && (!exentos.IsZero() || !no_gravado.IsZero())) alicuotas.push_back({});
+        AgregarAlicuota(alicuotas, neto, Decimal::FromUnits(tasa.first, 2), tasa.second);
+    if (alicuotas.empty() && (!exentos.IsZero() || !no_gravado.IsZero()))
+      AgregarAlicuota(alicuotas, {}, {}, 3);
   }
 
   const Decimal exentos_campo = sin_iva ? Decimal() : exentos + c.MontoMonotributistas.Value();
@@ -335,19 +375,21 @@ LineasComprobante ArmarCompra(const dic::ComprasRecord& c,
     }
   }
 
+  // A voucher of letter B or C does not state its VAT apart: the buyer computes none of it.
   const Decimal iva = c.MontoIVA.Value();
+  const Decimal computable = sin_iva ? Decimal() : iva;
   const char* operacion = !iva.IsZero()          ? "0"
                           : !exentos.IsZero()    ? "E"
                           : !no_gravado.IsZero() ? "N"
                                                  : "0";
   std::string& l = r.comprobante;
   l = FechaAfip(c.Fecha_Contabilizacion) + clave + std::string(16, ' ') + documento +
-      Texto(vendedor, 30) + Importe(total) + Importe(no_gravado + diferencia) +
-      Importe(exentos_campo) + Importe(c.MontoPercepIVA.Value()) +
-      Importe(c.MontoPercepGanan.Value()) + Importe(c.MontoPercIngBrut.Value()) + CeroImporte() +
-      Importe(c.MontoIInternos.Value()) + "PES" + "0001000000" +
-      Cifras(static_cast<int>(alicuotas.size()), 1) + operacion + Importe(iva) + CeroImporte() +
-      std::string(11, '0') + std::string(30, ' ') + CeroImporte();
+      campo_vendedor + Importe(total) + Importe(no_gravado + diferencia) + Importe(exentos_campo) +
+      Importe(c.MontoPercepIVA.Value()) + Importe(c.MontoPercepGanan.Value()) +
+      Importe(c.MontoPercIngBrut.Value()) + CeroImporte() + Importe(c.MontoIInternos.Value()) +
+      "PES" + "0001000000" + Cifras(static_cast<int>(alicuotas.size()), 1) + operacion +
+      Importe(computable) + CeroImporte() + std::string(11, '0') + std::string(30, ' ') +
+      CeroImporte();
   for (const Alicuota& a : alicuotas)
     r.alicuotas.push_back(clave + documento + Importe(a.neto) + Cifras(a.codigo, 4) +
                           Importe(a.iva));
@@ -384,6 +426,10 @@ void Agregar(ContenidoAfip& out, Lado& lado, const LineasComprobante& l, std::ui
   if (l.corrige_documento &&
       std::find(lado.corregir.begin(), lado.corregir.end(), codigo) == lado.corregir.end())
     lado.corregir.push_back(codigo);
+}
+
+core::Outcome NoEscrito(const LineasComprobante& l) {
+  return core::Outcome::Fail(l.error + "|No se escribió ningún archivo.");
 }
 
 core::Outcome ErrorDeLectura(const char* archivo) {
@@ -455,8 +501,9 @@ core::Outcome LeerCompras(int mes, int ano, ContenidoAfip& out) {
     const dic::ComprasRecord& c = cmp.t().Buffer<dic::ComprasRecord>();  // only its file moves it
     if (!EnPeriodo(c.Fecha_Contabilizacion, mes, ano)) return core::Outcome::Ok();
     if (c.Cod_Proveedor == 0) continue;
-    const auto* p = proveedor(c.Cod_Proveedor);
-    Agregar(out, lado, ArmarCompra(c, p), c.Cod_Proveedor, [&] {
+    const LineasComprobante l = ArmarCompra(c, proveedor(c.Cod_Proveedor));
+    if (!l.error.empty()) return NoEscrito(l);
+    Agregar(out, lado, l, c.Cod_Proveedor, [&] {
       return "Compra " +
              Nombrar(c.TipoComprobante.Text(), c.LetraComprobante.Text(), c.NroComprobante);
     });
@@ -478,8 +525,9 @@ core::Outcome LeerVentas(int mes, int ano, ContenidoAfip& out) {
     const dic::VentasRecord& v = ven.t().Buffer<dic::VentasRecord>();  // only its file moves it
     if (!EnPeriodo(v.Fecha, mes, ano)) return core::Outcome::Ok();
     if (v.Presupuesto == 1 || v.ComprobanteCerrado == 0 || v.Cod_Cliente == 0) continue;
-    const auto* c = cliente(v.Cod_Cliente);
-    Agregar(out, lado, ArmarVenta(v, c), v.Cod_Cliente, [&] {
+    const LineasComprobante l = ArmarVenta(v, cliente(v.Cod_Cliente));
+    if (!l.error.empty()) return NoEscrito(l);
+    Agregar(out, lado, l, v.Cod_Cliente, [&] {
       return "Venta " +
              Nombrar(v.TipoComprobante.Text(), v.LetraComprobante.Text(), v.NroComprobante);
     });

@@ -57,6 +57,10 @@ struct LineasComprobante {
   std::vector<std::string> alicuotas;
   std::string identidad;  // type code, point of sale and number (with the seller for purchases)
   std::string omitido;    // non-empty: the voucher is left out, and this names it and says why
+  // Non-empty: a text of the voucher's line holds a line end, a NUL or another control
+  // character, so the line cannot be written whole; this names the voucher and the field, and
+  // the month's files are not written.
+  std::string error;
   bool corrige_documento = false;  // its customer's or supplier's document code was 0
 };
 
@@ -75,8 +79,9 @@ struct ContenidoAfip {
 };
 
 // Reads the purchases (by accounting date) and the sales (by date) of the month on the calling
-// thread and builds the four contents. A read that fails before the month's end is reported and
-// nothing is built.
+// thread and builds the four contents. A read that fails before the month's end, or a voucher
+// whose line cannot be written whole (LineasComprobante::error), is reported and nothing is
+// built.
 core::Outcome LeerPeriodo(int mes, int ano, ContenidoAfip& out);
 
 // One file of the run: its name and full path, and the reason it was not written ("" written).

@@ -39,6 +39,9 @@ constexpr const char* kDetalles[] = {
     "Detalle -> Ventas -> Importación de Alícuotas -> ",
 };
 
+// The years the file names can carry in four digits.
+constexpr int kPrimerAno = 1000, kUltimoAno = 9999;
+
 std::string Dos(int n) {
   return core::FormatPicture(n, "@n02");
 }
@@ -127,8 +130,9 @@ class VentanaExportacionAfip : public services::CommonWindow {
   // The export of the period on the screen; false when the period is refused (the window stays).
   bool Generar() {
     const int mes = mes_, ano = ano_;
-    if (ano > 9999) {
-      rt::Message("El año " + std::to_string(ano) + " no es válido: tiene más de cuatro cifras.",
+    if (ano < kPrimerAno || ano > kUltimoAno) {
+      rt::Message("El año " + std::to_string(ano) + " no es válido: debe estar entre " +
+                      std::to_string(kPrimerAno) + " y " + std::to_string(kUltimoAno) + ".",
                   kTituloExportacionAfip, rt::kIconExclamation);
       return false;
     }
@@ -146,7 +150,7 @@ class VentanaExportacionAfip : public services::CommonWindow {
     std::vector<ArchivoAfip> archivos;
     if (core::Outcome o = LeerPeriodo(mes, ano, contenido); !o) {
       rt::Message(o.error, kTituloExportacionAfip, rt::kIconHand);
-      notas.push_back("No se escribió ningún archivo: no se pudieron leer los comprobantes.");
+      notas.push_back("No se escribió ningún archivo; los anteriores quedan como estaban.");
     } else {
       archivos = EscribirArchivosAfip(contenido, empresa, mes, ano);
     }

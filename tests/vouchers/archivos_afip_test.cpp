@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "dictionary/globales.h"
@@ -121,13 +122,14 @@ Leido Leer(const Diseno& d, const std::string& cpte, const std::string& alic) {
   struct Grupo {
     int cantidad = 0, alicuotas = 0;
     std::int64_t totales = 0, partes = 0;
-    bool con_comprobante = false;
+    int comprobantes = 0;
+    std::multiset<std::string> codigos;
   };
   std::map<std::string, Grupo> grupos;
   for (const std::string& c : r.comprobantes) {
     const std::string clave = Tomar(c, d.clave);
     Grupo& g = grupos[clave];
-    g.con_comprobante = true;
+    ++g.comprobantes;
     g.cantidad += Tomar(c, d.cantidad)[0] - '0';
     for (const Campo& p : d.partes) {
       auto m = Monto(Tomar(c, p));
@@ -143,6 +145,7 @@ Leido Leer(const Diseno& d, const std::string& cpte, const std::string& alic) {
     Grupo& g = grupos[clave];
     ++g.alicuotas;
     auto neto = Monto(Tomar(a, d.neto)), iva = Monto(Tomar(a, d.iva));
+    g.codigos.insert(Tomar(a, d.codigo));
     auto tasa = kTasaDeCodigo.find(Tomar(a, d.codigo));
     if (!neto || !iva || tasa == kTasaDeCodigo.end()) {
       r.errores.push_back(clave + ": alícuota ilegible");
@@ -156,7 +159,12 @@ Leido Leer(const Diseno& d, const std::string& cpte, const std::string& alic) {
     g.partes += *neto + *iva;
   }
   for (const auto& [clave, g] : grupos) {
-    if (!g.con_comprobante) r.errores.push_back(clave + ": alícuota sin comprobante");
+    if (g.comprobantes == 0) r.errores.push_back(clave + ": alícuota sin comprobante");
+    // A voucher has one record per rate code.
+    for (const std::string& codigo : g.codigos)
+      if (g.comprobantes == 1 && g.codigos.count(codigo) > 1)
+        r.errores.push_back(clave + ": " + std::to_string(g.codigos.count(codigo)) +
+                            " alícuotas de código " + codigo);
     if (g.cantidad != g.alicuotas)
       r.errores.push_back(clave + ": cantidad " + std::to_string(g.cantidad) + ", alícuotas " +
                           std::to_string(g.alicuotas));
@@ -296,6 +304,28 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
        1,
        {"000000000100000|0005|000000000021000", "000000000020000|0004|000000000002100"},
        '2',
+       '0',
+       "000000000000000",
+       false},
+      {"0 % and exempt: one record of code 3",
+       [](auto& v) {
+         v.MontoGravado_1 = D("5.48"), v.Alicuota_Gravado_1 = D("0");
+         v.MontoExentos = D("20");
+       },
+       1,
+       {"000000000000548|0003|000000000000000"},
+       '1',
+       'N',
+       "000000000002000",
+       false},
+      {"two subtotals at 21 %: one record",
+       [](auto& v) {
+         v.MontoGravado_1 = D("100.05"), v.Alicuota_Gravado_1 = D("21");
+         v.MontoGravado_4 = D("100.05"), v.Alicuota_Gravado_4 = D("21");
+       },
+       1,
+       {"000000000020010|0005|000000000004202"},
+       '1',
        '0',
        "000000000000000",
        false},
@@ -577,6 +607,9 @@ TEST_F(MesAfipTest, TheMonthsFilesPassTheImportsChecks) {
   venta("FC", "A", 1, 8, [](auto& v) { v.Cod_Cliente = 0; });
   venta("FC", "A", 1, 9, [](auto& v) { v.Fecha = core::Date(4, 1, 2024); });
   venta("RC", "A", 1, 10, [](auto& v) { v.Cod_Cliente = 8; });  // no type code: left out
+  venta("FC", "A", 1, 11, [](auto& v) {  // 0 % and exempt: one record of code 3
+    v.MontoGravado_1 = D("5.48"), v.Alicuota_Gravado_1 = D("0"), v.MontoExentos = D("20");
+  });
   testing::AddRecords(dic::VentasDecl(), ventas);
 
   std::vector<dic::ComprasRecord> compras;
@@ -625,8 +658,14 @@ TEST_F(MesAfipTest, TheMonthsFilesPassTheImportsChecks) {
   Leido compras_leidas = Leer(kCompras, Lee(archivos[0].ruta), Lee(archivos[1].ruta));
   EXPECT_TRUE(ventas_leidas.errores.empty()) << ::testing::PrintToString(ventas_leidas.errores);
   EXPECT_TRUE(compras_leidas.errores.empty()) << ::testing::PrintToString(compras_leidas.errores);
-  ASSERT_EQ(ventas_leidas.comprobantes.size(), 6u);
-  EXPECT_EQ(compras_leidas.comprobantes.size(), 4u);  // purchase 5 left out, 6 in February
+  ASSERT_EQ(ventas_leidas.comprobantes.size(), 7u);
+  ASSERT_EQ(compras_leidas.comprobantes.size(), 4u);  // purchase 5 left out, 6 in February
+  // The computable VAT (240-254): none for letters B and C, whatever VAT the voucher carries.
+  for (const std::string& c : compras_leidas.comprobantes) {
+    const std::string tipo = Tomar(c, {9, 3});
+    SCOPED_TRACE(Tomar(c, {9, 28}));
+    EXPECT_EQ(Tomar(c, {240, 15}) == std::string(15, '0'), tipo == "006" || tipo == "011");
+  }
   // Non-registered VAT at 139-153; the fourth subtotal's record; the cent at 124-138.
   EXPECT_EQ(ventas_leidas.comprobantes[0].substr(138, 15), "000000000010500");
   EXPECT_EQ(ventas_leidas.comprobantes[1][241], '2');
