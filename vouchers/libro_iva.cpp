@@ -155,8 +155,4 @@ std::string TasaImpresa(const core::Decimal& tasa) {
   return std::string(core::TrimBlanks(core::FormatPicture(tasa, "@n6`2"))) + " %";
 }
 
-std::string PrimerosCaracteres(std::string_view texto, std::size_t n) {
-  return std::string(core::ClipBlanks(core::Sub(texto, 1, static_cast<long>(n))));
-}
-
 }  // namespace merix::vouchers

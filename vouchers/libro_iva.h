@@ -19,6 +19,7 @@
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_ventas_compras.h"
 #include "runtime/core/decimal.h"
+#include "runtime/core/text.h"
 #include "shell/services/report_frame.h"
 
 namespace merix::vouchers {
@@ -115,7 +116,7 @@ LineaVentas ColocaVenta(const dictionary::VentasRecord& v, const dictionary::Cat
 ImportesCompras ColocaCompra(const dictionary::ComprasRecord& c);
 
 // The one list behind the three summaries: entries by kind ('C' voucher type, 'I' VAT category,
-// 'P' province) and name (cut to `ancho` characters), in the order their names first occurred.
+// 'P' province) and whole name (trailing blanks aside), in the order their names first occurred.
 template <std::size_t N>
 class ResumenLibro {
  public:
@@ -124,13 +125,11 @@ class ResumenLibro {
     std::string nombre;
     Importes<N> importes;
   };
-  explicit ResumenLibro(std::size_t ancho) : ancho_(ancho) {}
   void Suma(char clase, std::string_view nombre, const Importes<N>& importes);
   std::vector<const Entrada*> DeClase(char clase) const;
   std::size_t Size() const { return entradas_.size(); }
 
  private:
-  std::size_t ancho_;
   std::vector<Entrada> entradas_;
 };
 
@@ -151,11 +150,9 @@ std::string TasaImpresa(const core::Decimal& tasa);
 
 // ---- details only past this point ------------------------------------------------------------
 
-std::string PrimerosCaracteres(std::string_view texto, std::size_t n);
-
 template <std::size_t N>
 void ResumenLibro<N>::Suma(char clase, std::string_view nombre, const Importes<N>& importes) {
-  std::string clave = PrimerosCaracteres(nombre, ancho_);
+  std::string clave(core::ClipBlanks(nombre));
   for (Entrada& e : entradas_) {
     if (e.clase == clase && e.nombre == clave) {
       e.importes += importes;

@@ -27,7 +27,10 @@ namespace rep = rt::report;
 
 namespace {
 
-constexpr int kAnchoImporte = 560;
+// Where each text of a line begins, in the layout's units, with room for the widest value of
+// its field at the detail font and a gap; the category runs up to the first amount.
+constexpr int kXComprobante = 400, kXNombre = 1240, kXCuit = 3060, kXCategoria = 3680;
+constexpr int kEspacio = 40;
 
 // The files the printing pass reads, open from the preparation to the end of that pass.
 struct Lectores {
@@ -44,33 +47,49 @@ struct EstadoCompras {
   ImportesCompras linea, totales, sumas;
   std::string titulo_resumen;
   const ResumenLibro<kColumnasCompras>::Entrada* entrada = nullptr;
-  ResumenLibro<kColumnasCompras> resumen{40};
+  ResumenLibro<kColumnasCompras> resumen;
 };
 
 // ---- layout ----------------------------------------------------------------------------------
 
+// An amount's column: wide enough for "-99.999,99" and each line of its captions, with a gap.
 struct Columna {
-  std::vector<const char*> palabras;  // over the line's column
-  const char* resumen;                // over the summaries' column
+  std::vector<const char*> palabras;  // over the line's column, one line each
+  std::vector<const char*> resumen;   // over the summaries' column, one line each
+  int ancho = 460;
 };
 const Columna kColumnas[kColumnasCompras] = {
-    {{"Neto", "Gravado", "21 % "}, "Neto 21 %"},
-    {{"Neto", "Gravado", "10,50 %"}, "Neto 10,5 %"},
-    {{"Neto", "Gravado", "27 % "}, "Neto 27 %"},
-    {{"Neto", "Gravado", "5 % "}, "Neto 5 %"},
-    {{"Neto", "Gravado", "2,5 % "}, "Neto 2,5 %"},
-    {{"I.V.A.", "Crédito", "Fiscal"}, "IVA Cred. Fisc."},
-    {{"Compras", "No", "Gravadas", "y Exentas"}, "IVA Exentos"},
-    {{"Compras", "a", "Monotrib."}, "Monotributistas"},
-    {{"Percep.", "de", "I.V.A."}, "Perc. IVA"},
-    {{"Percep.", "de", "I. Brutos"}, "Per.I.Brutos"},
-    {{"Percep.", "de", "Ganancias"}, "Ret. Ganancias"},
-    {{"Impuestos", "Internos"}, "I. Internos"},
-    {{"Total"}, "Total"},
+    {{"Neto", "Gravado", "21 %"}, {"Neto", "21 %"}},
+    {{"Neto", "Gravado", "10,50 %"}, {"Neto", "10,5 %"}},
+    {{"Neto", "Gravado", "27 %"}, {"Neto", "27 %"}},
+    {{"Neto", "Gravado", "5 %"}, {"Neto", "5 %"}},
+    {{"Neto", "Gravado", "2,5 %"}, {"Neto", "2,5 %"}},
+    {{"I.V.A.", "Crédito", "Fiscal"}, {"IVA", "Cred. Fisc."}},
+    {{"Compras", "No", "Gravadas", "y Exentas"}, {"IVA", "Exentos"}},
+    {{"Compras", "a", "Monotrib."}, {"Monotributistas"}, 620},
+    {{"Percep.", "de", "I.V.A."}, {"Perc.", "IVA"}},
+    {{"Percep.", "de", "I. Brutos"}, {"Per.", "I.Brutos"}},
+    {{"Percep.", "de", "Ganancias"}, {"Ret.", "Ganancias"}},
+    {{"Impuestos", "Internos"}, {"I.", "Internos"}},
+    {{"Total"}, {"Total"}},
 };
 
 int XImporte(int ancho, std::size_t i) {
-  return ancho - static_cast<int>(kColumnasCompras - i) * kAnchoImporte;
+  for (std::size_t j = i; j < kColumnasCompras; ++j) ancho -= kColumnas[j].ancho;
+  return ancho;
+}
+
+// Captions stacked from `y` over each amount's column.
+void Rotulos(std::vector<rep::Control>& c, int ancho, int y,
+             std::vector<const char*> Columna::*lineas) {
+  for (std::size_t i = 0; i < kColumnasCompras; ++i) {
+    int yy = y;
+    for (const char* w : kColumnas[i].*lineas) {
+      c.push_back(
+          libro::Rotulo({XImporte(ancho, i), yy, kColumnas[i].ancho, 100}, w, rep::Align::kRight));
+      yy += 100;
+    }
+  }
 }
 
 // The amounts of `v()` at `y`; with `total_cero`, the total shows zero as 0,00.
@@ -79,7 +98,7 @@ void Importes(std::vector<rep::Control>& c, int ancho, int y, bool total_cero,
   for (std::size_t i = 0; i < kColumnasCompras; ++i) {
     const bool cero = total_cero && i == kTotalCompras;
     c.push_back(libro::Texto(
-        {XImporte(ancho, i), y, kAnchoImporte, libro::kAltoLinea},
+        {XImporte(ancho, i), y, kColumnas[i].ancho, libro::kAltoLinea},
         [v, i, cero] { return cero ? ImporteComprasTotal(v()[i]) : ImporteCompras(v()[i]); },
         rep::Align::kRight));
   }
@@ -90,19 +109,12 @@ rep::Layout Diseno(EstadoCompras& e) {
   const int ancho = l.area.width;
   std::vector<rep::Control> h =
       libro::Membrete(e.periodo, "Libro de IVA Compras", "C.U.I.T.:", ancho);
-  for (std::size_t i = 0; i < kColumnasCompras; ++i) {
-    int y = 560;
-    for (const char* w : kColumnas[i].palabras) {
-      h.push_back(
-          libro::Rotulo({XImporte(ancho, i), y, kAnchoImporte, 100}, w, rep::Align::kRight));
-      y += 100;
-    }
-  }
+  Rotulos(h, ancho, 560, &Columna::palabras);
   for (auto [x, t] : {std::pair{0, "Fecha:"},
-                      {450, "Comprobante"},
-                      {1350, "Razón Social"},
-                      {2450, "C.U.I.T."},
-                      {3050, "Cond. I.V.A."}})
+                      {kXComprobante, "Comprobante"},
+                      {kXNombre, "Razón Social"},
+                      {kXCuit, "C.U.I.T."},
+                      {kXCategoria, "Cond. I.V.A."}})
     h.push_back(libro::Rotulo({x, 860, 1000, 100}, t));
   h.push_back(rep::Line(0, 1060, ancho, 1060));
   l.header = {1100, std::move(h)};
@@ -111,15 +123,18 @@ rep::Layout Diseno(EstadoCompras& e) {
   const dic::ComprasRecord& c = e.compra;
   linea.controls = {
       rep::Field(
-          {0, 0, 440, libro::kAltoLinea}, [&c] { return c.Fecha_Contabilizacion; }, "@d6"),
-      libro::Texto({450, 0, 890, libro::kAltoLinea},
+          {0, 0, kXComprobante - kEspacio, libro::kAltoLinea},
+          [&c] { return c.Fecha_Contabilizacion; }, "@d6"),
+      libro::Texto({kXComprobante, 0, kXNombre - kXComprobante - kEspacio, libro::kAltoLinea},
                    [&c] {
                      return c.TipoComprobante.Text() + " " + c.LetraComprobante.Text() + " " +
                             core::FormatPicture(c.NroComprobante, "@P####-########P");
                    }),
-      libro::Texto({1350, 0, 1090, libro::kAltoLinea}, [&e] { return e.nombre; }),
-      libro::Texto({2450, 0, 590, libro::kAltoLinea}, [&e] { return e.cuit; }),
-      libro::Texto({3050, 0, XImporte(ancho, 0) - 3050, libro::kAltoLinea},
+      libro::Texto({kXNombre, 0, kXCuit - kXNombre - kEspacio, libro::kAltoLinea},
+                   [&e] { return e.nombre; }),
+      libro::Texto({kXCuit, 0, kXCategoria - kXCuit - kEspacio, libro::kAltoLinea},
+                   [&e] { return e.cuit; }),
+      libro::Texto({kXCategoria, 0, XImporte(ancho, 0) - kXCategoria - kEspacio, libro::kAltoLinea},
                    [&e] { return e.categoria; }),
   };
   Importes(linea.controls, ancho, 0, true, [&e]() -> const ImportesCompras& { return e.linea; });
@@ -129,14 +144,12 @@ rep::Layout Diseno(EstadoCompras& e) {
   Importes(totales.controls, ancho, 60, true,
            [&e]() -> const ImportesCompras& { return e.totales; });
 
-  rep::Band cabecera{600, {}};
+  rep::Band cabecera{660, {}};
   cabecera.controls.push_back(libro::Texto({0, 150, 6000, 200}, [&e] { return e.titulo_resumen; }));
   cabecera.controls.back().font = rt::Font{"Arial", 9, rt::kNoColor, rt::kFontBold};
-  cabecera.controls.push_back(libro::Rotulo({0, 420, 3000, 100}, "Tipo de Comprobante:"));
-  for (std::size_t i = 0; i < kColumnasCompras; ++i)
-    cabecera.controls.push_back(libro::Rotulo({XImporte(ancho, i), 420, kAnchoImporte, 100},
-                                              kColumnas[i].resumen, rep::Align::kRight));
-  cabecera.controls.push_back(rep::Line(0, 560, ancho, 560));
+  cabecera.controls.push_back(libro::Rotulo({0, 480, 3000, 100}, "Tipo de Comprobante:"));
+  Rotulos(cabecera.controls, ancho, 380, &Columna::resumen);
+  cabecera.controls.push_back(rep::Line(0, 620, ancho, 620));
 
   rep::Band entrada{libro::kAltoLinea, {libro::Texto({0, 0, 3000, libro::kAltoLinea}, [&e] {
                       return e.entrada ? e.entrada->nombre : std::string();

@@ -50,7 +50,8 @@ int Campos(rt::Window& w, Periodo& p) {
   };
   const Campo campos[] = {
       {"?MES", "Mes:", &p.mes, "@n-7", "Mes sobre el cual se quiere obtener el informe"},
-      {"?ANO", "Año:", &p.ano, "@n6", "Año sobre el que se desea obtener el reporte"},
+      // A year without the thousands' mark: "2026", as the export window shows it.
+      {"?ANO", "Año:", &p.ano, "@n_6", "Año sobre el que se desea obtener el reporte"},
       {"?NUMEROINICIAL", "Nro. de la 1º página:", &p.primera, "@n6",
        "Nro. de la primer página a imprimir"},
   };

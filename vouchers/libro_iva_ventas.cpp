@@ -29,7 +29,12 @@ namespace rep = rt::report;
 
 namespace {
 
-constexpr int kAnchoImporte = 600;
+// An amount's column: wide enough for "-99.999,99" and for each of its captions, with a gap.
+constexpr int kAnchoImporte = 460;
+// Where each text of a line begins, in the layout's units, with room for the widest value of
+// its field at the detail font and a gap; the category runs up to the first amount.
+constexpr int kXComprobante = 400, kXNombre = 1240, kXCuit = 3000, kXCategoria = 3620;
+constexpr int kEspacio = 40;
 constexpr const char* kAnulado = "Comprobante Anulado";
 
 // The files the printing pass reads, open from the preparation to the end of that pass.
@@ -48,7 +53,7 @@ struct EstadoVentas {
   ImportesVentas linea, totales, sumas;
   std::string titulo_resumen;
   const ResumenLibro<kColumnasVentas>::Entrada* entrada = nullptr;
-  ResumenLibro<kColumnasVentas> resumen{20};
+  ResumenLibro<kColumnasVentas> resumen;
 };
 
 // Preparation: the book's rates from the VAT categories, in the order of their codes.
@@ -117,10 +122,10 @@ rep::Layout Diseno(EstadoVentas& e) {
   RotulosImportes(h, ancho, 520, e);
   const int y = 940;
   for (auto [x, t] : {std::pair{0, "Fecha:"},
-                      {450, "Comprobante"},
-                      {1350, "Razón Social"},
-                      {2650, "C.U.I.T."},
-                      {3250, "Cond. I.V.A."}})
+                      {kXComprobante, "Comprobante"},
+                      {kXNombre, "Razón Social"},
+                      {kXCuit, "C.U.I.T."},
+                      {kXCategoria, "Cond. I.V.A."}})
     h.push_back(libro::Rotulo({x, y, 1000, 100}, t));
   h.push_back(rep::Line(0, 1060, ancho, 1060));
   l.header = {1100, std::move(h)};
@@ -129,15 +134,17 @@ rep::Layout Diseno(EstadoVentas& e) {
   const dic::VentasRecord& v = e.venta;
   linea.controls = {
       rep::Field(
-          {0, 0, 440, libro::kAltoLinea}, [&v] { return v.Fecha; }, "@d6"),
-      libro::Texto({450, 0, 890, libro::kAltoLinea},
+          {0, 0, kXComprobante - kEspacio, libro::kAltoLinea}, [&v] { return v.Fecha; }, "@d6"),
+      libro::Texto({kXComprobante, 0, kXNombre - kXComprobante - kEspacio, libro::kAltoLinea},
                    [&v] {
                      return v.TipoComprobante.Text() + " " + v.LetraComprobante.Text() + " " +
                             core::FormatPicture(v.NroComprobante, "@P####-########P");
                    }),
-      libro::Texto({1350, 0, 1290, libro::kAltoLinea}, [&e] { return e.nombre; }),
-      libro::Texto({2650, 0, 590, libro::kAltoLinea}, [&e] { return e.cuit; }),
-      libro::Texto({3250, 0, XImporte(ancho, 0) - 3250, libro::kAltoLinea},
+      libro::Texto({kXNombre, 0, kXCuit - kXNombre - kEspacio, libro::kAltoLinea},
+                   [&e] { return e.nombre; }),
+      libro::Texto({kXCuit, 0, kXCategoria - kXCuit - kEspacio, libro::kAltoLinea},
+                   [&e] { return e.cuit; }),
+      libro::Texto({kXCategoria, 0, XImporte(ancho, 0) - kXCategoria - kEspacio, libro::kAltoLinea},
                    [&e] { return e.categoria; }),
   };
   Importes(linea.controls, ancho, 0, [&e]() -> const ImportesVentas& { return e.linea; });

@@ -208,33 +208,31 @@ TEST(ColocaCompra, ThirteenStoredAmountsWithTheSignOfACreditNote) {
   EXPECT_EQ(i[kNeto21], D("0"));
 }
 
-TEST(ResumenLibro, EntriesByKindAndCutNameInOrderOfFirstOccurrence) {
+TEST(ResumenLibro, EntriesByKindAndWholeNameInOrderOfFirstOccurrence) {
   ImportesVentas uno;
   uno[kTotalVentas] = D("1.00");
-  ResumenLibro<kColumnasVentas> ventas(20);
+  ResumenLibro<kColumnasVentas> ventas;
   ventas.Suma('I', "Responsable Inscripto en el IVA", uno);
   ventas.Suma('C', "Factura", uno);
   ventas.Suma('I', "Consumidor Final", uno);
   ventas.Suma('I', "Responsable Inscripto (otro)", uno);  // the same first 20 characters
+  ventas.Suma('I', "Consumidor Final   ", uno);           // trailing blanks aside, the same
   ventas.Suma('P', "Factura", uno);                       // another kind
   auto i = ventas.DeClase('I');
-  ASSERT_EQ(i.size(), 2u);
-  EXPECT_EQ(i[0]->nombre, "Responsable Inscript");
-  EXPECT_EQ(i[0]->importes[kTotalVentas], D("2.00"));
+  ASSERT_EQ(i.size(), 3u);
+  EXPECT_EQ(i[0]->nombre, "Responsable Inscripto en el IVA");
+  EXPECT_EQ(i[0]->importes[kTotalVentas], D("1.00"));
   EXPECT_EQ(i[1]->nombre, "Consumidor Final");
+  EXPECT_EQ(i[1]->importes[kTotalVentas], D("2.00"));
+  EXPECT_EQ(i[2]->nombre, "Responsable Inscripto (otro)");
   EXPECT_EQ(ventas.DeClase('C').size(), 1u);
   EXPECT_EQ(ventas.DeClase('P').size(), 1u);
-
-  ResumenLibro<kColumnasCompras> compras(40);
-  compras.Suma('I', "Responsable Inscripto en el IVA", {});
-  compras.Suma('I', "Responsable Inscripto (otro)", {});
-  EXPECT_EQ(compras.DeClase('I').size(), 2u);
 }
 
 TEST(ResumenLibro, AnOverflowingSumRaisesADecimalError) {
   ImportesVentas mucho;
   mucho[kTotalVentas] = D("99999999999.99");
-  ResumenLibro<kColumnasVentas> r(20);
+  ResumenLibro<kColumnasVentas> r;
   r.Suma('C', "Factura", mucho);
   EXPECT_THROW(r.Suma('C', "Factura", mucho), core::DecimalError);
 }

@@ -169,6 +169,17 @@ TEST_F(LibroIVAVentanaTest, AReadErrorDeliversNothingAndKeepsThePageNumber) {
   EXPECT_TRUE(avisado) << ::testing::PrintToString(Mensajes());
 }
 
+// Both run windows offer today's year (the driver's clock: 2026) without a thousands' mark.
+TEST_F(LibroIVAVentanaTest, TheYearShowsWithoutAThousandsMark) {
+  for (const char* libro : {"LibroIVAVentas", "LibroIVACompras"}) {
+    SCOPED_TRACE(libro);
+    int w = Abrir(libro);
+    EXPECT_EQ(std::string(core::TrimBlanks(ui_.Value(w, "?ANO"))), "2026");
+    ui_.Press(w, "?PROGRESS:CANCEL");  // and "Yes" to the question
+    EXPECT_EQ(Esperar(), 2);
+  }
+}
+
 TEST_F(LibroIVAVentanaTest, ThePageNumberIsKeptOnlyWhenThePdfIsInPlace) {
   Ventas(3);
   struct Caso {

@@ -250,13 +250,13 @@ TEST_F(LibroIVAVentasTest, EachVoucherInItsColumnsTotalsAndSummariesToPdf) {
   for (const std::string& x : l)
     for (const char* t :
          {"Resumen por Tipo de Comprobante", "Resumen por Categoria de IVA del Cliente",
-          "Resumen por Provincia", "Factura", "N. de Credito", "Responsable Inscript 1.",
+          "Resumen por Provincia", "Factura", "N. de Credito", "Responsable Inscripto 1.",
           "Monotributo", "Consumidor Final", "Chaco", "Córdoba"})
       if (x.rfind(t, 0) == 0) orden.push_back(t);
   EXPECT_EQ(orden,
             (std::vector<std::string>{"Resumen por Tipo de Comprobante", "Factura", "N. de Credito",
                                       "Resumen por Categoria de IVA del Cliente",
-                                      "Responsable Inscript 1.", "Monotributo", "Consumidor Final",
+                                      "Responsable Inscripto 1.", "Monotributo", "Consumidor Final",
                                       "Resumen por Provincia", "Chaco", "Córdoba"}));
   EXPECT_EQ(Ultimas(Inicia(l, "Chaco "), 11),
             "1.000,00 200,00 0,00 2.000,00 1.000,00 0,00 1.000,00 0,00 946,00 5,00 6.146,00");
