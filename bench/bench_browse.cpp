@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     const char* records = std::getenv("MERIX_BENCH_RECORDS");
     AddClientes(f, kBatch, records ? std::atoi(records) : kClientes);
   }
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < Rounds(); ++round) {
     benchmark::RegisterBenchmark("browse_paging/ours", Ours)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

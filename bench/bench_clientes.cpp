@@ -37,7 +37,6 @@ using namespace merix::bench;
 
 constexpr int kCantidad = 65535;  // every code of CLI:Cod_Cliente
 constexpr int kLote = 5000;
-int g_rondas = 5;  // MERIX_BENCH_RONDAS: more, for a run under a profiler
 constexpr const char* kTitulo = "Examinando el archivo de Clientes";
 constexpr const char* kTecleado = "ortiz 9999";
 const char* const kNombres[] = {"Pérez",  "Núñez",  "Álvarez", "gómez",
@@ -135,10 +134,10 @@ struct Crudo {
   }
 };
 
-void Referencia(int filas) {
-  Crudo crudo(filas);
+// One round of the reference, taken right after one of ours.
+void Referencia(Crudo& crudo, int filas) {
   std::vector<std::string> celdas;
-  for (int r = 0; r < g_rondas; ++r) {
+  {
     auto inicio = std::chrono::steady_clock::now();
     int leidas = crudo.Pagina("", celdas);
     std::int64_t contadas = crudo.Contar();
@@ -180,7 +179,8 @@ int Nuestro(rt::HeadlessDriver& ui) {
   if (w == 0 || !ui.Settle(w, std::chrono::seconds(60))) Falla(1);
   int filas = static_cast<int>(ui.Control(w, "?List").rows.size());
   const std::string todos(core::TrimBlanks(core::FormatPicture(kCantidad, "@n13")));
-  for (int r = 0; r < g_rondas; ++r) {
+  Crudo crudo(filas);
+  for (int r = 0; r < Rounds(); ++r) {
     if (!ui.Control(w, "?SoloActivos").checked) Falla(2);
     auto inicio = std::chrono::steady_clock::now();
     ui.Press(w, "?SoloActivos");
@@ -200,6 +200,7 @@ int Nuestro(rt::HeadlessDriver& ui) {
     if (!ui.Settle(w, std::chrono::seconds(60))) Falla(7);
     ui.Press(w, "?SoloActivos");  // ticked again for the next round
     if (!ui.Settle(w, std::chrono::seconds(60))) Falla(8);
+    Referencia(crudo, filas);
   }
   ui.Press(w, "?CLOSE");
   if (!ui.WaitClosed(w, std::chrono::seconds(60))) Falla(9);
@@ -210,8 +211,6 @@ int Nuestro(rt::HeadlessDriver& ui) {
 }  // namespace
 
 int main() {
-  if (const char* rondas = std::getenv("MERIX_BENCH_RONDAS"))
-    g_rondas = std::max(1, std::atoi(rondas));
   g_folder = MakeTempFolder();
   if (!rt::ConfigureStorage({g_folder, g_folder, 5000}).empty()) return 1;
   dictionary::InstallThreadSetup();
@@ -228,10 +227,7 @@ int main() {
     filas = Nuestro(ui);
   }
   if (filas <= 0) return 1;
-  Referencia(filas);
-  std::printf("%d customers, pages of %d rows, best of %d\n", kCantidad, filas, g_rondas);
-  for (const auto& [nombre, segundos] : Seconds())
-    std::printf("%-28s %8.2f ms\n", nombre.c_str(), segundos * 1000);
+  std::printf("%d customers, pages of %d rows, %d rounds\n", kCantidad, filas, Rounds());
   std::filesystem::remove_all(g_folder);
   PrintRatios({"clientes_recarga", "clientes_localizar"});
   return 0;

@@ -54,6 +54,11 @@ void Configure(const std::string& folder) {
   if (!rt::ConfigureStorage({folder, folder, 5000}).empty()) std::abort();
 }
 
+// Every round of the inserts starts from an empty table (not measured).
+void Empty(sqlite3* db) {
+  sqlite3_exec(db, "DELETE FROM \"main\".\"Clientes\"", nullptr, nullptr, nullptr);
+}
+
 // ---- ours -----------------------------------------------------------------------------------
 
 void OursInsert(benchmark::State& state) {
@@ -61,6 +66,9 @@ void OursInsert(benchmark::State& state) {
     Configure(g_folders->ours);
     rt::File<Cliente> f(ClientesDecl());
     if (!f.Open()) std::abort();
+    sqlite3* db = OpenRawConnection(g_folders->ours);
+    Empty(db);
+    sqlite3_close(db);
     auto start = std::chrono::steady_clock::now();
     AddClientes(f, kBatch);
     Keep("insert/ours", start);
@@ -134,6 +142,7 @@ void RawInsert(benchmark::State& state) {
       rt::CloseThreadConnection();
     }
     sqlite3* db = OpenRaw();
+    Empty(db);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO \"main\".\"Clientes\"(\"Codigo\", \"Nombre\", \"Saldo\", "
@@ -255,13 +264,15 @@ void RawPage(benchmark::State& state) {
 int main(int argc, char** argv) {
   Folders folders;
   g_folders = &folders;
-  benchmark::RegisterBenchmark("insert/raw", RawInsert)
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("insert/ours", OursInsert)
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond);
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < Rounds(); ++round) {
+    benchmark::RegisterBenchmark("insert/raw", RawInsert)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("insert/ours", OursInsert)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (int round = 0; round < Rounds(); ++round) {
     benchmark::RegisterBenchmark("scan/raw", RawScan)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("scan/ours", OursScan)
         ->Iterations(1)

@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
   rt::CloseThreadConnection();
   // Each size in a child of its own, before this process has grown.
   long small = PeakOfChild(10000), large = PeakOfChild(kRows);
-  for (int round = 0; round < 3; ++round)
+  for (int round = 0; round < Rounds(); ++round)
     for (const Format& f : kFormats) {
       benchmark::RegisterBenchmark((std::string("export-") + f.name + "/ours").c_str(), Ours, f)
           ->Iterations(1)

@@ -365,7 +365,7 @@ int main(int argc, char** argv) {
       }
   }
 
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < Rounds(); ++round) {
     benchmark::RegisterBenchmark("exportacion_afip/raw", Raw)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

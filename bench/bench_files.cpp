@@ -6,7 +6,7 @@
 //   - streaming in appends of 1 KiB against fwrite to a FILE*, both starting a new file.
 // Every operation works through 100 MB in all, as pieces of 1 MB and as one of 100 MB; GZip and
 // Gunzip work in place, so both sides start them from a fresh copy of the input. Each runs
-// five times, taking turns; every ratio compares the fastest runs.
+// Rounds() times, taking turns; every ratio is the median of the round-by-round ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/best_times.h"
+#include "bench/rounds.h"
 #include "strings/string_value.h"
 
-using merix::bench::BestTimes;
+using merix::bench::RoundsReporter;
 using merix::strings::StringValue;
 
 namespace {
@@ -212,9 +212,9 @@ int main(int argc, char** argv) {
   const std::string out = folder + "/out";
   // Ours and the reference take turns, and so do the two sizes, so that a moment the machine is
   // busier (or the system writes files out) falls on all four measures of an operation alike
-  // instead of on the five runs of one of them.
+  // instead of on the runs of one of them.
   for (const Operation& op : operations) {
-    for (int turn = 0; turn < 5; ++turn) {
+    for (int turn = 0; turn < merix::bench::Rounds(); ++turn) {
       for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
         const std::string name = op.name + label;
         const Inputs& in = inputs[size];
@@ -233,13 +233,13 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  BestTimes reporter;
+  RoundsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   std::vector<std::string> measured;
   for (const Operation& op : operations) measured.push_back(op.name);
-  reporter.PrintSizeRatios(measured);
+  merix::bench::PrintSizeRatios(measured);
   return 0;
 }

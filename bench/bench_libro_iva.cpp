@@ -4,7 +4,8 @@
 //     through the headless back end, mode "P"), against a reference that reads the same rows
 //     with one raw SQLite query (the voucher joined to its customer and category) and draws the
 //     same lines, landscape, with QPainter straight on a QPdfWriter.
-// Each side runs three times; the ratio compares the fastest runs.
+// Each runs Rounds() times, the sides taking turns; every ratio is the median of the round-by-round
+// ratios (bench/rounds.h).
 #include <sqlite3.h>
 
 #include <QGuiApplication>
@@ -41,7 +42,6 @@ namespace dic = dictionary;
 namespace rep = rt::report;
 
 constexpr int kVentas = 50'000, kClientesLibro = 2'000, kProvincias = 24, kLote = 5'000;
-constexpr int kRondas = 3;
 std::string g_folder;
 
 core::Decimal Centavos(std::int64_t n) {
@@ -253,13 +253,13 @@ int main(int argc, char** argv) {
   rt::CloseThreadConnection();
   {
     rt::HeadlessDriver ui;
-    for (int r = 0; r < kRondas; ++r) Nuestro(ui);
+    for (int r = 0; r < Rounds(); ++r) {
+      Nuestro(ui);
+      Referencia();
+    }
   }
-  for (int r = 0; r < kRondas; ++r) Referencia();
-  std::printf("%d vouchers, %d customers, %d provinces, best of %d\n", kVentas, kClientesLibro,
-              kProvincias, kRondas);
-  for (const auto& [nombre, segundos] : Seconds())
-    std::printf("%-32s %8.2f ms\n", nombre.c_str(), segundos * 1000);
+  std::printf("%d vouchers, %d customers, %d provinces, %d rounds\n", kVentas, kClientesLibro,
+              kProvincias, Rounds());
   std::filesystem::remove_all(g_folder);
   PrintRatios({"libro_iva_ventas_pdf"});
   return 0;

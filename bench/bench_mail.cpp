@@ -2,19 +2,20 @@
 // all have names of their own, parsed by the same object in the same run: each name that is
 // taken costs a search for a free "Copy (n)" name, which must not grow with the number of names
 // listed before it. Messages of 1,000 and of 10,000 parts; nothing is written (the do-not-save
-// option is on). Each runs five times, taking turns; every ratio compares the fastest runs, and the
-// last line tells how much dearer a part is in the large message than in the small one, ours
-// against the reference's (about 1: the search costs the same whatever came before).
+// option is on). Each runs Rounds() times, taking turns; every ratio is the median of the
+// round-by-round ratios, and the last line tells how much dearer a part is in the large message
+// than in the small one, ours against the reference's (about 1: the search costs the same whatever
+// came before).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bench/best_times.h"
+#include "bench/rounds.h"
 #include "net/mail/net_email.h"
 
-using merix::bench::BestTimes;
+using merix::bench::RoundsReporter;
 
 namespace {
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     const std::string& same = messages[messages.size() - 2];
     const std::string& distinct = messages.back();
     // The two sides take turns, so that a moment the machine is busier falls on both alike.
-    for (int turn = 0; turn < 5; ++turn) {
+    for (int turn = 0; turn < merix::bench::Rounds(); ++turn) {
       for (const auto& [side, message] : {std::pair{"/ours", &same}, {"/reference", &distinct}})
         benchmark::RegisterBenchmark((name + side).c_str(),
                                      [message](benchmark::State& state) {
@@ -76,14 +77,14 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  BestTimes reporter;
+  RoundsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const std::string op = "parse_attachments_of_one_name";
-  for (const auto& [label, parts] : sizes)
-    std::printf("ratio %s%s %.3f\n", op.c_str(), label.c_str(), reporter.Ratio(op + label));
-  const double small = reporter.Ratio(op + "_1000");
-  std::printf("ratio %s_per_part_growth_1000_to_10000 %.3f\n", op.c_str(),
-              small > 0 ? reporter.Ratio(op + "_10000") / small : 0.0);
+  using merix::bench::Ratio;
+  for (const auto& [label, parts] : sizes) merix::bench::PrintRatio(op + label, Ratio(op + label));
+  const double small = Ratio(op + "_1000");
+  merix::bench::PrintRatio(op + "_per_part_growth_1000_to_10000",
+                           small > 0 ? Ratio(op + "_10000") / small : 0.0);
   return 0;
 }

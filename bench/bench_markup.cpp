@@ -7,7 +7,8 @@
 //   - WordWrap at 72 of paragraphs whose lines are to be re-flowed.
 // Every operation works through 100 MB in all, as values of 1 MB and as one value of 100 MB, and
 // both sides start each conversion from a fresh copy of the input, made outside the timed part.
-// Each runs five times; every ratio compares the fastest runs.
+// Each runs Rounds() times, the sides taking turns; every ratio is the median of the round-by-round
+// ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

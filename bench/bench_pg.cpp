@@ -9,7 +9,12 @@
 //   - page: pages of 20 customers from a random name on, passing a filter of about 10 %
 //     evaluated in C++, each with its day's exchange rate (a joined file): our view joins on
 //     the server; the reference reads batches as the scan does, then the rates of the page's
-//     rows in one more round trip.
+//     rows in one more round trip;
+//   - writes: one transaction of 1,000 updates (a balance changed) and 1,000 deletes of
+//     customers read by code, each round on customers of its own; the reference reads each
+//     customer by code and updates or deletes it by its place and version, statement by
+//     statement as the driver must (each write may fail and must be told at once). Measured
+//     last: the rows it deletes are gone for the other measures.
 // MERIX_BENCH_PG_REGISTROS: fewer customers, for a quick run or a run under a profiler.
 #include <benchmark/benchmark.h>
 #include <endian.h>
@@ -39,6 +44,7 @@ using namespace merix;
 using namespace merix::bench;
 
 constexpr int kBatch = 1000;
+constexpr int kWrites = 1000;  // updates, and as many deletes, in one transaction
 constexpr int kGets = 50000;
 constexpr int kPages = 2000;
 constexpr int kPageRows = 20;
@@ -152,6 +158,48 @@ void OursPage(benchmark::State& state) {
   }
 }
 
+// The customers round `round` of the writes updates and deletes: the last ones filled, 2,000
+// more each round.
+struct Writes {
+  std::vector<std::uint32_t> updates, deletes;
+};
+Writes WritesOfRound(int round) {
+  Writes w;
+  Cliente c;
+  const int first = g.records - 2 * kWrites * (round + 1);
+  if (first < 0) std::abort();
+  for (int i = 0; i < kWrites; ++i) {
+    FillCliente(c, first + i);
+    w.updates.push_back(c.Codigo);
+    FillCliente(c, first + kWrites + i);
+    w.deletes.push_back(c.Codigo);
+  }
+  return w;
+}
+
+void OursWrites(benchmark::State& state) {
+  static int round = 0;
+  rt::File<Cliente> f(ClientesDecl());
+  if (!f.Open()) std::abort();
+  const Writes w = WritesOfRound(round++);
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (!rt::Logout(5, {&f})) std::abort();
+    for (std::uint32_t code : w.updates) {
+      f.rec.Codigo = code;
+      if (!f.Get(0)) std::abort();
+      f.rec.Saldo += 1;
+      if (!f.Put()) std::abort();
+    }
+    for (std::uint32_t code : w.deletes) {
+      f.rec.Codigo = code;
+      if (!f.Get(0) || !f.Delete()) std::abort();
+    }
+    if (!rt::Commit()) std::abort();
+    Keep("pg-writes/ours", start);
+  }
+}
+
 // ---- hand-written libpq -----------------------------------------------------------------------
 
 constexpr Oid kInt8 = 20, kText = 25, kFloat8 = 701, kBytea = 17;
@@ -186,6 +234,13 @@ void PrepareReference() {
           std::string("SELECT ") + kColumns + " FROM " + kTable +
               " WHERE \"Codigo\" = $1 ORDER BY \"Codigo\", \"_pos\" LIMIT 1",
           {kInt8});
+  Prepare("update",
+          std::string("UPDATE ") + kTable +
+              " SET \"_ver\" = \"_ver\" + 1, \"Saldo\" = $3 WHERE \"_pos\" = $1 AND \"_ver\" = $2 "
+              "RETURNING \"_ver\"",
+          {kInt8, kInt8, kInt8});
+  Prepare("delete", std::string("DELETE FROM ") + kTable + " WHERE \"_pos\" = $1 AND \"_ver\" = $2",
+          {kInt8, kInt8});
   Prepare("rates",
           "SELECT \"_pos\", \"_ver\", \"Fecha\", \"Valor\" FROM \"merix\".\"Cotizaciones\" "
           "WHERE \"Fecha\" = ANY($1::bigint[])",
@@ -383,6 +438,40 @@ void RawPage(benchmark::State& state) {
   }
 }
 
+void RawWrites(benchmark::State& state) {
+  static int round = 0;
+  const Writes w = WritesOfRound(round++);
+  // The customer of `code`, read as the driver reads it; its place and version.
+  const auto get = [](std::uint32_t code, Cliente& c, std::int64_t& pos, std::int64_t& ver) {
+    PGresult* r = Run("get", Params().Int(code));
+    if (PQntuples(r) != 1) std::abort();
+    pos = Int(r, 0, 0);
+    ver = Int(r, 0, 1);
+    ReadRow(r, 0, c);
+    PQclear(r);
+  };
+  Cliente c;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    Exec("BEGIN");
+    std::int64_t pos = 0, ver = 0;
+    for (std::uint32_t code : w.updates) {
+      get(code, c, pos, ver);
+      PGresult* r = Run("update", Params().Int(pos).Int(ver).Int(c.Saldo + 1));
+      if (PQntuples(r) != 1) std::abort();
+      PQclear(r);
+    }
+    for (std::uint32_t code : w.deletes) {
+      get(code, c, pos, ver);
+      PGresult* r = Run("delete", Params().Int(pos).Int(ver), PGRES_COMMAND_OK);
+      if (std::string_view(PQcmdTuples(r)) != "1") std::abort();
+      PQclear(r);
+    }
+    Exec("COMMIT");
+    Keep("pg-writes/raw", start);
+  }
+}
+
 // ---- the run ----------------------------------------------------------------------------------
 
 // The tables on each side, made by the driver, with the same exchange rates; the reference's
@@ -432,7 +521,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("pg-insert/ours", OursInsert)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < Rounds(); ++round) {
     using Measure = void (*)(benchmark::State&);
     const std::pair<const char*, Measure> runs[] = {
         {"pg-scan/raw", RawScan}, {"pg-scan/ours", OursScan}, {"pg-get/raw", RawGet},
@@ -440,12 +529,23 @@ int main(int argc, char** argv) {
     for (auto [name, run] : runs)
       benchmark::RegisterBenchmark(name, run)->Iterations(1)->Unit(benchmark::kMillisecond);
   }
+  // Every round writes customers of its own.
+  const bool writes = g.records >= 2 * kWrites * Rounds();
+  if (!writes) std::printf("pg-writes: too few customers for %d rounds, left out\n", Rounds());
+  for (int round = 0; writes && round < Rounds(); ++round) {
+    benchmark::RegisterBenchmark("pg-writes/raw", RawWrites)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pg-writes/ours", OursWrites)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   rt::CloseThreadConnection();
   PQfinish(g.conn);
-  PrintRatios({"pg-insert", "pg-scan", "pg-get", "pg-page"});
+  PrintRatios({"pg-insert", "pg-scan", "pg-get", "pg-page", "pg-writes"});
   // Both sides must have read the same rows, or the figures compare different work.
   int status = 0;
   for (const char* op : {"scan", "get", "page"}) {

@@ -4,8 +4,8 @@
 //   - DeformatByPicture of the texts written against core::DeformatPicture of the same texts;
 //   - DeformatByPicture of one text of 1 MB against a hundred of 10 KB of the same kind, to show
 //     that the reading stays linear in the text's length (1 means the same cost per byte).
-// Each operation runs five times, the two sides taking turns; every ratio compares the fastest
-// runs.
+// Each operation runs Rounds() times, the two sides taking turns; every ratio is the median of
+// the round-by-round ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/rounds.h"
 #include "runtime/core/date.h"
 #include "runtime/core/picture.h"
 #include "strings/pictures/picture_formatter.h"
@@ -69,16 +70,12 @@ std::vector<Workload>& Workloads() {
   return all;
 }
 
-// The fastest run of every benchmark, measured inside it.
-std::map<std::string, double> best;
-
+// Every run is timed inside it, without the benchmark library's own work around it.
 void Measure(const std::string& name, benchmark::State& state, const std::function<void()>& work) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!best.count(name) || seconds < best[name]) best[name] = seconds;
+    merix::bench::Keep(name, start);
   }
 }
 
@@ -88,8 +85,8 @@ void Register(const std::string& name, const std::function<void()>& ours,
               const std::function<void()>& reference) {
   operations.push_back(name);
   // Ours and the reference take turns, so that a moment the machine is busier falls on both sides
-  // alike instead of on the five runs of one of them.
-  for (int turn = 0; turn < 5; ++turn) {
+  // alike instead of on the runs of one of them.
+  for (int turn = 0; turn < merix::bench::Rounds(); ++turn) {
     for (const auto& [side, work] : {std::pair{"/ours", ours}, {"/reference", reference}}) {
       const std::string full = name + side;
       benchmark::RegisterBenchmark(full.c_str(),
@@ -156,10 +153,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const std::string& name : operations) {
-    const double reference = best[name + "/reference"];
-    std::printf("ratio %s %.3f\n", name.c_str(),
-                reference > 0 ? best[name + "/ours"] / reference : 0.0);
-  }
+  for (const std::string& name : operations)
+    merix::bench::PrintRatio(name, merix::bench::Ratio(name));
   return 0;
 }

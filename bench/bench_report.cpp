@@ -4,7 +4,8 @@
 //     written by WritePdf, against the same lines drawn with QPainter straight on a QPdfWriter;
 //   - report_memory_4x: the peak resident size of a child process printing 200,000 lines against
 //     one printing 50,000 (1 means memory does not grow with the page count).
-// Each timed operation runs three times; the ratio compares the fastest runs.
+// Each runs Rounds() times, the sides taking turns; every ratio is the median of the round-by-round
+// ratios (bench/rounds.h).
 //
 //   bench_report               the benchmarks and the ratios
 //   bench_report --peak N      prints N lines to a PDF and then "peak <kilobytes>" (the child)
@@ -24,7 +25,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/best_times.h"
+#include "bench/rounds.h"
 #include "runtime/core/picture.h"
 #include "runtime/report/layout.h"
 #include "runtime/report/output.h"
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < merix::bench::Rounds(); ++round) {
     benchmark::RegisterBenchmark("report_pdf/reference", Reference)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }
-  merix::bench::BestTimes reporter;
+  merix::bench::RoundsReporter reporter;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
 
   long small = ChildPeak(kLines), large = ChildPeak(4L * kLines);
   std::printf("peak %d lines: %ld KB, %d lines: %ld KB\n", kLines, small, 4 * kLines, large);
-  std::printf("ratio report_pdf %.3f\n", reporter.Ratio("report_pdf"));
+  merix::bench::PrintRatios({"report_pdf"});
   std::printf("ratio report_memory_4x %.3f\n",
               small > 0 ? static_cast<double>(large) / static_cast<double>(small) : 0.0);
   return 0;

@@ -5,7 +5,8 @@
 //     at 1 MB and 100 MB, against code that builds a new std::string; every size handles 100 MB
 //     in all and both sides start each replacement from a fresh copy of the text;
 //   - splitting 1,000,000 lines of 40 bytes, against a vector of one std::string per line.
-// Each operation runs five times; every ratio compares the fastest runs.
+// Each runs Rounds() times, the sides taking turns; every ratio is the median of the round-by-round
+// ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/best_times.h"
+#include "bench/rounds.h"
 #include "strings/string_value.h"
 
-using merix::bench::BestTimes;
+using merix::bench::RoundsReporter;
 using merix::strings::StringValue;
 
 namespace {
@@ -173,12 +174,7 @@ std::vector<std::string> operations;
 void Register(const std::string& name, std::function<void(benchmark::State&)> ours,
               std::function<void(benchmark::State&)> reference) {
   operations.push_back(name);
-  for (auto [side, function] : {std::pair{"/ours", ours}, {"/reference", reference}}) {
-    benchmark::RegisterBenchmark((name + side).c_str(), function)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(5);
-  }
+  merix::bench::RegisterTurns(name, ours, reference);
 }
 
 }  // namespace
@@ -199,18 +195,18 @@ int main(int argc, char** argv) {
   Register("split_1M_lines", OursSplit, ReferenceSplit);
 
   benchmark::Initialize(&argc, argv);
-  BestTimes reporter;
+  RoundsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  for (const std::string& name : operations)
-    std::printf("ratio %s %.3f\n", name.c_str(), reporter.Ratio(name));
+  using merix::bench::Ratio;
+  for (const std::string& name : operations) merix::bench::PrintRatio(name, Ratio(name));
   // How much dearer a byte is in one value of 100 MB than in a hundred values of 1 MB (a value of
   // 1 MB stays in the processor's cache, one of 100 MB does not), ours against the reference's:
   // 1 or less means that our cost per byte grows no more than that of plain linear code.
   for (const std::string kind : {"replace_grow", "replace_shrink"}) {
-    const double growth = reporter.Ratio(kind + "_1MB");
-    std::printf("ratio %s_per_byte_growth_1MB_to_100MB %.3f\n", kind.c_str(),
-                growth > 0 ? reporter.Ratio(kind + "_100MB") / growth : 0.0);
+    const double growth = Ratio(kind + "_1MB");
+    merix::bench::PrintRatio(kind + "_per_byte_growth_1MB_to_100MB",
+                             growth > 0 ? Ratio(kind + "_100MB") / growth : 0.0);
   }
   return 0;
 }

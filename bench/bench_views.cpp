@@ -3,6 +3,12 @@
 // last row's position as a browse does) and a filtered count. The reference runs the same
 // predicate in C++ over one raw scan of the same rows in the same order, reading the columns of
 // the rows that pass.
+//
+// joined_filtered_page: 100,000 sales, each joined to its customer and its zone, read a page of
+// 20 rows at a time in number order through a filter on the sale's own amount that passes about
+// one sale in a hundred (some 1,000 rows, 50 pages). The reference runs the raw statements a hand-written
+// program would: one scan of the sales in number order with the predicate in C++, and for each
+// sale that passes, one lookup of its customer and one of its zone.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -34,10 +40,77 @@ constexpr std::int64_t kLeastSaldo = 990000;
 
 std::string g_folder;
 
+// ---- the sales with joins ---------------------------------------------------------------------
+
+constexpr int kVentas = 100000;
+constexpr int kZonas = 50;
+constexpr int kClientesVendidos = 1000;  // the first customers are the ones sales name
+// Sales of at least 9,900.00 (amounts run from 0 to 9,999.99): one in a hundred.
+constexpr const char* kFiltroVentas = "VTA:Importe >= 9900";
+constexpr std::int64_t kImporteMinimo = 990000;
+
+struct Venta {
+  std::uint32_t Numero = 0;
+  std::uint32_t Cliente = 0;
+  std::uint32_t Zona = 0;
+  std::int64_t Importe = 0;
+};
+
+struct Zona {
+  std::uint32_t Codigo = 0;
+  core::FixedString<30> Nombre;
+};
+
+const rt::FileDecl& VentasDecl() {
+  static const rt::FileDecl d = rt::RecordDecl<Venta>("Ventas", "VTA", "Ventas")
+                                    .Field("VTA:Numero", &Venta::Numero)
+                                    .Field("VTA:Cliente", &Venta::Cliente)
+                                    .Field("VTA:Zona", &Venta::Zona)
+                                    .Decimal("VTA:Importe", &Venta::Importe, 9, 2)
+                                    .Key("VTA:VTA01", "Numero", {"VTA:Numero"}, rt::kPrimary)
+                                    .Build();
+  return d;
+}
+
+const rt::FileDecl& ZonasDecl() {
+  static const rt::FileDecl d = rt::RecordDecl<Zona>("Zonas", "ZON", "Zonas")
+                                    .Field("ZON:Codigo", &Zona::Codigo)
+                                    .Field("ZON:Nombre", &Zona::Nombre)
+                                    .Key("ZON:ZON01", "Codigo", {"ZON:Codigo"}, rt::kPrimary)
+                                    .Build();
+  return d;
+}
+
+std::int64_t g_pasan = 0;  // the sales the filter passes, counted as they are added
+
+std::uint32_t CodigoDeCliente(int i) {
+  Cliente c;
+  FillCliente(c, i % kClientesVendidos);
+  return c.Codigo;
+}
+
 void Populate() {
   rt::File<Cliente> f(ClientesDecl());
   if (!f.Open()) std::abort();
   AddClientes(f, kBatch);
+  rt::File<Zona> z(ZonasDecl());
+  rt::File<Venta> v(VentasDecl());
+  if (!z.Open() || !v.Open()) std::abort();
+  if (!rt::Logout(5, {&z, &v})) std::abort();
+  for (int i = 0; i < kZonas; ++i) {
+    z.rec.Codigo = static_cast<std::uint32_t>(i + 1);
+    z.rec.Nombre = "Zona " + std::to_string(i + 1);
+    if (!z.Add()) std::abort();
+  }
+  for (int i = 0; i < kVentas; ++i) {
+    v.rec.Numero = static_cast<std::uint32_t>(i + 1);
+    v.rec.Cliente = CodigoDeCliente(i);
+    v.rec.Zona = static_cast<std::uint32_t>(i % kZonas + 1);
+    v.rec.Importe = (static_cast<std::int64_t>(i) * 7727) % 1000000;
+    if (v.rec.Importe >= kImporteMinimo) ++g_pasan;
+    if (!v.Add()) std::abort();
+  }
+  if (!rt::Commit()) std::abort();
 }
 
 // ---- ours -----------------------------------------------------------------------------------
@@ -86,6 +159,37 @@ void OursCount(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
     Keep("filtered_count/ours", start);
     state.counters["rows"] = static_cast<double>(n);
+  }
+}
+
+// Every page of the sales that pass, 20 rows at a time, with their customer and zone.
+void OursJoinedPage(benchmark::State& state) {
+  rt::File<Venta> ven(VentasDecl());
+  rt::File<Cliente> cli(ClientesDecl());
+  rt::File<Zona> zon(ZonasDecl());
+  if (!ven.Open() || !cli.Open() || !zon.Open()) std::abort();
+  rt::View v(ven);
+  if (!v.Join(cli, 0, {"VTA:Cliente"}) || !v.Join(zon, 0, {"VTA:Zona"}) || !v.SetOrder(0))
+    std::abort();
+  v.SetFilter("Filtro_1", kFiltroVentas);
+  if (!v.ApplyFilter()) std::abort();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t sum = 0, rows = 0;
+    std::string position;
+    v.Restart();
+    for (int read = kPageRows; read == kPageRows;) {
+      if (!position.empty() && !v.ResetPast(position)) std::abort();
+      read = v.ReadPage(kPageRows, false, [&] {
+        sum += ven.rec.Importe + static_cast<std::int64_t>(cli.rec.Nombre.Text().size()) +
+               static_cast<std::int64_t>(zon.rec.Nombre.Text().size());
+        v.Position(position);
+      });
+      rows += read;
+    }
+    if (rows != g_pasan) std::abort();
+    benchmark::DoNotOptimize(sum);
+    Keep("joined_filtered_page/ours", start);
   }
 }
 
@@ -153,13 +257,56 @@ void RawCount(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+void RawJoinedPage(benchmark::State& state) {
+  sqlite3* db = OpenRaw();
+  sqlite3_stmt *ventas = nullptr, *cliente = nullptr, *zona = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT rowid, \"Numero\", \"Cliente\", \"Zona\", \"Importe\" FROM "
+                     "\"main\".\"Ventas\" ORDER BY \"Numero\"",
+                     -1, &ventas, nullptr);
+  sqlite3_prepare_v2(db, "SELECT \"Nombre\" FROM \"main\".\"Clientes\" WHERE \"Codigo\" = ?1", -1,
+                     &cliente, nullptr);
+  sqlite3_prepare_v2(db, "SELECT \"Nombre\" FROM \"main\".\"Zonas\" WHERE \"Codigo\" = ?1", -1,
+                     &zona, nullptr);
+  if (!ventas || !cliente || !zona) std::abort();
+  const auto nombre = [](sqlite3_stmt* q, std::int64_t codigo) {
+    sqlite3_bind_int64(q, 1, codigo);
+    std::size_t n = 0;
+    if (sqlite3_step(q) == SQLITE_ROW)
+      n = std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)),
+                      static_cast<std::size_t>(sqlite3_column_bytes(q, 0)))
+              .size();
+    sqlite3_reset(q);
+    return static_cast<std::int64_t>(n);
+  };
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t sum = 0, rows = 0;
+    while (sqlite3_step(ventas) == SQLITE_ROW) {
+      const std::int64_t importe = sqlite3_column_int64(ventas, 4);
+      if (importe < kImporteMinimo) continue;
+      ++rows;
+      sum += importe + nombre(cliente, sqlite3_column_int64(ventas, 2)) +
+             nombre(zona, sqlite3_column_int64(ventas, 3));
+    }
+    sqlite3_reset(ventas);
+    if (rows != g_pasan) std::abort();
+    benchmark::DoNotOptimize(sum);
+    Keep("joined_filtered_page/raw", start);
+  }
+  sqlite3_finalize(ventas);
+  sqlite3_finalize(cliente);
+  sqlite3_finalize(zona);
+  sqlite3_close(db);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   g_folder = MakeTempFolder();
   if (!rt::ConfigureStorage({g_folder, g_folder, 5000}).empty()) return 1;
   Populate();
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < Rounds(); ++round) {
     benchmark::RegisterBenchmark("filtered_page/raw", RawPage)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
@@ -172,12 +319,18 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("filtered_count/ours", OursCount)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("joined_filtered_page/raw", RawJoinedPage)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("joined_filtered_page/ours", OursJoinedPage)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   rt::CloseThreadConnection();
   std::filesystem::remove_all(g_folder);
-  PrintRatios({"filtered_page", "filtered_count"});
+  PrintRatios({"filtered_page", "filtered_count", "joined_filtered_page"});
   return 0;
 }

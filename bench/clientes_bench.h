@@ -1,6 +1,6 @@
 // Shared by the record-file and view benchmarks: the customer file they fill with 1,000,000
 // rows, the raw SQLite connection of the reference side (same collation and settings as the
-// driver's), temporary folders, and the best-of timings printed as "ratio <op> <ours/raw>".
+// driver's) and temporary folders; the figures come from bench/rounds.h.
 #pragma once
 
 #include <sqlite3.h>
@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "bench/rounds.h"
 #include "runtime/core/locale.h"
 #include "runtime/data/declaration.h"
 #include "runtime/data/file.h"
@@ -106,25 +107,6 @@ inline std::string MakeTempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "merix-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   return pattern;
-}
-
-// The best time of each measurement ("scan/ours", "scan/raw").
-inline std::map<std::string, double>& Seconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
-}
-
-inline void Keep(const std::string& name, std::chrono::steady_clock::time_point start) {
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  auto& best = Seconds()[name];
-  if (best == 0 || s < best) best = s;
-}
-
-inline void PrintRatios(std::initializer_list<const char*> operations) {
-  for (const char* op : operations) {
-    double ours = Seconds()[std::string(op) + "/ours"], raw = Seconds()[std::string(op) + "/raw"];
-    std::printf("ratio %s %.3f\n", op, raw > 0 ? ours / raw : 0.0);
-  }
 }
 
 }  // namespace merix::bench

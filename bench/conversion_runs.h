@@ -1,7 +1,7 @@
 // The runs of the benchmark programs that compare a conversion of a string value with a
 // reference doing the same work: every operation works through 100 MB in all, as values of 1 MB
 // and as one value of 100 MB, both sides starting each conversion from a fresh copy of the input,
-// five times each, sides and sizes taking turns. The copy is not timed: it is the same on both
+// Rounds() times each, sides and sizes taking turns. The copy is not timed: it is the same on both
 // sides and is no part of the conversion, and at 100 MB it runs at the speed of memory, not of
 // the caches, so timing it would show the copy's growth per byte, not the conversion's.
 // RunConversions registers them, runs them and prints the "ratio" lines: one per operation and
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/best_times.h"
+#include "bench/rounds.h"
 #include "strings/string_value.h"
 
 namespace merix::bench {
@@ -38,7 +38,6 @@ struct Conversion {
 };
 
 inline constexpr long kConversionTotal = 100'000'000;
-inline constexpr int kConversionTurns = 5;
 
 inline void RunOurs(benchmark::State& state, const Conversion& op, long size) {
   const std::string text = op.input(size);
@@ -73,10 +72,10 @@ inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& 
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   for (const Conversion& op : operations) {
     // Ours and the reference take turns, and so do the two sizes, so that a moment the machine
-    // is busier falls on all four measures of an operation alike instead of on the five runs of
-    // one of them: the growth per byte divides one size's ratio by the other's, and a busy
-    // stretch over the runs of one size alone would show as growth.
-    for (int turn = 0; turn < kConversionTurns; ++turn) {
+    // is busier falls on all four measures of an operation alike instead of on the runs of one
+    // of them: the growth per byte divides one size's ratio by the other's, and a busy stretch
+    // over the runs of one size alone would show as growth.
+    for (int turn = 0; turn < Rounds(); ++turn) {
       for (const auto& [label, size] :
            {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {
         const std::string name = op.name + label;
@@ -93,12 +92,12 @@ inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& 
     }
   }
   benchmark::Initialize(&argc, argv);
-  BestTimes reporter;
+  RoundsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::vector<std::string> measured;
   for (const Conversion& op : operations) measured.push_back(op.name);
-  reporter.PrintSizeRatios(measured);
+  PrintSizeRatios(measured);
   return 0;
 }
 

@@ -497,13 +497,17 @@ void NetSimple::ErrorTrap(std::string_view text, std::string_view function) {
   ERRORSTRING = ERROR == 0
                     ? t + "."
                     : t + "." + " The error number was " + Num(ERROR) + " which means " + m + ".";
+  // Why a secure connection failed, for the user; the codes above stay as they were.
+  const std::string cause = TlsFailureCause_();
+  if (!cause.empty()) ERRORSTRING += " Causa: " + cause + ".";
   if (ERROR == 0 || ERROR == -53 || (ERROR >= -91 && ERROR <= -61)) {
     if (WINSOCKERROR != 0)
       m += " - [WinSock Error = " + Num(WINSOCKERROR) + " : " + netio::NetErrorStr(WINSOCKERROR) +
            "]";
     if (SSLERROR != 0) m += " - [SSL Error = " + Num(SSLERROR) + "]";
   }
-  const std::string line = "Error = " + Num(ERROR) + " = " + t + " : " + m + " Function = " + f +
+  const std::string line = "Error = " + Num(ERROR) + " = " + t + " : " + m +
+                           (cause.empty() ? "" : " Causa: " + cause + ".") + " Function = " + f +
                            " Server = " + CONNECTION_.SERVER + " Port = " + Num(CONNECTION_.PORT);
   if (SUPPRESSERRORMSG) {
     Log("<no display> " + line, "NetSimple.ErrorTrap", 1);
@@ -512,6 +516,7 @@ void NetSimple::ErrorTrap(std::string_view text, std::string_view function) {
   Log(line, "NetSimple.ErrorTrap", 1);
   std::string message = "A network communication error has occurred.||Error = " + t + ".";
   if (ERROR != 0) message += "||The error number was " + Num(ERROR) + " which means " + m + ".";
+  if (!cause.empty()) message += "||Causa: " + cause + ".";
   message += "||Error occurred in function " + f;
   rt::Message(message, "NetKit Object Error", rt::kIconAsterisk, rt::button::Ok);
 }

@@ -106,6 +106,9 @@ class NetSimple : public NetAll_ {
   void NoteVerificationSwitches();
 
  private:
+  // Why the secure connection of the error being reported failed, in Spanish; "" when the error
+  // is none of TLS.
+  std::string TlsFailureCause_() const;
   void ConClosed1();
   void ConClosed2();
   void LogSend();

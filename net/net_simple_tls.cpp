@@ -66,6 +66,15 @@ void NetSimple::SSLSwitchToSSL_(long socket, long sockid) {
                    "NetSimple._SSLSwitchToSSL");
 }
 
+std::string NetSimple::TlsFailureCause_() const {
+  if (ERROR == netio::err::kTlsNameMismatch)
+    return netio::TlsFailureCause(0, netio::err::kVerifyOtherName);
+  if (SSLERROR == 0) return {};
+  // The certificate check's number comes with the packet that carried the failure.
+  const long verify = PACKET.SSLERROR == SSLERROR ? PACKET.SSLVERIFYERROR : 0;
+  return netio::TlsFailureCause(SSLERROR, verify);
+}
+
 long NetSimple::VerifyCommonName_() {
   long closing = 0;
   GetRemoteCertificate_(0, 0, closing);

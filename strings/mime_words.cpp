@@ -7,7 +7,10 @@
 // MimeWordDecode finds each word, decodes it and converts it to the result's encoding. When the
 // value holds words with a charset, the result is UTF-8: the text outside the words stays when
 // it is UTF-8 already and is read in the value's code page otherwise. Whitespace between two
-// adjacent words is dropped; an incomplete word, and everything after it, stays as it is.
+// adjacent words is dropped. Text that is no word as RFC 2047 writes them (a stray "=?", a word
+// left open) stays as it is, and the words after it still decode:
+//
+//   "precio =? 10 =?utf-8?q?d=C3=B3lares?="  decodes to  "precio =? 10 dólares"
 #include <string>
 #include <vector>
 
@@ -72,16 +75,35 @@ struct Word {
   std::string_view charset, form, text, inner;
 };
 
-// The next complete word at or after `from`, found as "=?", "?", "?" and "?=" in turn.
-bool NextWord(std::string_view v, std::size_t from, Word& word) {
-  const std::size_t a = v.find("=?", from);
-  if (a == std::string_view::npos) return false;
-  const std::size_t b = v.find('?', a + 2);
-  if (b == std::string_view::npos) return false;
-  const std::size_t c = v.find('?', b + 1);
-  if (c == std::string_view::npos) return false;
-  const std::size_t d = v.find("?=", c + 1);
-  if (d == std::string_view::npos) return false;
+// RFC 2047 tokens: printable ASCII without the blank and the especials.
+bool IsTokenChar(char c) {
+  return c > ' ' && c < 0x7F &&
+         std::string_view("()<>@,;:\\\"/[]?.=").find(c) == std::string_view::npos;
+}
+
+// Encoded text: printable ASCII without "?" and the blank.
+bool IsEncodedChar(char c) {
+  return c > ' ' && c < 0x7F && c != '?';
+}
+
+// The length of the run of characters from `at` for which `is` holds.
+template <typename Is>
+std::size_t Run(std::string_view v, std::size_t at, Is is) {
+  std::size_t end = at;
+  while (end < v.size() && is(v[end])) ++end;
+  return end - at;
+}
+
+// The word that starts at `a` ("=?" there): a charset token, "?", a form token, "?", at least one
+// character of encoded text and "?=", as RFC 2047 section 2 writes them. False when the text from
+// `a` is no word.
+bool WordAt(std::string_view v, std::size_t a, Word& word) {
+  const std::size_t b = a + 2 + Run(v, a + 2, IsTokenChar);  // the "?" after the charset
+  if (b == a + 2 || b >= v.size() || v[b] != '?') return false;
+  const std::size_t c = b + 1 + Run(v, b + 1, IsTokenChar);  // the "?" after the form
+  if (c == b + 1 || c >= v.size() || v[c] != '?') return false;
+  const std::size_t d = c + 1 + Run(v, c + 1, IsEncodedChar);  // the "?=" that closes it
+  if (d == c + 1 || d + 1 >= v.size() || v[d] != '?' || v[d + 1] != '=') return false;
   word = {a,
           d + 2,
           v.substr(a + 2, b - a - 2),
@@ -89,6 +111,14 @@ bool NextWord(std::string_view v, std::size_t from, Word& word) {
           v.substr(c + 1, d - c - 1),
           v.substr(a + 2, d - a - 2)};
   return true;
+}
+
+// The next word at or after `from`. An "=?" that opens no word is plain text, and the search goes
+// on after it.
+bool NextWord(std::string_view v, std::size_t from, Word& word) {
+  for (std::size_t a = v.find("=?", from); a != std::string_view::npos; a = v.find("=?", a + 1))
+    if (WordAt(v, a, word)) return true;
+  return false;
 }
 
 bool IsWhitespace(std::string_view text) {

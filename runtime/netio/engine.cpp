@@ -54,6 +54,7 @@ struct Inbound {
   long net_error = 0;
   long winsock_error = 0;
   long ssl_error = 0;
+  long verify_error = 0;
   long number = 0;
 };
 
@@ -656,8 +657,9 @@ void Engine::Handshake(Conn& c) {
     return;
   }
   const int reason = detail::TakeTlsReason();
-  const bool chain = !c.tls.server && (reason == err::kTlsVerifyFailedReason ||
-                                       SSL_get_verify_result(c.ssl) != X509_V_OK);
+  const long verify_error = c.tls.server ? X509_V_OK : SSL_get_verify_result(c.ssl);
+  const bool chain =
+      !c.tls.server && (reason == err::kTlsVerifyFailedReason || verify_error != X509_V_OK);
   if (c.parent != 0) {  // a client of ours that failed its handshake: it never existed
     Release(c, true);
     return;
@@ -672,6 +674,7 @@ void Engine::Handshake(Conn& c) {
     in.type = packet::kClosedRemotely;
     in.net_error = err::kTls;
     in.ssl_error = err::kTlsVerifyFailedReason;
+    in.verify_error = verify_error;
     Post(c, std::move(in));
     Release(c, true);
     return;
@@ -998,6 +1001,7 @@ long Engine::Receive(const ConnectionRecord& record, Packet& p) {
   p.NETERROR = in.net_error;
   p.WINSOCKERROR = in.winsock_error;
   p.SSLERROR = in.ssl_error;
+  p.SSLVERIFYERROR = in.verify_error;
   return 0;
 }
 

@@ -80,6 +80,10 @@ inline constexpr int kWsaHostNotFound = 11001;
 inline constexpr int kTlsVerifyFailedReason = 134;
 // The TLS library's reason number "read timeout expired": a handshake that did not end in time.
 inline constexpr int kTlsHandshakeTimedOut = 312;
+// The TLS library's reason number "wrong version number": what answered is no TLS.
+inline constexpr int kTlsNotTls = 267;
+// The certificate check's number for a certificate issued to another name.
+inline constexpr int kVerifyOtherName = 62;
 }  // namespace err
 
 // The certificate options and the remote certificate's details of one connection. The owner
@@ -147,6 +151,9 @@ struct Packet {
   long NETERROR = 0;
   long WINSOCKERROR = 0;
   long SSLERROR = 0;
+  // With SSLERROR 134 (a chain that did not verify): why, as the certificate check's number
+  // (10: the certificate has expired, 20: its issuer is unknown); 0 when not known.
+  long SSLVERIFYERROR = 0;
   // When set, the data to send is here (BINDATALEN bytes) and not in BINDATA.
   const char* SHAREDMEMORY = nullptr;
   long RANGESTART = 0;
@@ -223,6 +230,10 @@ long NetOptions(long option, long size, void* buffer);
 std::string NetErrorStr(long code);
 // The text of a TLS failure carried in a packet's SSLERROR ("wrong version number").
 std::string TlsReasonText(long reason);
+// Why a secure connection failed, in Spanish words for the user: from the certificate check's
+// number when there is one (SSLVERIFYERROR), else from the TLS reason (SSLERROR).
+//   TlsFailureCause(134, 10)  // "el certificado del servidor está vencido"
+std::string TlsFailureCause(long reason, long verify_error);
 // The local offset from UTC as the sign and hhmm ("-0300").
 std::string NetGetTimeZone();
 void NetDebugTrace(std::string_view text);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "runtime/core/date.h"
@@ -91,6 +92,66 @@ TlsConfig ConfigFrom(const CertificateOptions* options, bool server) {
 namespace merix::netio {
 
 static_assert(SSL_R_READ_TIMEOUT_EXPIRED == err::kTlsHandshakeTimedOut);
+static_assert(SSL_R_CERTIFICATE_VERIFY_FAILED == err::kTlsVerifyFailedReason);
+static_assert(SSL_R_WRONG_VERSION_NUMBER == err::kTlsNotTls);
+static_assert(X509_V_ERR_HOSTNAME_MISMATCH == err::kVerifyOtherName);
+
+namespace {
+
+struct Cause {
+  long number;
+  const char* text;
+};
+
+// The certificate check's numbers a user meets, in the words the mail windows show.
+constexpr Cause kVerifyCauses[] = {
+    {X509_V_ERR_CERT_HAS_EXPIRED, "el certificado del servidor está vencido"},
+    {X509_V_ERR_CERT_NOT_YET_VALID, "el certificado del servidor todavía no es válido"},
+    {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY,
+     "el certificado del servidor es de una autoridad desconocida"},
+    {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT,
+     "el certificado del servidor es de una autoridad desconocida"},
+    {X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE,
+     "el certificado del servidor es de una autoridad desconocida"},
+    {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT,
+     "el certificado del servidor está firmado por él mismo y no es de una autoridad de confianza"},
+    {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN,
+     "el certificado del servidor es de una autoridad que no es de confianza"},
+    {X509_V_ERR_CERT_REVOKED, "el certificado del servidor fue revocado"},
+    {X509_V_ERR_HOSTNAME_MISMATCH, "el certificado del servidor es para otro nombre"},
+};
+
+// The TLS library's reasons a user meets.
+constexpr Cause kReasonCauses[] = {
+    {SSL_R_WRONG_VERSION_NUMBER,
+     "el servidor no respondió con TLS (¿es el puerto de una conexión sin cifrar?)"},
+    {SSL_R_READ_TIMEOUT_EXPIRED, "el servidor no completó el inicio de TLS a tiempo"},
+    {SSL_R_UNSUPPORTED_PROTOCOL, "el servidor no admite TLS 1.2 o posterior"},
+    {SSL_R_TLSV1_ALERT_PROTOCOL_VERSION, "el servidor no admite TLS 1.2 o posterior"},
+};
+
+const char* Find(const Cause* begin, const Cause* end, long number) {
+  for (const Cause* c = begin; c != end; ++c)
+    if (c->number == number) return c->text;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string TlsFailureCause(long reason, long verify_error) {
+  if (verify_error != X509_V_OK) {
+    if (const char* text = Find(std::begin(kVerifyCauses), std::end(kVerifyCauses), verify_error))
+      return text;
+    return "el certificado del servidor no se pudo verificar (" +
+           std::string(X509_verify_cert_error_string(verify_error)) + ")";
+  }
+  if (reason == 0) return {};
+  if (const char* text = Find(std::begin(kReasonCauses), std::end(kReasonCauses), reason))
+    return text;
+  if (reason == SSL_R_CERTIFICATE_VERIFY_FAILED)
+    return "el certificado del servidor no se pudo verificar";
+  return "falló la conexión segura (" + TlsReasonText(reason) + ")";
+}
 
 std::string TlsReasonText(long reason) {
   if (reason == err::kTlsHandshakeTimedOut)

@@ -162,19 +162,21 @@ TEST_F(NetSimpleTest, APeerThatNeverCompletesTheHandshakeTimesOut) {
 
 // Peers that break TLS: the open fails with -53 and its text, as any failed open; the TLS
 // failure's number comes with it in SSLERROR, so that the report ends in " - [SSL Error = n]",
-// and its reason is written to the trace.
+// the report names the cause in the user's words, and the library's reason is written to the
+// trace.
 TEST_F(NetSimpleTest, ABrokenHandshakeKeepsItsCodeAndCarriesTheTlsError) {
   struct Case {
     const char* mode;
     long ssl_error;  // 0: any but 0
     const char* reason;
     bool times_out;
+    const char* cause;  // what the report says to the user
   };
   const Case cases[] = {
-      {"garbage", 0, "wrong version number", false},
+      {"garbage", 0, "wrong version number", false, "el servidor no respondió con TLS"},
       {"endless-record", netio::err::kTlsHandshakeTimedOut, "did not end within the open time-out",
-       true},
-      {"oversized-record", 0, "too long", false},
+       true, "el servidor no completó el inicio de TLS a tiempo"},
+      {"oversized-record", 0, "too long", false, "falló la conexión segura ("},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
@@ -198,6 +200,8 @@ TEST_F(NetSimpleTest, ABrokenHandshakeKeepsItsCodeAndCarriesTheTlsError) {
     EXPECT_EQ(
         s.error_strings[0].rfind("The requested connection to 127.0.0.1 could not be opened", 0),
         0u)
+        << s.error_strings[0];
+    EXPECT_NE(s.error_strings[0].find(std::string(" Causa: ") + k.cause), std::string::npos)
         << s.error_strings[0];
     if (k.ssl_error != 0) {
       EXPECT_EQ(s.ssl_errors[0], k.ssl_error);
@@ -288,24 +292,34 @@ TEST_F(NetSimpleTest, AnUntrustedChainOrAWrongNameNeverReachesProcess) {
     long in_background;
     long method;
     long error;
-    const char* text;  // how ERRORSTRING starts
+    const char* text;   // how ERRORSTRING starts
+    const char* cause;  // how it ends
   } cases[] = {
       {"another authority", "tls", certs.stranger_cert, certs.stranger_key, 0, 1, -1, -92,
        "The remote server secure certificate verification failed, and so the connection was not "
-       "opened."},
+       "opened.",
+       " Causa: el certificado del servidor es de una autoridad desconocida."},
       {"another authority, told not to verify", "tls", certs.stranger_cert, certs.stranger_key, 1,
-       1, -1, -92, "The remote server secure certificate verification failed"},
+       1, -1, -92, "The remote server secure certificate verification failed",
+       " Causa: el certificado del servidor es de una autoridad desconocida."},
       {"a sibling's name", "tls", certs.other_cert, certs.other_key, 0, 1, -1, -71,
        "The Remote TLS Certificate's Common Name (otro.ejemplo) does not match the Server name "
-       "(localhost)"},
+       "(localhost)",
+       " Causa: el certificado del servidor es para otro nombre."},
       {"a sibling's name, told not to verify", "tls", certs.other_cert, certs.other_key, 1, 1, -1,
-       -71, "The Remote TLS Certificate's Common Name (otro.ejemplo)"},
+       -71, "The Remote TLS Certificate's Common Name (otro.ejemplo)",
+       " Causa: el certificado del servidor es para otro nombre."},
       {"another authority, waited for", "tls", certs.stranger_cert, certs.stranger_key, 1, 0, -1,
-       -69, "Unable to Open Connection to localhost:"},
+       -69, "Unable to Open Connection to localhost:", ""},
       {"a sibling's name, waited for", "tls", certs.other_cert, certs.other_key, 1, 0, -1, -71,
-       "Unable to Open Connection to localhost:"},
+       "Unable to Open Connection to localhost:",
+       " Causa: el certificado del servidor es para otro nombre."},
       {"a server of TLS 1.1 asked for TLS v1", "tls-old", certs.localhost_cert, certs.localhost_key,
-       0, 1, 3, -53, "The requested connection to localhost could not be"},
+       0, 1, 3, -53, "The requested connection to localhost could not be",
+       " Causa: el servidor no admite TLS 1.2 o posterior."},
+      {"an expired certificate", "tls", certs.expired_cert, certs.expired_key, 0, 1, -1, -92,
+       "The remote server secure certificate verification failed",
+       " Causa: el certificado del servidor está vencido."},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -329,6 +343,7 @@ TEST_F(NetSimpleTest, AnUntrustedChainOrAWrongNameNeverReachesProcess) {
       EXPECT_EQ(s.ssl_errors[0], 134);
     }
     EXPECT_EQ(s.error_strings[0].rfind(k.text, 0), 0u) << s.error_strings[0];
+    EXPECT_TRUE(s.error_strings[0].ends_with(k.cause)) << s.error_strings[0];
     const std::string out = peer.Finish();
     EXPECT_NE(out.find("RECEIVED 0 "), std::string::npos) << out;
     EXPECT_TRUE(s.process_types.empty());

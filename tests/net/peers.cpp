@@ -118,7 +118,8 @@ const Certificates& Certificates::Get() {
            "-nodes", "-keyout", at((std::string(name) + ".key").c_str()), "-out",
            at((std::string(name) + ".pem").c_str()), "-days", "2", "-subj", subject}));
     };
-    auto issue = [&](const char* name, const char* issuer, const char* subject, const char* names) {
+    auto issue = [&](const char* name, const char* issuer, const char* subject, const char* names,
+                     const char* days = "2") {
       const std::string base = at(name);
       std::ofstream(base + ".ext") << "subjectAltName=" << names << "\n";
       EXPECT_TRUE(RunProgram({openssl, "req", "-newkey", "ec", "-pkeyopt",
@@ -127,7 +128,7 @@ const Certificates& Certificates::Get() {
       EXPECT_TRUE(RunProgram({openssl, "x509", "-req", "-in", base + ".csr", "-CA",
                               at((std::string(issuer) + ".pem").c_str()), "-CAkey",
                               at((std::string(issuer) + ".key").c_str()), "-CAcreateserial", "-out",
-                              base + ".pem", "-days", "2", "-extfile", base + ".ext"}));
+                              base + ".pem", "-days", days, "-extfile", base + ".ext"}));
     };
     authority("ca", "/C=AR/O=Autoridad de Prueba/CN=Raiz de Prueba");
     authority("otra", "/C=AR/O=Otra Autoridad/CN=Otra Raiz");
@@ -135,6 +136,9 @@ const Certificates& Certificates::Get() {
           "DNS:localhost,IP:127.0.0.1");
     issue("otro", "ca", "/C=AR/O=Servidor de Prueba/CN=otro.ejemplo", "DNS:otro.ejemplo");
     issue("extrano", "otra", "/C=AR/O=Servidor Extrano/CN=localhost", "DNS:localhost,IP:127.0.0.1");
+    // Valid until a day before it was made.
+    issue("vencido", "ca", "/C=AR/O=Servidor de Prueba/CN=localhost", "DNS:localhost,IP:127.0.0.1",
+          "-1");
     c.ca = at("ca.pem");
     c.localhost_cert = at("localhost.pem");
     c.localhost_key = at("localhost.key");
@@ -142,6 +146,8 @@ const Certificates& Certificates::Get() {
     c.other_key = at("otro.key");
     c.stranger_cert = at("extrano.pem");
     c.stranger_key = at("extrano.key");
+    c.expired_cert = at("vencido.pem");
+    c.expired_key = at("vencido.key");
     c.locked_key = at("localhost-clave.key");
     EXPECT_TRUE(RunProgram({openssl, "pkey", "-in", c.localhost_key, "-aes256", "-passout",
                             "pass:clave secreta", "-out", c.locked_key}));

@@ -53,6 +53,8 @@ struct Certificates {
   std::string other_key;
   std::string stranger_cert;  // localhost, from an authority the client does not trust
   std::string stranger_key;
+  std::string expired_cert;  // localhost, from the trusted authority, out of date
+  std::string expired_key;
   std::string locked_key;  // localhost's key under the pass phrase "clave secreta"
   static const Certificates& Get();
 };

@@ -3,8 +3,8 @@
 // as Python's email package reads them, several mails on one connection, reconnection after a
 // number of mails, dot-stuffing across the 8192-byte chunks; then the failures: a refused
 // recipient, a refused password, a connection dropped during the data, a server that stops
-// answering, a certificate for another name, a password over plain text, a line break in an
-// address.
+// answering, a certificate for another name, out of date or from an unknown authority, a server
+// that speaks no TLS, a password over plain text, a line break in an address.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,21 +34,29 @@ std::vector<std::string> ReadLines(const fs::path& file) {
 }
 
 enum class Mode { kPlain, kStartTls, kTls };
+// The certificate the server shows; kNone: it speaks no TLS at all, whatever the mode.
+enum class Cert { kOwn, kOtherName, kUnknownIssuer, kExpired, kNone };
 
 // The server and what it wrote.
 class Server {
  public:
-  Server(const fs::path& folder, Mode mode, bool other_name = false) : folder_(folder) {
+  Server(const fs::path& folder, Mode mode, Cert cert = Cert::kOwn) : folder_(folder) {
     fs::create_directories(folder_);
     const Certificates& c = Certificates::Get();
+    if (cert == Cert::kNone) mode = Mode::kPlain;
     std::vector<std::string> args{"smtp",
                                   mode == Mode::kPlain      ? "plain"
                                   : mode == Mode::kStartTls ? "starttls"
                                                             : "tls",
                                   folder_.string()};
     if (mode != Mode::kPlain) {
-      args.push_back(other_name ? c.other_cert : c.localhost_cert);
-      args.push_back(other_name ? c.other_key : c.localhost_key);
+      const std::pair<std::string, std::string> pairs[] = {{c.localhost_cert, c.localhost_key},
+                                                           {c.other_cert, c.other_key},
+                                                           {c.stranger_cert, c.stranger_key},
+                                                           {c.expired_cert, c.expired_key}};
+      const auto& [certificate, key] = pairs[static_cast<int>(cert)];
+      args.push_back(certificate);
+      args.push_back(key);
     }
     peer_ = std::make_unique<Peer>(args);
   }
@@ -347,32 +355,62 @@ TEST_F(SmtpSendTest, AFailedConnectionReportsEveryMailItDropsOnce) {
   struct Case {
     const char* name;
     Mode mode;
-    bool other_name;
+    Cert cert;
     std::function<void(Remitente&)> set;
     long error;            // ERROR of the report; 0: not checked
     const char* text;      // in the report
     const char* not_seen;  // a transcript line that must not appear
   };
   const Case cases[] = {
-      {"contraseña rechazada", Mode::kStartTls, false,
+      {"contraseña rechazada", Mode::kStartTls, Cert::kOwn,
        [](Remitente& m) { m.AUTHPASSWORD = "mala"; }, 0,
        "Fatal Error. The remote Email (SMTP) server sent error = 535",
        "MAIL FROM: <ana@ejemplo.com>"},
+      // Each TLS failure says its cause in the report the mail windows show.
       {"certificado de otro nombre, TLS",
        Mode::kTls,
-       true,
+       Cert::kOtherName,
        {},
        -71,
-       "does not match the Server name",
+       "which means The SSL Remote Certificate Common Name did not match the Server Name. Causa: "
+       "el certificado del servidor es para otro nombre.",
        "AUTH LOGIN"},
       {"certificado de otro nombre, STARTTLS",
        Mode::kStartTls,
-       true,
+       Cert::kOtherName,
        {},
        -71,
-       "does not match the Server name",
+       "Causa: el certificado del servidor es para otro nombre.",
        "AUTH LOGIN"},
-      {"contraseña sin TLS", Mode::kPlain, false,
+      {"certificado vencido, TLS",
+       Mode::kTls,
+       Cert::kExpired,
+       {},
+       -92,
+       "Causa: el certificado del servidor está vencido.",
+       "AUTH LOGIN"},
+      {"certificado vencido, STARTTLS",
+       Mode::kStartTls,
+       Cert::kExpired,
+       {},
+       -92,
+       "Causa: el certificado del servidor está vencido.",
+       "AUTH LOGIN"},
+      {"autoridad desconocida, TLS",
+       Mode::kTls,
+       Cert::kUnknownIssuer,
+       {},
+       -92,
+       "Causa: el certificado del servidor es de una autoridad desconocida.",
+       "AUTH LOGIN"},
+      {"servidor sin TLS",
+       Mode::kTls,
+       Cert::kNone,
+       {},
+       -53,
+       "Open Timeout or Failure error. Causa: el servidor no respondió con TLS",
+       "AUTH LOGIN"},
+      {"contraseña sin TLS", Mode::kPlain, Cert::kOwn,
        [](Remitente& m) {
          m.AUTHUSER = "usuario";
          m.AUTHPASSWORD = "secreto";
@@ -382,7 +420,7 @@ TEST_F(SmtpSendTest, AFailedConnectionReportsEveryMailItDropsOnce) {
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Server server(folders.Root() / ("servidor" + std::to_string(++run)), c.mode, c.other_name);
+    Server server(folders.Root() / ("servidor" + std::to_string(++run)), c.mode, c.cert);
     reports.errors.clear();
     reports.error_codes.clear();
     reports.log.clear();
@@ -391,7 +429,12 @@ TEST_F(SmtpSendTest, AFailedConnectionReportsEveryMailItDropsOnce) {
     const std::vector<std::string> ids =
         QueueAll(std::vector<std::function<void(Remitente&)>>(2, [](Remitente&) {}));
     ASSERT_TRUE(WaitErrors(1)) << Errors() << ::testing::PrintToString(server.Transcript());
-    ASSERT_TRUE(server.WaitForLine("DISCONNECT"));
+    // A server whose TLS handshake failed never had a session to end.
+    const bool handshake_failed =
+        c.mode == Mode::kTls && (c.cert == Cert::kExpired || c.cert == Cert::kUnknownIssuer);
+    if (!handshake_failed) {
+      ASSERT_TRUE(server.WaitForLine("DISCONNECT"));
+    }
     std::this_thread::sleep_for(300ms);
     sender_.reset();
     EXPECT_EQ(reports.sent, 0);
@@ -410,7 +453,7 @@ TEST_F(SmtpSendTest, AFailedConnectionReportsEveryMailItDropsOnce) {
     EXPECT_EQ(std::count(transcript.begin(), transcript.end(), c.not_seen), 0);
     EXPECT_EQ(std::count_if(transcript.begin(), transcript.end(),
                             [](const std::string& l) { return l.starts_with("CREDENTIALS"); }),
-              c.mode == Mode::kStartTls && !c.other_name ? 1 : 0);
+              c.mode == Mode::kStartTls && c.cert == Cert::kOwn ? 1 : 0);
     EXPECT_TRUE(server.Messages().empty());
   }
 }

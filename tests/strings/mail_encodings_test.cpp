@@ -187,6 +187,16 @@ TEST(StringMimeWords, Decode) {
       {"A\xC3\xB1o: =?utf-8?Q?caf=C3=A9?=", 0, "A\xC3\xB1o: caf\xC3\xA9", 1},  // UTF-8 stays
       {"=?utf-8?X?abc?= =?utf-8?Q?a?", 0, "utf-8?X?abc =?utf-8?Q?a?", 1},
       {"=?utf-8?Q?a_=5F?=", 0, "a _", 1},
+      // Text that is no word stays whole, and the words after it still decode.
+      {"precio =? 10 =?utf-8?q?d=C3=B3lares?=", 0, "precio =? 10 d\xC3\xB3lares", 1},
+      {"a =? b ?= c =?iso-8859-1?q?=F1?=", 0, "a =? b ?= c \xC3\xB1", 1},
+      {"=?=?utf-8?Q?a?=", 0, "=?a", 1},
+      {"=?utf-8??a?= =?utf-8?Q?b?=", 0, "=?utf-8??a?= b", 1},        // no form
+      {"=??Q?a?= =?utf-8?Q?b?=", 0, "=??Q?a?= b", 1},                // no charset
+      {"=?utf-8?Q?\?= =?utf-8?Q?b?=", 0, "=?utf-8?Q?\?= b", 1},        // no encoded text
+      {"=?utf-8?Q?a b?= =?utf-8?Q?c?=", 0, "=?utf-8?Q?a b?= c", 1},  // a blank ends the text
+      {"=?utf 8?Q?a?= x", 0, "=?utf 8?Q?a?= x", 0},                  // nor a charset
+      {"=?utf-8?Q?a", 0, "=?utf-8?Q?a", 1},                          // left open
   };
   for (const Case& c : cases) {
     StringValue s;

@@ -1,0 +1,128 @@
+// How every benchmark program turns its measurements into "ratio <operation> <value>" lines, so
+// that one run of `make bench` gives a figure one can trust. Each side of an operation runs
+// Rounds() times, the two sides taking turns (ours, reference, ours, ...), and the figure is the
+// median of the round-by-round ratios: the i-th time of ours over the i-th time of the reference.
+// A moment the machine is busier then falls on one pair of neighbouring runs and moves one ratio
+// out of many, not the figure; the fastest run of each side would instead compare two moments.
+//
+// Times come in two ways, into the same store: RoundsReporter takes those Google Benchmark
+// measures (register the sides with RegisterTurns, or in turns by hand), and Keep records one a
+// program timed itself.
+//
+//   RegisterTurns("scan", OursScan, RawScan);  // "scan/ours", "scan/reference", Rounds() times
+//   RoundsReporter reporter;
+//   benchmark::RunSpecifiedBenchmarks(&reporter);
+//   PrintRatios({"scan"});                      // "ratio scan 1.042"
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace merix::bench {
+
+// Rounds each side runs: 9, or MERIX_BENCH_ROUNDS (at least 1), for a quick look or a profile.
+inline int Rounds() {
+  static const int rounds = [] {
+    const char* text = std::getenv("MERIX_BENCH_ROUNDS");
+    return text ? std::max(1, std::atoi(text)) : 9;
+  }();
+  return rounds;
+}
+
+// Every time taken, in seconds, by measure ("scan/ours"), in the order taken.
+inline std::map<std::string, std::vector<double>>& Samples() {
+  static std::map<std::string, std::vector<double>> samples;
+  return samples;
+}
+
+inline void Record(const std::string& name, double seconds) {
+  Samples()[name].push_back(seconds);
+}
+
+// Records the time from `start` to now under `name`.
+inline void Keep(const std::string& name, std::chrono::steady_clock::time_point start) {
+  Record(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+// The median of the round-by-round ratios of two measures; 0 when either has no time.
+inline double MedianRatio(const std::string& ours, const std::string& reference) {
+  const std::vector<double>& a = Samples()[ours];
+  const std::vector<double>& b = Samples()[reference];
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+  if (ratios.empty()) return 0.0;
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t n = ratios.size();
+  return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+}
+
+// The figure of `operation`: "<operation>/ours" over its reference, recorded as
+// "<operation>/reference" or "<operation>/raw".
+inline double Ratio(const std::string& operation) {
+  const std::string reference = Samples().count(operation + "/reference") ? "/reference" : "/raw";
+  return MedianRatio(operation + "/ours", operation + reference);
+}
+
+inline void PrintRatio(const std::string& name, double value) {
+  std::printf("ratio %s %.3f\n", name.c_str(), value);
+}
+
+inline void PrintRatios(std::initializer_list<std::string> operations) {
+  for (const std::string& op : operations) PrintRatio(op, Ratio(op));
+}
+
+// The "ratio" lines of operations measured as "<op>_1MB" and "<op>_100MB": one per measure,
+// then how much dearer a byte is in one piece of 100 MB than in a hundred of 1 MB, ours against
+// the reference's (1 or less: our cost per byte grows no more than theirs).
+inline void PrintSizeRatios(const std::vector<std::string>& operations) {
+  for (const std::string& op : operations) {
+    for (const char* size : {"_1MB", "_100MB"}) PrintRatio(op + size, Ratio(op + size));
+  }
+  for (const std::string& op : operations) {
+    const double small = Ratio(op + "_1MB");
+    PrintRatio(op + "_per_byte_growth_1MB_to_100MB", small > 0 ? Ratio(op + "_100MB") / small : 0);
+  }
+}
+
+// Registers "<name>/ours" and "<name>/reference", one run each, Rounds() times in turns.
+inline void RegisterTurns(const std::string& name,
+                          const std::function<void(benchmark::State&)>& ours,
+                          const std::function<void(benchmark::State&)>& reference) {
+  for (int round = 0; round < Rounds(); ++round) {
+    for (const auto& [side, run] : {std::pair{"/ours", ours}, {"/reference", reference}})
+      benchmark::RegisterBenchmark((name + side).c_str(), run)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+  }
+}
+
+// The console reporter of the benchmark programs: it records every run's time. Colours only on a
+// terminal: in a file or a pipe the colour codes would stand in front of the lines that follow,
+// "ratio" lines included.
+class RoundsReporter : public benchmark::ConsoleReporter {
+ public:
+  RoundsReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const double per_iteration =
+          run.iterations > 0 ? run.real_accumulated_time / static_cast<double>(run.iterations)
+                             : 0.0;
+      Record(run.run_name.function_name, per_iteration);
+    }
+  }
+};
+
+}  // namespace merix::bench
