@@ -10,8 +10,10 @@ JOBS ?= $(shell nproc)
 
 .PHONY: run test test-asan test-tsan bench build configure deps clean format
 
+# What `deps` installs: "run" for the program alone (make run), "all" for the tests too.
+DEPS_SET = all
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS_SET)
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -19,7 +21,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The program alone: no tests, no benchmarks.
+# The program alone: no tests, no benchmarks, and only the packages it needs.
+run: DEPS_SET = run
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target merix
 	@$(BUILD)/app/merix

@@ -22,6 +22,7 @@
 #include "runtime/core/text.h"
 #include "runtime/data/storage.h"
 #include "runtime/settings/identity.h"
+#include "runtime/settings/leftovers.h"
 #include "runtime/settings/paths.h"
 #include "runtime/settings/program_run.h"
 #include "shell/respaldo.h"
@@ -42,15 +43,17 @@ std::string ElArchivador() {
   return Archivador();
 }
 
-// A folder of our own, removed with all it holds when the backup ends.
+// ".MERIX-respaldo-<mark>": the private folders of a backup at work.
+constexpr rt::LeftoverKind kCarpetaRespaldo{".MERIX-respaldo", "-", true};
+
+// A folder of our own, removed with all it holds when the backup ends. Those that killed backups
+// left in the same place go first.
 class CarpetaPrivada {
  public:
   explicit CarpetaPrivada(const fs::path& dentro_de) {
-    std::string plantilla = (dentro_de / ".MERIX-respaldo-XXXXXX").string();
-    if (::mkdtemp(plantilla.data()))
-      path_ = plantilla;
-    else
-      error_ = std::strerror(errno);
+    rt::SweepLeftovers(dentro_de, kCarpetaRespaldo);
+    path_ = rt::MakeTemporaryFolder(dentro_de, kCarpetaRespaldo);
+    if (path_.empty()) error_ = std::strerror(errno);
   }
   ~CarpetaPrivada() {
     std::error_code ec;

@@ -24,6 +24,7 @@
 #include "runtime/data/errors.h"
 #include "runtime/data/transaction.h"
 #include "runtime/settings/file_replace.h"
+#include "runtime/settings/leftovers.h"
 #include "runtime/settings/paths.h"
 #include "vouchers/importes_compras.h"
 #include "vouchers/libro_iva.h"
@@ -581,6 +582,7 @@ std::vector<ArchivoAfip> EscribirArchivosAfip(const ContenidoAfip& contenido,
       error_carpeta = "No se pudo crear la carpeta \"" + rt::PathText(carpeta.path) + "\"" +
                       (rt::PathExists(kCarpetaAfip) ? ": hay un archivo con ese nombre." : ".");
   }
+  if (error_carpeta.empty()) rt::SweepLeftovers(carpeta.path, rt::kReplacement);
   std::vector<ArchivoAfip> archivos;
   for (const auto& [sufijo, bytes] : partes) {
     ArchivoAfip a;

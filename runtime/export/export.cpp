@@ -1,15 +1,17 @@
-// WriteExport: a unique temporary file beside the target, the format's writer fed one row at a
-// time, the row limit of the sheet formats, and the rename into place once the file is whole.
+// WriteExport: a temporary file beside the target (runtime/settings/leftovers.h), the format's
+// writer fed one row at a time, the row limit of the sheet formats, and the rename into place
+// once the file is whole.
 #include "runtime/export/export.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 #include "runtime/export/cells.h"
+#include "runtime/settings/file_replace.h"
+#include "runtime/settings/leftovers.h"
 
 namespace merix::rt::exports {
 namespace {
@@ -37,16 +39,14 @@ bool HasRowLimit(ExportFormat format) {
          format == ExportFormat::kDocx;
 }
 
-// Reserves a new file "<folder>/.<name>.XXXXXX<ext>" that no other export uses.
+// Reserves a new file beside the target that no other export uses, after removing those that
+// killed exports left there. It gets the mode of the other files of its folder.
 core::Outcome ReserveTemporary(const std::filesystem::path& target, std::filesystem::path& temp) {
-  std::string ext = target.extension().string();
-  std::string pattern =
-      (target.parent_path() / ("." + target.stem().string() + ".XXXXXX" + ext)).string();
-  int fd = mkstemps(pattern.data(), static_cast<int>(ext.size()));
+  SweepLeftovers(target.parent_path(), kReplacement);
+  int fd = OpenTemporaryBeside(target, temp);
   if (fd < 0) return core::Outcome::Fail(SpanishReason(errno));
-  fchmod(fd, 0644);  // as an export made in place would be, not private like a scratch file
+  fchmod(fd, NewFileMode(target.parent_path()));
   close(fd);
-  temp = pattern;
   return core::Outcome::Ok();
 }
 
@@ -119,6 +119,7 @@ core::Outcome WriteExport(ExportFormat format, const ExportLayout& layout, const
   }  // the writer lets go of the file before it is renamed or removed
   std::error_code ec;
   if (written) {
+    ApplyFolderMode(temp);  // a writer may have made the file anew with the umask's mode
     std::filesystem::rename(temp, target, ec);
     if (!ec) return core::Outcome::Ok();
     written = core::Outcome::Fail(SpanishReason(ec.value()));

@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "runtime/report/layout.h"
 #include "runtime/settings/file_replace.h"
+#include "runtime/settings/leftovers.h"
 #include "runtime/ui/qt/fonts.h"
 
 namespace merix::rt::report {
@@ -129,11 +129,12 @@ int LineHeight(const Font& font) {
 core::Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path,
                        const PdfInfo& info) {
   std::string name = PathText(path);
-  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(temp.data());
+  SweepLeftovers(path.parent_path(), kReplacement);  // of runs that were killed
+  std::filesystem::path temp;
+  int fd = OpenTemporaryBeside(path, temp);
   if (fd < 0)
     return core::Outcome::Fail("No se pudo escribir el archivo PDF \"" + name +
-                               "\": " + std::strerror(errno) + ".");
+                               "\": " + SystemErrorText(errno) + ".");
   ::close(fd);
   auto fail = [&](std::string why) {
     std::error_code ignored;
@@ -141,7 +142,7 @@ core::Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path
     return core::Outcome::Fail("No se pudo escribir el archivo PDF \"" + name + "\": " + why);
   };
   {
-    QPdfWriter writer(Q(temp));
+    QPdfWriter writer(Q(PathText(temp)));
     writer.setCreator(Q(info.creator));
     writer.setTitle(Q(info.title));
     writer.setDocumentXmpMetadata(Xmp(info));
@@ -156,7 +157,7 @@ core::Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path
   }
   std::error_code error;
   if (std::filesystem::file_size(temp, error) == 0 || error) return fail("quedó vacío.");
-  ApplyFolderMode(temp);  // mkstemp made it for its owner alone
+  ApplyFolderMode(temp);  // made for its owner alone
   std::filesystem::rename(temp, path, error);
   if (error) return fail(error.message() + ".");
   return {};

@@ -3,6 +3,7 @@
 // its offset when the output asks for it.
 #include "runtime/report/page.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,9 +17,9 @@ namespace merix::rt::report {
 
 struct PageSpool::File {
   std::FILE* f = nullptr;
-  std::filesystem::path path;
-  std::string buffer;  // the page being written or read
-  std::size_t at = 0;  // read position in buffer
+  std::filesystem::path path;  // its folder, for messages
+  std::string buffer;          // the page being written or read
+  std::size_t at = 0;          // read position in buffer
 
   void Int(std::int64_t v) { buffer.append(reinterpret_cast<const char*>(&v), sizeof v); }
   void Text(const std::string& s) {
@@ -62,22 +63,26 @@ struct PageSpool::File {
   }
 };
 
+// The spool has no name in its folder (O_TMPFILE, or a name removed at once where the file
+// system cannot do without one), so a run that is killed leaves nothing behind.
 PageSpool::PageSpool(std::filesystem::path folder) : file_(std::make_unique<File>()) {
   if (folder.empty()) folder = UserTempFolder();
-  std::string name = (folder / "merix-paginas-XXXXXX").string();
-  int fd = ::mkstemp(name.data());
+  file_->path = folder;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = (folder / "merix-paginas-XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
   if (fd < 0 || !(file_->f = ::fdopen(fd, "w+b"))) {
     if (fd >= 0) ::close(fd);
     throw std::runtime_error("No se pudo crear el archivo temporal de las páginas en \"" +
                              PathText(folder) + "\": " + std::strerror(errno));
   }
-  file_->path = name;
 }
 
 PageSpool::~PageSpool() {
   std::fclose(file_->f);
-  std::error_code ignored;
-  std::filesystem::remove(file_->path, ignored);
 }
 
 void PageSpool::Add(const Page& page) {

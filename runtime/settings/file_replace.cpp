@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "runtime/core/locale.h"
+#include "runtime/settings/leftovers.h"
 
 namespace merix::rt {
 namespace fs = std::filesystem;
@@ -138,6 +138,13 @@ unsigned NewFileMode(const fs::path& folder) {
   return 0600u | (static_cast<unsigned>(info.st_mode) & 0060u);
 }
 
+unsigned NewFolderMode(const fs::path& folder) {
+  struct stat info {};
+  const fs::path where = folder.empty() ? fs::path(".") : folder;
+  if (::stat(where.c_str(), &info) != 0) return 0700;
+  return 0700u | (static_cast<unsigned>(info.st_mode) & 02070u);
+}
+
 bool CreateWithFolderMode(const fs::path& path, int* error) {
   const unsigned mode = NewFileMode(path.parent_path());
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
@@ -211,18 +218,12 @@ core::Outcome ReplaceFileLocked(const fs::path& named_path,
 ReplaceResult ReplaceFileContent(const fs::path& path, std::string_view bytes,
                                  std::optional<unsigned> mode) {
   using Step = ReplaceResult::Step;
-  // The temporary name is made here rather than by mkstemp, so that the new file can be given the
-  // mode of a new file in its folder.
-  static std::atomic<unsigned> counter{0};
-  const std::string stem = PathText(path.parent_path() / ("." + PathText(path.filename()) + "."));
-  std::string temp_name;
-  int raw_fd = -1;
-  for (int attempt = 0; raw_fd < 0 && attempt < 100; ++attempt) {
-    temp_name = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    raw_fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (raw_fd < 0 && errno != EEXIST) return {Step::kCreate, errno};
-  }
-  if (raw_fd < 0) return {Step::kCreate, EEXIST};
+  // The temporary name carries this process's mark, so that a later run can tell a leftover of a
+  // killed writer (SweepLeftovers) from the file of one still writing.
+  fs::path temp_path;
+  const int raw_fd = OpenTemporaryBeside(path, temp_path);
+  if (raw_fd < 0) return {Step::kCreate, errno};
+  const std::string temp_name = temp_path.string();
   Descriptor temp(raw_fd);
   const unsigned bits = mode ? *mode : NewFileMode(path.parent_path());
   bool written =

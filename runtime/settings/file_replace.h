@@ -19,6 +19,10 @@ namespace merix::rt {
 // what the folder grants its group (0660 masked by the folder's group bits), nothing for others,
 // whatever the umask. A per-user folder (0700) gives 0600; a shared data folder (2770) 0660.
 unsigned NewFileMode(const std::filesystem::path& folder);
+// The permission bits of a new folder in `folder`: everything for its owner, and for the group
+// what `folder` grants its group (with its set-group-id bit), nothing for others, whatever the
+// umask. A data folder 0755 gives 0750; a shared one 2770 gives 2770.
+unsigned NewFolderMode(const std::filesystem::path& folder);
 // Creates the file `path` if it is missing, empty and with NewFileMode of its folder; true when
 // it exists afterwards. `error` gets errno when it could not be made.
 bool CreateWithFolderMode(const std::filesystem::path& path, int* error = nullptr);

@@ -1,5 +1,6 @@
 #include "runtime/settings/paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "runtime/core/locale.h"
 #include "runtime/settings/account.h"
 #include "runtime/settings/blanks.h"
+#include "runtime/settings/file_replace.h"
 #include "runtime/settings/identity.h"
 
 namespace merix::rt {
@@ -225,8 +227,11 @@ int MakeFolder(std::string_view path) {
   path = TrimBlanksEnd(path);
   if (path.empty() || path.size() >= kMaxPath) return 1;
   ResolvedPath resolved = ResolvePath(path);
-  std::error_code ec;
-  return resolved && fs::create_directory(resolved.path, ec) ? 0 : 1;
+  if (!resolved) return 1;
+  const unsigned mode = NewFolderMode(resolved.path.parent_path());
+  if (::mkdir(resolved.path.c_str(), mode) != 0) return 1;
+  ::chmod(resolved.path.c_str(), mode);  // the umask may have taken bits the folder grants
+  return 0;
 }
 
 }  // namespace merix::rt

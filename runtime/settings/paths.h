@@ -71,7 +71,8 @@ bool PathExists(std::string_view text);
 
 // Creates the folder `path` (a program path text, trailing blanks cut; a relative path is taken
 // from the data folder). 0 when it was created; 1 when it exists already, its parent is missing,
-// the path is longer than 260 bytes or cannot be a path here.
+// the path is longer than 260 bytes or cannot be a path here. A new folder gets NewFolderMode of
+// its parent (file_replace.h): what the data folder grants its owner and group, never others.
 int MakeFolder(std::string_view path);
 
 }  // namespace merix::rt

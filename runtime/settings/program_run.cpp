@@ -1,11 +1,12 @@
 // RunProgram: the name is looked up in PATH here, so that a missing program is told as such
-// rather than as an exit code of the child; then posix_spawn with /dev/null as standard input and
+// rather than as an exit code of the child; then fork and exec with /dev/null as standard input and
 // an unnamed temporary file as standard output and error, a wait that survives signals, and the
 // tail of that file read back.
 #include "runtime/settings/program_run.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,49 @@ std::string ReadTail(int fd) {
   return text;
 }
 
+// Starts the program with /dev/null as its input and `output` as its output and error. It is
+// killed when the thread that started it ends, which waits for it, so a program whose caller was
+// killed does not go on working in the caller's folders. The process id, or -1 with errno set
+// (also when the program could not be executed: the child tells why through a pipe).
+pid_t Spawn(const std::string& path, char* const argv[], int output) {
+  int told[2];
+  if (::pipe2(told, O_CLOEXEC) != 0) return -1;
+  const pid_t caller = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only calls that are safe after fork in a program with threads.
+    int error = 0;
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != caller) ::_exit(127);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) {
+      error = errno;
+    } else {
+      ::execve(path.c_str(), argv, environ);
+      error = errno;
+    }
+    while (::write(told[1], &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  }
+  const int fork_error = errno;
+  ::close(told[1]);
+  if (pid < 0) {
+    ::close(told[0]);
+    errno = fork_error;
+    return -1;
+  }
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(told[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(told[0]);
+  if (n <= 0) return pid;  // the pipe closed at exec: it runs
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  errno = error;
+  return -1;
+}
+
 ProgramResult NotStarted(std::string why) {
   ProgramResult r;
   r.error = std::move(why);
@@ -107,23 +151,17 @@ ProgramResult RunProgram(const ProgramRun& run) {
   const int output = OutputFile();
   if (output < 0)
     return NotStarted(std::string("no se pudo crear un archivo temporal: ") + std::strerror(errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output, 1);
-  posix_spawn_file_actions_adddup2(&actions, output, 2);
   std::vector<char*> argv;
   std::string name = run.program;
   argv.push_back(name.data());
   std::vector<std::string> arguments = run.arguments;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
+  const pid_t pid = Spawn(path, argv.data(), output);
+  if (pid < 0) {
+    const int error = errno;
     ::close(output);
-    return NotStarted("no se pudo ejecutar \"" + run.program + "\": " + std::strerror(spawned));
+    return NotStarted("no se pudo ejecutar \"" + run.program + "\": " + std::strerror(error));
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

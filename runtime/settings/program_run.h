@@ -1,8 +1,8 @@
-// Running an outside program and waiting for it: an argument vector handed to posix_spawn (never
-// a shell, so blanks and quotes in arguments stay what they are), the program named by its path
-// or by a bare name looked up in PATH. Its standard input is /dev/null and its standard output and
+// Running an outside program and waiting for it: an argument vector handed to exec (never a
+// shell, so blanks and quotes in arguments stay what they are), the program named by its path or
+// by a bare name looked up in PATH. Its standard input is /dev/null and its standard output and
 // error go to a temporary file read once it ended, so a program that writes much never blocks on
-// a full pipe.
+// a full pipe. The program is killed when its caller's thread ends (the caller killed with it).
 //
 //   ProgramResult r = RunProgram({.program = "7zz", .arguments = {"t", "--", "/media/x/a.7z"}});
 //   if (!r.started) ...        // r.error: "no se encontró el programa \"7zz\"" and the like

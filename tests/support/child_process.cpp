@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 extern char** environ;
@@ -43,6 +45,39 @@ bool KillAndReap(pid_t child) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFSIGNALED(status);
+}
+
+int KillAtRandomMoments(const std::string& test,
+                        const std::vector<std::pair<std::string, std::string>>& env,
+                        const std::string& ready, std::chrono::milliseconds window, int rounds) {
+  std::mt19937 random(std::random_device{}());
+  const auto span = static_cast<unsigned>(std::max<long long>(1, window.count()));
+  int failed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::error_code ignored;
+    std::filesystem::remove(ready, ignored);
+    const pid_t child = SpawnTestProcess(test, env);
+    if (child <= 0) {
+      ++failed;
+      continue;
+    }
+    if (!WaitForFile(ready, std::chrono::seconds(60))) ++failed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % span));
+    if (!KillAndReap(child)) ++failed;
+  }
+  return failed;
+}
+
+std::vector<std::string> OtherNames(const std::string& folder,
+                                    const std::vector<std::string>& kept) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    std::string name = e.path().filename().string();
+    if (std::find(kept.begin(), kept.end(), name) == kept.end()) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {

@@ -179,20 +179,34 @@ TEST_F(ReportTest, AFailedPdfLeavesTheFileThatWasThere) {
   EXPECT_NE(missing.error.find("no-existe"), std::string::npos) << missing.error;
 }
 
+// The PDF and a print into a file get the bits their folder grants, whatever the umask.
 TEST_F(ReportTest, APdfGetsWhatItsFolderAllowsNotTheUmask) {
   PageSpool spool;
   spool.Add(Page{});
-  auto folder = folders_.Root() / "PDF";
-  std::filesystem::create_directories(folder);
-  ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
-  const mode_t before = ::umask(022);
-  ASSERT_TRUE(WritePdf(spool, folder / "Listado.PDF", {"t", "MERIX", "p", "s"}));
-  ASSERT_TRUE(PrintPages(spool, PrintJob{"", (folder / "Impreso.PDF").string(), 1, 0, 1, "x"}));
-  ::umask(before);
-  for (const char* name : {"Listado.PDF", "Impreso.PDF"}) {
-    struct stat info {};
-    ASSERT_EQ(::stat((folder / name).c_str(), &info), 0) << name;
-    EXPECT_EQ(info.st_mode & 07777, 0660u) << name;
+  struct Case {
+    mode_t umask;
+    unsigned folder;
+    unsigned file;
+  } cases[] = {{000, 02770, 0660}, {022, 02770, 0660}, {000, 0755, 0640}, {022, 0700, 0600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.umask) + " " + std::to_string(c.folder));
+    auto folder = folders_.Root() / "PDF";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+    const mode_t before = ::umask(c.umask);
+    const bool written =
+        static_cast<bool>(WritePdf(spool, folder / "Listado.PDF", {"t", "MERIX", "p", "s"}));
+    const bool printed = static_cast<bool>(
+        PrintPages(spool, PrintJob{"", (folder / "Impreso.PDF").string(), 1, 0, 1, "x"}));
+    ::umask(before);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(printed);
+    for (const char* name : {"Listado.PDF", "Impreso.PDF"}) {
+      struct stat info {};
+      ASSERT_EQ(::stat((folder / name).c_str(), &info), 0) << name;
+      EXPECT_EQ(info.st_mode & 07777, c.file) << name;
+    }
   }
 }
 

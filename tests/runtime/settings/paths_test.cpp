@@ -74,6 +74,32 @@ TEST_F(PathsTest, MakeFolderCreatesOneFolderOnly) {
   EXPECT_NE(MakeFolder(std::string(300, 'a')), 0);
 }
 
+// A folder of the data folder gets the data folder's owner and group bits, never others', under
+// any umask.
+TEST_F(PathsTest, MakeFolderGivesWhatTheDataFolderGrantsWhateverTheUmask) {
+  struct Case {
+    mode_t umask;
+    unsigned data;
+    unsigned made;
+  } cases[] = {
+      {000, 0755, 0750},   {022, 0755, 0750},   {000, 02770, 02770},
+      {022, 02770, 02770}, {077, 02770, 02770}, {000, 0700, 0700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.umask) + " " + std::to_string(c.data));
+    ASSERT_EQ(::chmod(data_.c_str(), c.data), 0);
+    const mode_t before = ::umask(c.umask);
+    const int made = MakeFolder("ComprasVentas");
+    ::umask(before);
+    ASSERT_EQ(made, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((data_ / "ComprasVentas").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.made);
+    fs::remove(data_ / "ComprasVentas");
+  }
+  ::chmod(data_.c_str(), 0700);
+}
+
 TEST_F(PathsTest, DataFolderIsAbsoluteAndLeavesTheCurrentFolderAlone) {
   fs::path before = fs::current_path();
   SetDataFolder("relativa/");

@@ -10,21 +10,25 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "dictionary/archivos_maestros.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
+#include "runtime/data/storage.h"
 #include "runtime/data/verify.h"
 #include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
+#include "runtime/settings/paths.h"
 #include "runtime/settings/program_run.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
 #include "tests/dictionary/carpeta_temporal.h"
+#include "tests/support/child_process.h"
 #include "tests/support/table_records.h"
 
 namespace merix::shell {
@@ -263,6 +267,76 @@ TEST_F(RespaldoTest, ShowsTheLastBackupAndCancelWritesNothing) {
   EXPECT_TRUE(rt::WaitForProcedureThreads(10s));
   EXPECT_EQ(Lee("Dia"), std::to_string(core::Date(3, 4, 2026)));
   EXPECT_TRUE(Contenido().empty());
+}
+
+// The child's part: backups again and again into the destination its variable names, "listo"
+// said before the first.
+TEST(RespaldoHijo, Run) {
+  const char* raiz = std::getenv("MERIX_RESPALDO_HIJO");
+  if (!raiz) GTEST_SKIP() << "runs only as another process of the test below";
+  rt::SetProgramIdentity(merix::testing::TestIdentity());
+  rt::SetDataFolder(fs::path(raiz) / "datos");
+  ASSERT_EQ(rt::ConfigureStorage(rt::DefaultStorageConfig()), "");
+  const std::string destino = (fs::path(raiz) / "pendrive con blancos").string();
+  merix::testing::Touch(std::string(raiz) + "/listo");
+  for (;;) (void)HacerRespaldo(destino);
+}
+
+// Backups killed at random moments, the archiver with them: the next backup leaves only archives
+// in the destination and nothing of the killed ones in the per-user temporary folder.
+TEST_F(RespaldoTest, KilledBackupsLeaveNothingAfterTheNextBackup) {
+  std::vector<dictionary::ProvinciasRecord> provincias(3000);
+  for (std::size_t i = 0; i < provincias.size(); ++i) {
+    provincias[i].Cod_Provincia = static_cast<std::int16_t>(i + 2);
+    provincias[i].Provincia = "Provincia " + std::to_string(i + 2);
+  }
+  merix::testing::AddRecords(dictionary::ProvinciasDecl(), provincias);
+  const auto inicio = std::chrono::steady_clock::now();
+  ASSERT_TRUE(HacerRespaldo(destino_.string()).hecho);
+  const auto ventana = std::max(20ms, 3 * std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - inicio));
+  const fs::path temporal = rt::UserTempFolder();
+  // What the per-user temporary folder holds besides the backups' folders.
+  auto ajenos = [&] {
+    std::vector<std::string> nombres;
+    for (const std::string& n : merix::testing::OtherNames(temporal.string(), {}))
+      if (n.starts_with(".MERIX-respaldo")) nombres.push_back(n);
+    return nombres;
+  };
+  auto archivos = [&] {
+    std::vector<std::string> nombres;
+    for (const std::string& n : Contenido())
+      if (!n.starts_with("MERIX-")) nombres.push_back(n);
+    return nombres;
+  };
+  constexpr int kRondas = 40;
+  ASSERT_EQ(merix::testing::KillAtRandomMoments("RespaldoHijo.Run",
+                                                {{"MERIX_RESPALDO_HIJO", Carpeta().string()}},
+                                                (Carpeta() / "listo").string(), ventana, kRondas),
+            0);
+  const std::size_t en_destino = archivos().size(), en_temporal = ajenos().size();
+  ASSERT_TRUE(HacerRespaldo(destino_.string()).hecho);
+  EXPECT_EQ(archivos(), std::vector<std::string>{});
+  EXPECT_EQ(ajenos(), std::vector<std::string>{});
+  std::cout << "Respaldo: " << kRondas << " procesos cortados, " << en_destino
+            << " carpetas en el destino y " << en_temporal
+            << " en la carpeta temporal antes del siguiente, ventana " << ventana.count()
+            << " ms\n";
+}
+
+// The archive is its owner's alone, whatever the umask.
+TEST_F(RespaldoTest, TheArchiveIsTheOwnersAloneWhateverTheUmask) {
+  for (mode_t mascara : {mode_t{000}, mode_t{022}}) {
+    SCOPED_TRACE(mascara);
+    for (const std::string& n : Contenido()) fs::remove_all(destino_ / n);
+    const mode_t antes = ::umask(mascara);
+    const ResultadoRespaldo r = HacerRespaldo(destino_.string());
+    ::umask(antes);
+    ASSERT_TRUE(r.hecho) << r.hecho.error;
+    struct stat info {};
+    ASSERT_EQ(::stat(r.archivo.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+  }
 }
 
 }  // namespace

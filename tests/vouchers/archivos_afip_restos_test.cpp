@@ -1,0 +1,108 @@
+// The tax files' writer killed at random moments leaves nothing in "ComprasVentas" once the next
+// export has run; and the folder and the files get what the data folder grants, whatever the
+// umask.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "runtime/settings/paths.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temporary_folders.h"
+#include "vouchers/archivos_afip.h"
+
+namespace merix::vouchers {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Four files of some megabytes, so that writing them takes a while.
+ContenidoAfip Contenido() {
+  ContenidoAfip c;
+  const std::string linea = std::string(265, '1') + "\r\n";
+  for (std::string* s : {&c.compras_cpte, &c.compras_alic, &c.ventas_cpte, &c.ventas_alic})
+    for (int i = 0; i < 8000; ++i) *s += linea;
+  return c;
+}
+
+std::vector<std::string> Nombres() {
+  std::vector<std::string> nombres;
+  for (const char* sufijo :
+       {kSufijoComprasCpte, kSufijoComprasAlic, kSufijoVentasCpte, kSufijoVentasAlic})
+    nombres.push_back(NombreArchivoAfip("ACME SA", 3, 2024, sufijo));
+  return nombres;
+}
+
+// The child's part: the files again and again, "listo" said before the first run.
+TEST(ArchivosAfipHijo, Run) {
+  const char* carpeta = std::getenv("MERIX_AFIP_RESTOS");
+  if (!carpeta) GTEST_SKIP() << "runs only as another process of the test below";
+  rt::SetDataFolder(fs::path(carpeta) / "datos");
+  const ContenidoAfip contenido = Contenido();
+  testing::Touch(std::string(carpeta) + "/listo");
+  for (;;) EscribirArchivosAfip(contenido, "ACME SA", 3, 2024);
+}
+
+TEST(ArchivosAfipRestos, KilledExportsLeaveNothingAfterTheNextExport) {
+  testing::TemporaryFolders carpetas;
+  const ContenidoAfip contenido = Contenido();
+  const auto inicio = std::chrono::steady_clock::now();
+  for (const ArchivoAfip& a : EscribirArchivosAfip(contenido, "ACME SA", 3, 2024))
+    ASSERT_EQ(a.error, "");
+  const auto ventana = std::max(20ms, 3 * std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - inicio));
+  constexpr int kRondas = 40;
+  ASSERT_EQ(testing::KillAtRandomMoments("ArchivosAfipHijo.Run",
+                                         {{"MERIX_AFIP_RESTOS", carpetas.Root().string()}},
+                                         (carpetas.Root() / "listo").string(), ventana, kRondas),
+            0);
+  const std::string carpeta = (carpetas.Data() / "ComprasVentas").string();
+  const std::vector<std::string> restos = testing::OtherNames(carpeta, Nombres());
+  // The next export is of another month: the leftovers of every month go.
+  for (const ArchivoAfip& a : EscribirArchivosAfip(contenido, "ACME SA", 4, 2024))
+    ASSERT_EQ(a.error, "");
+  std::vector<std::string> esperados = Nombres();
+  for (const char* sufijo :
+       {kSufijoComprasCpte, kSufijoComprasAlic, kSufijoVentasCpte, kSufijoVentasAlic})
+    esperados.push_back(NombreArchivoAfip("ACME SA", 4, 2024, sufijo));
+  EXPECT_EQ(testing::OtherNames(carpeta, esperados), std::vector<std::string>{});
+  std::cout << "Archivos AFIP: " << kRondas << " procesos cortados, " << restos.size()
+            << " temporales antes de la siguiente, ventana " << ventana.count() << " ms\n";
+}
+
+TEST(ArchivosAfipRestos, TheFolderAndTheFilesGetWhatTheDataFolderGrants) {
+  testing::TemporaryFolders carpetas;
+  ContenidoAfip contenido;
+  contenido.compras_cpte = "x\r\n";
+  struct Caso {
+    mode_t umask;
+    unsigned datos, carpeta, archivo;
+  } casos[] = {{000, 0755, 0750, 0640},
+               {022, 0700, 0700, 0600},
+               {000, 02770, 02770, 0660},
+               {022, 02770, 02770, 0660}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.umask) + " " + std::to_string(c.datos));
+    fs::remove_all(carpetas.Data() / "ComprasVentas");
+    ASSERT_EQ(::chmod(carpetas.Data().c_str(), c.datos), 0);
+    const mode_t antes = ::umask(c.umask);
+    const std::vector<ArchivoAfip> archivos = EscribirArchivosAfip(contenido, "ACME SA", 3, 2024);
+    ::umask(antes);
+    struct stat info {};
+    ASSERT_EQ(::stat((carpetas.Data() / "ComprasVentas").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.carpeta);
+    for (const ArchivoAfip& a : archivos) {
+      ASSERT_EQ(a.error, "");
+      ASSERT_EQ(::stat(a.ruta.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.archivo) << a.nombre;
+    }
+  }
+  ::chmod(carpetas.Data().c_str(), 0700);
+}
+
+}  // namespace
+}  // namespace merix::vouchers
