@@ -285,6 +285,7 @@ TEST_F(QtTest, TheProgramsEndHandsOverTheTypedTextBeforeTheCloseRequest) {
     const bool ended = Until([&] { return fin.load() && done.load(); });
     ResetProgramEnd();
     ASSERT_TRUE(ended);
+    ASSERT_TRUE(WaitClosed(w));  // gone from the screen before the next case looks for it
     EXPECT_EQ(log.Lines(),
               (std::vector<std::string>{"accepted llamar el lunes", "close down llamar el lunes"}));
   }
