@@ -164,30 +164,12 @@ TEST_F(LoginQtTest, ARefusedLoginEndsTheProgramKeepingTheTypedText) {
   testing::AddRecord(dic::UsuariosDecl(), ana);
   std::string guardada;
   std::atomic<bool> notas_fin{false};
-  RunOnThread(
-      [&] {
-        Window w(WindowKind::Dialog, "Notas");
-        SizeWindow(w, 200, 80);
-        std::string nota;
-        int t = AddPlaced(w, ControlType::Text, "?Nota", 4, 4, 190, 60);
-        w.Bind(t, BindText(nota));
-        w.Open();
-        while (auto e = w.Accept()) {
-          if (e->code == ev::CloseDown || e->code == ev::CloseWindow) {
-            guardada = nota;
-            w.Close();
-          }
-        }
+  OpenNotes(
+      [&](const Event& e, const std::string& nota) {
+        if (e.code == ev::CloseDown || e.code == ev::CloseWindow) guardada = nota;
       },
       notas_fin);
-  int notas = WaitWindow("Notas");
-  ASSERT_NE(notas, 0);
-  Activate(notas);
-  QWidget* texto = Server().ControlWidget(notas, "?Nota");
-  ASSERT_NE(texto, nullptr);
-  texto->setFocus();
-  ASSERT_TRUE(Until([&] { return texto->hasFocus(); }));
-  Type(texto, QStringLiteral("llamar el lunes"));
+  ASSERT_NE(TypeNote(QStringLiteral("llamar el lunes")), 0);
   auto* fin_propio = new std::atomic<bool>(false);
   std::atomic<bool>& fin = *fin_propio;
   RunOnThread([] { shell::Relogin(); }, fin);

@@ -255,31 +255,14 @@ TEST_F(QtTest, TheProgramsEndHandsOverTheTypedTextBeforeTheCloseRequest) {
     SCOPED_TRACE(c.end);
     Log log;
     std::atomic<bool> done{false};
-    std::string nota;
-    RunOnThread(
-        [&] {
-          Window w(WindowKind::Dialog, "Notas");
-          SizeWindow(w, 200, 80);
-          int t = AddPlaced(w, ControlType::Text, "?Nota", 4, 4, 190, 60);
-          w.Bind(t, BindText(nota));
-          w.Open();
-          while (auto e = w.Accept()) {
-            if (e->code == ev::Accepted && e->control == t) log.Add("accepted " + nota);
-            if (e->code == ev::CloseDown) {
-              log.Add("close down " + nota);
-              w.Close();
-            }
-          }
+    OpenNotes(
+        [&](const Event& e, const std::string& nota) {
+          if (e.code == ev::Accepted && e.control) log.Add("accepted " + nota);
+          if (e.code == ev::CloseDown) log.Add("close down " + nota);
         },
         done);
-    int w = WaitWindow("Notas");
+    int w = TypeNote(QStringLiteral("llamar el lunes"));
     ASSERT_NE(w, 0);
-    Activate(w);
-    QWidget* texto = Server().ControlWidget(w, "?Nota");
-    ASSERT_NE(texto, nullptr);
-    texto->setFocus();
-    ASSERT_TRUE(Until([&] { return texto->hasFocus(); }));
-    Type(texto, QStringLiteral("llamar el lunes"));
     std::atomic<bool> fin{false};
     RunOnThread(c.run, fin);
     const bool ended = Until([&] { return fin.load() && done.load(); });
