@@ -15,6 +15,7 @@
 #include "net/windows/ventanas_correo.h"
 #include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/translator.h"
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
 #include "vouchers/procedimientos_comprobantes.h"
@@ -48,6 +49,9 @@ void RegistraProcedimientos() {
 
 void PreparaProceso() {
   rt::SetProgramIdentity(dictionary::IdentidadPrograma());
+  // Every window shows its texts through the program's translator as it opens.
+  rt::SetWindowTranslator(
+      [](std::string_view texto) { return dictionary::TraductorGlobal().Translate(texto); });
   dictionary::InstallThreadSetup();
   RegistraProcedimientos();
 }

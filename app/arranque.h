@@ -14,8 +14,8 @@
 namespace merix::app {
 
 // What the process does once, before the window system and any procedure thread start: the
-// program's identity handed to the runtime, the per-thread set-up of the dictionary, then
-// RegistraProcedimientos.
+// program's identity handed to the runtime, the program's translator (TraductorGlobal) to every
+// window, the per-thread set-up of the dictionary, then RegistraProcedimientos.
 void PreparaProceso();
 
 // Fills the procedure registry (the frame "Principal" among them), sends the message window's

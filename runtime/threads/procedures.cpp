@@ -123,6 +123,7 @@ int StartThread(std::string procedure, std::function<void()> body, bool wait_for
 }
 
 std::atomic<bool> g_ending{false};
+std::atomic<bool> g_end_delivered{false};  // the hand-over done and every loop woken
 
 }  // namespace
 
@@ -185,17 +186,46 @@ bool WaitForProcedureThreads(std::chrono::milliseconds timeout) {
   return JoinProcedureThreads(timeout).empty();
 }
 
+namespace {
+
+std::mutex& HandOverMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<void()>& HandOver() {  // guarded by HandOverMutex
+  static std::function<void()> f;
+  return f;
+}
+
+}  // namespace
+
+void SetProgramEndHandOver(std::function<void()> hand_over) {
+  std::lock_guard lock(HandOverMutex());
+  HandOver() = std::move(hand_over);
+}
+
 void RequestProgramEnd() {
   g_ending = true;
+  std::function<void()> hand_over;
+  {
+    std::lock_guard lock(HandOverMutex());
+    hand_over = HandOver();
+  }
+  if (hand_over) hand_over();
   // Wake every loop; each one sees the request and closes its window.
   for (int thread : ThreadsWithQueues()) PostToThread(thread, WindowEvent(ev::CloseDown));
+  g_end_delivered = true;
 }
 
 bool ProgramEnding() {
   return g_ending;
 }
+bool ProgramEndDelivered() {
+  return g_end_delivered;
+}
 void ResetProgramEnd() {
   g_ending = false;
+  g_end_delivered = false;
 }
 
 }  // namespace merix::rt

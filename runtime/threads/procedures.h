@@ -62,8 +62,16 @@ std::vector<std::string> JoinProcedureThreads(std::chrono::milliseconds timeout)
 [[nodiscard]] bool WaitForProcedureThreads(std::chrono::milliseconds timeout);
 
 // Asks for the orderly end of the program, from any thread: every ACCEPT loop closes its window.
+// The window layer's hand-over (SetProgramEndHandOver) runs first, so that what the user typed
+// into a window reaches its owner before the close.
 void RequestProgramEnd();
+// What RequestProgramEnd runs before it wakes every loop; null for nothing. The window layer
+// installs its own.
+void SetProgramEndHandOver(std::function<void()> hand_over);
 bool ProgramEnding();
+// True once RequestProgramEnd has handed over the typed text and posted its close requests: a
+// loop that finds nothing waiting for it after that has seen all of them.
+bool ProgramEndDelivered();
 // For tests: forgets a finished end request.
 void ResetProgramEnd();
 

@@ -16,6 +16,7 @@
 #include "runtime/threads/procedures.h"
 #include "runtime/threads/timers.h"
 #include "runtime/ui/message.h"
+#include "runtime/ui/translator.h"
 
 namespace merix::rt {
 namespace {
@@ -251,6 +252,10 @@ void Window::Open() {
     state_.x = r.x;
     state_.y = r.y;
   }
+  // The program's translator, attached at the opening (translator.h).
+  state_.title = TranslateWindowText(state_.title);
+  for (ControlState& c : controls_)
+    if (!c.text.empty()) c.text = TranslateWindowText(c.text);
   if (state_.focus == 0) {
     for (const auto& c : controls_)
       if (c.Focusable()) {
@@ -364,7 +369,10 @@ void Window::DropRefused(int control) {
 
 std::optional<Event> Window::Accept() {
   if (!open_) return std::nullopt;
-  if (ProgramEnding() && !end_seen_) {
+  EventQueue& queue = ThreadQueue();
+  // The end's own close request comes after what the back end handed over from the window
+  // (RequestProgramEnd): until then, and while any of it waits, the window takes its events.
+  if (ProgramEnding() && !end_seen_ && ProgramEndDelivered() && !queue.HasEventFor(state_.id)) {
     end_seen_ = true;
     return WindowEvent(ev::CloseDown, state_.id);
   }
@@ -372,7 +380,6 @@ std::optional<Event> Window::Accept() {
     Close();
     return std::nullopt;
   }
-  EventQueue& queue = ThreadQueue();
   for (;;) {
     // Keys typed ahead on a list are taken one after the other before the list is shown again:
     // each page in between would be replaced before it could be seen.
@@ -499,7 +506,45 @@ void AskToCloseDown(int window) {
   if (CurrentBackend()->Ask(r).number != 1) PostToWindow(window, WindowEvent(ev::CloseDown));
 }
 
+// The program's end asks every open window to close as the frame's close does, innermost first,
+// so that each one gets what was typed into it before its close request.
+void HandOverBeforeTheEnd() {
+  if (!CurrentBackend()) return;
+  std::vector<int> windows;
+  {
+    std::lock_guard lock(registry().mutex);
+    for (const auto& [id, info] : registry().windows) windows.push_back(id);
+  }
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) AskToCloseDown(*it);
+}
+
+[[maybe_unused]] const bool g_hand_over_installed = [] {
+  SetProgramEndHandOver(HandOverBeforeTheEnd);
+  return true;
+}();
+
 }  // namespace
+
+namespace {
+
+std::mutex g_translator_mutex;
+TextTranslation g_translator;  // guarded by g_translator_mutex
+
+}  // namespace
+
+void SetWindowTranslator(TextTranslation translate) {
+  std::lock_guard lock(g_translator_mutex);
+  g_translator = std::move(translate);
+}
+
+std::string TranslateWindowText(std::string_view text) {
+  TextTranslation translate;
+  {
+    std::lock_guard lock(g_translator_mutex);
+    translate = g_translator;
+  }
+  return translate ? translate(text) : std::string(text);
+}
 
 bool CloseOtherThreadsWindows(int timeout_ms) {
   int me = ThreadNumber();

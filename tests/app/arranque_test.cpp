@@ -13,6 +13,7 @@
 
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/globales.h"
+#include "dictionary/programa.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
 #include "runtime/data/file.h"
@@ -164,6 +165,33 @@ TEST_F(Arranque, AnErrorNoProcedureCaughtIsShownAndLoggedAndTheProgramGoesOn) {
   const std::string log = Lee(rt::UserTempFolder() / "LogKV-0000-82090.txt");
   EXPECT_NE(log.find(" - " + texto + "\n"), std::string::npos) << log;
   rt::UnregisterProcedure("FormularioQueFalla");
+}
+
+// The process's translator reaches every window as it opens: a table given to it translates the
+// window's title and its controls' texts; a text it does not know stands.
+TEST_F(Arranque, EveryWindowOpensThroughTheProgramsTranslator) {
+  PreparaProceso();
+  TraductorGlobal().AddTranslation("Falla", "Fallo");
+  TraductorGlobal().AddTranslation("&Guardar", "&Grabar");
+  rt::RegisterProcedure("FormularioTraducido", [](const rt::ProcedureArgs&) {
+    rt::ProcedureWindow formulario(rt::WindowKind::Dialog, "Falla", "FormularioTraducido");
+    formulario.GetWindow().Add(rt::ControlType::Button, "?Guardar", "&Guardar");
+    formulario.GetWindow().Add(rt::ControlType::Button, "?Cancelar", "&Cancelar");
+    return std::to_string(formulario.Run());
+  });
+  rt::HeadlessDriver ui(&reloj_);
+  rt::StartProcedure("FormularioTraducido");
+  const int w = ui.WaitWindow("Fallo");
+  EXPECT_NE(w, 0);
+  if (w) {
+    EXPECT_EQ(ui.Text(w, "?Guardar"), "&Grabar");
+    EXPECT_EQ(ui.Text(w, "?Cancelar"), "&Cancelar");
+    ui.CloseBox(w);
+    EXPECT_TRUE(ui.WaitClosed(w));
+  }
+  EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(10)));
+  rt::UnregisterProcedure("FormularioTraducido");
+  TraductorGlobal().Kill();  // the table is empty again
 }
 
 // A thread that does not end when the program does is named, and the process leaves without

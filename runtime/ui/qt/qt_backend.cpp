@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -69,9 +72,22 @@ std::shared_ptr<QtBackend> CurrentQtBackend() {
   return std::dynamic_pointer_cast<QtBackend>(CurrentBackend());
 }
 
+QTranslator* InstallQtTranslations(QCoreApplication& app) {
+  // Qt's own dialogs (font, colour, file, print) speak Spanish, as the program does.
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* own = new QTranslator(&app);
+  if (own->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"), folder) &&
+      app.installTranslator(own))
+    return own;
+  DebugOutput("No se encontraron las traducciones de Qt al castellano en " + folder.toStdString());
+  delete own;
+  return nullptr;
+}
+
 int RunUiServer(int& argc, char** argv, std::function<void()> program) {
   UiApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  InstallQtTranslations(app);
   auto backend = InstallQtBackend();
   std::thread program_thread([&app, program = std::move(program)] {
     try {

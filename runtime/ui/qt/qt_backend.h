@@ -20,7 +20,9 @@
 #include "runtime/threads/failures.h"
 #include "runtime/ui/backend.h"
 
+class QCoreApplication;
 class QThread;
+class QTranslator;
 
 namespace merix::rt::qt {
 
@@ -59,6 +61,10 @@ class QtBackend : public Backend {
 std::shared_ptr<QtBackend> InstallQtBackend();
 // The installed Qt back end, or null when another one is installed (the headless one in tests).
 std::shared_ptr<QtBackend> CurrentQtBackend();
+
+// Loads Qt's own Spanish texts for its dialogs into `app` (from the system's Qt translations);
+// the translator installed, owned by `app`, or null when they are not there.
+QTranslator* InstallQtTranslations(QCoreApplication& app);
 
 // The UI server: makes the application, installs the back end, runs `program` on a new procedure
 // thread (the program's thread 1) and Qt's event loop on this one until the program returns.

@@ -95,6 +95,7 @@ void UiServer::Open(const WindowUpdate& u) {
   // browse) stands on its own too: inside the frame it would open behind that window.
   if (u.window.kind == WindowKind::MdiChild && OverOwnWindow(u.window.thread)) mdi = nullptr;
   auto mirror = std::make_unique<WindowMirror>(*this, u, mdi, owner);
+  if (u.window.kind != WindowKind::MdiFrame) mirror->StandAbove(NewestShownOf(u.window.thread));
   if (u.window.kind == WindowKind::MdiFrame) frame_ = u.window.id;
   windows_[u.window.id] = std::move(mirror);
   if (!u.window.hidden) NoteActiveWindow(u.window.id);
@@ -113,6 +114,14 @@ bool UiServer::OverOwnWindow(int thread) const {
       return true;
   }
   return false;
+}
+
+QWidget* UiServer::NewestShownOf(int thread) const {
+  QWidget* newest = nullptr;  // window numbers grow with time
+  for (const auto& [id, mirror] : windows_)
+    if (mirror->State().thread == thread && mirror->Top() && mirror->Top()->isVisible())
+      newest = mirror->Top();
+  return newest;
 }
 
 // The window that had the keyboard closes: the window beneath it on its thread (the form that
@@ -347,6 +356,9 @@ WindowMirror* UiServer::MirrorOf(const QWidget* widget) const {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
     QVariant id = w->property(kWindowProperty);
     if (id.isValid()) return Mirror(id.toInt());
+    // A window of its own over one of ours (a standard dialog, a menu) is not part of it: its
+    // keys and clicks are its own, even while the window beneath holds its input.
+    if (w->isWindow()) return nullptr;
   }
   return nullptr;
 }

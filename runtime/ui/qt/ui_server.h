@@ -62,6 +62,8 @@ class UiServer : public QObject {
   WindowMirror* Frame() const;
   // True when thread `thread` has a window open that is not inside the frame.
   bool OverOwnWindow(int thread) const;
+  // The newest window of `thread` on the screen (its top-level or sub-window), null for none.
+  QWidget* NewestShownOf(int thread) const;
   void HandBack(const WindowMirror& closing);
   QFont FontOfWindow(int window) const;
 

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -222,6 +223,14 @@ void WindowMirror::Show() {
   if (top->isWindow()) {
     if (!expose_watch_) expose_watch_ = new ExposeWatch(top, [this] { FirstExposed(); });
     expose_watch_->Arm();
+  }
+  if (top->isWindow() && raiser_ && raiser_->window() != top) {
+    // Transient for the window that raised it, not only for the frame: a click into that window
+    // would otherwise bring it over this one. Set on the window system's window alone, so that
+    // disabling the window beneath does not disable this one with it.
+    top->winId();
+    if (QWindow* beneath = raiser_->window()->windowHandle())
+      top->windowHandle()->setTransientParent(beneath);
   }
   if (state_.maximized)
     top->showMaximized();
@@ -593,6 +602,10 @@ void WindowMirror::FlowLayout() {
     left = margin + s.width() + gap * 2;
     y = std::max(y, margin);
   }
+  // A text wider than most of the screen breaks into lines, as a message box's text does.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int widest = std::max(200, area.width() * 5 / 8 - left - margin);
   int bottom = margin;
   for (auto& [id, cw] : controls_) {
     QWidget* w = cw.widget.data();
@@ -600,6 +613,10 @@ void WindowMirror::FlowLayout() {
         cw.state.type == ControlType::Button)
       continue;
     QSize s = w->sizeHint();
+    if (auto* label = qobject_cast<QLabel*>(w); label && s.width() > widest) {
+      label->setWordWrap(true);
+      s = QSize(widest, label->heightForWidth(widest));
+    }
     w->setGeometry(left, y, s.width(), s.height());
     y += s.height() + gap;
     right = std::max(right, left + s.width());

@@ -62,6 +62,9 @@ class WindowMirror {
   int Id() const { return state_.id; }
   const WindowState& State() const { return state_; }
   QWidget* Top() const;  // what the window system shows: the top-level or the MDI sub-window
+  // The window of the same thread that opened this one (a form over its browse, a message over
+  // its form): the window manager keeps this one above it.
+  void StandAbove(QWidget* raiser) { raiser_ = raiser; }
   QWidget* Body() const { return body_; }          // menus, toolbar, client area and status bar
   QMdiArea* MdiArea() const { return mdi_area_; }  // the frame's; null for other windows
   QFont WindowFont() const { return font_; }
@@ -163,6 +166,7 @@ class WindowMirror {
   QMdiArea* mdi_area_ = nullptr;
   // A child window shown on its own keeps its place in the coordinates of the frame's area.
   QPointer<QMdiArea> home_area_;
+  QPointer<QWidget> raiser_;  // see StandAbove
   bool activate_when_enabled_ = false;
   QFont font_;
   int focus_ = 0;
@@ -179,8 +183,8 @@ class WindowMirror {
   bool flow_ = false;  // laid out by Qt: the design gives no size
   // The keyboard hold.
   bool hold_ = false;
-  std::uint64_t posted_ = 0;           // the input numbers given to the owner's events so far
-  std::uint64_t hold_serial_ = 0;      // the event the keyboard is held for
+  std::uint64_t posted_ = 0;       // the input numbers given to the owner's events so far
+  std::uint64_t hold_serial_ = 0;  // the event the keyboard is held for
   struct HeldInput {
     std::unique_ptr<QInputEvent> event;
     QPointer<QWidget> target;  // mouse events; null for keys

@@ -9,6 +9,7 @@
 // failure is closed so that its thread ends.
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <atomic>
 
@@ -147,6 +148,43 @@ TEST_F(LoginQtTest, EnterAloneChangesUserAsOkDoes) {
     Ingresar(c);
     if (HasFailure()) break;  // a thread left running would meet the next case's folders
   }
+}
+
+// "&Cancelar" without a valid login ends the program: a note typed meanwhile into another
+// thread's window, in a box with no event of its own, reaches its owner before that window's close
+// request, so its close handling keeps it.
+TEST_F(LoginQtTest, ARefusedLoginEndsTheProgramKeepingTheTypedText) {
+  testing::TemporaryFolders carpetas;
+  dic::ReiniciaVariablesGlobales();
+  dic::InstallThreadSetup();
+  dic::UsuariosRecord ana;
+  ana.Cod_Usuario = 1;
+  ana.Login_Usuario = "ana";
+  ana.PASSWORD_USUARIO = HashPassword("clave1", 1000);
+  testing::AddRecord(dic::UsuariosDecl(), ana);
+  std::string guardada;
+  std::atomic<bool> notas_fin{false};
+  OpenNotes(
+      [&](const Event& e, const std::string& nota) {
+        if (e.code == ev::CloseDown || e.code == ev::CloseWindow) guardada = nota;
+      },
+      notas_fin);
+  ASSERT_NE(TypeNote(QStringLiteral("llamar el lunes")), 0);
+  auto* fin_propio = new std::atomic<bool>(false);
+  std::atomic<bool>& fin = *fin_propio;
+  RunOnThread([] { shell::Relogin(); }, fin);
+  int w = WaitWindow("");
+  ASSERT_NE(w, 0);
+  auto* cancelar = qobject_cast<QPushButton*>(Server().ControlWidget(w, "?Cancelar"));
+  ASSERT_NE(cancelar, nullptr);
+  ASSERT_TRUE(Until([&] { return cancelar->isVisible() && cancelar->isEnabled(); }, kLimite));
+  cancelar->click();
+  EXPECT_TRUE(Until([&] { return fin.load() && notas_fin.load(); }, kLimite));
+  EXPECT_TRUE(ProgramEnding());
+  EXPECT_TRUE(WaitForProcedureThreads(std::chrono::milliseconds(kLimite)));
+  if (fin.load()) delete &fin;
+  ResetProgramEnd();
+  EXPECT_EQ(guardada, "llamar el lunes");
 }
 
 }  // namespace

@@ -101,6 +101,36 @@ int QtTest::RunOnThread(std::function<void()> body, std::atomic<bool>& done) {
   return StartProcedure(name);
 }
 
+void QtTest::OpenNotes(std::function<void(const Event&, const std::string& nota)> seen,
+                       std::atomic<bool>& done) {
+  RunOnThread(
+      [seen] {
+        Window w(WindowKind::Dialog, "Notas");
+        SizeWindow(w, 200, 80);
+        std::string nota;
+        int t = AddPlaced(w, ControlType::Text, "?Nota", 4, 4, 190, 60);
+        w.Bind(t, BindText(nota));
+        w.Open();
+        while (auto e = w.Accept()) {
+          seen(*e, nota);
+          if (e->code == ev::CloseDown || e->code == ev::CloseWindow) w.Close();
+        }
+      },
+      done);
+}
+
+int QtTest::TypeNote(const QString& text) {
+  int w = WaitWindow("Notas");
+  QWidget* texto = w ? Server().ControlWidget(w, "?Nota") : nullptr;
+  EXPECT_NE(texto, nullptr);
+  if (!texto) return w;
+  Activate(w);
+  texto->setFocus();
+  EXPECT_TRUE(Until([&] { return texto->hasFocus(); }));
+  Type(texto, text);
+  return w;
+}
+
 bool QtTest::LeaveDataFolder(const std::filesystem::path& folder) {
   bool ended = WaitForProcedureThreads(std::chrono::seconds(30));
   bool restored = ConfigureStorage(DefaultStorageConfig()).empty();

@@ -72,6 +72,13 @@ class QtTest : public ::testing::Test {
   static bool LeaveDataFolder(const std::filesystem::path& folder);
   // Types `text` into the widget as the keyboard would (any character, accents too).
   static void Type(QWidget* widget, const QString& text);
+  // A window "Notas" on a thread of its own whose one text box, "?Nota", has no event of its own
+  // until it is left: `seen` gets each event with the text the owner holds then; a close request
+  // closes it. `done` is set when its thread ends.
+  void OpenNotes(std::function<void(const Event&, const std::string& nota)> seen,
+                 std::atomic<bool>& done);
+  // Types `text` into the open "Notas" window's box with the window active; its window number.
+  int TypeNote(const QString& text);
   // Writes the window to $MERIX_CAPTURAS/<name>.png when that folder is set.
   void Capture(int window, const std::string& name);
   // What the window shows that its area (above its status bar) or the screen cannot: one line

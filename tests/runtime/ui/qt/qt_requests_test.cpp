@@ -2,6 +2,7 @@
 // metrics, popup menus, the standard dialogs and an image of a window.
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -9,10 +10,13 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <optional>
 
@@ -175,6 +179,83 @@ TEST_F(QtTest, FontAndColourDialogsThroughTheBackEnd) {
   EXPECT_EQ(font->name, "Liberation Sans");
   EXPECT_EQ(font->size, 14);
   EXPECT_EQ(font->color, 0x123456);  // only the name and size are the dialog's
+}
+
+// A standard dialog asked when a button of a window is pressed: the window holds its input until
+// its owner's next flush, which comes only after the answer; the dialog's own OK and Esc are not
+// the window's input, so the dialog closes and answers at once.
+TEST_F(QtTest, AStandardDialogOfAPressedButtonClosesAtOnce) {
+  struct Case {
+    DialogKind kind;
+    bool ok;  // OK clicked; else Esc
+  };
+  for (Case c :
+       {Case{DialogKind::Font, true}, Case{DialogKind::Font, false}, Case{DialogKind::Color, true},
+        Case{DialogKind::Color, false}, Case{DialogKind::Folder, true},
+        Case{DialogKind::Folder, false}, Case{DialogKind::PrinterSetup, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind) * 2 + c.ok);
+    std::atomic<bool> done{false}, answered{false}, accepted{false};
+    RunOnThread(
+        [&] {
+          Window w(WindowKind::Dialog, "Apariencia");
+          SizeWindow(w, 120, 40);
+          int elegir = AddPlaced(w, ControlType::Button, "?Elegir", 4, 4, 60, 14, "&Elegir");
+          w.Open();
+          while (auto e = w.Accept()) {
+            if (e->code == ev::CloseWindow) w.Close();
+            if (e->code != ev::Accepted || e->control != elegir) continue;
+            DialogRequest r;
+            r.kind = c.kind;
+            r.window = w.Id();
+            r.path = QDir::tempPath().toStdString();
+            accepted = AskDialog(r).accepted;
+            answered = true;
+            w.Close();
+          }
+        },
+        done);
+    int w = WaitWindow("Apariencia");
+    ASSERT_NE(w, 0);
+    Activate(w);
+    QTest::mouseClick(Widget<QPushButton>(w, "?Elegir"), Qt::LeftButton);
+    QPointer<QDialog> dialog = OpenDialog<QDialog>(*this);
+    ASSERT_NE(dialog, nullptr);
+    if (c.ok) {
+      QPushButton* ok = nullptr;
+      for (auto* box : dialog->findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+          if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible())
+            ok = qobject_cast<QPushButton*>(b);
+      ASSERT_NE(ok, nullptr);
+      QTest::mouseClick(ok, Qt::LeftButton);
+    } else {
+      QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+    }
+    // Well within the window's hold of its input.
+    ASSERT_TRUE(Until([&] { return answered.load(); }, 3000));
+    QDialog* left = dialog.data();  // deleted once closed
+    EXPECT_TRUE(left == nullptr || left->isHidden());
+    EXPECT_EQ(accepted, c.ok);
+    ASSERT_TRUE(WaitClosed(w));
+    ASSERT_TRUE(Until([&] { return done.load(); }));
+  }
+}
+
+// Qt's own dialogs speak Spanish once the program has loaded Qt's translations at its start.
+TEST_F(QtTest, QtsOwnDialogsSpeakSpanish) {
+  QTranslator* espanol = InstallQtTranslations(*qApp);
+  ASSERT_NE(espanol, nullptr) << "faltan las traducciones de Qt (qt6-translations-l10n)";
+  struct Texto {
+    const char* contexto;
+    const char* ingles;
+  };
+  for (Texto t : {Texto{"QFontDialog", "&Size"}, Texto{"QColorDialog", "&Basic colors"},
+                  Texto{"QFileSystemModel", "Date Modified"}, Texto{"QPrintDialog", "Print"}}) {
+    SCOPED_TRACE(t.ingles);
+    EXPECT_NE(QCoreApplication::translate(t.contexto, t.ingles).toStdString(), t.ingles);
+  }
+  QCoreApplication::removeTranslator(espanol);
+  delete espanol;
 }
 
 TEST_F(QtTest, AnImageOfAnOpenWindowIsWritten) {

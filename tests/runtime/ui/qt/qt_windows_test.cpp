@@ -2,17 +2,21 @@
 // user would drive them: what the widgets show, and which events reach the owning thread.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -236,41 +240,88 @@ TEST_F(QtTest, TypedTextAndPressedButtonsReachTheOwningThreadInOrder) {
 }
 
 // The program's end closes a window whose text box holds typed text with no event of its own:
-// the text reaches the owner before the close request, so its close handling can keep it.
+// the text reaches the owner before the close request, so its close handling can keep it. The
+// frame's close asks each window in turn; a refused login ends the program at once.
 TEST_F(QtTest, TheProgramsEndHandsOverTheTypedTextBeforeTheCloseRequest) {
-  Log log;
+  struct Case {
+    const char* end;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"the frame's close", [] { EXPECT_TRUE(CloseOtherThreadsWindows(5000)); }},
+      {"the program's end", [] { RequestProgramEnd(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    Log log;
+    std::atomic<bool> done{false};
+    OpenNotes(
+        [&](const Event& e, const std::string& nota) {
+          if (e.code == ev::Accepted && e.control) log.Add("accepted " + nota);
+          if (e.code == ev::CloseDown) log.Add("close down " + nota);
+        },
+        done);
+    int w = TypeNote(QStringLiteral("llamar el lunes"));
+    ASSERT_NE(w, 0);
+    std::atomic<bool> fin{false};
+    RunOnThread(c.run, fin);
+    const bool ended = Until([&] { return fin.load() && done.load(); });
+    ResetProgramEnd();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WaitClosed(w));  // gone from the screen before the next case looks for it
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"accepted llamar el lunes", "close down llamar el lunes"}));
+  }
+}
+
+// A message raised by a click into another field of a form (the field left is checked) stands
+// over that form, not only over the frame: the window manager keeps it above the form, which the
+// user may click again while the message is up.
+TEST_F(QtTest, AMessageRaisedByAFormStandsAboveIt) {
   std::atomic<bool> done{false};
-  std::string nota;
   RunOnThread(
       [&] {
-        Window w(WindowKind::Dialog, "Notas");
-        SizeWindow(w, 200, 80);
-        int t = AddPlaced(w, ControlType::Text, "?Nota", 4, 4, 190, 60);
-        w.Bind(t, BindText(nota));
+        Window w(WindowKind::Dialog, "Formulario");
+        SizeWindow(w, 200, 60);
+        int campo = AddPlaced(w, ControlType::Entry, "?Campo", 4, 4, 100, 12);
+        AddPlaced(w, ControlType::Entry, "?Otro", 4, 20, 100, 12);
         w.Open();
         while (auto e = w.Accept()) {
-          if (e->code == ev::Accepted && e->control == t) log.Add("accepted " + nota);
-          if (e->code == ev::CloseDown) {
-            log.Add("close down " + nota);
-            w.Close();
-          }
+          if (e->code == ev::Accepted && e->control == campo)
+            Message("El código no existe.", "Dato no válido", kIconExclamation);
+          if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
         }
       },
       done);
-  int w = WaitWindow("Notas");
+  int w = WaitWindow("Formulario");
   ASSERT_NE(w, 0);
   Activate(w);
-  QWidget* texto = Server().ControlWidget(w, "?Nota");
-  ASSERT_NE(texto, nullptr);
-  texto->setFocus();
-  ASSERT_TRUE(Until([&] { return texto->hasFocus(); }));
-  Type(texto, QStringLiteral("llamar el lunes"));
-  std::atomic<bool> cerradas{false}, fin{false};
-  RunOnThread([&] { cerradas = CloseOtherThreadsWindows(5000); }, fin);
-  ASSERT_TRUE(Until([&] { return fin.load() && done.load(); }));
-  EXPECT_TRUE(cerradas);
-  EXPECT_EQ(log.Lines(),
-            (std::vector<std::string>{"accepted llamar el lunes", "close down llamar el lunes"}));
+  QWidget* campo = Server().ControlWidget(w, "?Campo");
+  ASSERT_NE(campo, nullptr);
+  campo->setFocus();
+  Type(campo, QStringLiteral("99"));
+  QTest::mouseClick(Server().ControlWidget(w, "?Otro"), Qt::LeftButton);
+  int m = WaitWindow("Dato no válido");
+  ASSERT_NE(m, 0);
+  QWidget* form = Server().WindowWidget(w)->window();
+  QWidget* message = Server().WindowWidget(m)->window();
+  ASSERT_TRUE(Until([&] { return message->isVisible(); }));
+  ASSERT_NE(message->windowHandle(), nullptr);
+  EXPECT_EQ(message->windowHandle()->transientParent(), form->windowHandle());
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+    // Under a window manager: the form brought forward again leaves the message over it.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(message));
+    form->raise();
+    form->activateWindow();
+    const QPoint centre = message->geometry().center();
+    EXPECT_TRUE(
+        Until([&] { return QGuiApplication::topLevelAt(centre) == message->windowHandle(); }));
+  }
+  Widget<QPushButton>(m, "?Boton1")->click();
+  ASSERT_TRUE(WaitClosed(m));
+  ASSERT_TRUE(Until([&] { return form->isEnabled(); }));
+  form->close();
+  ASSERT_TRUE(Until([&] { return done.load(); }));
 }
 
 // A message box of the runtime: Spanish captions and the default button; Enter presses the
@@ -303,6 +354,37 @@ TEST_F(QtTest, MessageBoxAnswersWithTheButtonPressed) {
     ASSERT_TRUE(Until([&] { return done.load(); }));
     EXPECT_EQ(answer, c.expected);
   }
+}
+
+// A long question without line breaks (the damaged-file question asked before the frame) breaks
+// into lines: the window stands within the screen with every button in sight.
+TEST_F(QtTest, ALongMessageWrapsWithinTheScreen) {
+  std::string texto = "Se encontró dañado el archivo de datos";
+  while (texto.size() < 600) texto += " Ventas.dat, que no se pudo abrir en la última ejecución";
+  texto += ". ¿Desea repararlo ahora?";
+  std::atomic<bool> done{false};
+  std::atomic<unsigned> answer{0};
+  RunOnThread(
+      [&] { answer = Message(texto, "Archivo dañado", kIconQuestion, button::Yes | button::No); },
+      done);
+  int w = WaitWindow("Archivo dañado");
+  ASSERT_NE(w, 0);
+  QWidget* top = Server().WindowWidget(w);
+  ASSERT_TRUE(Until([&] { return top->isVisible(); }));
+  const QRect screen = top->screen()->availableGeometry();
+  EXPECT_LE(top->width(), screen.width());
+  auto* label = Widget<QLabel>(w, "?Texto");
+  ASSERT_NE(label, nullptr);
+  EXPECT_GT(label->height(), 3 * label->fontMetrics().height());  // several lines
+  for (const char* name : {"?Boton1", "?Boton2"}) {
+    auto* b = Widget<QPushButton>(w, name);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(top->rect().contains(QRect(b->mapTo(top, QPoint(0, 0)), b->size()))) << name;
+  }
+  Widget<QPushButton>(w, "?Boton2")->click();
+  ASSERT_TRUE(WaitClosed(w));
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_EQ(answer, button::No);
 }
 
 // A form of one thread disables only its own thread's windows beneath it: the browse of another
