@@ -121,6 +121,7 @@ void BrowseWindow::Build() {
   if (!decl_.options.exports) w.Control(export_).hidden = true;
   if (!decl_.options.query) w.Control(query_).hidden = true;
   BuildControls();
+  ApplyControlTexts(w, decl_.texts);
 
   layout_ = std::make_unique<rt::Layout>();
   layout_->Row(top);

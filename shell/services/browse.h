@@ -171,6 +171,8 @@ struct BrowseDecl {
   std::vector<BrowseAction> actions;     // buttons of the procedure's own, in window order
   std::vector<BrowseControl> controls;   // controls under or beside the list
   std::vector<BrowseComputed> computed;  // names computed from the row
+  // The browse's own wording of the frame's buttons and of the list ("?List"), over the frame's.
+  std::vector<ControlTexts> texts;
   BrowseOptions options;
 };
 

@@ -172,6 +172,7 @@ void UpdateForm::Build() {
   cancel.icon = "WAcancel.ICO";
   cancel.tip = cancel.message = "Cancela las acciones y cierra la ventana";
   Place(cancel, width - 56 - 8, buttons_y, 52, kButtonHeight);
+  ApplyControlTexts(w, decl_.texts);
   w.State().width = width;
   w.State().height = buttons_y + 20;
 }
