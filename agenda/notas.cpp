@@ -45,6 +45,7 @@ const BrowseDecl& DeclNotas() {
     d.options.find = false;
     d.options.exports = false;
     d.options.close_icon = "WACLOSE.ICO";
+    d.options.own_buttons_row = true;
     services::BrowseAction portapapeles;
     portapapeles.control = "?BUTTON7";
     portapapeles.text = "Al Portapapeles...";

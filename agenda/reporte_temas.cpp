@@ -71,6 +71,7 @@ const services::ReportDecl& DeclReporteTemasFiltrado() {
     r.title = "Listado de Temas";
     r.file = &dictionary::TemasDecl();
     r.read_error_file = "Temas";
+    r.cancel_text = "Cancelar";
     r.layout = DisenoTemas;
     return r;
   }();

@@ -89,7 +89,7 @@ const BrowseDecl& DeclExaminarClientes() {
         "179L(1)|MFPQ'Nombre de Cliente'~Nombre~C(0)@s40@"
         "109L(1)|MPQ'Domicilio del Cliente'~Domicilio~C(0)@s40@"
         "90L(1)|MPQ'Localidad del Cliente'~Localidad~C(0)@s50@"
-        "50L(1)|MPQ'Telefono del Cliente'~Telefono~C(0)@s20@"
+        "60L(1)|MPQ'Telefono del Cliente'~Telefono~C(0)@s20@"
         "0D(12)|M~Inactivo~C(0)@n1@";
     d.columns = {"CLI:Cod_Cliente",     "CLI:Nombre_Cliente",    "CLI:Domicilio_Cliente",
                  "LOC:NombreLocalidad", "CLI:Telefono1_Cliente", "CLI:Inactivo"};

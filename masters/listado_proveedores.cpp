@@ -24,6 +24,8 @@ const services::ReportDecl& DeclListadoProveedores() {
     r.file = &dictionary::ProveedoresDecl();
     r.joins = {{&dictionary::LocalidadesDecl(), "LOC:LOC01", {"PRO:COD_POSTAL"}}};
     r.read_error_file = "Proveedores";
+    r.cancel_text = "Cancelar";
+    r.pdf_wait = true;
     r.layout = [](services::ReportRun& run) {
       auto& pro = run.Primary().Buffer<dictionary::ProveedoresRecord>();
       auto& loc = run.Joined(0).Buffer<dictionary::LocalidadesRecord>();

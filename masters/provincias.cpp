@@ -15,7 +15,7 @@ const BrowseDecl& DeclExaminarProvincia() {
     d.file = &dictionary::ProvinciasDecl();
     d.projection = {"PRV:Cod_Provincia", "PRV:Provincia"};
     d.orders = {{"Por Nombre", "PRV:PRV02", "", "Provincia:", "@s20", "PRV:Provincia"}};
-    d.format = "24L(2)~Código~C(0)@n2_@|M80L(2)~Provincia~C(0)@s30@|M";
+    d.format = "28L(2)~Código~C(0)@n2_@|M80L(2)~Provincia~C(0)@s30@|M";
     d.columns = {"PRV:Cod_Provincia", "PRV:Provincia"};
     d.find_spec = "Código|@n2_|PRV:Cod_Provincia|Provincia|@s30|PRV:Provincia|";
     d.end_of_find = "No hay más ocurrencias";

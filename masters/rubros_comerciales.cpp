@@ -34,6 +34,12 @@ const BrowseDecl& DeclExaminarRubrosComerciales() {
     d.export_number = 8;
     d.form = "FormularioRubrosComerciales";
     d.options.close_icon = "WACLOSE.ICO";
+    const char* lista = "Examinando el archivo de  RubrosComerciales";
+    d.texts = {{"?List", {}, lista, lista},
+               {"?SELECT", {}, "Seleccionar el Registro", {}},
+               {"?INSERT", {}, "Agregar un Registro", {}},
+               {"?CHANGE", {}, "Modificar un Registro", {}},
+               {"?DELETE", {}, "Borrar un Registro", {}}};
     return d;
   }();
   return b;
@@ -59,6 +65,8 @@ const FormDecl& DeclFormularioRubrosComerciales() {
     d.options.window.esc_to_ok = false;
     d.options.window.grey_close = false;
     d.options.window.size_rule = services::SizeRule::kHeightAtLeast9;
+    d.texts = {{"?OK", {}, "Aceptar los datos y cerrar la ventana", {}},
+               {"?CANCEL", {}, "Cancelar la operación", {}}};
     return d;
   }();
   return f;

@@ -58,6 +58,16 @@ const BrowseDecl& DeclExaminarTiposDocumento() {
     d.options.narrow = false;
     d.options.edits_in_place = true;
     d.options.close_icon = "WACLOSE.ICO";
+    auto ayuda = [](const char* control, const char* texto) {
+      return services::ControlTexts{control, {}, texto, texto};
+    };
+    d.texts = {ayuda("?List", "Browsing Records"),
+               ayuda("?QUERY", "Ejecuta una consulta sobre la vista"),
+               ayuda("?INSERT", "Agregar un Registro"),
+               ayuda("?CHANGE", "Modificar el Registro resaltado"),
+               ayuda("?DELETE", "Borrar el Registro resaltado"),
+               ayuda("?SELECT", "Seleccionar el Registro resaltado"),
+               {"?CLOSE", "Cerrar", "Cierra la ventana.", "Cierra la ventana"}};
     return d;
   }();
   return b;

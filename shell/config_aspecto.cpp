@@ -143,7 +143,7 @@ class VentanaAspecto : public services::CommonWindow {
     Coloca(color_, 114, 58, 50);
     dialogo_color_ = w.Add(rt::ControlType::Button, "?BUTTON:COLORDIALOG", "ColorDialog", tab);
     w.Control(dialogo_color_).icon = "colors.ico";
-    Coloca(dialogo_color_, 168, 57, 44, 14);
+    Coloca(dialogo_color_, 168, 57, 46, 14);
     ok_ = w.Add(rt::ControlType::Button, "?OK", "&Ok");
     w.Control(ok_).icon = "waok.ico";
     w.Control(ok_).is_default = true;

@@ -112,6 +112,7 @@ services::ReportDecl DeclLibro(const char* procedure, const char* title, const r
   };
   d.fields = [periodo](rt::Window& w) { return Campos(w, *periodo); };
   d.start_pause = true;
+  d.cancel_text = "&Cancelar";
   d.start = [periodo](services::ReportRun& run) { Toma(*periodo, run); };
   d.after_last_page = [periodo](services::ReportRun&, int ultima) {
     GuardaPagina(*periodo, ultima);

@@ -121,6 +121,7 @@ void BrowseWindow::Build() {
   if (!decl_.options.exports) w.Control(export_).hidden = true;
   if (!decl_.options.query) w.Control(query_).hidden = true;
   BuildControls();
+  ApplyControlTexts(w, decl_.texts);
 
   layout_ = std::make_unique<rt::Layout>();
   layout_->Row(top);
@@ -130,6 +131,10 @@ void BrowseWindow::Build() {
   if (!filter_row.empty()) layout_->Row(filter_row);
   std::vector<int> buttons{export_, query_};
   buttons.insert(buttons.end(), declared.begin(), declared.end());
+  if (decl_.options.own_buttons_row) {
+    layout_->Buttons(buttons);
+    buttons.clear();
+  }
   buttons.insert(buttons.end(), {insert_, change_, delete_, select_, close_});
   layout_->Buttons(buttons);
   w.State().width = 400;

@@ -140,6 +140,9 @@ struct BrowseOptions {
   bool open_at_end = false;  // the list opens on the last rows of its order, the last highlighted
   // The popup ends with a line and "&Herramientas", which opens the "Browse Actions" box.
   bool toolbox = false;
+  // The procedure's own buttons, with "E&xportar" and "&Consulta", in a row of their own above
+  // the frame's edit and close buttons: a browse with many of its own still fits the frame.
+  bool own_buttons_row = false;
   // FillRow is told each row's line in the page (BrowseRow::line): a row that moves to another
   // line is read and filled again.
   bool fill_by_line = false;
@@ -171,6 +174,8 @@ struct BrowseDecl {
   std::vector<BrowseAction> actions;     // buttons of the procedure's own, in window order
   std::vector<BrowseControl> controls;   // controls under or beside the list
   std::vector<BrowseComputed> computed;  // names computed from the row
+  // The browse's own wording of the frame's buttons and of the list ("?List"), over the frame's.
+  std::vector<ControlTexts> texts;
   BrowseOptions options;
 };
 

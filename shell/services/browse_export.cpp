@@ -2,6 +2,7 @@
 // with the small wait window shown while the request is prepared.
 #include "shell/services/browse_export.h"
 
+#include <optional>
 #include <utility>
 
 #include "dictionary/error_reporter.h"
@@ -117,18 +118,10 @@ void BrowseWindow::ExportarLista() {
   Update();
   rt::Window& w = GetWindow();
   // The wait window while the request is put together; the rows themselves stream later.
-  rt::Window espera(rt::WindowKind::ToolWindow, "Exportando");
-  espera.State().icon = "clock.ico";
-  espera.State().width = 180, espera.State().height = 40;
-  int t1 = espera.Add(rt::ControlType::Prompt, "?Preparando", "Preparando datos para Exportacion");
-  int t2 = espera.Add(rt::ControlType::Prompt, "?Aguarde", "Aguarde un instante por Favor...");
-  espera.Control(t1).x = espera.Control(t2).x = 8;
-  espera.Control(t1).y = 8, espera.Control(t2).y = 20;
-  espera.Control(t1).width = espera.Control(t2).width = 164;
-  espera.Control(t1).height = espera.Control(t2).height = 10;
-  espera.State().busy = true;
-  espera.Open();
-  espera.Flush();
+  std::optional<VentanaEspera> espera(std::in_place, "Exportando", "clock.ico",
+                                      std::vector<std::pair<std::string, std::string>>{
+                                          {"?Preparando", "Preparando datos para Exportacion"},
+                                          {"?Aguarde", "Aguarde un instante por Favor..."}});
 
   const rt::ListFormat& format = w.Format(list_control_);
   ExportRowSource rows(*list_, *view_, format);
@@ -154,7 +147,7 @@ void BrowseWindow::ExportarLista() {
     return t;
   }());
   request.rows = &rows;
-  espera.Close();
+  espera.reset();
 
   // Our own export window serves both settings of ExportacionPropia: there is no outside
   // export library here.

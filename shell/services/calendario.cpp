@@ -23,7 +23,9 @@ constexpr std::array<const char*, 7> kDias = {"Dom", "Lun", "Mar", "Mié", "Jue"
 constexpr int kBotones = 42;
 
 // Layout in dialog units: the window is 119 by 113.
-constexpr int kAncho = 119, kAlto = 113, kBotonAncho = 16, kBotonAlto = 12, kGrillaY = 32;
+constexpr int kAncho = 131, kAlto = 113, kBotonAncho = 16, kBotonAlto = 12, kGrillaY = 32;
+// The grid of days stands in the middle of the window, under the month, year and "Hoy" row.
+constexpr int kGrillaX = (kAncho - 7 * kBotonAncho) / 2;
 
 class Calendar : public rt::ProcedureWindow {
  public:
@@ -87,24 +89,24 @@ class Calendar : public rt::ProcedureWindow {
     std::string choices;
     for (const char* m : kMeses) choices += std::string(choices.empty() ? "" : "|") + m;
     w.SetChoices(month_list_, choices);
-    Place(month_list_, 2, 2, 46, 12);
+    Place(month_list_, 2, 2, 58, 12);
     w.Bind(month_list_, rt::BindText(month_name_));
     year_spin_ = w.Add(rt::ControlType::Spin, "?LOC:YEAR");
-    Place(year_spin_, 50, 2, 36, 12);
+    Place(year_spin_, 62, 2, 36, 12);
     // Wide enough to take a year the calendar refuses, so that it can say so.
     w.Control(year_spin_).range_low = 1;
     w.Control(year_spin_).range_high = 9999;
     w.Bind(year_spin_, rt::BindNumber(year_var_));
     hoy_ = w.Add(rt::ControlType::Button, "?BUTTONHOY", "Hoy");
     w.Control(hoy_).icon = "datepop.ico";
-    Place(hoy_, 88, 2, 29, 12);
+    Place(hoy_, 100, 2, 29, 12);
     for (int d = 0; d < 7; ++d) {
       int h = w.Add(rt::ControlType::Prompt, "?Dia" + std::to_string(d + 1), kDias[d]);
-      Place(h, 3 + d * kBotonAncho, 20, kBotonAncho, 10);
+      Place(h, kGrillaX + d * kBotonAncho, 20, kBotonAncho, 10);
     }
     for (int i = 0; i < kBotones; ++i) {
       buttons_[i] = w.Add(rt::ControlType::Button, "?BUTTON" + std::to_string(i + 1));
-      Place(buttons_[i], 3 + (i % 7) * kBotonAncho, kGrillaY + (i / 7) * (kBotonAlto + 1),
+      Place(buttons_[i], kGrillaX + (i % 7) * kBotonAncho, kGrillaY + (i / 7) * (kBotonAlto + 1),
             kBotonAncho, kBotonAlto);
       w.Control(buttons_[i]).font = {"Times New Roman", 12};
     }

@@ -3,6 +3,9 @@
 // takes them.
 #include "shell/services/common_window.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "runtime/threads/events.h"
 
 namespace merix::services {
@@ -61,6 +64,39 @@ bool TakesSizeRule(rt::ControlType t) {
 }
 
 }  // namespace
+
+void ApplyControlTexts(rt::Window& window, const std::vector<ControlTexts>& texts) {
+  for (const ControlTexts& t : texts) {
+    int id = window.Find(t.control);
+    if (id == 0) throw std::logic_error("La ventana no tiene el control " + t.control);
+    rt::ControlState& c = window.Control(id);
+    if (t.text) c.text = *t.text;
+    if (t.tip) c.tip = *t.tip;
+    if (t.message) c.message = *t.message;
+  }
+}
+
+VentanaEspera::VentanaEspera(std::string title, std::string icon,
+                             const std::vector<std::pair<std::string, std::string>>& lines)
+    : window_(rt::WindowKind::ToolWindow, std::move(title)) {
+  constexpr int kAncho = 180, kLinea = 12, kTexto = 36;  // dialog units
+  rt::ControlState& imagen = window_.Control(window_.Add(rt::ControlType::Image, "?Icono"));
+  imagen.icon = std::move(icon);
+  imagen.x = imagen.y = 8;
+  imagen.width = imagen.height = 20;
+  int y = 8;
+  for (const auto& [name, text] : lines) {
+    rt::ControlState& c = window_.Control(window_.Add(rt::ControlType::Prompt, name, text));
+    c.x = kTexto, c.y = y, c.width = kAncho - kTexto - 8, c.height = 10;
+    y += kLinea;
+  }
+  window_.State().icon = imagen.icon;
+  window_.State().width = kAncho;
+  window_.State().height = std::max(y, 28) + 8;
+  window_.State().busy = true;
+  window_.Open();
+  window_.Flush();
+}
 
 void ColorControls(rt::Window& window, SizeRule rule) {
   int fuente_ventana = window.State().font.size;

@@ -12,6 +12,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dictionary/traced_lock.h"
 #include "runtime/ui/procedure_window.h"
@@ -40,6 +42,33 @@ struct WindowOptions {
   SizeRule size_rule = SizeRule::kFontAtLeast9;
   bool grey_close = true;  // the Close item of the system menu greyed while the window is open
   bool esc_to_ok = true;   // Esc alerted, taking the focus to "?OK"
+};
+
+// A control of the frame's whose texts a window words its own way: its caption, its tooltip and
+// its status-bar message, each left as the frame has it when not given.
+//   {"?CLOSE", "Cerrar", "Cierra la ventana.", "Cierra la ventana"}
+struct ControlTexts {
+  std::string control;  // "?CLOSE", "?List"
+  std::optional<std::string> text, tip, message;
+};
+
+// Applies the texts to the window's controls; a name the window does not hold is a fault of the
+// declaration (std::logic_error).
+void ApplyControlTexts(rt::Window& window, const std::vector<ControlTexts>& texts);
+
+// A small window that stands, under the wait cursor, while its thread works without taking
+// events (an export putting its request together, a PDF file being written): its icon beside
+// its lines, each a control name and its text. It opens when made and closes when it ends.
+class VentanaEspera {
+ public:
+  VentanaEspera(std::string title, std::string icon,
+                const std::vector<std::pair<std::string, std::string>>& lines);
+  ~VentanaEspera() { window_.Close(); }
+  VentanaEspera(const VentanaEspera&) = delete;
+  VentanaEspera& operator=(const VentanaEspera&) = delete;
+
+ private:
+  rt::Window window_;
 };
 
 // Colours every control by its kind and its required, own-colour, read-only and "$"-picture

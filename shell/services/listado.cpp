@@ -40,7 +40,7 @@ Listado::Listado(const ReportDecl& decl, dic::ParametrosListado& p, dic::TableAc
   // In its full width from the start: the window is laid out for what it shows when it opens.
   w.Control(porcentaje_).value = core::FormatPicture(0, "@n3") + textos.ProgWinPctText;
   if (decl.start_pause) pausa_ = w.Add(rt::ControlType::Button, "?PAUSE", kComenzar);
-  cancelar_ = w.Add(rt::ControlType::Button, "?PROGRESS:CANCEL", "Cancel");
+  cancelar_ = w.Add(rt::ControlType::Button, "?PROGRESS:CANCEL", decl.cancel_text);
   w.Alert(rt::key::Esc);
   Coloca(arriba);
   registros_ = primary.File().Records();

@@ -5,6 +5,8 @@
 #include "shell/services/report_frame.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "dictionary/por_hilo.h"
 #include "dictionary/traced_lock.h"
@@ -17,6 +19,7 @@
 #include "runtime/settings/ini.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
+#include "shell/services/common_window.h"
 #include "shell/services/listado.h"
 #include "shell/services/textos_listado.h"
 #include "shell/services/ventana_parametros_listado.h"
@@ -146,7 +149,14 @@ int Entrega(const ReportDecl& decl, const dic::ParametrosListado& p, rep::PageSp
   if (spool.Count() == 0) return 2;
   if (p.DestinoListado == "P" || p.DestinoListado == "M") {
     rep::PdfInfo info{decl.title, "MERIX", decl.procedure, decl.procedure};
+    std::optional<VentanaEspera> espera;
+    if (decl.pdf_wait)
+      espera.emplace(kTituloEsperaPdf, "pdf32.ico",
+                     std::vector<std::pair<std::string, std::string>>{
+                         {"?Aguarde", "Aguarde un momento mientras"},
+                         {"?GeneraPdf", "se genera el archivo PDF..."}});
     core::Outcome o = rep::WritePdf(spool, p.TituloListado, info);
+    espera.reset();
     if (!o) {
       Avisa(o.error);
       return 2;

@@ -49,6 +49,11 @@ struct ReportDecl {
   std::function<void(ReportRun&)> before_finish;         // totals after the last record
   std::function<void(ReportRun&, int)> after_last_page;  // the last page's number
   std::string read_error_file;                           // "" : the primary file's label
+  // The progress window's cancel button, as each report words it.
+  std::string cancel_text = "Cancel";
+  // A wait window ("Aguarde un momento mientras" / "se genera el archivo PDF...") stands while
+  // the PDF file is written.
+  bool pdf_wait = false;
   // The run window of the VAT books: parameter fields above the progress (`fields` adds and
   // places them, in dialog units from the window's top, and answers the height they take), and
   // the start and pause button "?PAUSE"; the run waits for its first press, where `start` takes
@@ -68,6 +73,8 @@ struct ReportDecl {
 // text and mode.
 inline constexpr const char* kProcedimientoMail = "EnvioEmailKVFull";
 inline constexpr const char* kMensajeMailListado = "Mensaje Generado Automaticamente";
+// The title of the wait window while a report's PDF is written (ReportDecl::pdf_wait).
+inline constexpr const char* kTituloEsperaPdf = "Generando PDF";
 
 // Runs the report on the calling thread with the filter FiltroListado() and the order `orden`
 // ("" the file's first key). Returns the response, also left in RespuestaGlobal: 1 completed,

@@ -225,6 +225,8 @@ struct FormDecl {
   DeleteStyle delete_style = DeleteStyle::kFramework;
   std::string edit_guard_field;  // a BYTE flag set while a station edits the record; "" for none
   FormOptions options;
+  // The form's own wording of the frame's controls ("?OK", "?CANCEL"), over the frame's.
+  std::vector<ControlTexts> texts;
   // The form's own variables, declared as a record of their own (no data file holds it): the
   // frame keeps one per form, cleared at the start, for FormControl::Variable to bind.
   const rt::FileDecl* locals = nullptr;

@@ -48,6 +48,22 @@ int WidthFor(const rt::Window& w, std::string_view picture) {
   return std::clamp(width, least, 200);
 }
 
+// A drop list's width: its field's, or its longest choice at the window's font with the frame and
+// the arrow beside it when that is more ("Text|#value|..." holds the choices).
+int DropListWidth(const rt::Window& w, const FormField& f) {
+  constexpr int kFrameAndArrow = 20;
+  int width = WidthFor(w, f.picture);
+  std::string_view rest = f.choices;
+  while (!rest.empty()) {
+    std::size_t bar = rest.find('|');
+    std::string_view item = rest.substr(0, bar);
+    if (!item.empty() && item.front() != '#')
+      width = std::max(width, TextUnits(w, item) + kFrameAndArrow);
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+  }
+  return std::min(width, 200);
+}
+
 // A prompt's width beside its entry: four units a character and a margin.
 int CaptionWidth(std::string_view text, int least) {
   int chars = static_cast<int>(core::CharCount(text));
@@ -172,6 +188,7 @@ void UpdateForm::Build() {
   cancel.icon = "WAcancel.ICO";
   cancel.tip = cancel.message = "Cancela las acciones y cierra la ventana";
   Place(cancel, width - 56 - 8, buttons_y, 52, kButtonHeight);
+  ApplyControlTexts(w, decl_.texts);
   w.State().width = width;
   w.State().height = buttons_y + 20;
 }
@@ -184,8 +201,9 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
   const int prompt_width = !f.beside          ? kPromptWidth
                            : f.prompt.empty() ? 0
                                               : CaptionWidth(f.prompt, 12);
-  const int field_width =
-      f.kind == FieldKind::kText ? banda.FieldRight() - banda.FieldX() : WidthFor(w, f.picture);
+  const int field_width = f.kind == FieldKind::kText       ? banda.FieldRight() - banda.FieldX()
+                          : f.kind == FieldKind::kDropList ? DropListWidth(w, f)
+                                                           : WidthFor(w, f.picture);
   const bool beside = f.beside && f.kind != FieldKind::kText &&
                       filas.RowRight() + 4 + prompt_width + field_width <= banda.right - 4;
   const int y = beside ? filas.RowTop() : filas.Y();

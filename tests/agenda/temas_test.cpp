@@ -20,6 +20,7 @@
 #include "shell/services/report_frame.h"
 #include "tests/masters/maestros_fixture.h"
 #include "tests/support/pdf_text.h"
+#include "tests/support/shown_windows.h"
 
 namespace merix::agenda {
 namespace {
@@ -279,6 +280,9 @@ TEST_F(TemasTest, ImprimirPrintsWhatTheListShowsByTheDateKey) {
   ASSERT_TRUE(ui_.Settle(w));
   // Topics 1 and 2 share a date: the date key keeps them in the order they were stored.
   EXPECT_EQ(Asuntos(), (Textos{"Cierre de mes", "Balance", "Vencimientos"}));
+  int progreso = testing::WindowAfter(ui_, w, "Generating Report");
+  ASSERT_NE(progreso, 0);
+  EXPECT_EQ(ui_.Text(progreso, "?PROGRESS:CANCEL"), "Cancelar");
   std::filesystem::remove(Pdf());
   ui_.PickRow(w, "?List", 1);  // the find keys belong to the list
   ASSERT_TRUE(ui_.Settle(w));

@@ -22,6 +22,7 @@
 #include "shell/services/report_frame.h"
 #include "tests/masters/maestros_fixture.h"
 #include "tests/support/pdf_text.h"
+#include "tests/support/shown_windows.h"
 
 namespace merix::masters {
 namespace {
@@ -292,6 +293,40 @@ TEST_F(ListadosMaestrosTest, ModeMMailsThePdfToTheAccountant) {
   EXPECT_EQ(correos[0][2], "Listado de Proveedores");
   EXPECT_EQ(correos[0][3], Pdf("Listado de Proveedores").string());
   EXPECT_TRUE(std::filesystem::exists(Pdf("Listado de Proveedores")));
+}
+
+// Each list's progress window words its cancel button as its own design does, and the supplier
+// list shows its wait window, under the wait cursor, while its PDF is written.
+TEST_F(ListadosMaestrosTest, TheProgressAndWaitWindowsOfEachList) {
+  struct Caso {
+    const char *browse, *title, *cancel;
+    bool espera;
+  };
+  const Caso casos[] = {{"ExaminarClientes", kExaminarClientes, "Cancel", false},
+                        {"ExaminarProveedores", kExaminarProveedores, "Cancelar", true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.browse);
+    int w = Abrir(c.browse, c.title, 0, {" "});
+    ASSERT_NE(w, 0);
+    Listar(w);
+    EXPECT_EQ(listado_, rt::ResponseCompleted);
+    int progreso = testing::WindowAfter(ui_, w, "Generating Report");
+    ASSERT_NE(progreso, 0);
+    EXPECT_EQ(ui_.Text(progreso, "?PROGRESS:CANCEL"), c.cancel);
+    int espera = testing::WindowAfter(ui_, progreso, services::kTituloEsperaPdf);
+    if (c.espera) {
+      ASSERT_NE(espera, 0) << "no wait window was shown";
+      EXPECT_FALSE(ui_.IsOpen(espera));
+      EXPECT_GE(ui_.BusyFlushes(espera), 1);
+      EXPECT_EQ(ui_.Text(espera, "?Aguarde"), "Aguarde un momento mientras");
+      EXPECT_EQ(ui_.Text(espera, "?GeneraPdf"), "se genera el archivo PDF...");
+      EXPECT_EQ(ui_.Control(espera, "?Icono").icon, "pdf32.ico");
+    } else {
+      EXPECT_EQ(espera, 0);
+    }
+    Cerrar(w);
+  }
+  EXPECT_TRUE(Mostrados().empty()) << Mostrados()[0].text;
 }
 
 TEST_F(ListadosMaestrosTest, AnEmptyListProducesNothing) {

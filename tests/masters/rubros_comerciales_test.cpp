@@ -178,6 +178,50 @@ TEST_F(RubrosTest, TheToolbarOffersTheButtonsOfTheFormsRequestWhileItIsOpen) {
   Cerrar(w);
 }
 
+// The tips the two windows word their own way, over the patterns'; the status-bar messages and
+// the close button's "&Cerrar" stay as every browse and form has them.
+TEST_F(RubrosTest, TheBrowseAndTheFormCarryTheirOwnTips) {
+  struct Caso {
+    const char *control, *text, *tip, *message;
+  };
+  const char* lista = "Examinando el archivo de  RubrosComerciales";
+  const Caso examinar[] = {
+      {"?List", "", lista, lista},
+      {"?SELECT", "&Seleccionar", "Seleccionar el Registro",
+       "Selecciona el ítem actualmente resaltado"},
+      {"?INSERT", "&Agregar", "Agregar un Registro",
+       "Agrega un registro a la base de datos a traves del acceso al formulario correspondiente."},
+      {"?CHANGE", "&Modificar", "Modificar un Registro",
+       "Accede a la ventana de Modificación con el registro actualmente resaltado"},
+      {"?DELETE", "&Borrar", "Borrar un Registro",
+       "Accede a la ventana de Eliminación con el registro actualmente resaltado"},
+      {"?CLOSE", "&Cerrar", "Cierra la ventana", "Cierra la ventana"},
+  };
+  const Caso formulario[] = {
+      {"?OK", "&OK", "Aceptar los datos y cerrar la ventana",
+       "Graba todas las modificaciones y cierra la ventana"},
+      {"?CANCEL", "&Cancelar", "Cancelar la operación", "Cancela las acciones y cierra la ventana"},
+  };
+  auto revisa = [&](int w, const auto& casos) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.control);
+      rt::ControlState control = ui_.Control(w, c.control);
+      EXPECT_EQ(control.text, c.text);
+      EXPECT_EQ(control.tip, c.tip);
+      EXPECT_EQ(control.message, c.message);
+    }
+  };
+  int w = Abrir("ExaminarRubrosComerciales", kExaminar);
+  revisa(w, examinar);
+  ui_.Press(w, "?INSERT");
+  int f = Ventana(kAgregando);
+  ASSERT_NE(f, 0);
+  revisa(f, formulario);
+  ui_.Press(f, "?CANCEL");
+  ASSERT_TRUE(ui_.WaitClosed(f));
+  Cerrar(w);
+}
+
 TEST_F(RubrosTest, TheBrowseIsNeverSmallerThanItsDesign) {
   int w = Abrir("ExaminarRubrosComerciales", kExaminar);
   rt::WindowState disenio = ui_.Window(w);

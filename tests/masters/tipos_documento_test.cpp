@@ -47,6 +47,36 @@ class TiposDocumentoTest : public MaestrosTest {
   }
 };
 
+// Caption, tooltip and status-bar message of each control whose texts the browse words its own way
+// (the close button without an access key); the others stay as every browse has them.
+TEST_F(TiposDocumentoTest, TheButtonsAndTheListCarryTheirOwnTexts) {
+  int w = Abrir("ExaminarTiposDocumento", kExaminar);
+  struct Caso {
+    const char *control, *text, *tip, *message;
+  };
+  const Caso casos[] = {
+      {"?List", "", "Browsing Records", "Browsing Records"},
+      {"?QUERY", "&Consulta", "Ejecuta una consulta sobre la vista",
+       "Ejecuta una consulta sobre la vista"},
+      {"?INSERT", "&Agregar", "Agregar un Registro", "Agregar un Registro"},
+      {"?CHANGE", "&Modificar", "Modificar el Registro resaltado",
+       "Modificar el Registro resaltado"},
+      {"?DELETE", "&Borrar", "Borrar el Registro resaltado", "Borrar el Registro resaltado"},
+      {"?SELECT", "&Seleccionar", "Seleccionar el Registro resaltado",
+       "Seleccionar el Registro resaltado"},
+      {"?CLOSE", "Cerrar", "Cierra la ventana.", "Cierra la ventana"},
+      {"?EXPEXPORTAR", "E&xportar", "", ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.control);
+    rt::ControlState control = ui_.Control(w, c.control);
+    EXPECT_EQ(control.text, c.text);
+    EXPECT_EQ(control.tip, c.tip);
+    EXPECT_EQ(control.message, c.message);
+  }
+  Cerrar(w);
+}
+
 TEST_F(TiposDocumentoTest, InsertChangeAndDeleteInTheListItself) {
   int w = Abrir("ExaminarTiposDocumento", kExaminar);
   for (const char* c : {"TDO:IdTipoDoc", "TDO:Desc", "TDO:FchDesde", "TDO:FchHasta"})

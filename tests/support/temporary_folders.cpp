@@ -20,7 +20,8 @@ rt::ProgramIdentity TestIdentity() {
 
 TemporaryFolders::TemporaryFolders() : TemporaryFolders(Options{}) {}
 
-TemporaryFolders::TemporaryFolders(const Options& options) : identity_before_(rt::Identity()) {
+TemporaryFolders::TemporaryFolders(const Options& options)
+    : identity_before_(rt::Identity()), data_folder_before_(rt::DataFolder()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "prueba-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp: " + pattern);
   root_ = pattern;
@@ -44,6 +45,8 @@ TemporaryFolders::~TemporaryFolders() {
       unsetenv(name.c_str());
   }
   rt::SetProgramIdentity(identity_before_);
+  // A data folder left pointing at the removed folder would refuse the next test's storage.
+  rt::SetDataFolder(data_folder_before_);
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
 }

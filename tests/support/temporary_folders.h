@@ -3,8 +3,8 @@
 // work files' folder "datos/trabajo") and the per-user folders ("home", "config", "share").
 // While the object lives, the data folder, $HOME, $XDG_CONFIG_HOME, $XDG_DATA_HOME and the record
 // storage point there, and the program's identity is a test identity of its own ("prueba":
-// PRUEBA.INI, prueba.db). At the end the thread's connection is closed, the variables are put
-// back and the folder is removed with everything in it.
+// PRUEBA.INI, prueba.db). At the end the thread's connection is closed, the variables, the
+// identity and the data folder are put back and the folder is removed with everything in it.
 //
 //   TemporaryFolders folders;                    // in a test, or as a fixture's member
 //   WriteFile(folders.Data() / "PRUEBA.INI", "[Datos]\n");
@@ -47,6 +47,7 @@ class TemporaryFolders {
   std::filesystem::path root_;
   std::map<std::string, std::optional<std::string>> saved_;
   rt::ProgramIdentity identity_before_;
+  std::filesystem::path data_folder_before_;
 };
 
 // The identity the folders set: "Prueba", folder "prueba", ".\PRUEBA.INI", "prueba.db",

@@ -100,6 +100,7 @@ TEST_F(LibroIVAVentanaTest, ValuesAtTheFirstStartDefinitiveAtTheEndPauseAndResum
   hold_ = r.Gancho();
   int w = Abrir("LibroIVAVentas");
   EXPECT_EQ(ui_.Text(w, "?PAUSE"), "Comenzar");
+  EXPECT_EQ(ui_.Text(w, "?PROGRESS:CANCEL"), "&Cancelar");
   ui_.Type(w, "?MES", "3");
   ui_.Type(w, "?ANO", "2025");
   ui_.Type(w, "?NUMEROINICIAL", "5");

@@ -1,9 +1,13 @@
-// Every window of the program under the Qt back end on a 1366x768 screen, at the program's font:
-// each one holds what it shows (every visible control inside the window's area, none under its
-// status bar) and fits on the screen. The forms are opened from their browses' insert button.
+// Every window of the program under the Qt back end on a 1366x768 screen, at the program's font,
+// inside the frame at its default size: each one holds what it shows (every visible control
+// inside the window's area, none under its status bar), shows every text whole (no caption,
+// column heading or cell cut by its control or column), fits on the screen, and a child window
+// fits the frame's client area. The forms are opened from their browses' insert button.
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
@@ -19,12 +23,15 @@
 #include <sstream>
 #include <thread>
 
+#include "agenda/agenda.h"
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
 #include "masters/maestros.h"
+#include "net/windows/ventanas_correo.h"
+#include "runtime/core/date.h"
 #include "runtime/data/storage.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
@@ -34,13 +41,20 @@
 #include "runtime/ui/qt/window_mirror.h"
 #include "shell/config_aspecto.h"
 #include "shell/lanzador.h"
+#include "shell/mantenimiento.h"
 #include "shell/parametros_sistema.h"
 #include "shell/procedimientos_shell.h"
+#include "shell/respaldo.h"
 #include "shell/services/ventana_mensaje.h"
 #include "shell/services/ventana_parametros_listado.h"
 #include "shell/usuarios.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/shell/qt/anchos_qt.h"
+#include "tests/support/table_records.h"
 #include "tests/support/temporary_folders.h"
+#include "vouchers/exportacion_afip.h"
+#include "vouchers/procedimientos_comprobantes.h"
+#include "vouchers/ventas.h"
 
 namespace merix::rt::qt {
 namespace {
@@ -56,6 +70,24 @@ const bool kPantalla = [] {
   ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
   return true;
 }();
+
+// A row or two in the files whose lists show them, each as long as the program lets it be, so
+// that the lists' columns are judged on what they show.
+void Datos() {
+  std::thread([] {
+    dictionary::ProvinciasRecord p;
+    p.Cod_Provincia = 23;
+    p.Provincia = "Tierra del Fuego";
+    merix::testing::AddRecord(dictionary::ProvinciasDecl(), p);
+    dictionary::ClientesRecord c;
+    c.Cod_Cliente = 1;
+    c.Nombre_Cliente = "Gómez Beto";
+    c.Telefono1_Cliente = "(0362) 442-1234";
+    merix::testing::AddRecord(dictionary::ClientesDecl(), c);
+    EndThreadContext();
+    CloseThreadConnection();
+  }).join();
+}
 
 // One user, so that the login window stays open (with none it closes itself at once).
 void UnUsuario() {
@@ -85,7 +117,8 @@ class PrimeraVista : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (e->type() == QEvent::Show && w && w->isWindow()) vistas.emplace(w, w->size());
+    if (e->type() == QEvent::Show && w && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w)))
+      vistas.emplace(w, w->size());
     return false;
   }
 };
@@ -96,6 +129,8 @@ struct Caso {
   const char* title;
   const char* insert_form;  // the form the browse's insert button opens; nullptr: none
   std::function<void()> abrir = {};
+  // The window asks before it closes (a run window): answered with Yes, its first button.
+  bool pregunta_al_cerrar = false;
 };
 
 class VentanasEnteras : public QtTest {
@@ -112,6 +147,9 @@ class VentanasEnteras : public QtTest {
     dictionary::EstadoFuentes.store(3);
     shell::RegistrarProcedimientosShell();
     masters::RegistrarProcedimientosMaestros();
+    vouchers::RegistrarProcedimientosComprobantes();
+    agenda::RegistrarProcedimientosAgenda();
+    net::RegistrarVentanasCorreo();
     UnUsuario();
     std::ofstream(DataFolder() / "Historial.txt") << "!Versión 8.0\n+ Nuevo\n";
   }
@@ -144,6 +182,8 @@ class VentanasEnteras : public QtTest {
     ASSERT_TRUE(Until([&] { return top->isVisible(); }));
     Quieta(top);
     EXPECT_EQ(FueraDeVista(w), "");
+    EXPECT_EQ(FueraDelMarco(w), "");
+    EXPECT_EQ(Cortados(Server().Mirror(w)->Body()), std::vector<std::string>{});
     if (Server().Mirror(w)->State().resizable) {  // the user can make it larger
       EXPECT_GT(top->maximumWidth(), top->width());
       EXPECT_GT(top->maximumHeight(), top->height());
@@ -155,6 +195,33 @@ class VentanasEnteras : public QtTest {
     };
     EXPECT_EQ(texto(vista->second), texto(top->size())) << "mostrada a un tamaño, luego a otro";
     Capture(w, nombre);
+  }
+
+  // What of a child window the frame's client area cannot show; "" for a window of its own.
+  std::string FueraDelMarco(int w) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(Server().WindowWidget(w));
+    if (!sub || !sub->mdiArea()) return "";
+    QRect area = sub->mdiArea()->viewport()->rect();
+    QRect ventana = sub->geometry();
+    if (area.contains(ventana)) return "";
+    return std::to_string(ventana.x()) + "," + std::to_string(ventana.y()) + " " +
+           std::to_string(ventana.width()) + "x" + std::to_string(ventana.height()) +
+           " fuera del marco " + std::to_string(area.width()) + "x" + std::to_string(area.height());
+  }
+
+  // Starts the frame at its default size (not a first run, no place stored) and waits until it
+  // shows; its number.
+  int Marco() {
+    EXPECT_TRUE(IniFile(".\\plovix.ini").Update("Usuario", "Usuario", "ACME SA"));
+    dictionary::VentanaPrincipal.store(0);
+    StartProcedure("Principal");
+    EXPECT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
+    int marco = dictionary::VentanaPrincipal.load();
+    EXPECT_TRUE(Until([&] { return Server().WindowWidget(marco) != nullptr; }));
+    QWidget* top = Server().WindowWidget(marco);
+    EXPECT_TRUE(Until([&] { return top && top->isVisible(); }));
+    if (top) Quieta(top);
+    return marco;
   }
 
   void Cierra(int w) {
@@ -170,6 +237,17 @@ class VentanasEnteras : public QtTest {
 TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
   ASSERT_TRUE(kPantalla);
   ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1366, 768));
+  Datos();
+  int marco = Marco();
+  ASSERT_NE(marco, 0);
+  Revisa(marco, "Principal");
+  // The VAT books' run windows and the sales forms open on what the program keeps.
+  auto libro = [](const char* procedure) {
+    return [procedure] {
+      dictionary::ModoListado.Set("P");
+      CallProcedure(procedure);
+    };
+  };
   const Caso casos[] = {
       {"VentanaConfigAspecto", {}, shell::kTituloAspecto, nullptr},
       {"VentanaParametrosSistema", {}, shell::kTituloParametros, nullptr},
@@ -219,7 +297,44 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
          Message("¿ Desea guardar los cambios?|Los datos ingresados se perderán.",
                  "Guardar Registro", kIconQuestion, button::Yes | button::No | button::Cancel);
        }},
-      {"Calendario", {}, "Calendario", nullptr},
+      {"ExaminarClientes",
+       {},
+       "Examinando el archivo de Clientes",
+       "Actualizando un registro de Clientes"},
+      {"ExaminarProveedores",
+       {" "},
+       "Examinando el archivo de Proveedores",
+       "Actualizando un registro de Proveedores"},
+      {"ExaminarVentas",
+       {},
+       "Examinando el archivo de Ventas",
+       "Actualizando un registro de Comprobante de Ventas"},
+      {"CargarCpteAnulado", {}, vouchers::kTituloCpteAnulado, nullptr},
+      // Its form is left out until its two help lines under the header ("Descuentos y Recargos
+      // solo como referencia...", "Los montos deben cargarse...") show whole: the column they
+      // stand in is narrower than they are.
+      {"ExaminarCompras", {}, "Examinando el archivo de Compras", nullptr},
+      {"LibroIVAVentas", {}, "Generating Report", nullptr, libro("LibroIVAVentas"), true},
+      {"LibroIVACompras", {}, "Generating Report", nullptr, libro("LibroIVACompras"), true},
+      {"ProcesoExportacionAFIPComprasVentas", {}, vouchers::kTituloExportacionAfip, nullptr},
+      {"ExaminarAgenda",
+       {},
+       "Examinando el archivo de Agenda",
+       "Actualizando un registro de Agenda"},
+      {"ExaminarRubrosAgenda",
+       {},
+       "Examinar los Rubros para la Agenda",
+       "Actualizando un Rubro para la Agenda"},
+      {"ExaminarAgendaDirecciones",
+       {},
+       "Examinar la Agenda de Contactos",
+       "Actualizando un registro de la Agenda"},
+      {"Notas", {}, "Examinando el archivo de Textos", "Actualizando un registro de Textos"},
+      {"ExaminarTemas", {}, "Examinando el archivo de Notas", "Actualizando una Nota (Temas)"},
+      {"Respaldo", {}, shell::kTituloRespaldo, nullptr},
+      {"RuntimeFileManager", {}, shell::kTituloMantenimiento, nullptr},
+      // December: the longest month's name.
+      {"Calendario", {std::to_string(core::Date(12, 13, 2026))}, "Calendario", nullptr},
       {services::kProcedimientoNoDisponible,
        {"ExaminarClientes"},
        shell::kTituloNoDisponible,
@@ -248,11 +363,19 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
       Revisa(f, std::string(caso.procedure) + "_formulario");
       Cierra(f);
     }
+    if (caso.pregunta_al_cerrar)
+      SetMessageHook([](const MessageArgs& m) {
+        bool lista = m.buttons && m.buttons->find('|') != std::string::npos;
+        return lista ? 1u : static_cast<unsigned>(button::Yes);
+      });
     Cierra(w);
+    SetMessageHook(nullptr);
     if (caso.abrir) {
       ASSERT_TRUE(Until([&] { return fin.load(); }));
     }
   }
+  // The login's close ended the program, and with it the frame.
+  EXPECT_TRUE(WaitClosed(marco));
   EXPECT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
 }
 

@@ -1,12 +1,22 @@
-// Whether the entries and buttons of a window under Qt are wide enough for what they show at
-// their own font: an entry for its text (its digits taken as the widest, "0"), with the frame
-// and margins a line edit keeps; a push button for its icon, the gap Qt leaves after it, its
-// caption and its frame. Used by the form tests: a clipped "0-00000000-0" or "F" is a fault.
+// Whether the controls of a window under Qt are wide enough for what they show at their own
+// font: an entry for its text (its digits taken as the widest, "0"), with the frame and margins
+// a line edit keeps; a push button for its icon, the gap Qt leaves after it, its caption and its
+// frame (Estrechos); and, over the whole window, a prompt, a check box or radio for its caption,
+// a drop list for its longest choice, and a list's column for its caption and for each row's
+// text in it (Cortados). A clipped "0-00000000-0", "Códigc" or "Diciembr" is a fault.
 #pragma once
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -45,6 +55,57 @@ inline std::vector<std::string> Estrechos(QWidget* window) {
     if (icon && !caption.isEmpty()) need += 4;
     need += QFontMetrics(b->font()).horizontalAdvance(caption);
     note(caption.isEmpty() ? QStringLiteral("(icono)") : caption, b->width(), need);
+  }
+  return out;
+}
+
+// Every text of `window` that its control or column cuts, each as "what: width < needed"; the
+// entries and buttons as Estrechos judges them.
+inline std::vector<std::string> Cortados(QWidget* window) {
+  std::vector<std::string> out = Estrechos(window);
+  auto note = [&](const QString& what, int width, int need) {
+    if (width < need)
+      out.push_back(what.toStdString() + ": " + std::to_string(width) + " < " +
+                    std::to_string(need));
+  };
+  for (QLabel* l : window->findChildren<QLabel*>()) {
+    if (!l->isVisibleTo(window) || l->wordWrap() || l->text().trimmed().isEmpty()) continue;
+    // The status bar's message is the focused control's help, not a text the window lays out.
+    if (qobject_cast<QStatusBar*>(l->parentWidget())) continue;
+    note(l->text(), l->width(), l->sizeHint().width());
+  }
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(window) || b->text().isEmpty()) continue;
+    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+      note(b->text(), b->width(), b->sizeHint().width());
+  }
+  for (QComboBox* c : window->findChildren<QComboBox*>()) {
+    if (!c->isVisibleTo(window) || c->count() == 0) continue;
+    QString longest;
+    for (int i = 0; i < c->count(); ++i)
+      if (c->itemText(i).size() > longest.size()) longest = c->itemText(i);
+    note(longest, c->width(), c->sizeHint().width());
+  }
+  for (QTreeWidget* t : window->findChildren<QTreeWidget*>()) {
+    if (!t->isVisibleTo(window)) continue;
+    QHeaderView* header = t->header();
+    const int header_margin = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int cell_margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int j = 0; j < t->columnCount(); ++j) {
+      if (t->isColumnHidden(j)) continue;
+      const int width = t->columnWidth(j);
+      const QString caption = t->headerItem()->text(j);
+      if (!t->isHeaderHidden() && !caption.isEmpty())
+        note("columna " + caption, width,
+             QFontMetrics(header->font()).horizontalAdvance(caption) + header_margin);
+      for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = t->topLevelItem(i);
+        const QString text = item->text(j).trimmed();
+        if (text.isEmpty()) continue;
+        const QFont font = item->font(j).resolve(t->font());
+        note("celda " + text, width, QFontMetrics(font).horizontalAdvance(text) + cell_margin);
+      }
+    }
   }
   return out;
 }
