@@ -99,7 +99,8 @@ class ReportRun {
   // The number of the first page, until the first record is read.
   virtual void SetFirstPage(int first) = 0;
   // Ends the run as failed once the hook returns: `message` (in Spanish) is shown, nothing is
-  // previewed, written or mailed, an earlier PDF of the same name stays, and the run answers 2.
+  // previewed, written or mailed, an earlier PDF of the same name stays, and the run answers 2
+  // (from `after_last_page` after a PDF was put in place: that PDF stays, and nothing is mailed).
   virtual void Fail(std::string message) = 0;
 };
 
