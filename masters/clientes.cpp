@@ -2,8 +2,10 @@
 // lets through, and the form of one customer, whose postcode, VAT category and document type are
 // looked up in their browses.
 //
-// The count reads the whole view, so it is taken again only when the view's filter changed or a
-// form completed; a scroll or a locator key moves over the same customers.
+// The count is one statement of the store while the filter is the active-only box, and reads the
+// whole view under any other filter (a find on a name, a query); either way it is taken again
+// only when the view's filter changed or a form completed, since a scroll or a locator key moves
+// over the same customers.
 #include <optional>
 #include <string>
 
@@ -197,7 +199,7 @@ class VentanaExaminarClientes : public services::BrowseWindow {
     if (contado_ && *contado_ == filtro) return;
     rt::Window& w = GetWindow();
     w.State().busy = true;
-    w.Flush();  // the wait cursor shows while the whole view is read
+    w.Flush();  // the wait cursor shows while the view is counted
     std::int64_t cantidad = View().Count();
     w.State().busy = false;
     // A count cut short answers 0 and leaves its error.

@@ -80,15 +80,15 @@ const BrowseDecl& DeclExaminarVentas() {
                     "CLI:Nombre_Cliente"};
     d.orders = {{"Por Fecha:", "VEN:VEN02", "", "", "", ""}};
     d.format =
-        "50L(2)|MQ'Fecha del Comprobante'~Fecha~@d17@"
-        "[11C|*Q'Tipo de Comprobante'~~@s2@"
-        "7C|*Q'Letra del Comprobante'~~@s1@"
-        "50R(2)|M*Q'Numero del Comprobante'~~C(0)@P####-########P@]|M~Comprobante~C"
-        "189L(2)|M*Q'Razón Social del Cliente para el cual fue emitido el Comprobante'"
+        "50L(2)|MPQ'Fecha del Comprobante'~Fecha~@d17@"
+        "[11C|*PQ'Tipo de Comprobante'~~@s2@"
+        "7C|*PQ'Letra del Comprobante'~~@s1@"
+        "50R(2)|M*PQ'Numero del Comprobante'~~C(0)@P####-########P@]|M~Comprobante~C"
+        "189L(2)|M*PQ'Razón Social del Cliente para el cual fue emitido el Comprobante'"
         "~Cliente~@s40@"
-        "10L(2)|IQ'Marca que indica que el Comprobante es un Presupuesto'~P~@n3@"
-        "60R(2)|MQ'Monto total del Comprobante'~Total~C(0)@n$-17.2@"
-        "480L(2)|M~Descripcion~@s120@"
+        "10L(2)|IPQ'Marca que indica que el Comprobante es un Presupuesto'~P~@n3@"
+        "60R(2)|MPQ'Monto total del Comprobante'~Total~C(0)@n$-17.2@"
+        "480L(2)|MP~Descripcion~@s120@"
         "0D|M~En Edicion~C(0)@n3@"
         "0R(2)|M~Cod.~C(0)@n6@";
     d.columns = {"VEN:Fecha",

@@ -71,6 +71,41 @@ TableSpec TableSpecOf(const FileDecl& decl) {
   return spec;
 }
 
+std::string CountWhereStatement(const std::string& table,
+                                std::span<const CountCondition> conditions,
+                                const std::function<std::string(int column)>& column,
+                                const std::function<std::string(int n)>& parameter) {
+  using Op = CountCondition::Op;
+  std::string sql = "SELECT count(*) FROM " + table;
+  int n = 0;
+  for (const CountCondition& c : conditions) {
+    const char* op = "=";
+    switch (c.op) {
+      case Op::kEqual:
+        break;
+      case Op::kNotEqual:
+        op = "<>";
+        break;
+      case Op::kLess:
+        op = "<";
+        break;
+      case Op::kLessEqual:
+        op = "<=";
+        break;
+      case Op::kGreater:
+        op = ">";
+        break;
+      case Op::kGreaterEqual:
+        op = ">=";
+        break;
+    }
+    sql += n == 0 ? " WHERE " : " AND ";
+    ++n;
+    sql += column(c.column) + " " + op + " " + parameter(n);
+  }
+  return sql;
+}
+
 bool SharingConflicts(int a, int b) {
   auto reads = [](int m) { return (m & 0x0F) != 1; };
   auto writes = [](int m) { return (m & 0x0F) != 0; };

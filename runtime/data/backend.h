@@ -132,6 +132,22 @@ struct RowHold {
 
 using RowVisitor = std::function<void(const StoredRow&)>;
 
+// One condition of a count by statement: an integer column compared with a whole number (the
+// value as the column stores it: a day number, a decimal's units).
+struct CountCondition {
+  enum class Op { kEqual, kNotEqual, kLess, kLessEqual, kGreater, kGreaterEqual };
+  int column = 0;
+  Op op = Op::kEqual;
+  std::int64_t value = 0;
+};
+
+// "SELECT count(*) FROM <table> WHERE c1 = <p1> AND ...": each condition's column spelled by
+// `column` (its quoted name), its value by `parameter` (the n-th parameter, from 1).
+std::string CountWhereStatement(const std::string& table,
+                                std::span<const CountCondition> conditions,
+                                const std::function<std::string(int column)>& column,
+                                const std::function<std::string(int n)>& parameter);
+
 class TableStore {
  public:
   virtual ~TableStore() = default;
@@ -197,6 +213,15 @@ class TableStore {
   virtual bool Delete(std::int64_t position, std::optional<std::int64_t> expect_version,
                       const Owner& writer, int recovery_seconds, Status& status) = 0;
   virtual std::int64_t Count(Status& status) = 0;
+  // The rows that meet every condition, counted by one statement with the values bound as its
+  // parameters (sqlite_count.cpp, pg_count.cpp); nullopt when the store cannot count so (a
+  // sealed file, whose columns only the program reads), and the caller counts row by row.
+  virtual std::optional<std::int64_t> CountWhere(std::span<const CountCondition> conditions,
+                                                 Status& status) {
+    (void)conditions;
+    (void)status;
+    return std::nullopt;
+  }
 };
 
 // Open modes: access in the low nibble (0 read, 1 write, 2 read and write), sharing in the high

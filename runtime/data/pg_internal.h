@@ -271,4 +271,9 @@ class PgConnection final : public Connection {
   std::set<HoldKey> kept_;
 };
 
+// TableStore::CountWhere of a table of `c` on the server (pg_count.cpp).
+std::optional<std::int64_t> PgCountWhere(PgConnection& c, const TableSpec& spec,
+                                         std::span<const CountCondition> conditions,
+                                         Status& status);
+
 }  // namespace merix::rt::pg

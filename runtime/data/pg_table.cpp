@@ -622,6 +622,10 @@ class PgTableStore final : public TableStore {
     Result r = c_.Query(count_, status);
     return r && r.Rows() == 1 ? r.Int(0, 0) : 0;
   }
+  std::optional<std::int64_t> CountWhere(std::span<const CountCondition> conditions,
+                                         Status& status) override {
+    return PgCountWhere(c_, *spec_, conditions, status);
+  }
 
  private:
   // A scan's shape and its statements by key, direction and kind of start.
@@ -826,6 +830,10 @@ class WorkTableStore final : public TableStore {
     return Noted(status) && local_->Delete(position, expect, writer, recovery_seconds, status);
   }
   std::int64_t Count(Status& status) override { return local_->Count(status); }
+  std::optional<std::int64_t> CountWhere(std::span<const CountCondition> conditions,
+                                         Status& status) override {
+    return local_->CountWhere(conditions, status);
+  }
 
  private:
   // The write noted, and the server's reads ahead dropped as for any write of the thread.

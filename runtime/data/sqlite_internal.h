@@ -165,4 +165,9 @@ class SqliteConnection final : public Connection {
   }
 };
 
+// TableStore::CountWhere of a table of `c` (sqlite_count.cpp).
+std::optional<std::int64_t> SqliteCountWhere(SqliteConnection& c, const TableSpec& spec,
+                                             std::span<const CountCondition> conditions,
+                                             Status& status);
+
 }  // namespace merix::rt::sqlite

@@ -458,6 +458,11 @@ class SqliteTableStore final : public TableStore {
     return sqlite3_column_int64(q.get(), 0);
   }
 
+  std::optional<std::int64_t> CountWhere(std::span<const CountCondition> conditions,
+                                         Status& status) override {
+    return SqliteCountWhere(c_, spec_, conditions, status);
+  }
+
  private:
   std::string Part(const KeyPartSpec& p, const std::string& q = {}) const {
     return PartOf(spec_, p, q);

@@ -543,6 +543,13 @@ std::int64_t View::Count() {
     if (!st.ok()) SetErrorStatus(st);
     return n;
   }
+  if (std::optional<std::int64_t> n = v.CountByStatement(st)) {
+    if (!st.ok()) {
+      SetErrorStatus(st);
+      return 0;
+    }
+    return *n;
+  }
   // The buffers a filter on joined fields fills are put back afterwards.
   std::vector<std::shared_ptr<void>> saved;
   for (const auto& f : v.files) {

@@ -54,6 +54,7 @@ struct ViewFile {
   int key = -1;
   std::vector<std::pair<int, int>> links;
   std::uint64_t ready = 0;  // the row generation the buffer was filled for
+  bool found = false;       // a joined file: the join found a record for that row
   int scan_join = -1;       // its place in the joins storage reads with the rows; -1: read by key
 };
 
@@ -114,13 +115,18 @@ struct View::Impl final : public ConnectionUser {
   bool SkipToPlace(const ViewRead& r, const StoredRow& row, bool backward) const;
   void LoadPrimary();
   void FetchJoin(int file);
-  // Pages whose joined records are read in batches (view_page.cpp): when storage reads by
-  // round trip and the filter reads no joined record, a page's passing rows are read first and
-  // each join's records for all of them in one look-up after.
+  // Pages whose joined records are read in batches (view_page.cpp): when the filter reads no
+  // joined record and storage reads by round trip or a filter may reject rows, a page's passing
+  // rows are read first and each join's records for all of them in one look-up after.
   bool BatchesJoins();
   int ReadPageInBatches(int rows, bool backward, const std::function<void()>& each);
   bool FetchJoinBatch(int file, const std::vector<HeldRow>& page,
                       std::vector<std::vector<std::optional<HeldRow>>>& found, Status& status);
+  // Counting by one statement of the store (view_count.cpp): the conditions the filter's member
+  // `text` comes to, and the count when every named filter comes to conditions (nullopt when one
+  // does not, or the store cannot count so).
+  bool CountConditionsOf(std::string_view text, std::vector<CountCondition>& out) const;
+  std::optional<std::int64_t> CountByStatement(Status& status);
   // The row being considered, whole, into the buffers of every file of the view.
   void LoadRow();
   void PlaceOf(const RowIn& row, std::int64_t position, ViewPlace& out) const;

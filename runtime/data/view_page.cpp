@@ -1,11 +1,12 @@
-// A view's page with its joined records read in batches, for storage on a server, where every
-// read is a round trip: the primary file is read alone up to the page's last passing row, then
-// each join's records for all of the page's rows come in one look-up (TableStore::GetEqualMany),
-// and the rows are handed out one by one as View::Next hands them out.
+// A view's page with its joined records read in batches: the primary file is read alone up to the
+// page's last passing row, then each join's records for all of the page's rows come in one look-up
+// (TableStore::GetEqualMany), and the rows are handed out one by one as View::Next hands them out.
 //
-// Reading the joins with the rows instead (TableStore::ScanJoined) has the server join every row
+// Reading the joins with the rows instead (TableStore::ScanJoined) has storage join every row
 // read, passing or not: under a filter that lets one row in ten through, ten times the look-ups
-// the page needs. Pages whose filter reads a joined record read them with the rows as before.
+// the page needs. So a page is read this way on a server always, and in the program's own
+// process (where a look-up costs no round trip) whenever a filter may reject rows. Pages whose
+// filter reads a joined record read them with the rows as before.
 #include "runtime/data/sealed.h"
 #include "runtime/data/view_internal.h"
 
@@ -15,8 +16,10 @@ namespace merix::rt {
 // files linked by every key component to values that the component stores as they are.
 bool View::Impl::BatchesJoins() {
   Status st;
-  if (scan_joins.empty() || !Ready(st) || !store->ReadsByRoundTrip()) return false;
-  return !FilterNamesJoins();
+  if (scan_joins.empty() || !Ready(st) || FilterNamesJoins()) return false;
+  // In the program's own process a joined scan costs a look-up per row stepped over, which pays
+  // while every row passes; under a filter only the passing rows' look-ups are worth making.
+  return store->ReadsByRoundTrip() || filter.IsValid();
 }
 
 // One join's records for every row of the page, into found[file][row] (none where the join finds
@@ -121,7 +124,8 @@ int View::Impl::ReadPageInBatches(int rows, bool backward, const std::function<v
       jd.clear(f.record);
       f.ready = generation;
       // None: the buffer stays empty, as an outer join leaves it.
-      if (found[j][n]) LoadRecord(jd, f.record, *found[j][n]);
+      f.found = found[j][n].has_value();
+      if (f.found) LoadRecord(jd, f.record, *found[j][n]);
     }
     // Joins storage cannot read in batches are read by key, row by row.
     for (int j = 1; j < static_cast<int>(files.size()); ++j) FetchJoin(j);

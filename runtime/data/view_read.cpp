@@ -6,8 +6,8 @@
 // that fails it costs no copying. Storage reads the joined records with the rows where it can
 // (View::Impl::PlanJoins), and a joined buffer is filled from the row only when the filter names
 // one of its fields, or when the row passes; other joins are read by key for those rows alone.
-// On a server, a page whose filter reads no joined record reads its joins in batches instead
-// (view_page.cpp).
+// A page whose filter reads no joined record reads its joins in batches instead, on a server
+// always and otherwise while a filter may reject rows (view_page.cpp).
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -515,13 +515,16 @@ void View::Impl::FetchJoin(int index) {
   j.ready = generation;
   const FileDecl& jd = j.file->Decl();
   const auto& k = jd.keys[static_cast<std::size_t>(j.key)];
+  j.found = false;
   if (row && j.scan_join >= 0 && j.scan_join < row->JoinsCarried()) {
     // Read with the row (every field loaded): no match leaves the buffer empty, as an outer join
     // does.
-    if (const StoredRow* found = row->Joined(j.scan_join))
+    if (const StoredRow* found = row->Joined(j.scan_join)) {
       LoadRecord(jd, j.record, *found);
-    else
+      j.found = true;
+    } else {
       jd.clear(j.record);
+    }
     return;
   }
   jd.clear(j.record);
@@ -531,6 +534,9 @@ void View::Impl::FetchJoin(int index) {
       LoadPrimary();
     } else {
       FetchJoin(from);
+      // A join linked through one that found nothing finds nothing either: the empty buffer's
+      // zeros and blanks are no values to look up.
+      if (!files[static_cast<std::size_t>(from)].found) return;
     }
     const ViewFile& src = files[static_cast<std::size_t>(from)];
     const FieldDecl& sf = src.file->Decl().fields[static_cast<std::size_t>(field)];
@@ -539,7 +545,10 @@ void View::Impl::FetchJoin(int index) {
     sf.store(static_cast<const char*>(src.record) + sf.offset, sf, carry, sf.first_column);
     df.load(static_cast<char*>(j.record) + df.offset, df, carry, df.first_column);
   }
-  if (j.file->Get(j.key)) return;
+  if (j.file->Get(j.key)) {
+    j.found = true;
+    return;
+  }
   // No match leaves the joined buffer empty, as an outer join does; any other failure ends the
   // reading with its own error.
   jd.clear(j.record);

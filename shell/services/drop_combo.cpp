@@ -70,17 +70,10 @@ bool DropCombo::Open() {
   dictionary::TableAccess& access = dictionary::Access(*decl_.file);
   if (!access.Open()) return false;
   opened_ = true;
-  const rt::ListFormat& format = window_.Format(combo_);
-  rt::ListColumn column = format.columns.empty() ? rt::ListColumn() : format.columns.front();
+  filled_ = false;
   rt::ControlState& c = window_.Control(combo_);
   c.choices.clear();
   c.choice_values.clear();
-  access.File().Set(decl_.file->KeyIndex(decl_.key));
-  while (access.File().Next()) {
-    c.choices.emplace_back(
-        core::TrimBlanks(rt::FormatCell(column, FieldValue(*shown_, access.Record()))));
-    c.choice_values.push_back(PlainField(*carried_, access.Record()));
-  }
   // Nothing is chosen yet: the local is 0 or blank, and the entry is empty.
   picked_ = false;
   number_ = 0;
@@ -97,6 +90,22 @@ bool DropCombo::Open() {
   return true;
 }
 
+void DropCombo::Fill() {
+  filled_ = true;
+  dictionary::TableAccess& access = dictionary::Access(*decl_.file);
+  const rt::ListFormat& format = window_.Format(combo_);
+  rt::ListColumn column = format.columns.empty() ? rt::ListColumn() : format.columns.front();
+  rt::ControlState& c = window_.Control(combo_);
+  c.choices.clear();
+  c.choice_values.clear();
+  access.File().Set(decl_.file->KeyIndex(decl_.key));
+  while (access.File().Next()) {
+    c.choices.emplace_back(
+        core::TrimBlanks(rt::FormatCell(column, FieldValue(*shown_, access.Record()))));
+    c.choice_values.push_back(PlainField(*carried_, access.Record()));
+  }
+}
+
 void DropCombo::Close() {
   if (!opened_) return;
   opened_ = false;
@@ -109,10 +118,13 @@ std::string DropCombo::FilterText() const {
 }
 
 void DropCombo::Reset() {
-  window_.Control(combo_).enabled = !window_.Control(box_).checked;
+  const bool enabled = !window_.Control(box_).checked;
+  window_.Control(combo_).enabled = enabled;
+  if (enabled && opened_ && !filled_) Fill();
 }
 
 bool DropCombo::Take(std::string_view value, std::string& error) {
+  if (opened_ && !filled_) Fill();
   const rt::ControlState& c = window_.Control(combo_);
   bool listed = false;
   for (const std::string& v : c.choice_values) listed = listed || v == value;

@@ -8,7 +8,8 @@
 //   DropComboDecl clientes{"?CLI:NOMBRE_CLIENTE", &ClientesDecl(), "CLI:CLI02",
 //                          "CLI:Nombre_Cliente", "CLI:Cod_Cliente", "LOC:Cod_Cliente", ...};
 //   DropCombo combo(window, clientes);   // adds the box and the combo to the window
-//   combo.Open();                        // at Init: fills the list, binds the local
+//   combo.Open();                        // at Init: binds the local
+//   ...                                  // the list is read when the combo is first enabled
 //   view.SetFilter(combo.Decl().id, combo.FilterText());
 #pragma once
 
@@ -53,8 +54,10 @@ class DropCombo : public rt::WindowComponent {
   int Combo() const { return combo_; }
   bool Feeds(int control) const { return control == box_ || control == combo_; }
 
-  // Opens the file, lists its rows in the key's order and binds the local under its name; the
-  // entry starts empty. False when the file cannot be opened (its access says why).
+  // Opens the file and binds the local under its name; the entry starts empty. The rows are
+  // listed in the key's order once the combo is first enabled (or a value is taken), so that a
+  // browse opening with its box ticked reads none of them. False when the file cannot be opened
+  // (its access says why).
   [[nodiscard]] bool Open();
   // Unbinds the local and closes the file.
   void Close();
@@ -69,6 +72,7 @@ class DropCombo : public rt::WindowComponent {
 
  private:
   bool Take(std::string_view value, std::string& error);
+  void Fill();
 
   rt::Window& window_;
   const DropComboDecl& decl_;
@@ -80,6 +84,7 @@ class DropCombo : public rt::WindowComponent {
   std::string text_;         // the same for a text one
   bool picked_ = false;
   bool opened_ = false;
+  bool filled_ = false;  // the rows are listed
 };
 
 }  // namespace merix::services

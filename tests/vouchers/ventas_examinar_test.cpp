@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "dictionary/globales.h"
 #include "runtime/core/clock.h"
@@ -12,6 +13,8 @@
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "shell/services/vs_find.h"
+#include "tests/runtime/export/readers.h"
+#include "tests/shell/services/exportacion_directa.h"
 #include "tests/support/list_texts.h"
 #include "tests/vouchers/ventas_fixture.h"
 #include "vouchers/ventas.h"
@@ -125,6 +128,59 @@ TEST_F(ExaminarVentasTest, EachKindOfRowHasItsColoursIconAndCustomerText) {
     for (const rt::ListCell& cell : r) EXPECT_EQ(cell.tip, "");
   }
   Cerrar(w);
+}
+
+// The export names its columns by the row's fields, each column's tip among them: every format
+// holds the row as the list shows it (spreadsheets with the date and the plain numbers as such).
+TEST_F(ExaminarVentasTest, EveryExportFormatHoldsTheRowAsTheListShowsIt) {
+  VentasRecord v;
+  v.Cod_CpteVenta = 1;
+  v.Fecha = core::Date(3, 5, 2025);
+  v.TipoComprobante = "NC";
+  v.LetraComprobante = "A";
+  v.NroComprobante = 300004567;
+  v.Cod_Cliente = kInscripto;
+  v.MontoTotal = *core::Decimal::Parse("-1234.56");
+  v.Descripcion = "Nota de crédito ñ";
+  v.ComprobanteCerrado = 1;  // its type, letter and number in colour
+  v.ExcedeSaldo = 1;         // and the customer's name
+  AgregarVenta(v);
+  dictionary::CarpetaExportados.Set((Datos() / "Exportados").string());
+  using services::Salida;
+  services::RegistrarExportacionDirecta(
+      {Salida::kTexto, Salida::kHtml, Salida::kExcel, Salida::kOds, Salida::kWord, Salida::kXml});
+  int w = Examinar();
+  ASSERT_NE(w, 0);
+  const rt::ControlState lista = ui_.Control(w, "?List");
+  ASSERT_FALSE(lista.rows.empty());
+  Textos fila;
+  for (const rt::ListCell& c : lista.rows[0]) fila.emplace_back(core::TrimBlanks(c.text));
+  EXPECT_EQ(fila, (Textos{"05/03/2025", "NC", "A", "0003-00004567", "Gómez Beto", "0", "-$1,234.56",
+                          "Nota de crédito ñ", "0", "1"}));
+  ui_.Press(w, "?EXPEXPORTAR");
+  ASSERT_TRUE(ui_.Settle(w));
+  Cerrar(w);
+  rt::UnregisterProcedure(services::kVentanaExportar);
+
+  const std::string texto =
+      R"(["05/03/2025", "NC", "A", "0003-00004567", "Gómez Beto", "0", "-$1,234.56", )"
+      R"("Nota de crédito ñ", "0", "1"])";
+  const std::string planilla =
+      R"(["d:2025-03-05", "NC", "A", "0003-00004567", "Gómez Beto", "n:0.00", "n:-1234.56", )"
+      R"("Nota de crédito ñ", "n:0.00", "n:1.00"])";
+  struct Caso {
+    const char* formato;
+    const std::string& fila;
+  } casos[] = {{"txt", texto},  {"html", texto},    {"xml", texto},
+               {"docx", texto}, {"xlsx", planilla}, {"ods", planilla}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.formato);
+    rt::exports::testing::ProgramRun leido = rt::exports::testing::ReadBack(
+        c.formato, Datos() / "Exportados" / (std::string("ExaminarVentas5.") + c.formato));
+    ASSERT_EQ(leido.status, 0) << leido.err;
+    std::size_t desde = leido.out.find('\n') + 1;
+    EXPECT_EQ(leido.out.substr(desde, leido.out.find('\n', desde) - desde), c.fila) << leido.out;
+  }
 }
 
 TEST_F(ExaminarVentasTest, TheBoxesAndTheComboChooseTheVouchers) {

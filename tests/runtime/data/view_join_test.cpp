@@ -188,6 +188,14 @@ class JoinedReadTest : public BackendTest {
            std::string(vnd.rec.Nombre.Text());
   }
 
+  // Every row, one at a time, from the start in the direction asked.
+  std::vector<std::string> OneByOne(View& v, bool backward) {
+    std::vector<std::string> rows;
+    v.Restart();
+    while (backward ? v.Previous() : v.Next()) rows.push_back(Row());
+    return rows;
+  }
+
   // Every row, a page of `size` rows at a time, from the start in the direction asked.
   std::vector<std::string> Pages(View& v, int size, bool backward) {
     std::vector<std::string> rows;
@@ -208,7 +216,8 @@ const std::string kGarcia = "1 Córdoba/Córdoba/A/Ana", kJuan = "2 Rosario/Sant
 
 // Found and not found, through one join and through a chain of two, by a key whose values repeat
 // (the first in its order, case-free) and beside a join read by key: the same rows in either
-// order, filter and direction, page by page, and the count agrees.
+// order, filter and direction, row by row and page by page, and the count agrees. A province 0
+// is there: the chain's link out of a locality that is missing finds nothing all the same.
 TEST_P(JoinedReadTest, RowsCarryWhatEachJoinFindsInEitherDirection) {
   View v(cli);
   JoinAll(v);
@@ -225,11 +234,14 @@ TEST_P(JoinedReadTest, RowsCarryWhatEachJoinFindsInEitherDirection) {
       {0, "BAR:Zona = 'N' AND VND:Nombre = 'Beto'", {kJuan}},
       {1, "MATCH(LOC:Nombre,'*o*',17) AND CLI:Inactivo = 0", {kGarcia, kOrtiz}},
   };
+  AddPrv(0, "Ninguna");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.key) + " " + c.filter);
     ASSERT_TRUE(v.SetOrder(c.key));
     v.SetFilter("Filtro_1", c.filter);
     ASSERT_TRUE(v.ApplyFilter());
+    EXPECT_EQ(OneByOne(v, false), c.rows);
+    EXPECT_EQ(OneByOne(v, true), std::vector<std::string>(c.rows.rbegin(), c.rows.rend()));
     for (int size : {1, 2, 10}) {
       EXPECT_EQ(Pages(v, size, false), c.rows) << size;
       EXPECT_EQ(Pages(v, size, true), std::vector<std::string>(c.rows.rbegin(), c.rows.rend()))
@@ -416,6 +428,86 @@ TEST_P(JoinedReadTest, TheStoreReadsEachRowWithTheRecordsItsJoinsFind) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->JoinsCarried(), 0);
     EXPECT_EQ(r->Int(column(d, "CLI:Codigo")), 5);
+  }
+}
+
+// A chain through a text: the quarter named as the customer's locality. Where the locality is
+// missing, the quarter is too, although a quarter without a name is there for an empty buffer's
+// blank to find; row by row and page by page alike.
+TEST_P(JoinedReadTest, AJoinHangingOffOneThatFindsNothingFindsNothingEitherWay) {
+  AddBar("", "Z");
+  AddBar("Rosario", "R");
+  View v(cli);
+  ASSERT_TRUE(v.Join(loc, 0, {"CLI:Cod_Postal"}));
+  ASSERT_TRUE(v.Join(bar, 0, {"LOC:Nombre"}));
+  auto row = [&] {
+    return std::to_string(cli.rec.Codigo) + " " + std::string(loc.rec.Nombre.Text()) + "/" +
+           std::string(bar.rec.Zona.Text());
+  };
+  struct Case {
+    const char* filter;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"", {"1 Córdoba/", "2 Rosario/R", "3 /", "4 San Francisco/", "5 Córdoba/"}},
+      {"CLI:Inactivo = 0", {"1 Córdoba/", "3 /", "4 San Francisco/"}},
+      {"BAR:Zona = ''", {"1 Córdoba/", "3 /", "4 San Francisco/", "5 Córdoba/"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    ASSERT_TRUE(v.SetOrder(0));
+    v.SetFilter("Filtro_1", c.filter);
+    ASSERT_TRUE(v.ApplyFilter());
+    std::vector<std::string> one, paged;
+    v.Restart();
+    while (v.Next()) one.push_back(row());
+    EXPECT_EQ(one, c.rows);
+    v.Restart();
+    while (v.ReadPage(2, false, [&] { paged.push_back(row()); }) == 2) {
+    }
+    EXPECT_EQ(paged, c.rows);
+  }
+}
+
+// The count gives what reading the rows gives, whether the filters come to conditions the store
+// counts by one statement (integer fields of the primary file against whole numbers, joined by
+// AND, in one filter or several) or are counted row by row (texts, joined records, OR, NOT,
+// arithmetic, a number with a point), and the rows read are unchanged.
+TEST_P(JoinedReadTest, TheCountIsTheRowsReadWhateverTheFilter) {
+  View v(cli);
+  JoinAll(v);
+  ASSERT_TRUE(v.SetOrder(1));
+  struct Case {
+    const char* filter_1;
+    const char* filter_2;
+    std::int64_t count;
+  } cases[] = {
+      {"CLI:Inactivo = 0", "", 3},
+      {"CLI:Inactivo <> 0", "", 2},
+      {"0 < CLI:Inactivo", "", 2},
+      {"(CLI:Codigo >= 2) AND (CLI:Inactivo = 0)", "", 2},
+      {"CLI:Inactivo = 0 and CLI:Codigo<>3", "CLI:Cod_Postal <= 5000", 2},
+      {"CLI:Vendedor < 0", "", 1},
+      {"CLI:Vendedor = -1", "CLI:Codigo > +4", 1},
+      {"CLI:Inactivo = 0", "CLI:Inactivo = 1", 0},
+      {"CLI:Inactivo = 0 OR CLI:Codigo = 2", "", 4},
+      {"NOT CLI:Inactivo = 0", "", 2},
+      {"CLI:Codigo + 0 = 2", "", 1},
+      {"CLI:Codigo = 2.0", "", 1},
+      {"CLI:Nombre = 'Juan and Ana' AND CLI:Inactivo = 0", "", 0},
+      {"CLI:Inactivo = 0", "MATCH(CLI:Nombre,'*o*',17)", 1},
+      {"CLI:Inactivo = 0", "LOC:Nombre = 'Córdoba'", 1},
+      {"LOC:Provincia = 1", "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.filter_1) + " / " + c.filter_2);
+    v.SetFilter("Filtro_1", c.filter_1);
+    v.SetFilter("Filtro_2", c.filter_2);
+    ASSERT_TRUE(v.ApplyFilter()) << v.FilterError().message;
+    std::vector<std::string> rows = Pages(v, 2, false);
+    EXPECT_EQ(v.Count(), static_cast<std::int64_t>(rows.size()));
+    EXPECT_EQ(ErrorCode(), 0);
+    EXPECT_EQ(static_cast<std::int64_t>(rows.size()), c.count);
+    EXPECT_EQ(Pages(v, 2, false), rows);  // the count leaves the reading as it was
   }
 }
 

@@ -57,9 +57,8 @@ TEST_F(DropComboTest, ChoosingNarrowsTheListAndTheAllBoxLiftsTheFilter) {
   ASSERT_NE(w, 0);
   rt::ControlState combo = ui_.Control(w, "?PRV:Provincia");
   EXPECT_EQ(combo.type, rt::ControlType::DropList);
-  EXPECT_EQ(combo.choices, (Textos{"Chaco", "Jujuy", "Salta"}));  // in the name key's order
-  EXPECT_EQ(combo.choice_values, (Textos{"1", "3", "2"}));
-  EXPECT_EQ(combo.value, "");  // nothing chosen at open
+  EXPECT_TRUE(combo.choices.empty());  // disabled at open: the provinces are not read yet
+  EXPECT_EQ(combo.value, "");          // nothing chosen at open
   EXPECT_EQ(combo.tip, "Provincia del Socio");
 
   struct Paso {
@@ -86,6 +85,11 @@ TEST_F(DropComboTest, ChoosingNarrowsTheListAndTheAllBoxLiftsTheFilter) {
     ASSERT_TRUE(ui_.Settle(w));
     EXPECT_EQ(ui_.Enabled(w, "?PRV:Provincia"), p.combo_activo);
     EXPECT_EQ(Columna(w, 1), p.nombres);
+    if (p.combo_activo) {  // listed once enabled, in the name key's order
+      combo = ui_.Control(w, "?PRV:Provincia");
+      EXPECT_EQ(combo.choices, (Textos{"Chaco", "Jujuy", "Salta"}));
+      EXPECT_EQ(combo.choice_values, (Textos{"1", "3", "2"}));
+    }
   }
   ui_.Press(w, "?CLOSE");
   ASSERT_TRUE(ui_.WaitClosed(w));

@@ -1,0 +1,205 @@
+// Counting a view's rows by one statement of the store where its filter allows: every named
+// filter a conjunction of comparisons between an integer field of the primary file and a whole
+// number ("CLI:Inactivo = 0", "(VEN:Fecha >= 80000) AND (VEN:Inactivo = 0)"). Each such
+// comparison becomes a condition whose number the store binds as a parameter; the filter's text
+// never reaches the statement. Anything else (a text, a joined record, a bound variable, a
+// function, OR, NOT, range limits, a sealed file) is counted row by row as before, so that both
+// ways give the same number.
+#include <charconv>
+#include <limits>
+
+#include "runtime/data/expression_bindings.h"
+#include "runtime/data/view_internal.h"
+
+namespace merix::rt {
+namespace {
+
+using Op = CountCondition::Op;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+std::string_view Strip(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Whether `s` is one parenthesised whole: "(a = 1)", not "(a = 1) AND (b = 2)".
+bool Wrapped(std::string_view s) {
+  if (s.size() < 2 || s.front() != '(' || s.back() != ')') return false;
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0 && i + 1 < s.size()) return false;
+  }
+  return depth == 0 && !quoted;
+}
+
+// The members of `s` joined by AND outside parentheses and quotes; one member when there is none.
+std::vector<std::string_view> SplitAnd(std::string_view s) {
+  std::vector<std::string_view> out;
+  int depth = 0;
+  bool quoted = false;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (depth != 0 || i + 3 > s.size() || (i > 0 && IsNameChar(s[i - 1]))) continue;
+    if (i + 3 < s.size() && IsNameChar(s[i + 3])) continue;
+    if ((s[i] | 0x20) == 'a' && (s[i + 1] | 0x20) == 'n' && (s[i + 2] | 0x20) == 'd') {
+      out.push_back(s.substr(from, i - from));
+      from = i + 3;
+    }
+  }
+  out.push_back(s.substr(from));
+  return out;
+}
+
+// One operand: a name, or a whole number with its sign.
+struct Operand {
+  std::string_view name;
+  std::optional<std::int64_t> number;
+};
+
+bool ReadOperand(std::string_view& s, Operand& out) {
+  s = Strip(s);
+  std::size_t n = 0;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+' || (s[0] >= '0' && s[0] <= '9'))) {
+    n = s[0] == '-' || s[0] == '+' ? 1 : 0;
+    while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+    // A number runs into no letter, point or other character of a name.
+    if (n < s.size() && (IsNameChar(s[n]) || s[n] == '.')) return false;
+    std::int64_t v = 0;
+    const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
+    auto [end, ec] = std::from_chars(begin, s.data() + n, v);
+    if (ec != std::errc() || end != s.data() + n) return false;
+    out.number = v;
+  } else {
+    while (n < s.size() && IsNameChar(s[n])) ++n;
+    if (n == 0) return false;
+    out.name = s.substr(0, n);
+  }
+  s.remove_prefix(n);
+  return true;
+}
+
+bool ReadOp(std::string_view& s, Op& op) {
+  s = Strip(s);
+  struct Spelling {
+    const char* text;
+    Op op;
+  };
+  // Longer spellings first.
+  static constexpr Spelling kOps[] = {{"<>", Op::kNotEqual},     {"<=", Op::kLessEqual},
+                                      {">=", Op::kGreaterEqual}, {"=", Op::kEqual},
+                                      {"<", Op::kLess},          {">", Op::kGreater}};
+  for (const Spelling& o : kOps) {
+    std::string_view t = o.text;
+    if (s.substr(0, t.size()) != t) continue;
+    s.remove_prefix(t.size());
+    // "=<", "==" and the like are left to the evaluator.
+    if (!s.empty() && (s[0] == '=' || s[0] == '<' || s[0] == '>')) return false;
+    op = o.op;
+    return true;
+  }
+  return false;
+}
+
+// The comparison read the other way round: 0 < X is X > 0.
+Op Mirrored(Op op) {
+  switch (op) {
+    case Op::kLess:
+      return Op::kGreater;
+    case Op::kLessEqual:
+      return Op::kGreaterEqual;
+    case Op::kGreater:
+      return Op::kLess;
+    case Op::kGreaterEqual:
+      return Op::kLessEqual;
+    default:
+      return op;
+  }
+}
+
+bool StoredAsInteger(const FieldDecl& f) {
+  switch (f.type) {
+    case FieldType::kByte:
+    case FieldType::kShort:
+    case FieldType::kUShort:
+    case FieldType::kLong:
+    case FieldType::kULong:
+    case FieldType::kDecimal:
+    case FieldType::kDate:
+    case FieldType::kTime:
+      return f.elements == 1;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// One member of a conjunction, parenthesised or not, into `out`; false when any part of it is
+// not a comparison of an integer field of the primary file with a whole number.
+bool View::Impl::CountConditionsOf(std::string_view text, std::vector<CountCondition>& out) const {
+  text = Strip(text);
+  if (Wrapped(text)) return CountConditionsOf(text.substr(1, text.size() - 2), out);
+  std::vector<std::string_view> members = SplitAnd(text);
+  if (members.size() > 1) {
+    for (std::string_view m : members)
+      if (!CountConditionsOf(m, out)) return false;
+    return true;
+  }
+  Operand left, right;
+  Op op = Op::kEqual;
+  if (!ReadOperand(text, left) || !ReadOp(text, op) || !ReadOperand(text, right)) return false;
+  if (!Strip(text).empty()) return false;
+  if (left.number && !right.name.empty()) {
+    std::swap(left, right);
+    op = Mirrored(op);
+  }
+  if (left.name.empty() || !right.number) return false;
+  // The name must be a field of the primary file by its full label, hidden by no computed name.
+  const FileDecl& d = Decl();
+  if (left.name.find(':') == std::string_view::npos) return false;
+  int field = FieldIn(d, left.name);
+  if (field < 0) return false;
+  const std::string folded = BindTable::FoldName(left.name);
+  for (const ComputedName& c : computed)
+    if (BindTable::FoldName(c.name) == folded) return false;
+  const FieldDecl& f = d.fields[static_cast<std::size_t>(field)];
+  if (!StoredAsInteger(f)) return false;
+  std::int64_t value = *right.number;
+  // A decimal stores its units: the number scaled by its places, when that fits.
+  for (int i = 0; f.type == FieldType::kDecimal && i < f.decimals; ++i) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() / 10;
+    if (value > kMost || value < -kMost) return false;
+    value *= 10;
+  }
+  out.push_back({f.first_column, op, value});
+  return true;
+}
+
+std::optional<std::int64_t> View::Impl::CountByStatement(Status& status) {
+  if (has_range || !filter.IsValid()) return std::nullopt;
+  std::vector<CountCondition> conditions;
+  for (const auto& [id, text] : filters)
+    if (!CountConditionsOf(text, conditions)) return std::nullopt;
+  return store->CountWhere(conditions, status);
+}
+
+}  // namespace merix::rt
