@@ -9,6 +9,7 @@
 
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
+#include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/picture.h"
@@ -292,6 +293,7 @@ class VentanaFormularioVentas : public services::UpdateForm {
   void CambiaCliente();
   void ConfirmaEncabezado();
   bool Guardar();
+  bool TerminaPrimado();
   void Deshace(const VentasRecord& antes);
   void MuestraDuplicado();
   bool Recalcula();
@@ -443,6 +445,10 @@ void VentanaFormularioVentas::MuestraDuplicado() {
 
 // Writes the voucher over the one read, checking again, inside the same transaction, that no
 // other voucher took its number meanwhile. False when nothing was written (already said).
+//
+// A new voucher stored so is the user's from then on: the same write ends its priming, so that
+// the voucher stays when this station dies before OK (a closed voucher may already stand in a
+// definitive book). Cancel still deletes it, as it deletes any new voucher not accepted.
 bool VentanaFormularioVentas::Guardar() {
   bool duplicado = false, escrito = false;
   {
@@ -456,12 +462,20 @@ bool VentanaFormularioVentas::Guardar() {
     if (duplicado) {
       t.Rollback();
     } else {
-      escrito = Relations().Update() && t.Commit();
+      escrito = Relations().Update() && TerminaPrimado() && t.Commit();
     }
   }
   if (duplicado) MuestraDuplicado();
   GetWindow().Display();
   return escrito;
+}
+
+bool VentanaFormularioVentas::TerminaPrimado() {
+  if (Request() != rt::RequestInsert || !Access().Held() || Access().File().EndPriming())
+    return true;
+  dictionary::ErroresGlobales().Show(dictionary::MessageId::kUpdateFailed,
+                                     dictionary::MessageContext::ForFile(Decl().file->label));
+  return false;
 }
 
 int VentanaFormularioVentas::ConfirmarEncabezado() {
