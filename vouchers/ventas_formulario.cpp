@@ -590,7 +590,7 @@ bool VentanaFormularioVentas::Complete() {
     if (duplicado) {
       t.Rollback();
     } else {
-      hecho = UpdateForm::Complete();
+      hecho = CompleteAccepted();
       if (hecho) grabado = t.Commit();
     }
   }
