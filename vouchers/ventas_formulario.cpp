@@ -200,6 +200,8 @@ const FormDecl& DeclFormularioVentas() {
 constexpr const char* kTextoDuplicado =
     "El Nro. de Comprobante ya está cargado en el sistema.|Compruebelo...";
 constexpr const char* kTituloDuplicado = "Nro. de Comprobante Duplicado";
+constexpr const char* kTextoDescuento = "El Descuento debe estar entre -999,99 y 100,00 %.";
+constexpr const char* kTituloDescuento = "Descuento fuera de rango";
 
 class VentanaFormularioVentas : public services::UpdateForm {
  public:
@@ -256,6 +258,8 @@ class VentanaFormularioVentas : public services::UpdateForm {
     int rv = UpdateForm::OnAccepted(control);
     if (control == ControlOf("VEN:Fecha")) {
       ControlaFecha();
+    } else if (control == ControlOf("VEN:Porc_Dcto_1")) {
+      return ControlaDescuento(control);
     } else if (control == ControlOf("VEN:Cod_Cliente") ||
                control == GetWindow().Find("?CALLLOOKUP")) {
       if (rv == rt::kLevelNotify) return rv;  // the lookup was cancelled: the entry stays
@@ -290,6 +294,7 @@ class VentanaFormularioVentas : public services::UpdateForm {
   void TomaCategoria();
   void HabilitaControles();
   void ControlaFecha();
+  int ControlaDescuento(int control);
   void CambiaCliente();
   void ConfirmaEncabezado();
   bool Guardar();
@@ -299,6 +304,7 @@ class VentanaFormularioVentas : public services::UpdateForm {
   bool Recalcula();
 
   std::uint16_t cliente_recordado_ = 0;
+  core::Decimal descuento_aceptado_;  // the discount as last accepted
   bool importe_excedido_ = false;
   bool usuarios_abiertos_ = false;
 };
@@ -342,6 +348,7 @@ void VentanaFormularioVentas::OwnSteps() {
     c.enabled = true;
   }
   cliente_recordado_ = v.Cod_Cliente;
+  if (v.Porc_Dcto_1.Value() <= kDescuentoMaximo) descuento_aceptado_ = v.Porc_Dcto_1.Value();
   Recalcula();
   GetWindow().Display();
 }
@@ -423,6 +430,23 @@ void VentanaFormularioVentas::ControlaFecha() {
   rt::Message("La Fecha de la Venta difiere en mas de|" + std::to_string(tolerancia) +
                   " dias de la fecha actual.||Verifiquela!!",
               "Control de Fecha de la Venta", rt::kIconAsterisk);
+}
+
+// A discount of more than the whole amount would store a voucher whose total is below zero: it
+// is refused as it is typed, and the discount goes back to the one accepted before, so that no
+// write of the form stores it. Negative discounts are taken as typed.
+int VentanaFormularioVentas::ControlaDescuento(int control) {
+  VentasRecord& v = Venta();
+  if (v.Porc_Dcto_1.Value() <= kDescuentoMaximo) {
+    descuento_aceptado_ = v.Porc_Dcto_1.Value();
+    return rt::kLevelBenign;
+  }
+  v.Porc_Dcto_1 = descuento_aceptado_;
+  Recalcula();
+  GetWindow().Display();
+  rt::Beep(rt::Sound::Exclamation);
+  rt::Message(kTextoDescuento, kTituloDescuento, rt::kIconExclamation);
+  return SelectAgain(control);
 }
 
 void VentanaFormularioVentas::CambiaCliente() {

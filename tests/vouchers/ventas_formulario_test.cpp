@@ -429,5 +429,49 @@ TEST_F(FormularioVentasTest, TheDateWarningNeverWaitsInsideTheSaveTransaction) {
   }
 }
 
+// A discount takes off at most the whole amount: more is refused as it is typed, with the
+// field's range, and no write of the form stores it; negative discounts stay as typed.
+TEST_F(FormularioVentasTest, ADiscountAboveAHundredPercentIsRefusedAtItsEntry) {
+  struct Caso {
+    const char* tecleado;
+    bool aceptado;
+    const char* total;  // of 1000.00 at 21 %
+  };
+  const Caso casos[] = {
+      {"100", true, "0"}, {"100.01", false, "1210"}, {"150", false, "1210"}, {"-10", true, "1331"}};
+  int numero = 300;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tecleado);
+    int w = AbrirFormulario(rt::RequestInsert);
+    ASSERT_NE(w, 0);
+    Encabezado(w, kInscripto, "Factuta", ("0001-00000" + std::to_string(++numero)).c_str());
+    Confirmar(w);
+    ui_.Type(w, "?VEN:MONTOGRAVADO_1", "1000");
+    ASSERT_TRUE(ui_.Settle(w));
+    std::size_t antes = Mostrados().size();
+    ui_.Type(w, "?VEN:Porc_Dcto_1", c.tecleado);
+    ASSERT_TRUE(ui_.Settle(w));
+    if (c.aceptado) {
+      EXPECT_EQ(Mostrados().size(), antes);
+    } else {
+      ASSERT_EQ(Mostrados().size(), antes + 1);
+      EXPECT_EQ(Mostrados().back().caption, "Descuento fuera de rango");
+      EXPECT_EQ(Mostrados().back().text, "El Descuento debe estar entre -999,99 y 100,00 %.");
+      EXPECT_EQ(ui_.FocusName(w), "?VEN:Porc_Dcto_1");
+      EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?VEN:Porc_Dcto_1")), "0.00");
+    }
+    // The voucher stored at once and then at OK.
+    ui_.Press(w, "?BUTTON17");
+    ASSERT_TRUE(ui_.Settle(w));
+    const std::uint32_t codigo = Ventas().back().Cod_CpteVenta;
+    EXPECT_EQ(Venta(codigo).MontoTotal.Value(), *core::Decimal::Parse(c.total));
+    Aceptar(w);
+    EXPECT_EQ(respuesta_, rt::ResponseCompleted);
+    VentasRecord v = Venta(codigo);
+    EXPECT_LE(v.Porc_Dcto_1.Value(), core::Decimal(100));
+    EXPECT_EQ(v.MontoTotal.Value(), *core::Decimal::Parse(c.total));
+  }
+}
+
 }  // namespace
 }  // namespace merix::vouchers
