@@ -34,8 +34,15 @@ function(merix_tests name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
 
+  # A test that asks a question while its thread runs a transaction fails, in every program that
+  # can show a message box.
+  _merix_links(uses_ui "^merix_runtime_ui$" ${ARG_DEPS})
+  if(uses_ui)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ui/pregunta_en_transaccion.cpp)
+  endif()
+
   set(labels)
-  _merix_links_qt(uses_qt ${ARG_DEPS})
+  _merix_links(uses_qt "^Qt6?::" ${ARG_DEPS})
   if(uses_qt)
     list(APPEND labels qt)
     if(NOT MERIX_TESTS_WITH_QT)
@@ -88,8 +95,9 @@ function(merix_tests name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
-# Sets `out` to TRUE when any of the targets links Qt, directly or through the libraries it links.
-function(_merix_links_qt out)
+# Sets `out` to TRUE when any of the targets is, or links directly or through the libraries it
+# links, a target whose name matches `pattern`.
+function(_merix_links out pattern)
   set(queue ${ARGN})
   set(seen)
   while(queue)
@@ -98,7 +106,7 @@ function(_merix_links_qt out)
       continue()
     endif()
     list(APPEND seen ${item})
-    if(item MATCHES "^Qt6?::")
+    if(item MATCHES "${pattern}")
       set(${out} TRUE PARENT_SCOPE)
       return()
     endif()

@@ -221,6 +221,7 @@ Answer ErrorReporter::ShowEntry(const MessageEntry& entry, const MessageContext&
                   (procedure.empty() ? "" : procedure + ": ") + args.text);
   if (entry.kind != MessageKind::kFatal && HeldUntilTransactionEnds(args))
     return question ? Answer::kNo : Answer::kOk;
+  args.before_ending = entry.kind == MessageKind::kFatal;
   unsigned pressed = Present(args);
   if (entry.kind == MessageKind::kFatal) {
     FatalHandler fatal;

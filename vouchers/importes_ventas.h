@@ -23,6 +23,9 @@ struct AlicuotaArticulo {
 
 inline constexpr int kAlicuotasArticulos = 4;
 
+// The largest discount percentage of a voucher: more would take off more than its amounts.
+inline const core::Decimal kDescuentoMaximo{100};
+
 // Fills the article-rate slots from the first four categories of `CategIVA`, in the order of
 // their code, that are article categories (`SoloArticulos`) and not exempt (`IVAEXENTO` 0).
 // Slots it does not reach keep their values; a file that cannot be opened leaves them all.

@@ -120,10 +120,13 @@ class VentanaCargarCpteAnulado : public services::CommonWindow {
         MuestraDuplicado();
       } else {
         w.Control(ok_).enabled = true;
-        w.Select(ok_);
+        // Once, on the event that completes the data: every focus change is an event too, and
+        // taking the focus back at each would keep the user out of the notes.
+        if (!completo_) w.Select(ok_);
       }
     }
     if (estado_ == kIncompleto) w.Control(ok_).enabled = false;
+    completo_ = estado_ == kCompleto;
   }
 
  private:
@@ -192,6 +195,7 @@ class VentanaCargarCpteAnulado : public services::CommonWindow {
   std::int64_t numero_ = 0;
   core::FixedString<1000> notas_;
   int estado_ = kCompleto;
+  bool completo_ = false;  // the data was complete and unique at the last event
   bool abierto_ = false;
   int fecha_ = 0, calendario_ = 0, numero_control_ = 0, ok_ = 0, cancelar_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
+#include "dictionary/error_reporter.h"
 #include "dictionary/globales.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/picture.h"
@@ -199,6 +200,8 @@ const FormDecl& DeclFormularioVentas() {
 constexpr const char* kTextoDuplicado =
     "El Nro. de Comprobante ya está cargado en el sistema.|Compruebelo...";
 constexpr const char* kTituloDuplicado = "Nro. de Comprobante Duplicado";
+constexpr const char* kTextoDescuento = "El Descuento debe estar entre -999,99 y 100,00 %.";
+constexpr const char* kTituloDescuento = "Descuento fuera de rango";
 
 class VentanaFormularioVentas : public services::UpdateForm {
  public:
@@ -255,6 +258,8 @@ class VentanaFormularioVentas : public services::UpdateForm {
     int rv = UpdateForm::OnAccepted(control);
     if (control == ControlOf("VEN:Fecha")) {
       ControlaFecha();
+    } else if (control == ControlOf("VEN:Porc_Dcto_1")) {
+      return ControlaDescuento(control);
     } else if (control == ControlOf("VEN:Cod_Cliente") ||
                control == GetWindow().Find("?CALLLOOKUP")) {
       if (rv == rt::kLevelNotify) return rv;  // the lookup was cancelled: the entry stays
@@ -289,14 +294,17 @@ class VentanaFormularioVentas : public services::UpdateForm {
   void TomaCategoria();
   void HabilitaControles();
   void ControlaFecha();
+  int ControlaDescuento(int control);
   void CambiaCliente();
   void ConfirmaEncabezado();
   bool Guardar();
+  bool TerminaPrimado();
   void Deshace(const VentasRecord& antes);
   void MuestraDuplicado();
   bool Recalcula();
 
   std::uint16_t cliente_recordado_ = 0;
+  core::Decimal descuento_aceptado_;  // the discount as last accepted
   bool importe_excedido_ = false;
   bool usuarios_abiertos_ = false;
 };
@@ -340,6 +348,7 @@ void VentanaFormularioVentas::OwnSteps() {
     c.enabled = true;
   }
   cliente_recordado_ = v.Cod_Cliente;
+  if (v.Porc_Dcto_1.Value() <= kDescuentoMaximo) descuento_aceptado_ = v.Porc_Dcto_1.Value();
   Recalcula();
   GetWindow().Display();
 }
@@ -423,6 +432,23 @@ void VentanaFormularioVentas::ControlaFecha() {
               "Control de Fecha de la Venta", rt::kIconAsterisk);
 }
 
+// A discount of more than the whole amount would store a voucher whose total is below zero: it
+// is refused as it is typed, and the discount goes back to the one accepted before, so that no
+// write of the form stores it. Negative discounts are taken as typed.
+int VentanaFormularioVentas::ControlaDescuento(int control) {
+  VentasRecord& v = Venta();
+  if (v.Porc_Dcto_1.Value() <= kDescuentoMaximo) {
+    descuento_aceptado_ = v.Porc_Dcto_1.Value();
+    return rt::kLevelBenign;
+  }
+  v.Porc_Dcto_1 = descuento_aceptado_;
+  Recalcula();
+  GetWindow().Display();
+  rt::Beep(rt::Sound::Exclamation);
+  rt::Message(kTextoDescuento, kTituloDescuento, rt::kIconExclamation);
+  return SelectAgain(control);
+}
+
 void VentanaFormularioVentas::CambiaCliente() {
   VentasRecord& v = Venta();
   if (v.Cod_Cliente == cliente_recordado_) return;
@@ -443,6 +469,10 @@ void VentanaFormularioVentas::MuestraDuplicado() {
 
 // Writes the voucher over the one read, checking again, inside the same transaction, that no
 // other voucher took its number meanwhile. False when nothing was written (already said).
+//
+// A new voucher stored so is the user's from then on: the same write ends its priming, so that
+// the voucher stays when this station dies before OK (a closed voucher may already stand in a
+// definitive book). Cancel still deletes it, as it deletes any new voucher not accepted.
 bool VentanaFormularioVentas::Guardar() {
   bool duplicado = false, escrito = false;
   {
@@ -456,12 +486,20 @@ bool VentanaFormularioVentas::Guardar() {
     if (duplicado) {
       t.Rollback();
     } else {
-      escrito = Relations().Update() && t.Commit();
+      escrito = Relations().Update() && TerminaPrimado() && t.Commit();
     }
   }
   if (duplicado) MuestraDuplicado();
   GetWindow().Display();
   return escrito;
+}
+
+bool VentanaFormularioVentas::TerminaPrimado() {
+  if (Request() != rt::RequestInsert || !Access().Held() || Access().File().EndPriming())
+    return true;
+  dictionary::ErroresGlobales().Show(dictionary::MessageId::kUpdateFailed,
+                                     dictionary::MessageContext::ForFile(Decl().file->label));
+  return false;
 }
 
 int VentanaFormularioVentas::ConfirmarEncabezado() {
@@ -576,7 +614,7 @@ bool VentanaFormularioVentas::Complete() {
     if (duplicado) {
       t.Rollback();
     } else {
-      hecho = UpdateForm::Complete();
+      hecho = CompleteAccepted();
       if (hecho) grabado = t.Commit();
     }
   }

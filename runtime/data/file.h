@@ -118,6 +118,10 @@ class DataFile : public ConnectionUser {
   // deletes the primed records of processes that have ended (OPEN above).
   [[nodiscard]] bool AddPrimed();
   [[nodiscard]] bool PutPrimed();
+  // Ends the priming of the current record as it is stored: its mark goes, so that it stays when
+  // its process ends. Inside the caller's transaction, with the write that made the record the
+  // user's. True also when the record was not primed.
+  [[nodiscard]] bool EndPriming();
 
   // HOLD: the next read holds its record for this thread (43 when another holds it; with
   // `seconds`, the read keeps trying that long). RELEASE frees it.

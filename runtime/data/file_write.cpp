@@ -106,4 +106,11 @@ bool DataFile::PutPrimed() {
   return ok || (st.ok() ? false : Fail(st));
 }
 
+bool DataFile::EndPriming() {
+  if (!Ready(true)) return false;
+  if (!current_.valid || current_.deleted) return Fail(Status::Error(kRecordNotAvailable));
+  Status st;
+  return conn_->EndPriming(Spec(), current_.position, st) || Fail(st);
+}
+
 }  // namespace merix::rt

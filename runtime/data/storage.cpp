@@ -149,6 +149,10 @@ Connection* ThreadConnection(Status& status) {
   return mine.connection.get();
 }
 
+Connection* OpenThreadConnection() {
+  return Mine().connection.get();
+}
+
 std::string ResolveDiskPath(const std::string& disk_name, std::string* error) {
   std::string name = disk_name;
   for (auto& c : name)

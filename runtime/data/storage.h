@@ -50,6 +50,8 @@ std::string ResolveDiskPath(const std::string& disk_name, std::string* error = n
 // The calling thread's connection, opened on first use; nullptr (status set) when the folders
 // are refused or the database cannot be opened.
 Connection* ThreadConnection(Status& status);
+// The calling thread's connection when it has one open now, else nullptr; never opens one.
+Connection* OpenThreadConnection();
 // The owner that the calling thread registers its opens and holds under.
 Owner ThreadOwner();
 // Ends the calling thread's open reads. The ACCEPT loop calls it before it waits for events, so

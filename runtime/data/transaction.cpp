@@ -133,13 +133,15 @@ void Transaction::Rollback() {
   }
 }
 
+// A thread without a connection runs no transaction: asking opens none (a message box asks
+// on threads that may never touch a file).
 bool InTransaction() {
-  Connection* c = CurrentConnection();
+  Connection* c = OpenThreadConnection();
   return c && c->InTransaction();
 }
 
 void AfterTransaction(std::function<void()> action) {
-  Connection* c = CurrentConnection();
+  Connection* c = OpenThreadConnection();
   if (!c || !c->InTransaction()) {
     action();
     return;

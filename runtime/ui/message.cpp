@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/data/transaction.h"
+#include "runtime/threads/context.h"
 #include "runtime/ui/backend.h"
 #include "runtime/ui/window.h"
 
@@ -10,7 +12,8 @@ namespace merix::rt {
 namespace {
 
 std::mutex g_mutex;
-MessageHook g_hook;  // guarded by g_mutex
+MessageHook g_hook;                         // guarded by g_mutex
+QuestionInTransactionHook g_question_hook;  // guarded by g_mutex
 std::array<std::string, 8> g_texts = {"Aceptar",     "&Si",      "&No",      "&Abortar",
                                       "&Reintentar", "&Ignorar", "Cancelar", "&Ayuda"};
 
@@ -69,6 +72,22 @@ unsigned RuntimeBox(const MessageArgs& args) {
   return result;
 }
 
+// A box whose only answer is "Aceptar": a number of buttons that is Ok alone (or none, which the
+// box shows as Ok), or a list of one caption.
+bool OnlyAccepts(const MessageArgs& args) {
+  if (!args.buttons || args.buttons->empty()) return true;
+  const std::string& b = *args.buttons;
+  if (b.find_first_not_of("0123456789") != std::string::npos)
+    return b.find('|') == std::string::npos;
+  unsigned long bits = 0;
+  try {
+    bits = std::stoul(b);
+  } catch (const std::exception&) {
+    return true;  // shown as Ok
+  }
+  return (bits & 0xFF) == 0 || (bits & 0xFF) == button::Ok;
+}
+
 }  // namespace
 
 void SetMessageHook(MessageHook hook) {
@@ -76,7 +95,30 @@ void SetMessageHook(MessageHook hook) {
   g_hook = std::move(hook);
 }
 
+QuestionInTransactionHook SetQuestionInTransactionHook(QuestionInTransactionHook hook) {
+  std::lock_guard lock(g_mutex);
+  std::swap(g_question_hook, hook);
+  return hook;
+}
+
 unsigned Message(const MessageArgs& args) {
+  if (!args.before_ending && InTransaction()) {
+    if (OnlyAccepts(args)) {
+      AfterTransaction([args] { Message(args); });
+      return button::Ok;  // a list of one caption answers 1 as well
+    }
+    QuestionInTransactionHook fault;
+    {
+      std::lock_guard lock(g_mutex);
+      fault = g_question_hook;
+    }
+    if (fault) {
+      fault(args);
+    } else {
+      DebugOutput("Pregunta dentro de una transacción: " + args.caption.value_or("") + ": " +
+                  args.text);
+    }
+  }
   MessageHook hook;
   {
     std::lock_guard lock(g_mutex);

@@ -2,6 +2,11 @@
 // the button pressed. A process-wide hook replaces the runtime's own box (the program installs
 // its message window there); until then the runtime's box is used, with captions set by the
 // locale. The icon names one of the system's standard icons, whose sound plays with it.
+//
+// No box waits on the user while the calling thread runs a transaction, since every other
+// station's write would wait on it: a message with "Aceptar" alone is shown once the transaction
+// has ended (Message answers it at once), and a question must be asked before the transaction
+// begins; one asked inside is a fault of its caller, said to the in-transaction hook.
 #pragma once
 
 #include <array>
@@ -37,11 +42,19 @@ struct MessageArgs {
   std::optional<std::string> buttons;
   unsigned default_button = 0;
   unsigned style = 0;
+  // Shown at once even inside a transaction: the program ends right after it.
+  bool before_ending = false;
 };
 
 using MessageHook = std::function<unsigned(const MessageArgs&)>;
 // Installs the program's message window for every thread; null puts the runtime's box back.
 void SetMessageHook(MessageHook hook);
+
+// What runs when a question is asked inside a transaction, before it is asked all the same: the
+// tests fail there; without a hook the fault goes to the debug output. Returns the hook it
+// replaces.
+using QuestionInTransactionHook = std::function<void(const MessageArgs&)>;
+QuestionInTransactionHook SetQuestionInTransactionHook(QuestionInTransactionHook hook);
 
 unsigned Message(const MessageArgs& args);
 unsigned Message(std::string_view text, std::string_view caption = {}, std::string_view icon = {},

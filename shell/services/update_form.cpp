@@ -219,7 +219,10 @@ int UpdateForm::OnAccepted(int control) {
 }
 
 bool UpdateForm::Complete() {
-  if (!AcceptAll()) return false;
+  return AcceptAll() && CompleteAccepted();
+}
+
+bool UpdateForm::CompleteAccepted() {
   bool done = false;
   if (Request() == rt::RequestDelete) {
     done = relations_.Delete(false);

@@ -287,6 +287,10 @@ class UpdateForm : public CommonWindow {
   virtual void OwnSteps() {}
   // The file's own rules, field by field, as OK checks them before the write.
   bool ValidateFields();
+  // What OK does once every control has been accepted: the file's rules, then the insert, change
+  // or delete. A form that writes inside a transaction of its own accepts the controls before it
+  // begins, so that no control's check shows a message while the files are held.
+  bool CompleteAccepted();
 
  private:
   struct Failed {

@@ -14,6 +14,7 @@
 #include "dictionary/table_relations.h"
 #include "runtime/data/storage.h"
 #include "runtime/data/transaction.h"
+#include "runtime/ui/message.h"
 #include "tests/dictionary/carpeta_datos.h"
 
 namespace merix::dictionary {
@@ -151,6 +152,48 @@ TEST_F(HeldMessagesTest, OutsideATransactionTheMessageComesAtOnce) {
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].caption, "Error Clave Duplicada");
   EXPECT_TRUE(shown_[0].other_station_wrote);
+}
+
+// Every message box of the program keeps the rule: one with "Aceptar" alone waits for the end
+// of the transaction (answered at once), and a question asked inside one is its caller's fault,
+// said to the in-transaction hook (which fails every other test).
+TEST_F(HeldMessagesTest, AProgramMessageInsideATransactionWaitsForItsEnd) {
+  std::vector<Shown> boxes;
+  rt::SetMessageHook([&](const rt::MessageArgs& args) {
+    boxes.push_back({args.caption.value_or(""), rt::InTransaction(), OtherStationWrites()});
+    return rt::button::Yes;
+  });
+  std::vector<std::string> faults;
+  rt::QuestionInTransactionHook before = rt::SetQuestionInTransactionHook(
+      [&](const rt::MessageArgs& args) { faults.push_back(args.caption.value_or("")); });
+  {
+    rt::Transaction t;
+    ASSERT_TRUE(t.Started());
+    EXPECT_EQ(rt::Message("Hecho", "Aviso"), rt::button::Ok);
+    rt::MessageArgs list;
+    list.text = "Hecho";
+    list.caption = "Lista";
+    list.buttons = "Continuar";
+    EXPECT_EQ(rt::Message(list), 1u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(faults.empty());
+    EXPECT_EQ(
+        rt::Message("¿Sigue?", "Pregunta", rt::kIconQuestion, rt::button::Yes | rt::button::No),
+        rt::button::Yes);
+    EXPECT_TRUE(t.Commit());
+  }
+  rt::SetQuestionInTransactionHook(before);
+  rt::SetMessageHook(nullptr);
+  EXPECT_EQ(faults, std::vector<std::string>{"Pregunta"});
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].caption, "Pregunta");  // asked all the same, the files held meanwhile
+  EXPECT_TRUE(boxes[0].in_transaction);
+  EXPECT_FALSE(boxes[0].other_station_wrote);
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(boxes[i].caption, i == 1 ? "Aviso" : "Lista");
+    EXPECT_FALSE(boxes[i].in_transaction);
+    EXPECT_TRUE(boxes[i].other_station_wrote);
+  }
 }
 
 }  // namespace

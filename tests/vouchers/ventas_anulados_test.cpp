@@ -4,6 +4,7 @@
 
 #include "runtime/core/date.h"
 #include "runtime/core/picture.h"
+#include "runtime/threads/events.h"
 #include "runtime/threads/procedures.h"
 #include "tests/vouchers/ventas_fixture.h"
 #include "vouchers/ventas.h"
@@ -156,6 +157,31 @@ TEST_F(CpteAnuladoTest, ANumberTakenBeforeTheSaveKeepsTheWindowAndWritesNothing)
   EsperarFin();
   ASSERT_EQ(Ventas().size(), 2u);
   EXPECT_EQ(Ventas()[1].NroComprobante, 300000010.0);
+}
+
+// OK takes the focus once, when the data becomes complete: the user then goes to the notes, types
+// them, blanks included, and they are stored with the voucher.
+TEST_F(CpteAnuladoTest, TheNotesTypedAfterTheNumberKeepTheFocusAndAreStored) {
+  int w = Abrir();
+  ASSERT_NE(w, 0);
+  Llenar(w, core::Date(5, 3, 2024), "FC", "A", "0004-00000012");
+  ASSERT_EQ(ui_.FocusName(w), "?OK");
+  ui_.Key(w, rt::key::Shift + rt::key::Tab);
+  ASSERT_TRUE(ui_.Settle(w));
+  ASSERT_EQ(ui_.FocusName(w), "?Notas");
+  ui_.Keys(w, "Anulado por rotura ");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.FocusName(w), "?Notas");
+  ui_.Keys(w, "del papel");
+  ui_.Key(w, rt::key::Tab);
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_TRUE(ui_.IsOpen(w));
+  EXPECT_TRUE(Ventas().empty());
+  ui_.Press(w, "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EsperarFin();
+  ASSERT_EQ(Ventas().size(), 1u);
+  EXPECT_EQ(Ventas()[0].Notas, "Anulado por rotura del papel");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "dictionary/globales.h"
@@ -10,7 +11,11 @@
 #include "runtime/core/clock.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
+#include "runtime/data/file.h"
+#include "runtime/data/storage.h"
+#include "runtime/data/transaction.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/message.h"
 #include "tests/support/table_records.h"
 #include "tests/vouchers/ventas_fixture.h"
 
@@ -374,6 +379,98 @@ TEST_F(FormularioVentasTest, AConfirmationDoesNotOverwriteAChangeMadeElsewhere) 
   EXPECT_EQ(guardada.ClienteConfirmado, 0);
   Responder({rt::button::No});
   Cancelar(w);
+}
+
+// The date warning of a new voucher comes when the date is accepted and once more at OK, each
+// time with no transaction of the form's running: another station writes meanwhile at once.
+TEST_F(FormularioVentasTest, TheDateWarningNeverWaitsInsideTheSaveTransaction) {
+  struct Visto {
+    std::string caption;
+    bool en_transaccion;
+    bool otra_escribio;
+  };
+  std::mutex mutex;
+  std::vector<Visto> vistos;
+  std::uint32_t otra = 9000;
+  rt::SetMessageHook([&](const rt::MessageArgs& args) {
+    const bool en_transaccion = rt::InTransaction();
+    bool escribio = false;
+    dictionary::LocalidadesRecord l;
+    l.Cod_Postal = ++otra;
+    std::thread([&] {
+      {
+        rt::File<dictionary::LocalidadesRecord> loc(dictionary::LocalidadesDecl());
+        loc.rec = l;
+        escribio = loc.Open() && loc.Add();
+      }
+      rt::CloseThreadConnection();
+    }).join();
+    std::lock_guard lock(mutex);
+    vistos.push_back({args.caption.value_or(""), en_transaccion, escribio});
+    return rt::button::Ok;
+  });
+  dictionary::GLO.DIASTOLERANCIACARGAFECHA = 3;
+  int w = AbrirFormulario(rt::RequestInsert);
+  ASSERT_NE(w, 0);
+  ui_.Type(w, "?VEN:Fecha", Fecha(core::Today() + 10));
+  ASSERT_TRUE(ui_.Settle(w));
+  Encabezado(w, kInscripto, "Factuta", "0001-00000091");
+  Confirmar(w);
+  ui_.Type(w, "?VEN:MONTOGRAVADO_1", "100");
+  ASSERT_TRUE(ui_.Settle(w));
+  Aceptar(w);
+  EXPECT_EQ(respuesta_, rt::ResponseCompleted);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(vistos.size(), 2u);  // at the acceptance, and at OK
+  for (const Visto& v : vistos) {
+    EXPECT_EQ(v.caption, "Control de Fecha de la Venta");
+    EXPECT_FALSE(v.en_transaccion);
+    EXPECT_TRUE(v.otra_escribio);
+  }
+}
+
+// A discount takes off at most the whole amount: more is refused as it is typed, with the
+// field's range, and no write of the form stores it; negative discounts stay as typed.
+TEST_F(FormularioVentasTest, ADiscountAboveAHundredPercentIsRefusedAtItsEntry) {
+  struct Caso {
+    const char* tecleado;
+    bool aceptado;
+    const char* total;  // of 1000.00 at 21 %
+  };
+  const Caso casos[] = {
+      {"100", true, "0"}, {"100.01", false, "1210"}, {"150", false, "1210"}, {"-10", true, "1331"}};
+  int numero = 300;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tecleado);
+    int w = AbrirFormulario(rt::RequestInsert);
+    ASSERT_NE(w, 0);
+    Encabezado(w, kInscripto, "Factuta", ("0001-00000" + std::to_string(++numero)).c_str());
+    Confirmar(w);
+    ui_.Type(w, "?VEN:MONTOGRAVADO_1", "1000");
+    ASSERT_TRUE(ui_.Settle(w));
+    std::size_t antes = Mostrados().size();
+    ui_.Type(w, "?VEN:Porc_Dcto_1", c.tecleado);
+    ASSERT_TRUE(ui_.Settle(w));
+    if (c.aceptado) {
+      EXPECT_EQ(Mostrados().size(), antes);
+    } else {
+      ASSERT_EQ(Mostrados().size(), antes + 1);
+      EXPECT_EQ(Mostrados().back().caption, "Descuento fuera de rango");
+      EXPECT_EQ(Mostrados().back().text, "El Descuento debe estar entre -999,99 y 100,00 %.");
+      EXPECT_EQ(ui_.FocusName(w), "?VEN:Porc_Dcto_1");
+      EXPECT_EQ(core::TrimBlanks(ui_.Value(w, "?VEN:Porc_Dcto_1")), "0.00");
+    }
+    // The voucher stored at once and then at OK.
+    ui_.Press(w, "?BUTTON17");
+    ASSERT_TRUE(ui_.Settle(w));
+    const std::uint32_t codigo = Ventas().back().Cod_CpteVenta;
+    EXPECT_EQ(Venta(codigo).MontoTotal.Value(), *core::Decimal::Parse(c.total));
+    Aceptar(w);
+    EXPECT_EQ(respuesta_, rt::ResponseCompleted);
+    VentasRecord v = Venta(codigo);
+    EXPECT_LE(v.Porc_Dcto_1.Value(), core::Decimal(100));
+    EXPECT_EQ(v.MontoTotal.Value(), *core::Decimal::Parse(c.total));
+  }
 }
 
 }  // namespace
