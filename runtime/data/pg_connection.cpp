@@ -503,6 +503,13 @@ bool PgConnection::WriteAtomically(Status& status, const std::function<bool()>& 
   return Writing(status, body);
 }
 
+bool PgConnection::WriteAtomicallyOn(const TableSpec& spec, Status& status,
+                                     const std::function<bool()>& body) {
+  if (!IsWork(spec)) return Writing(status, body);
+  Connection* w = Work(status);
+  return w && w->WriteAtomically(status, body);
+}
+
 std::optional<std::string> PgConnection::TableSetting(const TableSpec& spec,
                                                       const std::string& name, Status& status) {
   if (IsWork(spec)) {

@@ -190,6 +190,8 @@ class PgConnection final : public Connection {
   bool InTransaction() const override { return in_transaction_; }
   bool HoldsEndWithConnection() const override { return true; }
   bool WriteAtomically(Status& status, const std::function<bool()>& body) override;
+  bool WriteAtomicallyOn(const TableSpec& spec, Status& status,
+                         const std::function<bool()>& body) override;
   void ParkReads() override;
   // A connection the server dropped (or that lost its network) is opened anew on the next use;
   // every hold of the old session is gone by then.
