@@ -154,6 +154,9 @@ class PgConnection final : public Connection {
   // the Spanish text that says the write may not have been done).
   Status ErrorFrom(const PGresult* r) const;
   Status ConnectionLost() const;
+  // The connection lost after a COMMIT went out, before its answer came: the changes may or may
+  // not be saved, and the user is told to look.
+  Status CommitUnknown() const;
 
   // The data file's number, the first half of its record holds' keys; assigned on first use.
   // 0 (status set) on failure.
@@ -248,6 +251,8 @@ class PgConnection final : public Connection {
   // Opens a transaction under the data set's writer lock, waiting at most `wait_ms` for it.
   bool StartWriting(int wait_ms, Status& status);
   bool EndTransaction(const char* sql, Status& status);
+  // False once the server has ended the session, as far as what it sent so far tells.
+  bool StillConnected();
   // Holds (pg_holds.cpp).
   struct Holder;
   using HoldKey = std::pair<std::int32_t, std::int32_t>;  // (table id, position)
