@@ -97,6 +97,9 @@ const std::vector<MessageEntry>& MessageTable() {
       {M::kLinkDoesNotFit, K::kNotice, "Error de Integridad Referencial",
        "El valor %Message no cabe en el campo %Field de la tabla %File. La operación no se "
        "realizó."},
+      {M::kControlCharacter, K::kNotice, "Error en Valor",
+       "El campo %Field no puede contener %Message: escriba su valor en una sola línea, sin "
+       "caracteres de control."},
   };
   return table;
 }

@@ -53,7 +53,8 @@ enum class MessageId : int {
   kAutoNumberFailed = 38,      // question: try again?
   kDeleteRetry = 39,           // question: try again?
   // The program's own messages, numbered past the framework's.
-  kLinkDoesNotFit = 101,  // a linking code does not fit the field of a related file that holds it
+  kLinkDoesNotFit = 101,    // a linking code does not fit the field of a related file that holds it
+  kControlCharacter = 102,  // a single-line text holds a line break or another control character
 };
 
 // The number of a message, as its texts and the trace show it.

@@ -1,5 +1,7 @@
 #include "dictionary/reglas_campos.h"
 
+#include <utility>
+
 #include "dictionary/archivos.h"
 #include "dictionary/campos.h"
 #include "runtime/core/text.h"
@@ -47,6 +49,29 @@ std::optional<RuleFailure> Check(const FieldRule& rule, const rt::FileDecl& decl
       if (!exists(rule.parent, rule.parent_key, code)) return Fail(rule, MessageId::kNotInFile);
       return std::nullopt;
     }
+  }
+  return std::nullopt;
+}
+
+// A single-line text holding a control character (a line break, a tab, a NUL): such a text would
+// split the line of every file the record is written to, one line per record. Memos keep their
+// line breaks.
+std::optional<RuleFailure> ControlCharacterIn(const rt::FileDecl& decl, int field,
+                                              const void* record) {
+  const rt::FieldDecl& f = decl.fields[static_cast<std::size_t>(field)];
+  if (f.type != rt::FieldType::kString && f.type != rt::FieldType::kCString) return std::nullopt;
+  for (unsigned char c : ReadText(decl, field, record)) {
+    if (c >= 0x20 && c != 0x7F) continue;
+    static constexpr std::pair<unsigned char, std::string_view> kNames[] = {
+        {'\r', "un retorno de carro"},
+        {'\n', "un salto de línea"},
+        {'\t', "una tabulación"},
+        {'\0', "un carácter nulo"},
+    };
+    std::string name = "un carácter de control (código " + std::to_string(c) + ")";
+    for (const auto& [code, text] : kNames)
+      if (code == c) name = std::string(text);
+    return RuleFailure{MessageId::kControlCharacter, f.label, name, nullptr};
   }
   return std::nullopt;
 }
@@ -124,6 +149,7 @@ void PrimeInitialValues(const rt::FileDecl& decl, void* record, long today) {
 
 std::optional<RuleFailure> CheckField(const rt::FileDecl& decl, int field, const void* record,
                                       const ParentLookup& exists) {
+  if (auto failure = ControlCharacterIn(decl, field, record)) return failure;
   for (const FieldRule* rule : FieldRulesOf(decl))
     if (FieldOfRule(decl, rule->field) == field) return Check(*rule, decl, field, record, exists);
   return std::nullopt;

@@ -59,10 +59,11 @@ std::vector<const FieldRule*> FieldRulesOf(const rt::FileDecl& decl);
 void PrimeInitialValues(const rt::FileDecl& decl, void* record, long today);
 
 struct RuleFailure {
-  MessageId message = MessageId::kOutOfRange;  // kNotInFile, kNotInList or kOutOfRange
+  MessageId message = MessageId::kOutOfRange;  // kNotInFile, kNotInList, kOutOfRange or
+                                               // kControlCharacter
   std::string field;                           // %Field: the rule's description
   std::string text;                            // %Message
-  const FieldRule* rule = nullptr;
+  const FieldRule* rule = nullptr;             // nullptr for kControlCharacter
 };
 
 // Whether `code` is a record of the file `parent` under its key `key`. The access object looks it
@@ -71,7 +72,8 @@ using ParentLookup =
     std::function<bool(std::string_view parent, std::string_view key, std::int64_t code)>;
 
 // The file's rule for one field (by index in the declaration); nothing when it passes or the
-// field has no rule.
+// field has no rule. Every single-line text (STRING) is first checked for control characters
+// (kControlCharacter, %Field the field's label, %Message the character), whatever the file.
 std::optional<RuleFailure> CheckField(const rt::FileDecl& decl, int field, const void* record,
                                       const ParentLookup& exists);
 // Every field in order, stopping at the first that fails.

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "dictionary/error_reporter.h"
 #include "runtime/data/declaration.h"
 #include "runtime/data/file.h"
 
@@ -132,8 +133,11 @@ class TableAccess {
   bool WriteRefused();
   bool HasAutoNumber() const;
   bool PrimeThroughCopied(bool keep_values);
-  enum class Numbering { kTaken, kFailed };
-  Numbering TakeNumbers();
+  struct NumberingFailure {
+    MessageId id;
+    MessageContext context;
+  };
+  std::optional<NumberingFailure> TakeNumbers();
   // Adds the record with the next numbers: a primed record keeps its number for a form and is
   // marked as such (deleted when its process ends before the form writes over it).
   enum class Priming { kPrimed, kFinal };

@@ -80,8 +80,8 @@ bool TableAccess::PrimeThroughCopied(bool keep_values) {
   return ok;
 }
 
-// Takes the next number of every numbered key into the buffer.
-TableAccess::Numbering TableAccess::TakeNumbers() {
+// Takes the next number of every numbered key into the buffer; on failure, the message to show.
+std::optional<TableAccess::NumberingFailure> TableAccess::TakeNumbers() {
   for (int k = 0; k < static_cast<int>(decl_.keys.size()); ++k) {
     const rt::KeyDecl& key = decl_.keys[static_cast<std::size_t>(k)];
     if (key.auto_number == rt::AutoNumber::kNone || key.parts.empty()) continue;
@@ -100,10 +100,9 @@ TableAccess::Numbering TableAccess::TakeNumbers() {
     }
     if (!found && rt::ErrorCode() != rt::kRecordNotAvailable &&
         rt::ErrorCode() != rt::kRecordNotFound) {
-      MessageContext failure = MessageContext::ForFile(Label());
+      NumberingFailure failure{MessageId::kReadFailed, MessageContext::ForFile(Label())};
       RestoreRecord(saved);
-      ErroresGlobales().Show(MessageId::kReadFailed, failure);
-      return Numbering::kFailed;
+      return failure;
     }
     std::int64_t last = 0;
     if (found) {
@@ -114,36 +113,48 @@ TableAccess::Numbering TableAccess::TakeNumbers() {
     RestoreRecord(saved);
     if (last >= MaxOf(field)) {
       // The field is full: wrapping round would hand out numbers already in use.
-      MessageContext full = MessageContext::ForFile(Label());
-      full.error_text = "el número siguiente no cabe en el campo " + field.label + " (máximo " +
-                        std::to_string(MaxOf(field)) + ")";
-      ErroresGlobales().Show(MessageId::kAddFailed, full);
-      return Numbering::kFailed;
+      NumberingFailure full{MessageId::kAddFailed, MessageContext::ForFile(Label())};
+      full.context.error_text = "el número siguiente no cabe en el campo " + field.label +
+                                " (máximo " + std::to_string(MaxOf(field)) + ")";
+      return full;
     }
     WriteInteger(decl_, numbered, record_.get(), last + 1);
   }
-  return Numbering::kTaken;
+  return std::nullopt;
 }
 
+// The highest numbers are read and the record added under the data set's writer lock, so that no
+// other station or thread adds a record in between: stations never take the same number. A
+// message is shown only once the lock is let go, so that nobody waits on the files while the user
+// reads it.
 bool TableAccess::NumberAndAdd(Priming priming) {
   for (;;) {
     MessageContext failure;
     for (int attempt = 0; attempt < kNumberingAttempts; ++attempt) {
-      if (TakeNumbers() == Numbering::kFailed) return false;
-      if (priming == Priming::kPrimed ? file_->AddPrimed() : file_->Add()) {
+      std::optional<NumberingFailure> refused;
+      bool added = false;
+      bool ok = file_->Atomically([&] {
+        refused = TakeNumbers();
+        if (refused) return false;
+        added = priming == Priming::kPrimed ? file_->AddPrimed() : file_->Add();
+        return added;
+      });
+      if (refused) {
+        ErroresGlobales().Show(refused->id, refused->context);
+        return false;
+      }
+      if (ok) {
         held_ = file_->Position();
         return true;
       }
       failure = MessageContext::ForFile(Label());
-      if (failure.error_code == rt::kDuplicateKey) {
-        // Another station may have taken the number: try again. A duplicate on a key that is
-        // not numbered cannot go away by numbering again.
-        int key = DuplicatedKey(0);
-        if (key >= 0 &&
-            decl_.keys[static_cast<std::size_t>(key)].auto_number == rt::AutoNumber::kNone) {
-          ShowDuplicate(key);
-          return false;
-        }
+      if (added || failure.error_code != rt::kDuplicateKey) continue;
+      // A duplicate on a key that is not numbered cannot go away by numbering again.
+      int key = DuplicatedKey(0);
+      if (key >= 0 &&
+          decl_.keys[static_cast<std::size_t>(key)].auto_number == rt::AutoNumber::kNone) {
+        ShowDuplicate(key);
+        return false;
       }
     }
     if (ErroresGlobales().Show(MessageId::kAutoNumberFailed, failure) != Answer::kYes) return false;

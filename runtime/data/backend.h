@@ -296,6 +296,13 @@ class Connection {
   // returns true and rolled back otherwise, or inside the transaction already open. A check and
   // the write it allows then see no other writer in between.
   virtual bool WriteAtomically(Status& status, const std::function<bool()>& body) = 0;
+  // WriteAtomically for the writes of one table: under the write lock of the storage that keeps
+  // it (a server's data set keeps the work files apart, in a local database).
+  virtual bool WriteAtomicallyOn(const TableSpec& spec, Status& status,
+                                 const std::function<bool()>& body) {
+    (void)spec;
+    return WriteAtomically(status, body);
+  }
   // Ends every open read so that no snapshot outlives the current operation.
   virtual void ParkReads() = 0;
 

@@ -83,6 +83,12 @@ bool DataFile::OpenChecked(int mode, bool stale_keys) {
   const TableSpec& spec = Spec();
   bool exists = conn_->TableExists(spec, st);
   if (!st.ok()) return Fail(st);
+  // Data that may only be read cannot gain a file: the open reports it missing, and a CREATE
+  // then says why it cannot be made.
+  if (!exists && conn_->ReadOnlyData() && !decl_.IsWorkFile())
+    return Fail(Status::Error(kFileNotFound, 0,
+                              "El archivo " + decl_.label +
+                                  " no existe y no se puede crear: los datos sólo se pueden leer"));
   if (!exists && !conn_->CreateTable(spec, false, InitialSettings(decl_, spec), st))
     return Fail(st);
   if (!conn_->CheckTable(spec, st) && !(stale_keys && st.code == kRebuildKeys)) return Fail(st);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -122,6 +123,14 @@ class DataFile : public ConnectionUser {
   // its process ends. Inside the caller's transaction, with the write that made the record the
   // user's. True also when the record was not primed.
   [[nodiscard]] bool EndPriming();
+
+  // Runs `body` under the data set's writer lock: in a write transaction of its own, committed
+  // when `body` returns true, or inside the thread's transaction. What `body` reads is what every
+  // station has written, and no other station writes before it ends, so that a value read (the
+  // highest number of a key) still holds when the record that uses it is added. On failure the
+  // writes of `body` are undone and the current record is the one before; with the error status
+  // set when the transaction itself failed.
+  [[nodiscard]] bool Atomically(const std::function<bool()>& body);
 
   // HOLD: the next read holds its record for this thread (43 when another holds it; with
   // `seconds`, the read keeps trying that long). RELEASE frees it.

@@ -113,4 +113,13 @@ bool DataFile::EndPriming() {
   return conn_->EndPriming(Spec(), current_.position, st) || Fail(st);
 }
 
+bool DataFile::Atomically(const std::function<bool()>& body) {
+  if (!Ready(true)) return false;
+  const Current before = current_;
+  Status st;
+  if (conn_->WriteAtomicallyOn(Spec(), st, body)) return true;
+  current_ = before;  // a record the body added went back with the transaction
+  return st.ok() ? false : Fail(st);
+}
+
 }  // namespace merix::rt

@@ -3,6 +3,7 @@
 // transaction), the mapping of the server's errors, transactions under the data set's writer
 // lock, and the local connection that keeps the work files.
 #include <arpa/inet.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -186,6 +187,26 @@ Status PgConnection::ConnectionLost() const {
       "Se perdió la conexión con el servidor de datos: " + std::string(PQerrorMessage(conn_)) +
           " Lo que se estaba grabando no quedó grabado, y las retenciones de registros de esta "
           "estación se perdieron: otras estaciones ya pueden cambiar esos registros.");
+}
+
+Status PgConnection::CommitUnknown() const {
+  return Status::Error(
+      kDriverError, 0,
+      "Se perdió la conexión con el servidor de datos mientras confirmaba lo grabado: no se sabe "
+      "si los cambios quedaron grabados. Abra el registro de nuevo para ver si están antes de "
+      "volver a cargarlos. Las retenciones de registros de esta estación se perdieron: otras "
+      "estaciones ya pueden cambiar esos registros.");
+}
+
+// Reads what the server sent while the connection stood idle, without waiting: a session the
+// server ended has left its last words and the end of the stream there.
+bool PgConnection::StillConnected() {
+  for (int round = 0; round < 16 && PQstatus(conn_) == CONNECTION_OK; ++round) {
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (p.fd < 0 || ::poll(&p, 1, 0) <= 0) break;
+    if (!PQconsumeInput(conn_)) break;
+  }
+  return PQstatus(conn_) == CONNECTION_OK;
 }
 
 Status PgConnection::ErrorFrom(const PGresult* r) const {
@@ -426,8 +447,16 @@ bool PgConnection::Begin(int timeout_ms, Status& status) {
 
 bool PgConnection::EndTransaction(const char* sql, Status& status) {
   const bool commit = std::strcmp(sql, "COMMIT") == 0;
+  // A session the server ended before the COMMIT went out saved nothing; one lost after it went
+  // out may have saved everything: only its answer would have told.
+  const bool sent = commit && StillConnected();
   Result r(PQexec(conn_, sql));
   const bool ok = PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+  if (sent && !ok && PQstatus(conn_) == CONNECTION_BAD) {
+    table_ids_.clear();
+    status = CommitUnknown();
+    return false;
+  }
   // The server answers the COMMIT of a transaction that an error aborted with a ROLLBACK.
   const bool rolled_back = ok && commit && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0;
   // A file's number registered by a transaction that did not last is not the server's.
@@ -501,6 +530,13 @@ bool PgConnection::Writing(Status& status, const std::function<bool()>& body) {
 
 bool PgConnection::WriteAtomically(Status& status, const std::function<bool()>& body) {
   return Writing(status, body);
+}
+
+bool PgConnection::WriteAtomicallyOn(const TableSpec& spec, Status& status,
+                                     const std::function<bool()>& body) {
+  if (!IsWork(spec)) return Writing(status, body);
+  Connection* w = Work(status);
+  return w && w->WriteAtomically(status, body);
 }
 
 std::optional<std::string> PgConnection::TableSetting(const TableSpec& spec,

@@ -20,8 +20,10 @@
 // Writers: every write runs inside a transaction that first takes the data set's writer lock (a
 // transaction advisory lock) within the wait Begin allows, so that writers follow one another as
 // they do on the embedded database. Inside a transaction each statement runs behind a savepoint,
-// sent in the same round trip, so that a refused statement leaves the transaction usable; inserts
-// need none, as they report a duplicate key without an error (ON CONFLICT DO NOTHING).
+// sent in the same round trip, so that a refused statement leaves the transaction usable; the
+// writes of records need none, as they report a duplicate key without an error (an insert ON
+// CONFLICT DO NOTHING, a change that looks for the duplicate first), and each savepoint that
+// writes costs the server a subtransaction.
 #pragma once
 
 #include <libpq-fe.h>
@@ -154,6 +156,9 @@ class PgConnection final : public Connection {
   // the Spanish text that says the write may not have been done).
   Status ErrorFrom(const PGresult* r) const;
   Status ConnectionLost() const;
+  // The connection lost after a COMMIT went out, before its answer came: the changes may or may
+  // not be saved, and the user is told to look.
+  Status CommitUnknown() const;
 
   // The data file's number, the first half of its record holds' keys; assigned on first use.
   // 0 (status set) on failure.
@@ -190,6 +195,8 @@ class PgConnection final : public Connection {
   bool InTransaction() const override { return in_transaction_; }
   bool HoldsEndWithConnection() const override { return true; }
   bool WriteAtomically(Status& status, const std::function<bool()>& body) override;
+  bool WriteAtomicallyOn(const TableSpec& spec, Status& status,
+                         const std::function<bool()>& body) override;
   void ParkReads() override;
   // A connection the server dropped (or that lost its network) is opened anew on the next use;
   // every hold of the old session is gone by then.
@@ -226,9 +233,10 @@ class PgConnection final : public Connection {
                   Status& status) override;
   bool EndPriming(const TableSpec& spec, std::int64_t position, Status& status) override;
   std::int64_t RemoveDeadPrimed(const TableSpec& spec, Status& status) override;
-  // Used by the table store's writes: whether the row is primed, and every mark of a table that
-  // is made anew dropped; a hold that another live owner has on the row refuses the write
-  // (kRecordHeld), one of a dead owner past the recovery time is taken over.
+  // Whether the row is primed (a deleted record's mark goes with it, in the delete's own
+  // statement). Used by the table store's writes: every mark of a table that is made anew
+  // dropped; a hold that another live owner has on the row refuses the write (kRecordHeld), one
+  // of a dead owner past the recovery time is taken over.
   bool IsPrimed(const TableSpec& spec, std::int64_t position, Status& status);
   bool DropPrimedMarks(const TableSpec& spec, Status& status);
   bool ClearStaleHold(const TableSpec& spec, std::int64_t position, const Owner& owner,
@@ -246,6 +254,8 @@ class PgConnection final : public Connection {
   // Opens a transaction under the data set's writer lock, waiting at most `wait_ms` for it.
   bool StartWriting(int wait_ms, Status& status);
   bool EndTransaction(const char* sql, Status& status);
+  // False once the server has ended the session, as far as what it sent so far tells.
+  bool StillConnected();
   // Holds (pg_holds.cpp).
   struct Holder;
   using HoldKey = std::pair<std::int32_t, std::int32_t>;  // (table id, position)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "runtime/core/locale.h"
@@ -398,12 +399,14 @@ class PgTableStore final : public TableStore {
     table_ = Qualified(spec);
     full_ = Shape(nullptr, nullptr);
     std::string names, params, sets;
+    std::map<std::string, std::string> param_of;  // quoted column -> its parameter
     int n = 0;
     auto add = [&](const std::string& name) {
       const std::string p = "$" + std::to_string(++n);
       names += (n > 1 ? ", " : "") + name;
       params += (n > 1 ? ", " : "") + p;
       sets += ", " + name + " = " + p;
+      param_of[name] = p;
     };
     for (const auto& col : spec.columns) add(Quote(col.name));
     for (const auto& k : keys_) add(Quote(k.name));
@@ -432,9 +435,32 @@ class PgTableStore final : public TableStore {
              ") AND (" + key + "::int4 IS NULL OR pg_try_advisory_xact_lock(" + id + "::int4, " +
              key + "::int4))";
     };
-    update_ = "UPDATE " + table_ + " SET \"_ver\" = \"_ver\" + 1" + sets + guard(n) +
-              " RETURNING \"_ver\"";
-    delete_ = "DELETE FROM " + table_ + guard(0);
+    // Writes inside a transaction run without a savepoint (PgConnection::QueryUnguarded), so
+    // neither may be refused by the server for a reason the program goes on from. The change
+    // looks for another record with the same values of a unique key first and then leaves the row
+    // as it is: it answers its new version, or none and whether a key would be duplicated.
+    std::string duplicate = "false";
+    for (const auto& key : spec.keys) {
+      if (!key.unique || key.parts.empty()) continue;
+      std::string same;
+      for (const auto& part : key.parts) {
+        const std::string column = PartColumn(spec, part);
+        same += " AND o." + column + " = " + param_of.at(column);
+      }
+      duplicate += " OR EXISTS(SELECT 1 FROM " + table_ + " AS o WHERE o.\"_pos\" <> $" +
+                   std::to_string(n + 1) + same + ")";
+    }
+    update_ = "WITH d AS (SELECT " + duplicate + " AS dup), u AS (UPDATE " + table_ +
+              " SET \"_ver\" = \"_ver\" + 1" + sets + guard(n) +
+              " AND NOT (SELECT dup FROM d) RETURNING \"_ver\") SELECT (SELECT \"_ver\" FROM u), "
+              "(SELECT dup FROM d)::int4";
+    // The deletion of a primed record takes its mark with it in the same statement.
+    std::string name_text = "'";
+    for (char ch : spec.name) name_text += ch == '\'' ? std::string("''") : std::string(1, ch);
+    delete_ = "WITH x AS (DELETE FROM " + table_ + guard(0) +
+              " RETURNING \"_pos\"), m AS (DELETE FROM " + Quote(kSchema) +
+              ".merix_primados WHERE tabla = " + name_text +
+              "' AND fila IN (SELECT \"_pos\" FROM x)) SELECT count(*) FROM x";
     version_of_ = "SELECT \"_ver\" FROM " + table_ + " WHERE \"_pos\" = $1";
     by_position_ = "SELECT " + full_.shape.list + " FROM " + table_ + " WHERE \"_pos\" = $1";
     count_ = "SELECT count(*) FROM " + table_;
@@ -592,10 +618,11 @@ class PgTableStore final : public TableStore {
     c_.Writing(status, [&] {
       return Guarded(
           position, expect, writer, recovery_seconds, status,
-          [&](Result& r) {
+          [&](Result& r, bool& duplicate) {
             if (r.Rows() != 1) return false;
+            duplicate = r.Int(0, 1) != 0;
             version = r.Int(0, 0);
-            return true;
+            return version != 0;
           },
           update_, columns);
     });
@@ -609,12 +636,9 @@ class PgTableStore final : public TableStore {
     if (!c_.NoteWrite(*spec_, status)) return false;
     c_.ParkReads();
     return c_.Writing(status, [&] {
-      bool primed = c_.IsPrimed(*spec_, position, status);
-      if (!status.ok()) return false;
       return Guarded(
-                 position, expect, writer, recovery_seconds, status,
-                 [](Result& r) { return r.Changed() > 0; }, delete_, Params()) &&
-             (!primed || c_.EndPriming(*spec_, position, status));
+          position, expect, writer, recovery_seconds, status,
+          [](Result& r, bool&) { return r.Rows() == 1 && r.Int(0, 0) > 0; }, delete_, Params());
     });
   }
 
@@ -735,10 +759,12 @@ class PgTableStore final : public TableStore {
   }
 
   // Runs a write guarded by the row's version and its hold (`sql` with `params` and the guard's
-  // after them); `done` tells from its result whether it changed the row. Why it did not, as on
-  // the embedded database: the row went or changed (kRecordNotAvailable, or kChangedByOther when
-  // a version was expected), or another session holds it: a dead owner's hold past the recovery
-  // time is taken over and the write tried once more, a live one's refuses it (kRecordHeld).
+  // after them), without a savepoint; `done` tells from its result whether it changed the row,
+  // and whether it left it for a duplicate key. Why it did not, as on the embedded database: the
+  // row went or changed (kRecordNotAvailable, or kChangedByOther when a version was expected),
+  // the change would duplicate a unique key (kDuplicateKey), or another session holds it: a dead
+  // owner's hold past the recovery time is taken over and the write tried once more, a live
+  // one's refuses it (kRecordHeld).
   template <class Done>
   bool Guarded(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
                int recovery_seconds, Status& status, Done done, const std::string& sql,
@@ -759,13 +785,19 @@ class PgTableStore final : public TableStore {
       } else {
         p.Null();
       }
-      Result r = c_.Query(sql, p, status);
+      Result r = c_.QueryUnguarded(sql, p, status);
       if (!r) return false;
-      if (done(r)) return true;
+      bool duplicate = false;
+      if (done(r, duplicate)) return true;
       Result v = c_.Query(version_of_, Params().Int(position), status);
       if (!v) return false;
       if (v.Rows() == 0 || (expect && v.Int(0, 0) != *expect)) {
         status = Status::Error(expect ? kChangedByOther : kRecordNotAvailable);
+        return false;
+      }
+      if (duplicate) {
+        status = Status::Error(kDuplicateKey, 0,
+                               "Ya hay un registro con la misma clave en " + spec_->name);
         return false;
       }
       if (!c_.ClearStaleHold(*spec_, position, writer, recovery_seconds, status)) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -35,6 +36,21 @@ class DictionaryFiles : public testing::CarpetaDatos {
   void SetUp() override {
     CarpetaDatos::SetUp();
     if (HasFatalFailure()) return;
+  }
+  // Runs the child test `name` without rights over the data folder as it stands (its work files
+  // in a folder of their own); its exit status, nullopt when it could not run so.
+  std::optional<int> RunInFolderThatMayNotBeWritten(const std::string& name) {
+    const std::filesystem::path datos = path_;
+    const std::filesystem::path trabajo = datos.parent_path() / "nadie";
+    std::filesystem::create_directories(trabajo);
+    ::chmod(datos.parent_path().c_str(), 0755);
+    ::chmod(trabajo.c_str(), 0777);
+    ::chmod((datos / "prueba.db").c_str(), 0644);
+    ::chmod(datos.c_str(), 0555);
+    auto status =
+        testing::RunTestUnprivileged(name, {{"DATOS", path_}, {"TRABAJO", trabajo.string()}});
+    ::chmod(datos.c_str(), 0755);
+    return status;
   }
 };
 
@@ -274,6 +290,45 @@ TEST(SinPermisos, AbreLaCarpetaDeSoloLectura) {
   rt::CloseThreadConnection();
 }
 
+// The child without rights: a file that the data set it may not write lacks cannot be made in it:
+// message 12 names the file and says why, in Spanish, and the program ends.
+TEST(SinPermisos, NoPuedeCrearUnArchivoQueFalta) {
+  if (!testing::InUnprivilegedChild()) GTEST_SKIP() << "corre sólo como hijo de una prueba";
+  rt::SetProgramIdentity(testing::TestIdentity());
+  const char* datos = std::getenv("DATOS");
+  const char* trabajo = std::getenv("TRABAJO");
+  ASSERT_TRUE(datos && trabajo);
+  ASSERT_EQ(rt::ConfigureStorage({datos, trabajo, 1000}), "");
+  std::vector<std::string> shown;
+  ErroresGlobales().SetMessageHook([&](const rt::MessageArgs& args) {
+    shown.push_back(args.caption.value_or("") + ": " + args.text);
+    return rt::button::Ok;
+  });
+  ErroresGlobales().SetFatalHandler(
+      [&](MessageId id) { shown.push_back("fatal " + std::to_string(static_cast<int>(id))); });
+  EXPECT_FALSE(Access(LogSistemaDecl()).Open());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("Error en creación de Tabla: Error: (", 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find(") creando LogSistema."), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find("Sólo se puede leer"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[0].find("readonly"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[1], "fatal 12");
+  ReleaseThreadAccess();
+  rt::CloseThreadConnection();
+}
+
+// A data folder that may not be written, whose database holds one file: the child opens another.
+TEST_F(DictionaryFiles, AFileMissingFromAFolderThatMayNotBeWrittenEndsWithMessage12) {
+  {
+    rt::File<ProvinciasRecord> prv(ProvinciasDecl());
+    ASSERT_TRUE(prv.Open()) << Why();
+  }
+  rt::CloseThreadConnection();
+  auto status = RunInFolderThatMayNotBeWritten("SinPermisos.NoPuedeCrearUnArchivoQueFalta");
+  if (!status) GTEST_SKIP() << "no se pudo correr como un usuario sin permisos";
+  EXPECT_EQ(*status, 0);
+}
+
 TEST_F(DictionaryFiles, AFolderThatMayNotBeWrittenOpensReadOnlyAfterMessage2) {
   for (const auto& entry : DataFiles()) {
     if (entry.decl->driver != rt::DriverKind::kIndexed) continue;
@@ -292,16 +347,7 @@ TEST_F(DictionaryFiles, AFolderThatMayNotBeWrittenOpensReadOnlyAfterMessage2) {
     ASSERT_TRUE(prv.Add()) << Why();
   }
   rt::CloseThreadConnection();
-  const std::filesystem::path datos = path_;
-  const std::filesystem::path trabajo = datos.parent_path() / "nadie";
-  std::filesystem::create_directories(trabajo);
-  ::chmod(datos.parent_path().c_str(), 0755);
-  ::chmod(trabajo.c_str(), 0777);
-  ::chmod((datos / "prueba.db").c_str(), 0644);
-  ::chmod(datos.c_str(), 0555);
-  auto status = testing::RunTestUnprivileged("SinPermisos.AbreLaCarpetaDeSoloLectura",
-                                             {{"DATOS", path_}, {"TRABAJO", trabajo.string()}});
-  ::chmod(datos.c_str(), 0755);
+  auto status = RunInFolderThatMayNotBeWritten("SinPermisos.AbreLaCarpetaDeSoloLectura");
   if (!status) GTEST_SKIP() << "no se pudo correr como un usuario sin permisos";
   EXPECT_EQ(*status, 0);
 }

@@ -14,6 +14,7 @@
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
+#include "dictionary/error_reporter.h"
 #include "runtime/data/copy_data.h"
 #include "runtime/data/file.h"
 #include "runtime/data/sealed.h"
@@ -353,6 +354,49 @@ TEST(CopiaDeComprobantesRechazada, UnTextoQueElServidorNoGuardaNoDejaNadaEnElDes
   }
   const core::Outcome otra = rt::CopyDataSet(origen, servidor, tablas, nada);
   EXPECT_TRUE(otra) << otra.error;
+  rt::CloseThreadConnection();
+}
+
+// A customer stored before single-line texts refused control characters: the lists still read it
+// and the copy carries it to the server and back as it is, although a change of it through the
+// dictionary is refused until the name is on one line.
+TEST(CopiaDeRegistrosViejos, UnNombreConSaltoDeLineaSeLeeYSeCopiaComoEsta) {
+  if (PgServer().empty()) GTEST_SKIP() << merix::testing::kNoPgServer;
+  TemporaryFolders local;
+  const std::string nombre = "Pérez\r\nAna";
+  ClientesRecord viejo;
+  viejo.Cod_Cliente = 1;
+  viejo.Nombre_Cliente = nombre;
+  merix::testing::AddRecord(ClientesDecl(), viejo);
+  auto leidos = merix::testing::AllRecords<ClientesRecord>(ClientesDecl());
+  ASSERT_EQ(leidos.size(), 1u);
+  EXPECT_EQ(leidos[0].Nombre_Cliente.Text(), nombre);
+  int rechazos = 0;
+  merix::testing::WithOpenFile(ClientesDecl(), [&](TableAccess& t) {
+    ErroresGlobales().SetMessageHook([&](const rt::MessageArgs& args) {
+      rechazos += args.caption.value_or("") == "Error en Valor";
+      return rt::button::Ok;
+    });
+    t.Buffer<ClientesRecord>().Cod_Cliente = 1;
+    ASSERT_TRUE(t.FetchByKey(0));
+    EXPECT_FALSE(t.ValidateRecord());
+    ErroresGlobales().SetMessageHook(nullptr);
+  });
+  EXPECT_EQ(rechazos, 1);
+
+  const rt::StorageConfig origen{local.DataText(), local.Work().string(), 5000, ""};
+  const rt::StorageConfig servidor{local.DataText(), local.Work().string(), 5000, NewPgDatabase()};
+  TemporaryFolders vuelta_carpetas;
+  const rt::StorageConfig vuelta{vuelta_carpetas.DataText(), vuelta_carpetas.Work().string(), 5000,
+                                 ""};
+  const std::vector<rt::TableSpec> tablas{rt::StoreSpecOf(ClientesDecl())};
+  auto nada = [](const std::string&) {};
+  for (const auto& [desde, hacia] : {std::pair{origen, servidor}, std::pair{servidor, vuelta}}) {
+    const core::Outcome copia = rt::CopyDataSet(desde, hacia, tablas, nada);
+    ASSERT_TRUE(copia) << copia.error;
+  }
+  ComparaRegistroARegistro(origen, servidor, tablas, 0);
+  ComparaRegistroARegistro(origen, vuelta, tablas, 0);
   rt::CloseThreadConnection();
 }
 

@@ -101,7 +101,8 @@ TEST_F(ErrorReporterTest, TheTableHoldsEveryNamedMessageInNumberOrder) {
                M::kReferencedOnUpdate,
                M::kAutoNumberFailed,
                M::kDeleteRetry,
-               M::kLinkDoesNotFit})
+               M::kLinkDoesNotFit,
+               M::kControlCharacter})
     EXPECT_NE(FindMessage(id), nullptr) << NumberOf(id);
   EXPECT_EQ(FindMessage(static_cast<M>(3)), nullptr);
   const auto& table = MessageTable();

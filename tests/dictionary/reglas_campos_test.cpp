@@ -138,6 +138,13 @@ TEST(FieldRules, EachKindPassesAndFailsWithItsMessage) {
       {AgendaRecordatoriaDecl(), "AGG:Prioridad", "7", 20, "1 .. 6", ""},
       {AgendaRecordatoriaDecl(), "AGG:Prioridad", "6", 0, "", ""},
       {VentasDecl(), "VEN:TipoComprobante", "zz", 0, "", ""},  // no rule of its own
+      // Every single-line text refuses control characters, whatever its file; memos keep them.
+      {ClientesDecl(), "CLI:Nombre_Cliente", "Pérez\r\nAna", 102, "un retorno de carro", ""},
+      {ClientesDecl(), "CLI:Nombre_Cliente", "Pérez\nAna", 102, "un salto de línea", ""},
+      {ProveedoresDecl(), "PRO:Nombre_Proveedor", "Gómez\tS.A.", 102, "una tabulación", ""},
+      {VentasDecl(), "VEN:Descripcion", "alarma\a", 102, "un carácter de control (código 7)", ""},
+      {ClientesDecl(), "CLI:Notas", "primera línea\r\nsegunda", 0, "", ""},
+      {ClientesDecl(), "CLI:Nombre_Cliente", "Pérez Ana", 0, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = \"" + c.value + "\"");

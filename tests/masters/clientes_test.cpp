@@ -297,5 +297,47 @@ TEST_F(ClientesTest, AnAcceptedChangeWritesItsAuditLines) {
   EXPECT_EQ(Auditoria(), esperadas);
 }
 
+// A name typed or pasted with a line break or a NUL is refused on OK with a message naming the
+// field, and the form stays open with nothing written; the name on one line is then saved.
+TEST_F(ClientesTest, ANameWithAControlCharacterIsRefusedOnOk) {
+  for (const std::string& nombre : {std::string("Benítez\r\nHugo"), std::string("Benítez\nHugo"),
+                                    std::string("Benítez\0Hugo", 13)}) {
+    SCOPED_TRACE(::testing::PrintToString(nombre));
+    auto [w, f] = Formulario("?INSERT");
+    ui_.Type(f, "?CLI:NOMBRE_CLIENTE", nombre);
+    ui_.Type(f, "?CLI:COD_POSTAL", "0003-500");
+    ui_.Type(f, "?CLI:COD_IVA", "1");
+    ASSERT_TRUE(ui_.Settle(f));
+    ui_.Press(f, "?OK");
+    ASSERT_TRUE(ui_.Settle(f));
+    ASSERT_TRUE(ui_.IsOpen(f));
+    auto mostrados = Mostrados();
+    ASSERT_FALSE(mostrados.empty());
+    EXPECT_EQ(mostrados.back().caption, "Error en Valor");
+    EXPECT_NE(mostrados.back().text.find("CLI:Nombre_Cliente"), std::string::npos)
+        << mostrados.back().text;
+    Cancelar(w, f);
+  }
+  for (const auto& c : Clientes())
+    EXPECT_EQ(std::string(c.Nombre_Cliente.Text()).find_first_of(std::string("\r\n\0", 3)),
+              std::string::npos);
+
+  auto [w, f] = Formulario("?INSERT");
+  ui_.Type(f, "?CLI:NOMBRE_CLIENTE", "Benítez\r\nHugo");
+  ui_.Type(f, "?CLI:COD_POSTAL", "0003-500");
+  ui_.Type(f, "?CLI:COD_IVA", "1");
+  ASSERT_TRUE(ui_.Settle(f));
+  ui_.Press(f, "?OK");
+  ASSERT_TRUE(ui_.Settle(f));
+  ui_.Type(f, "?CLI:NOMBRE_CLIENTE", "Benítez Hugo");
+  ASSERT_TRUE(ui_.Settle(f));
+  ui_.Press(f, "?OK");
+  ASSERT_TRUE(ui_.WaitClosed(f));
+  MaestrosTest::Cerrar(w);
+  auto c = Clientes();
+  EXPECT_TRUE(std::any_of(c.begin(), c.end(),
+                          [](auto& x) { return x.Nombre_Cliente.Text() == "Benítez Hugo"; }));
+}
+
 }  // namespace
 }  // namespace merix::masters

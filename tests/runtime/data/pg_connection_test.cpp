@@ -1,12 +1,23 @@
 // The server connection's own ground: values through binary parameters and results, statements
 // behind savepoints inside a transaction, the writer lock between two connections, and what a
 // lost connection reports.
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
+#include <thread>
 
 #include "runtime/data/pg_internal.h"
 #include "tests/support/pg_server.h"
@@ -177,11 +188,142 @@ TEST_F(PgConnectionTest, ALostConnectionSaysTheWriteWasNotDone) {
   ASSERT_TRUE(c->Begin(1000, status));
   pg::Result pid = c->Query("SELECT pg_backend_pid()", status);
   ASSERT_TRUE(pid);
-  ASSERT_TRUE(killer->Query("SELECT pg_terminate_backend($1)",
-                            pg::Params().Int4(static_cast<std::int32_t>(pid.Int(0, 0))), status));
+  // The session has ended before the COMMIT goes out.
+  ASSERT_TRUE(killer->Query("SELECT pg_terminate_backend($1, 5000)",
+                            pg::Params().Int4(static_cast<std::int32_t>(pid.Int(0, 0))).Int(5000),
+                            status));
   Status lost;
   EXPECT_FALSE(c->Commit(lost));
   EXPECT_NE(lost.file_text.find("no quedó grabado"), std::string::npos) << lost.file_text;
+}
+
+// Between the program and the server: passes everything on until the program sends COMMIT, then
+// passes the COMMIT on, waits for the server's answer and drops both connections instead of
+// handing the answer back. Listens on a socket of a folder of its own, as the server does.
+class CommitCutter {
+ public:
+  explicit CommitCutter(std::string server_folder) : server_(std::move(server_folder)) {
+    char name[] = "/tmp/mxcut.XXXXXX";
+    folder_ = ::mkdtemp(name) ? name : "";
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a = Address(folder_);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listener_, 1) != 0) {
+      ::close(listener_);
+      listener_ = -1;
+    }
+    if (listener_ >= 0) thread_ = std::thread([this] { Run(); });
+  }
+  ~CommitCutter() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (const int p = program_.exchange(-1); p >= 0) ::shutdown(p, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+    std::filesystem::remove_all(folder_);
+  }
+  const std::string& folder() const { return folder_; }
+  bool Cut() const { return cut_; }
+
+ private:
+  static sockaddr_un Address(const std::string& folder) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s/.s.PGSQL.5432", folder.c_str());
+    return a;
+  }
+
+  void Run() {
+    const int program = ::accept(listener_, nullptr, nullptr);
+    if (program < 0) return;
+    program_ = program;
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a = Address(server_);
+    if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) Relay(program, server);
+    ::close(server);
+    if (program_.exchange(-1) >= 0) ::shutdown(program, SHUT_RDWR);
+    ::close(program);
+  }
+
+  // The program's messages are passed on whole, one by one: the first (the start-up) has no
+  // type byte, every later one has.
+  void Relay(int program, int server) {
+    std::string pending;
+    bool started = false, commit_sent = false;
+    char buffer[8192];
+    for (;;) {
+      pollfd fds[2] = {{program, POLLIN, 0}, {server, POLLIN, 0}};
+      if (::poll(fds, 2, -1) <= 0) return;
+      if (fds[1].revents) {
+        const ssize_t n = ::read(server, buffer, sizeof buffer);
+        if (n <= 0) return;
+        if (commit_sent) {
+          cut_ = true;  // the server has answered the COMMIT: the program never hears it
+          return;
+        }
+        if (::write(program, buffer, static_cast<std::size_t>(n)) != n) return;
+      }
+      if (fds[0].revents) {
+        const ssize_t n = ::read(program, buffer, sizeof buffer);
+        if (n <= 0) return;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (;;) {
+          const std::size_t head = started ? 1 : 0;
+          if (pending.size() < head + 4) break;
+          std::uint32_t length = 0;
+          std::memcpy(&length, pending.data() + head, 4);
+          const std::size_t whole = head + ntohl(length);
+          if (pending.size() < whole) break;
+          if (started && pending[0] == 'Q' && pending.compare(5, 6, "COMMIT") == 0)
+            commit_sent = true;
+          if (::write(server, pending.data(), whole) != static_cast<ssize_t>(whole)) return;
+          pending.erase(0, whole);
+          started = true;
+        }
+      }
+    }
+  }
+
+  std::string server_, folder_;
+  int listener_ = -1;
+  std::thread thread_;
+  std::atomic<bool> cut_{false};
+  std::atomic<int> program_{-1};  // the program's connection while it is relayed
+};
+
+// A connection lost after the COMMIT went out, before its answer came back: the changes may have
+// been saved (here they were), so the program says it cannot tell and to look, never that
+// nothing was saved.
+TEST_F(PgConnectionTest, AConnectionLostAfterCommitSaysTheOutcomeIsUnknown) {
+  const std::regex host("host=(\\S+)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(server_, m, host)) << server_;
+  CommitCutter cutter(m[1].str());
+  ASSERT_FALSE(cutter.folder().empty());
+  const std::string through = std::regex_replace(server_, host, "host=" + cutter.folder()) +
+                              " sslmode=disable gssencmode=disable";
+  auto direct = Open();
+  ASSERT_TRUE(direct);
+  Status status;
+  ASSERT_TRUE(direct->Exec("CREATE TABLE t(k int)", status)) << status.file_text;
+  Status opened;
+  auto c = OpenPgConnection({folders_.DataText(), folders_.Work().string(), 5000, through}, opened);
+  ASSERT_TRUE(c) << opened.file_text;
+  ASSERT_TRUE(c->Begin(1000, status)) << status.file_text;
+  auto& pgc = static_cast<pg::PgConnection&>(*c);
+  ASSERT_TRUE(pgc.Query("INSERT INTO t VALUES($1)", pg::Params().Int4(7), status))
+      << status.file_text;
+  Status unknown;
+  EXPECT_FALSE(c->Commit(unknown));
+  EXPECT_TRUE(cutter.Cut());
+  EXPECT_NE(unknown.code, kTransactionNotSaved);
+  EXPECT_NE(unknown.file_text.find("no se sabe si los cambios quedaron grabados"),
+            std::string::npos)
+      << unknown.file_text;
+  EXPECT_NE(unknown.file_text.find("Abra el registro de nuevo"), std::string::npos);
+  EXPECT_EQ(unknown.file_text.find("no quedó grabado"), std::string::npos);
+  pg::Result r = direct->Query("SELECT count(*) FROM t", status);
+  ASSERT_TRUE(r) << status.file_text;
+  EXPECT_EQ(r.Int(0, 0), 1);
 }
 
 // The password of a role that logs in by scram comes from ~/.pgpass, which libpq reads only when

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -525,6 +526,93 @@ TEST_F(PgStoreTest, JoinedReadsCarryTheRecordsEachJoinFinds) {
 
 // A work file stays on the local connection; a transaction that changed it and a data file is
 // refused whole, whichever came first.
+// Changes and deletions refused inside a transaction (a duplicated unique key, a version that
+// changed, a record gone, a record another station holds) leave the transaction usable, and the
+// writes that succeed cost it no subtransaction: however many there are, the transaction keeps
+// one transaction number on the server.
+TEST_F(PgStoreTest, RefusedWritesLeaveTheTransactionUsableAndCostNoSubtransaction) {
+  TableSpec spec = FilasSpec();
+  spec.name = "Unicos";
+  spec.keys = {{"Nombre", true, {{0, false, Collation::kCaseFree}}},
+               {"Letra", true, {{3, false, Collation::kExact}}},
+               {"Codigo", false, {{1, false, Collation::kNone}}}};
+  ASSERT_TRUE(c_->CreateTable(spec, false, {}, status_)) << status_.file_text;
+  auto store = c_->OpenTable(spec);
+  const Owner me{"prueba", 1};
+  std::vector<Fila> rows;
+  for (int i = 0; i < 201; ++i) {
+    Fila f{"Nombre " + std::to_string(i), i, 0, "l" + std::to_string(i)};
+    f.pos = store->Insert(FilaSource(f), status_);
+    ASSERT_GT(f.pos, 0) << status_.file_text;
+    rows.push_back(f);
+  }
+  // Every statement has run once before the transaction, as in a program that has been at work.
+  ASSERT_EQ(store->Update(rows[200].pos, std::nullopt, FilaSource(rows[200]), me, 10, status_), 2)
+      << status_.file_text;
+  ASSERT_TRUE(store->Delete(rows[200].pos, std::nullopt, me, 10, status_)) << status_.file_text;
+  auto other = Open();
+  ASSERT_TRUE(other);
+  other->SetOwner({"otra", 1});
+  ASSERT_TRUE(other->Hold(spec, rows[2].pos, other->owner(), 10, status_)) << status_.file_text;
+
+  ASSERT_TRUE(c_->Begin(1000, status_)) << status_.file_text;
+  Fila a = rows[0], b = rows[1];
+  Fila same_name = b, same_letter = b;
+  same_name.nombre = "NOMBRE 0  ";
+  same_letter.letra = a.letra;
+  struct Case {
+    const char* what;
+    std::int64_t pos;
+    std::optional<std::int64_t> version;
+    const Fila* row;  // nullptr: a deletion
+    int code;
+  } cases[] = {
+      {"name of another, in another case", b.pos, std::nullopt, &same_name, kDuplicateKey},
+      {"letter of another", b.pos, 1, &same_letter, kDuplicateKey},
+      {"changed since read", a.pos, 7, &a, kChangedByOther},
+      {"deleted, changed since read", a.pos, 7, nullptr, kChangedByOther},
+      {"gone", 99999, std::nullopt, &a, kRecordNotAvailable},
+      {"deleted, gone", 99999, std::nullopt, nullptr, kRecordNotAvailable},
+      {"held by another station", rows[2].pos, std::nullopt, &rows[2], kRecordHeld},
+      {"deleted, held by another station", rows[2].pos, std::nullopt, nullptr, kRecordHeld},
+  };
+  for (const auto& k : cases) {
+    Status st;
+    const bool done = k.row ? store->Update(k.pos, k.version, FilaSource(*k.row), me, 10, st) != 0
+                            : store->Delete(k.pos, k.version, me, 10, st);
+    EXPECT_FALSE(done) << k.what;
+    EXPECT_EQ(st.code, k.code) << k.what << ": " << st.file_text;
+  }
+  // The transaction goes on: a change of one's own name in another case is no duplicate.
+  b.nombre = "NOMBRE 1";
+  EXPECT_EQ(store->Update(b.pos, 1, FilaSource(b), me, 10, status_), 2) << status_.file_text;
+  for (int i = 3; i < 100; ++i) {
+    rows[static_cast<std::size_t>(i)].codigo += 1000;
+    ASSERT_EQ(store->Update(rows[static_cast<std::size_t>(i)].pos, std::nullopt,
+                            FilaSource(rows[static_cast<std::size_t>(i)]), me, 10, status_),
+              2)
+        << status_.file_text;
+  }
+  for (int i = 100; i < 200; ++i)
+    ASSERT_TRUE(store->Delete(rows[static_cast<std::size_t>(i)].pos, std::nullopt, me, 10, status_))
+        << status_.file_text;
+  pg::Result numbers = c_->Query(
+      "SELECT count(*) FROM pg_locks WHERE locktype = 'transactionid' AND pid = pg_backend_pid()",
+      status_);
+  ASSERT_TRUE(numbers) << status_.file_text;
+  EXPECT_EQ(numbers.Int(0, 0), 1) << "subtransactions taken by the writes";
+  ASSERT_TRUE(c_->Commit(status_)) << status_.file_text;
+
+  EXPECT_EQ(store->Count(status_), 100);
+  std::vector<std::string> names;
+  ASSERT_TRUE(store->GetEqual(
+      0, std::vector<Value>{std::string("nombre 1")},
+      [&](const StoredRow& r) { names.emplace_back(r.Text(0)); }, status_));
+  EXPECT_EQ(names, std::vector<std::string>{"NOMBRE 1"});
+  EXPECT_TRUE(store->GetEqual(
+      2, std::vector<Value>{std::int64_t{1099}}, [](const StoredRow&) {}, status_));
+}
+
 TEST_F(PgStoreTest, ATransactionOverAWorkFileAndADataFileIsRefused) {
   TableSpec work = FilasSpec();
   work.schema = "trabajo";
