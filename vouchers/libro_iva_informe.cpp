@@ -117,6 +117,7 @@ services::ReportDecl DeclLibro(const char* procedure, const char* title, const r
   d.after_last_page = [periodo](services::ReportRun&, int ultima) {
     GuardaPagina(*periodo, ultima);
   };
+  d.after_last_page_once_delivered = true;
   return d;
 }
 

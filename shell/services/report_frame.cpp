@@ -231,17 +231,19 @@ class TrasEntrega final : public ReportRun {
 };
 
 // The run from the destination to the pages delivered; the run's result. The hook after the last
-// page (the VAT books keep their page number there) runs before the preview, from which the user
-// may print; for a PDF, only once the file is in place, so that a run whose PDF is not written,
-// or a process ended on the way, never leaves the hook's work ahead of the file on disk.
+// page runs before the output is delivered; where the report asks for it (the VAT books keep their
+// page number there), a PDF's hook runs only once the file is in place, so that a run whose PDF is
+// not written, or a process ended on the way, never leaves the hook's work ahead of the file on
+// disk. The preview keeps the hook before it opens, since the user may print from there.
 int Ejecuta(const ReportDecl& decl, dic::ParametrosListado& p, const TextosListado& textos,
             Archivos& archivos, rt::View& view) {
   if (decl.prepare && !Previo(decl.prepare)) return 2;
   VentanaParametrosListado(p);
   const bool pdf = p.DestinoListado == "P" || p.DestinoListado == "M";
   if (pdf) p.TituloListado = NombrePDF(p.TituloListado);
+  const bool tras_entrega = pdf && decl.after_last_page && decl.after_last_page_once_delivered;
   ReportDecl propia = decl;
-  if (pdf) propia.after_last_page = nullptr;
+  if (tras_entrega) propia.after_last_page = nullptr;
   archivos.Envia("QUICKSCAN=on");
   Listado run(propia, p, archivos.Primario(), archivos.Unidos(), view, textos);
   run.Run();
@@ -250,7 +252,7 @@ int Ejecuta(const ReportDecl& decl, dic::ParametrosListado& p, const TextosLista
   if (resultado == 1) resultado = run.Concluye();
   if (resultado == 1) resultado = Entrega(decl, p, run.Paginas());
   if (!run.Fallo().empty()) Avisa(run.Fallo());
-  if (resultado == 1 && pdf && decl.after_last_page) resultado = TrasEntrega(run).Ejecuta(decl);
+  if (resultado == 1 && tras_entrega) resultado = TrasEntrega(run).Ejecuta(decl);
   return resultado;
 }
 

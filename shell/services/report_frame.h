@@ -41,14 +41,18 @@ struct ReportDecl {
   // core::DecimalError thrown in any hook (or in the layout's fields and sums) ends the run the
   // same way, its text shown. `before_finish` prints on the last pages, after the last record
   // and before the closing band; it is not called when the records printed no line.
-  // `after_last_page` is called before the preview opens, but for a PDF (and its mail) only once
-  // the file is in place: a run whose PDF could not be written never calls it.
+  // `after_last_page` is called before the output is delivered; with
+  // `after_last_page_once_delivered`, a PDF run (and its mail) calls it only once the file is in
+  // place, and a run whose PDF could not be written never calls it (the VAT books keep their last
+  // page number there, which must never run ahead of the PDF on disk); the preview still calls it
+  // before it opens, since the user may print from there.
   std::function<void()> prepare;                         // before the parameters window
   std::function<void()> bind_names;                      // names the filter may use
   std::function<void(ReportRun&)> each_record;           // default: detail band 0
   std::function<void(ReportRun&)> before_finish;         // totals after the last record
   std::function<void(ReportRun&, int)> after_last_page;  // the last page's number
-  std::string read_error_file;                           // "" : the primary file's label
+  bool after_last_page_once_delivered = false;
+  std::string read_error_file;  // "" : the primary file's label
   // The progress window's cancel button, as each report words it.
   std::string cancel_text = "Cancel";
   // A wait window ("Aguarde un momento mientras" / "se genera el archivo PDF...") stands while
@@ -100,7 +104,8 @@ class ReportRun {
   virtual void SetFirstPage(int first) = 0;
   // Ends the run as failed once the hook returns: `message` (in Spanish) is shown, nothing is
   // previewed, written or mailed, an earlier PDF of the same name stays, and the run answers 2
-  // (from `after_last_page` after a PDF was put in place: that PDF stays, and nothing is mailed).
+  // (from an `after_last_page_once_delivered` hook, after its PDF was put in place: that PDF
+  // stays, and nothing is mailed).
   virtual void Fail(std::string message) = 0;
 };
 

@@ -261,9 +261,7 @@ TEST_F(ListadoClientesTest, JoinedFilesArePrintedAndFilteredOn) {
   EXPECT_TRUE(Mensajes().empty());
 }
 
-// Each run to be mailed, over last month's PDF of the same name. The hook after the last page
-// runs once the PDF is in place (what it keeps must not get ahead of the file): failing there, the
-// PDF is the new one, but nothing is mailed and the run answers 2.
+// Each run to be mailed, over last month's PDF of the same name.
 TEST_F(ListadoClientesTest, AFailingHookDeliversNothingAndSaysWhy) {
   Datos4();
   rt::IniFile(dic::ArchivoINISistema.Get())
@@ -275,7 +273,6 @@ TEST_F(ListadoClientesTest, AFailingHookDeliversNothingAndSaysWhy) {
     const char* nombre;
     std::function<void(ReportDecl&)> gancho;
     const char* mensaje;
-    bool pdf_nuevo = false;
   };
   for (const Caso& c : {
            Caso{"before the first record", [&](ReportDecl& d) { d.start = falla; }, kFalla},
@@ -297,7 +294,7 @@ TEST_F(ListadoClientesTest, AFailingHookDeliversNothingAndSaysWhy) {
                 [&](ReportDecl& d) {
                   d.after_last_page = [](ReportRun& run, int) { run.Fail(kFalla); };
                 },
-                kFalla, true},
+                kFalla},
            // The balances, 400 times each, kept in a total of five digits: the third is too
            // much for it.
            Caso{"a total that overflows",
@@ -330,7 +327,7 @@ TEST_F(ListadoClientesTest, AFailingHookDeliversNothingAndSaysWhy) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_NE(m[0].find(c.mensaje), std::string::npos) << m[0];
     EXPECT_EQ(Correos(), 0u);
-    EXPECT_EQ(testing::ReadFile(Pdf()) == "el del mes pasado", !c.pdf_nuevo);
+    EXPECT_EQ(testing::ReadFile(Pdf()), "el del mes pasado");
     EXPECT_EQ(dic::ModoListado.Get(), "M");
   }
 }
