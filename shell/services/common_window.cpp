@@ -80,6 +80,8 @@ VentanaEspera::VentanaEspera(std::string title, std::string icon,
                              const std::vector<std::pair<std::string, std::string>>& lines)
     : window_(rt::WindowKind::ToolWindow, std::move(title)) {
   constexpr int kAncho = 180, kLinea = 12, kTexto = 36;  // dialog units
+  // Each control is set up before the next is added: adding one may move the others.
+  window_.State().icon = icon;
   rt::ControlState& imagen = window_.Control(window_.Add(rt::ControlType::Image, "?Icono"));
   imagen.icon = std::move(icon);
   imagen.x = imagen.y = 8;
@@ -90,7 +92,6 @@ VentanaEspera::VentanaEspera(std::string title, std::string icon,
     c.x = kTexto, c.y = y, c.width = kAncho - kTexto - 8, c.height = 10;
     y += kLinea;
   }
-  window_.State().icon = imagen.icon;
   window_.State().width = kAncho;
   window_.State().height = std::max(y, 28) + 8;
   window_.State().busy = true;
