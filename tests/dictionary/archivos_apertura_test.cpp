@@ -244,22 +244,28 @@ TEST_F(DictionaryFiles, ABufferIsReadOnlyAsTheStructItsFileDeclares) {
   }
 }
 
-// The child without rights: a data folder it may not write opens with message 2 and then
-// read-only; reading works, and every write is refused with message 2 again.
-TEST(SinPermisos, AbreLaCarpetaDeSoloLectura) {
-  if (!testing::InUnprivilegedChild()) GTEST_SKIP() << "corre sólo como hijo de una prueba";
+// The child's start: the data set its parent prepared (DATOS, TRABAJO), every message and fatal
+// end it shows kept in `shown`.
+void AbreComoHijo(std::vector<std::string>& shown) {
   rt::SetProgramIdentity(testing::TestIdentity());
   const char* datos = std::getenv("DATOS");
   const char* trabajo = std::getenv("TRABAJO");
   ASSERT_TRUE(datos && trabajo);
   ASSERT_EQ(rt::ConfigureStorage({datos, trabajo, 1000}), "");
-  std::vector<std::string> shown;
   ErroresGlobales().SetMessageHook([&](const rt::MessageArgs& args) {
     shown.push_back(args.caption.value_or("") + ": " + args.text);
     return rt::button::Ok;
   });
   ErroresGlobales().SetFatalHandler(
       [&](MessageId id) { shown.push_back("fatal " + std::to_string(static_cast<int>(id))); });
+}
+
+// The child without rights: a data folder it may not write opens with message 2 and then
+// read-only; reading works, and every write is refused with message 2 again.
+TEST(SinPermisos, AbreLaCarpetaDeSoloLectura) {
+  if (!testing::InUnprivilegedChild()) GTEST_SKIP() << "corre sólo como hijo de una prueba";
+  std::vector<std::string> shown;
+  ASSERT_NO_FATAL_FAILURE(AbreComoHijo(shown));
   const std::string denied =
       "Acceso Denegado: No pudo obtener acceso de escritura en Tabla Provincias";
   TableAccess& prv = Access(ProvinciasDecl());
@@ -294,18 +300,8 @@ TEST(SinPermisos, AbreLaCarpetaDeSoloLectura) {
 // message 12 names the file and says why, in Spanish, and the program ends.
 TEST(SinPermisos, NoPuedeCrearUnArchivoQueFalta) {
   if (!testing::InUnprivilegedChild()) GTEST_SKIP() << "corre sólo como hijo de una prueba";
-  rt::SetProgramIdentity(testing::TestIdentity());
-  const char* datos = std::getenv("DATOS");
-  const char* trabajo = std::getenv("TRABAJO");
-  ASSERT_TRUE(datos && trabajo);
-  ASSERT_EQ(rt::ConfigureStorage({datos, trabajo, 1000}), "");
   std::vector<std::string> shown;
-  ErroresGlobales().SetMessageHook([&](const rt::MessageArgs& args) {
-    shown.push_back(args.caption.value_or("") + ": " + args.text);
-    return rt::button::Ok;
-  });
-  ErroresGlobales().SetFatalHandler(
-      [&](MessageId id) { shown.push_back("fatal " + std::to_string(static_cast<int>(id))); });
+  ASSERT_NO_FATAL_FAILURE(AbreComoHijo(shown));
   EXPECT_FALSE(Access(LogSistemaDecl()).Open());
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].rfind("Error en creación de Tabla: Error: (", 0), 0u) << shown[0];

@@ -46,6 +46,29 @@ inline core::Decimal D(const char* texto) {
   return *core::Decimal::Parse(texto);
 }
 
+// `n` closed invoices FC A of 121.00 to customer 1 (category 1) in March 2025, numbered from 1,
+// and with `y_una_de_abril` one more in April.
+inline void FacturasDeMarzo(int n, bool y_una_de_abril) {
+  std::vector<dic::VentasRecord> r;
+  for (int i = 1; i <= n + (y_una_de_abril ? 1 : 0); ++i) {
+    dic::VentasRecord v;
+    v.Cod_CpteVenta = static_cast<std::uint32_t>(i);
+    v.Fecha = core::Date(i <= n ? 3 : 4, i % 28 + 1, 2025);
+    v.TipoComprobante = "FC";
+    v.LetraComprobante = "A";
+    v.NroComprobante = 100000000.0 + i;
+    v.Cod_Cliente = 1;
+    v.Cod_Iva = 1;
+    v.MontoSubtotalGravado_1 = D("100.00");
+    v.Alicuota_Gravado_1 = D("21.00");
+    v.MontoIVAInscripto = D("21.00");
+    v.MontoTotal = D("121.00");
+    v.ComprobanteCerrado = 1;
+    r.push_back(v);
+  }
+  testing::AddRecords(dic::VentasDecl(), r);
+}
+
 class LibroIVATest : public testing::CarpetaTemporal {
  protected:
   static void SetUpTestSuite() {

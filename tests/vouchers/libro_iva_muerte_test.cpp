@@ -34,24 +34,7 @@ void VentasDeMarzo() {
   c.Nombre_Cliente = "Acosta Ana";
   c.COD_IVA = 1;
   testing::AddRecord(dic::ClientesDecl(), c);
-  std::vector<dic::VentasRecord> r;
-  for (int i = 1; i <= 200; ++i) {
-    dic::VentasRecord v;
-    v.Cod_CpteVenta = static_cast<std::uint32_t>(i);
-    v.Fecha = core::Date(3, i % 28 + 1, 2025);
-    v.TipoComprobante = "FC";
-    v.LetraComprobante = "A";
-    v.NroComprobante = 100000000.0 + i;
-    v.Cod_Cliente = 1;
-    v.Cod_Iva = 1;
-    v.MontoSubtotalGravado_1 = D("100.00");
-    v.Alicuota_Gravado_1 = D("21.00");
-    v.MontoIVAInscripto = D("21.00");
-    v.MontoTotal = D("121.00");
-    v.ComprobanteCerrado = 1;
-    r.push_back(v);
-  }
-  testing::AddRecords(dic::VentasDecl(), r);
+  FacturasDeMarzo(200, false);
 }
 
 std::atomic<int> respuesta_hijo{-1};

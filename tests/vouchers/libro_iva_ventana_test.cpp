@@ -46,26 +46,7 @@ class LibroIVAVentanaTest : public LibroIVATest {
     testing::AddRecord(dic::ComprasDecl(), x);
   }
   // `n` invoices of 121.00 in March 2025 (numbered from 1) and one in April.
-  static void Ventas(int n) {
-    std::vector<dic::VentasRecord> r;
-    for (int i = 1; i <= n + 1; ++i) {
-      dic::VentasRecord v;
-      v.Cod_CpteVenta = static_cast<std::uint32_t>(i);
-      v.Fecha = core::Date(i <= n ? 3 : 4, i % 28 + 1, 2025);
-      v.TipoComprobante = "FC";
-      v.LetraComprobante = "A";
-      v.NroComprobante = 100000000.0 + i;
-      v.Cod_Cliente = 1;
-      v.Cod_Iva = 1;
-      v.MontoSubtotalGravado_1 = D("100.00");
-      v.Alicuota_Gravado_1 = D("21.00");
-      v.MontoIVAInscripto = D("21.00");
-      v.MontoTotal = D("121.00");
-      v.ComprobanteCerrado = 1;
-      r.push_back(v);
-    }
-    testing::AddRecords(dic::VentasDecl(), r);
-  }
+  static void Ventas(int n) { FacturasDeMarzo(n, true); }
   std::string Texto() const {
     std::string t;
     for (const std::string& l : Lineas(kTitulo)) t += l + "\n";
