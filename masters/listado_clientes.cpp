@@ -67,6 +67,7 @@ const services::ReportDecl& DeclListadoClientes() {
     r.procedure = "Listado_Clientes";
     r.title = "Listado de Clientes";
     r.file = &dictionary::ClientesDecl();
+    r.forget_printer = true;
     r.joins = {{&dictionary::RubrosComercialesDecl(), "RCM:RCM01", {"CLI:COD_RUBCOMERCIAL"}},
                {&dictionary::ProveedoresDecl(), "PRO:PRO01", {"CLI:COD_PROVEEDOR"}},
                {&dictionary::CondicionesPagoDecl(), "CON:CON01", {"CLI:COD_CONDICIONESPAGO"}},

@@ -26,6 +26,7 @@ const services::ReportDecl& DeclListadoProveedores() {
     r.read_error_file = "Proveedores";
     r.cancel_text = "Cancelar";
     r.pdf_wait = true;
+    r.forget_printer = true;
     r.layout = [](services::ReportRun& run) {
       auto& pro = run.Primary().Buffer<dictionary::ProveedoresRecord>();
       auto& loc = run.Joined(0).Buffer<dictionary::LocalidadesRecord>();

@@ -17,6 +17,7 @@
 #include "runtime/threads/event_queue.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/backend.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/procedure_window.h"
 #include "shell/lanzador.h"
@@ -44,6 +45,10 @@ enum class Accion {
   Cascada,        // cascades the child windows
   Iconos,         // lines up the minimised child windows
   ModoListado,    // cycles the report output mode
+  Impresora,      // the window system's printer set-up
+  Cortar,         // cut, copy and paste in the active window's focused control
+  Copiar,
+  Pegar,
 };
 
 struct Opcion {
@@ -67,7 +72,8 @@ const std::vector<Menu>& Menus() {
       {"?MenuGeneral",
        "&General",
        "",
-       {{"?Impresora", "Configuración de Im&presora...", "Configuración de Impresora"},
+       {{"?Impresora", "Configuración de Im&presora...", "Configuración de Impresora",
+         Accion::Impresora},
         {"?ConfiguracionSistema", "&Configuración del Sistema", "", Accion::Configuracion,
          "VentanaParametrosSistema"},
         {"?ConfiguracionAspecto", "Configuración de Aspecto", "", Accion::Hilo,
@@ -81,9 +87,9 @@ const std::vector<Menu>& Menus() {
       {"?MenuEdicion",
        "&Edición",
        "",
-       {{"?Cortar", "Cor&tar", "Mueve el item seleccionado al Portapapeles"},
-        {"?Copiar", "&Copiar", "Copia el item seleccionado al Portapapeles"},
-        {"?Pegar", "&Pegar", "Pega el contenido del Portapapeles"}}},
+       {{"?Cortar", "Cor&tar", "Mueve el item seleccionado al Portapapeles", Accion::Cortar},
+        {"?Copiar", "&Copiar", "Copia el item seleccionado al Portapapeles", Accion::Copiar},
+        {"?Pegar", "&Pegar", "Pega el contenido del Portapapeles", Accion::Pegar}}},
       {"?MenuSoporte",
        "&Soporte",
        "Bases de datos de soporte del Sistema",
@@ -406,6 +412,18 @@ void Marco::Realizar(Accion accion, const char* procedimiento, const char* argum
       return;
     case Accion::ModoListado:
       CambiarModoListado();
+      return;
+    case Accion::Impresora:
+      rt::SetUpPrinter(ventana_.Id());
+      return;
+    case Accion::Cortar:
+      rt::EditFocusedControl(rt::EditAction::Cut);
+      return;
+    case Accion::Copiar:
+      rt::EditFocusedControl(rt::EditAction::Copy);
+      return;
+    case Accion::Pegar:
+      rt::EditFocusedControl(rt::EditAction::Paste);
       return;
   }
 }

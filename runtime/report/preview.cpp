@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/procedure_window.h"
 #include "runtime/ui/window.h"
 
@@ -98,6 +99,9 @@ class Preview {
     r.window = window_.Id();
     r.text = name_;
     r.width = spool_.Count();
+    Printer chosen = ChosenPrinter();  // the dialog opens at the printer set up last
+    r.printer = chosen.device;
+    r.file = chosen.file;
     UiReply a = CurrentBackend()->Ask(r);
     if (a.number != 1) return;  // the dialog was cancelled: the preview stays
     answer_.result = 1;

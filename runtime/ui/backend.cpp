@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "runtime/ui/metrics.h"
+#include "runtime/ui/window.h"
 
 namespace merix::rt {
 namespace {
@@ -44,6 +45,14 @@ void ArrangeChildWindows(int frame, Arrangement arrangement) {
   r.window = frame;
   r.width = static_cast<int>(arrangement);
   (void)CurrentBackend()->Ask(r);
+}
+
+bool EditFocusedControl(EditAction action) {
+  UiRequest r;
+  r.kind = RequestKind::EditSelection;
+  r.window = ActiveWindow();
+  r.width = static_cast<int>(action);
+  return CurrentBackend()->Ask(r).number == 1;
 }
 
 }  // namespace merix::rt

@@ -39,13 +39,16 @@ enum class RequestKind {
   TextExtent,        // text, font -> width, height of the text in dialog units
   DefaultPlacement,  // width, height -> x, y of a window opened at the default place
   StandardDialog,    // width the dialog (dialogs.h), text its title, font and height (a colour)
-                     // it starts with, file where a file dialog starts, filter its file types
-                     // -> number 1 when chosen, font, x the colour chosen, file the path chosen
+                     // it starts with, file where a file dialog starts, filter its file types;
+                     // the printer set-up starts at printer, or at the PDF file in file
+                     // -> number 1 when chosen, font, x the colour chosen, file the path chosen;
+                     // the printer set-up: text the printer, file the PDF file printed to instead
   Popup,             // text ("Item|Item|-|Item") -> number: the chosen item, 0 for none
   ClipboardGet,      // -> text
   ClipboardSet,      // text
-  PrintDialog,       // text (the job), width (pages) -> number 1 to print: x..y pages, height
-                     // copies, text the printer ("" default), file a PDF file to print to instead
+  PrintDialog,       // text (the job), width (pages), printer (or file, a PDF file) it starts
+                     // at -> number 1 to print: x..y pages, height copies, text the printer
+                     // ("" default), file a PDF file to print to instead
   ListRowPlace,      // text a list's name, height a row (0-based) -> number 1 when the back end
                      // knows where it shows that row: y and height, in the dialog units of the
                      // list's window (else the fixed lines of metrics.h stand)
@@ -54,6 +57,10 @@ enum class RequestKind {
                      // -> number 1 when the window's image was written
   ArrangeChildren,   // window the MDI frame, width an Arrangement: its child windows are placed
                      // so -> nothing
+  EditSelection,     // window the active window, width an EditAction: its focused entry or text
+                     // control cuts, copies or pastes its selection through the clipboard, as
+                     // the window system's own commands do -> number 1 when a control holding
+                     // text had the focus (0: nothing happened)
   CloseDown,         // window: the text typed into its focused control is accepted, then the
                      // window is asked to close (ev::CloseDown), both posted in that order ->
                      // number 1 when posted so; 0 when the back end does not show the window
@@ -66,6 +73,13 @@ enum class Arrangement {
   Icons = 3,    // the minimised ones lined up along the bottom of the frame's area
 };
 
+// The commands of the "&Edición" menu.
+enum class EditAction {
+  Cut = 1,    // the selection goes to the clipboard and leaves the control
+  Copy = 2,   // the selection goes to the clipboard
+  Paste = 3,  // the clipboard's text takes the selection's place (or goes in at the cursor)
+};
+
 struct UiRequest {
   RequestKind kind = RequestKind::TextExtent;
   int window = 0;
@@ -75,6 +89,7 @@ struct UiRequest {
   std::string file{};
   std::string filter{};  // "Textos|*.txt|Todos los archivos|*.*"
   std::vector<int> windows{};
+  std::string printer{};  // the printer a printer set-up or print dialog starts at; "" default
 };
 
 struct UiReply {
@@ -107,5 +122,9 @@ void Beep(Sound sound);
 
 // Arranges the child windows of the MDI frame `frame` (ArrangeChildren).
 void ArrangeChildWindows(int frame, Arrangement arrangement);
+
+// Cuts, copies or pastes in the focused control of the active window (EditSelection); false when
+// no control holding text has the focus there (a button, a list), and nothing happened.
+bool EditFocusedControl(EditAction action);
 
 }  // namespace merix::rt

@@ -3,6 +3,7 @@
 #include "runtime/ui/dialogs.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "runtime/settings/paths.h"
@@ -13,6 +14,9 @@ namespace merix::rt {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::mutex g_printer_mutex;
+Printer g_printer;  // guarded by g_printer_mutex
 
 std::optional<UiReply> Ask(UiRequest r) {
   std::shared_ptr<Backend> backend = CurrentBackend();
@@ -127,6 +131,31 @@ std::optional<std::string> ChooseFile(int window, const FileDialog& dialog) {
             dialog.kind == FileDialog::Folder ? "Carpeta no encontrada" : "Archivo no encontrado",
             kIconExclamation);
   }
+}
+
+bool SetUpPrinter(int window, std::string_view title) {
+  UiRequest r;
+  r.window = window;
+  r.width = kDialogPrinterSetup;
+  r.text = std::string(title);
+  Printer now = ChosenPrinter();
+  r.printer = now.device;
+  r.file = now.file;
+  std::optional<UiReply> a = Ask(std::move(r));
+  if (!a) return false;
+  std::lock_guard lock(g_printer_mutex);
+  g_printer = Printer{a->text, a->file};
+  return true;
+}
+
+Printer ChosenPrinter() {
+  std::lock_guard lock(g_printer_mutex);
+  return g_printer;
+}
+
+void ForgetPrinter() {
+  std::lock_guard lock(g_printer_mutex);
+  g_printer = Printer{};
 }
 
 bool SaveWindowImage(int window, const std::string& path, int quality,

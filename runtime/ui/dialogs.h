@@ -10,6 +10,8 @@
 //   FileDialog d{.title = "Seleccione el archivo adjunto", .start = PathText(DocumentsFolder()),
 //                .filter = "All Files|*.*"};
 //   std::optional<std::string> file = ChooseFile(window, d);   // nullopt: cancelled
+//
+//   if (SetUpPrinter(window)) ...   // ChosenPrinter() is what the user chose
 #pragma once
 
 #include <optional>
@@ -27,6 +29,7 @@ inline constexpr int kDialogSaveFile = 1;
 inline constexpr int kDialogFolder = 2;
 inline constexpr int kDialogFont = 3;
 inline constexpr int kDialogColor = 4;
+inline constexpr int kDialogPrinterSetup = 5;
 
 // The font dialog, opened with `start`; the name and size chosen (the rest as `start` had it).
 std::optional<Font> ChooseFont(int window, std::string_view title, const Font& start);
@@ -47,6 +50,21 @@ struct FileDialog {
 // meanwhile, a folder that is not there) is told to the user in a message and the dialog is
 // asked again.
 std::optional<std::string> ChooseFile(int window, const FileDialog& dialog);
+
+// The printer that printing starts with: what the printer set-up chose last, until it is
+// forgotten. Process-wide, for every thread.
+struct Printer {
+  std::string device;  // empty: the system's default printer
+  std::string file;    // not empty: a PDF file printed to instead of a printer
+  bool operator==(const Printer&) const = default;
+};
+
+// The window system's printer set-up, opened at ChosenPrinter(). True when the user accepted:
+// the printer chosen there is then ChosenPrinter(); cancelled, nothing changes.
+bool SetUpPrinter(int window, std::string_view title = {});
+Printer ChosenPrinter();
+// Empties the device name: printing goes to the system's default printer again.
+void ForgetPrinter();
 
 // An image of the window as the screen shows it, written to `path` (a path of this system) in
 // the format its extension names: ".jpg" or ".jpeg" (`quality` 0 to 100, -1 the default) or

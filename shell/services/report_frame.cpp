@@ -18,6 +18,7 @@
 #include "runtime/report/preview.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/message.h"
 #include "shell/services/common_window.h"
 #include "shell/services/listado.h"
@@ -265,7 +266,8 @@ int EjecutarListado(const ReportDecl& decl, std::string_view orden) {
   dic::ParametrosListado p = Parametros(decl);
   dic::SolicitudGlobal() = 0;
   dic::RespuestaGlobal() = 0;
-  auto fin = [](int resultado) {
+  auto fin = [&decl](int resultado) {
+    if (decl.forget_printer) rt::ForgetPrinter();
     dic::RespuestaGlobal() = static_cast<std::uint8_t>(resultado);
     return resultado;
   };

@@ -58,6 +58,9 @@ struct ReportDecl {
   // A wait window ("Aguarde un momento mientras" / "se genera el archivo PDF...") stands while
   // the PDF file is written.
   bool pdf_wait = false;
+  // A list report of the reference tables empties the printer's device name when it ends, however
+  // it ended: printing goes to the system's default printer again until the printer is set up.
+  bool forget_printer = false;
   // The run window of the VAT books: parameter fields above the progress (`fields` adds and
   // places them, in dialog units from the window's top, and answers the height they take), and
   // the start and pause button "?PAUSE"; the run waits for its first press, where `start` takes

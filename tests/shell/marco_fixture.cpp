@@ -9,6 +9,7 @@
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/message.h"
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
@@ -99,6 +100,7 @@ void MarcoTest::TearDown() {
   EXPECT_TRUE(rt::WaitForProcedureThreads(5s));
   for (const std::string& nombre : Procedimientos()) rt::UnregisterProcedure(nombre);
   rt::SetMessageHook(nullptr);
+  rt::ForgetPrinter();
   dictionary::GestorINI().Kill();
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
 #include "shell/lanzador.h"
@@ -400,6 +401,88 @@ TEST_F(MarcoTest, WindowsMenuArrangesTheChildWindows) {
   EXPECT_EQ(ui_.Arrangements(marco_),
             (std::vector<rt::Arrangement>{rt::Arrangement::Tile, rt::Arrangement::Cascade,
                                           rt::Arrangement::Icons}));
+  CerrarMarco();
+}
+
+// "Configuración de Im&presora..." opens the printer set-up at the printer chosen last; what the
+// user chooses there stays, and a cancelled set-up changes nothing.
+TEST_F(MarcoTest, PrinterSetUpOpensAtThePrinterChosenLastAndKeepsTheChoice) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  ui_.AnswerPrinterSetup({"Oficina", ""});
+  ui_.Press(marco_, "?Impresora");
+  ASSERT_TRUE(ui_.Settle(marco_));
+  EXPECT_EQ(rt::ChosenPrinter(), (rt::Printer{"Oficina", ""}));
+  ui_.Press(marco_, "?Impresora");  // without an answer: cancelled
+  ASSERT_TRUE(ui_.Settle(marco_));
+  EXPECT_EQ(ui_.PrinterSetupsAsked(), (std::vector<rt::Printer>{{}, {"Oficina", ""}}));
+  EXPECT_EQ(rt::ChosenPrinter(), (rt::Printer{"Oficina", ""}));
+  CerrarMarco();
+}
+
+// "Cor&tar", "&Copiar" and "&Pegar" act on the selection of the focused field of the active
+// window through the clipboard; on a button or a list they do nothing.
+TEST_F(MarcoTest, EditMenuCutsCopiesAndPastesBetweenTheFieldsOfTheActiveWindow) {
+  ConfiguracionExistente();
+  AbrirMarco();
+  rt::RegisterProcedure("PruebaCampos", [](const rt::ProcedureArgs&) {
+    rt::Window w(rt::WindowKind::MdiChild, "Campos");
+    w.Add(rt::ControlType::Entry, "?Origen");
+    w.Add(rt::ControlType::Entry, "?Destino");
+    w.Add(rt::ControlType::Button, "?Boton", "Aceptar");
+    int lista = w.Add(rt::ControlType::List, "?Lista");
+    w.Control(lista).rows = {rt::TextRow({"Chaco"}), rt::TextRow({"Salta"})};
+    w.Open();
+    while (auto e = w.Accept())
+      if (e->code == rt::ev::CloseWindow || e->code == rt::ev::CloseDown) w.Close();
+    return std::string();
+  });
+  rt::StartProcedure("PruebaCampos");
+  int campos = ui_.WaitWindow("Campos");
+  ASSERT_NE(campos, 0);
+  ui_.Type(campos, "?Origen", "Buenos Aires");
+  ASSERT_TRUE(ui_.Settle(campos));
+  auto menu = [&](const char* item) {
+    ui_.Press(marco_, item);
+    ASSERT_TRUE(ui_.Settle(marco_));
+  };
+  auto aceptar = [&] {  // the focus moves on: the text stays in the field
+    ui_.Key(campos, rt::key::Tab);
+    ASSERT_TRUE(ui_.Settle(campos));
+  };
+
+  ui_.SelectText(campos, "?Origen", 0, 6);
+  menu("?Copiar");
+  ui_.SelectText(campos, "?Destino");
+  menu("?Pegar");
+  aceptar();
+  EXPECT_EQ(ui_.Value(campos, "?Origen"), "Buenos Aires");
+  EXPECT_EQ(ui_.Value(campos, "?Destino"), "Buenos");
+
+  ui_.SelectText(campos, "?Origen", 6);
+  menu("?Cortar");
+  aceptar();
+  EXPECT_EQ(ui_.Value(campos, "?Origen"), "Buenos");
+  EXPECT_EQ(rt::ClipboardText(), " Aires");
+  ui_.SelectText(campos, "?Destino", 6, 0);
+  menu("?Pegar");
+  aceptar();
+  EXPECT_EQ(ui_.Value(campos, "?Destino"), "Buenos Aires");
+
+  ui_.Press(campos, "?Boton");
+  ASSERT_TRUE(ui_.Settle(campos));
+  menu("?Pegar");
+  ui_.PickRow(campos, "?Lista", 1);
+  ASSERT_TRUE(ui_.Settle(campos));
+  menu("?Cortar");
+  EXPECT_EQ(rt::ClipboardText(), " Aires");
+  EXPECT_EQ(ui_.Value(campos, "?Origen"), "Buenos");
+  EXPECT_EQ(ui_.Value(campos, "?Destino"), "Buenos Aires");
+  EXPECT_EQ(ui_.Text(campos, "?Boton"), "Aceptar");
+
+  ui_.CloseBox(campos);
+  ASSERT_TRUE(ui_.WaitClosed(campos));
+  rt::UnregisterProcedure("PruebaCampos");
   CerrarMarco();
 }
 

@@ -44,9 +44,16 @@ struct Mirror {
   core::SteadyTime hold_since;
   std::deque<Input> held;
   std::optional<std::string> edit;  // what the user typed into the focused control
+  // The selection in the focused control's text: its first character and its length.
+  std::optional<std::pair<std::size_t, std::size_t>> selection;
   int flushes = 0;
   int busy_flushes = 0;  // flushes that showed the wait cursor
 };
+
+bool HoldsText(const ControlState& c) {
+  return c.type == ControlType::Entry || c.type == ControlType::Combo ||
+         c.type == ControlType::Text;
+}
 
 bool IsFileDialog(int dialog) {
   return dialog == kDialogOpenFile || dialog == kDialogSaveFile || dialog == kDialogFolder;
@@ -100,12 +107,23 @@ class HeadlessBackend : public Backend {
       case RequestKind::PrintDialog: {
         // Cancelled, unless the test gave this kind of dialog its answer.
         UiReply r;
-        bool file = request.kind == RequestKind::StandardDialog && IsFileDialog(request.width);
+        bool standard = request.kind == RequestKind::StandardDialog;
+        bool file = standard && IsFileDialog(request.width);
+        bool setup = standard && request.width == kDialogPrinterSetup;
+        bool printer = setup || request.kind == RequestKind::PrintDialog;
         if (file) file_dialogs_.push_back(request);
-        std::deque<UiReply>& answers = file ? file_answers_ : dialog_answers_[request.kind];
+        if (setup) printer_setups_.push_back({request.printer, request.file});
+        std::deque<UiReply>& answers = file    ? file_answers_
+                                       : setup ? printer_answers_
+                                               : dialog_answers_[request.kind];
         if (!answers.empty()) {
           r = answers.front();
           answers.pop_front();
+        }
+        // An answer that picks no printer keeps the one the dialog opened at.
+        if (printer && r.number == 1 && r.text.empty() && r.file.empty()) {
+          r.text = request.printer;
+          r.file = request.file;
         }
         return r;
       }
@@ -126,6 +144,13 @@ class HeadlessBackend : public Backend {
       case RequestKind::ClipboardSet:
         clipboard_ = request.text;
         return {};
+      case RequestKind::EditSelection: {
+        UiReply r;
+        auto it = mirrors_.find(request.window);
+        if (it != mirrors_.end() && it->second.open)
+          r.number = EditSelection(it->second, static_cast<EditAction>(request.width)) ? 1 : 0;
+        return r;
+      }
       case RequestKind::ArrangeChildren:
         arrangements_.push_back({request.window, static_cast<Arrangement>(request.width)});
         return {};
@@ -170,6 +195,8 @@ class HeadlessBackend : public Backend {
   std::map<RequestKind, std::deque<UiReply>> dialog_answers_;  // the next answers, by dialog
   std::deque<UiReply> file_answers_;                           // of the file and folder dialogs
   std::vector<UiRequest> file_dialogs_;                        // the file dialogs asked, in order
+  std::deque<UiReply> printer_answers_;                        // of the printer set-up
+  std::vector<Printer> printer_setups_;  // where each printer set-up asked opened, in order
   std::deque<int> popup_answers_;
   std::string last_popup_;
   std::string clipboard_;
@@ -196,7 +223,9 @@ class HeadlessBackend : public Backend {
       throw std::logic_error("La ventana \"" + m.state.title +
                              "\" está deshabilitada: otra ventana de su hilo está abierta");
     ControlState& c = Find(m, name);
-    NoteActiveWindow(m.state.id);  // the user's input brings the window to the front
+    // The user's input brings the window to the front; a menu item of the frame leaves the
+    // active child where it is.
+    if (c.type != ControlType::Item) NoteActiveWindow(m.state.id);
     if (!c.enabled || c.hidden)
       throw std::logic_error("El control " + c.name + " está deshabilitado u oculto");
     return c;
@@ -219,6 +248,34 @@ class HeadlessBackend : public Backend {
       PostField(m, ev::Accepted, m.state.focus, *m.edit);
     }
     m.edit.reset();
+    m.selection.reset();
+  }
+
+  // Cut, copy or paste on the focused control's selection (without one, a paste goes in at the
+  // end, where typing leaves the cursor); the text stays typed, accepted when the focus leaves.
+  // A password entry gives nothing to the clipboard. False when the control holds no text.
+  bool EditSelection(Mirror& m, EditAction action) {
+    auto it = m.controls.find(m.state.focus);
+    if (it == m.controls.end() || !HoldsText(it->second)) return false;
+    const ControlState& c = it->second;
+    std::u32string text = core::ToU32(m.edit.value_or(c.value));
+    auto [from, length] = m.selection.value_or(std::pair{text.size(), std::size_t{0}});
+    from = std::min(from, text.size());
+    length = std::min(length, text.size() - from);
+    if (action != EditAction::Paste) {
+      if (length == 0 || c.password) return true;
+      clipboard_ = core::ToUtf8(text.substr(from, length));
+      if (action == EditAction::Copy || c.read_only) return true;
+      text.erase(from, length);
+    } else {
+      if (c.read_only) return true;
+      std::u32string pasted = core::ToU32(clipboard_);
+      text.replace(from, length, pasted);
+      from += pasted.size();
+    }
+    m.edit = core::ToUtf8(text);
+    m.selection = std::pair{from, std::size_t{0}};
+    return true;
   }
 
   void FocusOn(Mirror& m, int control) {
@@ -325,6 +382,7 @@ class HeadlessBackend : public Backend {
 
   // Characters typed into the focused control: a list hands each to its owner.
   void TypeText(Mirror& m, const std::string& text) {
+    m.selection.reset();
     auto it = m.controls.find(m.state.focus);
     if (it == m.controls.end() || it->second.type != ControlType::List) {
       m.edit = m.edit.value_or("") + text;
@@ -506,6 +564,17 @@ void HeadlessDriver::Press(int window, std::string_view name) {
       backend_->PostField(m, ev::Accepted, c.id);
   }
   backend_->HoldFrom(m);
+}
+
+void HeadlessDriver::SelectText(int window, std::string_view name, int from, int length) {
+  std::lock_guard lock(backend_->mutex_);
+  Mirror& m = backend_->Open(window);
+  ControlState& c = backend_->Reach(m, name);
+  backend_->FocusOn(m, c.id);
+  std::size_t size = core::ToU32(m.edit.value_or(c.value)).size();
+  std::size_t start = std::min(static_cast<std::size_t>(std::max(from, 0)), size);
+  std::size_t count = length < 0 ? size - start : static_cast<std::size_t>(length);
+  m.selection = std::pair{start, std::min(count, size - start)};
 }
 
 void HeadlessDriver::PickRow(int window, std::string_view name, int row) {
@@ -694,6 +763,20 @@ void HeadlessDriver::AnswerPrintDialog(int from, int to, int copies, std::string
   r.file = std::move(file);
   std::lock_guard lock(backend_->mutex_);
   backend_->dialog_answers_[RequestKind::PrintDialog].push_back(std::move(r));
+}
+
+void HeadlessDriver::AnswerPrinterSetup(Printer chosen) {
+  UiReply r;
+  r.number = 1;
+  r.text = std::move(chosen.device);
+  r.file = std::move(chosen.file);
+  std::lock_guard lock(backend_->mutex_);
+  backend_->printer_answers_.push_back(std::move(r));
+}
+
+std::vector<Printer> HeadlessDriver::PrinterSetupsAsked() const {
+  std::lock_guard lock(backend_->mutex_);
+  return backend_->printer_setups_;
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {

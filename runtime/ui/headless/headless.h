@@ -64,6 +64,9 @@ class HeadlessDriver {
   void Type(int window, std::string_view name, std::string_view text);
   // Presses a button or menu item, toggles a check box, chooses a radio.
   void Press(int window, std::string_view name);
+  // Gives the control the focus and selects `length` characters of its text from `from`
+  // (0-based; -1: to the end), for the "&Edición" menu to cut, copy or paste over.
+  void SelectText(int window, std::string_view name, int from = 0, int length = -1);
   void PickRow(int window, std::string_view name, int row);
   // A click on a row of a list with the right button (the list's owner opens its popup), or a
   // double click with the left (accepted, as the Qt list reports it).
@@ -112,8 +115,14 @@ class HeadlessDriver {
   // The file, save and folder dialogs asked so far, oldest first, with the start each was given.
   std::vector<FileDialog> FileDialogsAsked() const;
   // The next print dialog's answer (without one it is cancelled): pages `from`..`to` (0: the
-  // last), `copies`, printed to the PDF file `file`.
+  // last), `copies`, printed to the PDF file `file` ("": to the printer the dialog opened at,
+  // the one set up last).
   void AnswerPrintDialog(int from, int to, int copies, std::string file);
+  // The next printer set-up's answer (without one it is cancelled): the printer chosen (an empty
+  // one keeps the printer it opened at).
+  void AnswerPrinterSetup(Printer chosen);
+  // The printer each printer set-up asked so far opened at, oldest first.
+  std::vector<Printer> PrinterSetupsAsked() const;
   void SetClipboard(std::string text);
   // The arrangements of the frame's child windows asked for so far, oldest first.
   std::vector<Arrangement> Arrangements(int frame) const;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -8,8 +9,8 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStringList>
-#include <mutex>
 
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/qt/colours.h"
@@ -20,9 +21,6 @@
 
 namespace merix::rt::qt {
 namespace {
-
-std::mutex g_printer_mutex;
-PrinterSettings g_printer;  // guarded by g_printer_mutex
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -122,24 +120,21 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
     }
     case DialogKind::PrinterSetup: {
       auto printer = std::make_shared<QPrinter>();
-      PrinterSettings now = CurrentPrinterSettings();
-      if (!now.printer.empty()) printer->setPrinterName(Q(now.printer));
-      printer->setPageOrientation(now.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-      printer->setCopyCount(now.copies);
+      StartPrinterAt(*printer, r.printer.printer, r.printer.file);
       auto* d = new QPrintDialog(printer.get(), parent);
       d->setWindowTitle(title("Configurar impresora"));
       d->setAttribute(Qt::WA_DeleteOnClose);
+      // It chooses the printer and prints nothing: its button accepts the choice.
+      if (auto* box = d->findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+          ok->setText(QStringLiteral("Aceptar"));
       QObject::connect(d, &QPrintDialog::finished, [printer, reply](int result) {
         DialogReply a;
         a.accepted = result == QDialog::Accepted;
-        a.printer.printer = printer->printerName().toStdString();
+        ReadChosenPrinter(*printer, a.printer.printer, a.printer.file);
         a.printer.paper = printer->pageLayout().pageSize().key().toStdString();
         a.printer.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
         a.printer.copies = printer->copyCount();
-        if (a.accepted) {
-          std::lock_guard lock(g_printer_mutex);
-          g_printer = a.printer;
-        }
         reply(a);
       });
       d->open();
@@ -179,6 +174,11 @@ void AnswerStandardDialog(UiServer& server, const UiRequest& request,
     case kDialogFolder:
       d.kind = DialogKind::Folder;
       break;
+    case kDialogPrinterSetup:
+      d.kind = DialogKind::PrinterSetup;
+      d.printer.printer = request.printer;
+      d.printer.file = request.file;
+      break;
     default:
       d.kind = DialogKind::OpenFile;
   }
@@ -188,12 +188,17 @@ void AnswerStandardDialog(UiServer& server, const UiRequest& request,
   d.color = request.height;
   d.path = request.file;
   d.filter = request.filter;
-  StartDialog(server, d, [reply = std::move(reply)](DialogReply a) {
+  const bool printer = request.width == kDialogPrinterSetup;
+  StartDialog(server, d, [reply = std::move(reply), printer](DialogReply a) {
     UiReply r;
     r.number = a.accepted ? 1 : 0;
     r.font = a.font;
     r.x = a.color;
     r.file = a.path;
+    if (printer) {
+      r.text = a.printer.printer;
+      r.file = a.printer.file;
+    }
     reply(r);
   });
 }
@@ -226,9 +231,22 @@ DialogReply AskDialog(const DialogRequest& request) {
       });
 }
 
-PrinterSettings CurrentPrinterSettings() {
-  std::lock_guard lock(g_printer_mutex);
-  return g_printer;
+void StartPrinterAt(QPrinter& printer, const std::string& device, const std::string& file) {
+  if (!file.empty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Q(file));
+  } else if (!device.empty()) {
+    printer.setPrinterName(Q(device));
+  }
+}
+
+void ReadChosenPrinter(const QPrinter& printer, std::string& device, std::string& file) {
+  device.clear();
+  file.clear();
+  if (printer.outputFormat() == QPrinter::PdfFormat)
+    file = printer.outputFileName().toStdString();
+  else
+    device = printer.printerName().toStdString();
 }
 
 bool SaveWindowImage(int window, const std::string& path, int quality) {

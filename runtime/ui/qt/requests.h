@@ -1,9 +1,9 @@
-// Requests of procedure threads as only the Qt back end answers them: the printer set-up dialog,
-// the printer settings and the busy cursor, and the Qt forms of the standard dialogs and of a
-// window's image. Each one is answered by the UI server while the calling thread waits; under any
-// other back end (the headless one) a dialog answers "cancelled" and an image cannot be taken.
-// Code outside the Qt back end asks for the file, folder, font and colour dialogs and for a
-// window's image through runtime/ui/dialogs.h, which every back end answers.
+// Requests of procedure threads as only the Qt back end answers them: the busy cursor, and the
+// Qt forms of the standard dialogs (the printer set-up among them) and of a window's image. Each
+// one is answered by the UI server while the calling thread waits; under any other back end (the
+// headless one) a dialog answers "cancelled" and an image cannot be taken. Code outside the Qt back
+// end asks for the file, folder, font, colour and printer set-up dialogs and for a window's image
+// through runtime/ui/dialogs.h, which every back end answers.
 //
 //   DialogRequest r;
 //   r.kind = DialogKind::OpenFile;
@@ -22,6 +22,7 @@ enum class DialogKind { OpenFile, SaveFile, Folder, Font, Color, PrinterSetup };
 
 struct PrinterSettings {
   std::string printer;  // empty: the system's default printer
+  std::string file;     // not empty: a PDF file printed to instead of a printer
   std::string paper;    // "A4", "Letter", "Legal", ...
   bool landscape = false;
   int copies = 1;
@@ -36,8 +37,9 @@ struct DialogRequest {
   // File types as the runtime writes them: "Textos|*.txt|Todos los archivos|*.*"; a type may
   // hold several patterns separated by ";".
   std::string filter;
-  Font font;               // Font: the font it starts with
-  Color color = kNoColor;  // Color: the colour it starts with
+  Font font;                // Font: the font it starts with
+  Color color = kNoColor;   // Color: the colour it starts with
+  PrinterSettings printer;  // PrinterSetup: the printer it starts at (printer and file only)
 };
 
 struct DialogReply {
@@ -53,9 +55,6 @@ DialogReply AskDialog(const DialogRequest& request);
 // The file-type filter of a Qt file dialog for a runtime filter:
 //   QtFileFilter("Textos|*.txt|Todos|*.*") == "Textos (*.txt);;Todos (*.*)"
 std::string QtFileFilter(const std::string& filter);
-
-// The settings the next print job uses (changed by the printer set-up dialog).
-PrinterSettings CurrentPrinterSettings();
 
 // An image of the window as the screen shows it, written to `path` in the format its extension
 // names (".jpg", ".png"); `quality` 0 to 100 for JPEG, -1 for the default. False, with nothing

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -165,6 +167,45 @@ QFont UiServer::FontOfWindow(int window) const {
   return it == windows_.end() ? QtFont(Font{}) : it->second->WindowFont();
 }
 
+namespace {
+
+// The text widget's own cut, copy or paste, through the system clipboard.
+template <class Editor>
+void Edit(Editor& editor, EditAction action) {
+  switch (action) {
+    case EditAction::Cut:
+      editor.cut();
+      break;
+    case EditAction::Copy:
+      editor.copy();
+      break;
+    case EditAction::Paste:
+      editor.paste();
+      break;
+  }
+}
+
+// The command on the focus widget, when it holds text (a read-only one only copies); false when
+// it holds none (a button, a list). The widget tells its window the new text as typing does.
+bool EditFocusWidget(EditAction action) {
+  QWidget* focus = QApplication::focusWidget();
+  if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
+    focus = combo->lineEdit();
+  if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    if (line->isReadOnly() && action != EditAction::Copy) return true;
+    Edit(*line, action);
+    return true;
+  }
+  if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
+    if (text->isReadOnly() && action != EditAction::Copy) return true;
+    Edit(*text, action);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> reply) {
   UiReply r;
   switch (request.kind) {
@@ -281,8 +322,12 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
     case RequestKind::ClipboardSet:
       QGuiApplication::clipboard()->setText(QString::fromStdString(request.text));
       break;
+    case RequestKind::EditSelection:
+      r.number = EditFocusWidget(static_cast<EditAction>(request.width)) ? 1 : 0;
+      break;
     case RequestKind::PrintDialog: {
       auto printer = std::make_shared<QPrinter>();
+      StartPrinterAt(*printer, request.printer, request.file);  // the printer set up last
       printer->setDocName(QString::fromStdString(request.text));
       auto* d = new QPrintDialog(printer.get(), WindowWidget(request.window));
       d->setWindowTitle(QStringLiteral("Imprimir"));
@@ -296,10 +341,7 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
         a.x = range ? printer->fromPage() : 1;
         a.y = range ? printer->toPage() : 0;
         a.height = printer->copyCount();
-        if (printer->outputFormat() == QPrinter::PdfFormat)
-          a.file = printer->outputFileName().toStdString();
-        else
-          a.text = printer->printerName().toStdString();
+        ReadChosenPrinter(*printer, a.text, a.file);
         reply(a);
       });
       d->open();

@@ -21,6 +21,7 @@
 
 class QImage;
 class QKeyEvent;
+class QPrinter;
 class QWidget;
 
 namespace merix::rt::qt {
@@ -76,6 +77,10 @@ class UiServer : public QObject {
 // colour), answered through `reply` when the user closes it.
 void AnswerStandardDialog(UiServer& server, const UiRequest& request,
                           std::function<void(UiReply)> reply);
+// A printer set at `device` ("" the system's default), or at printing to the PDF file `file`
+// when that is not empty; and the printer the user chose in a dialog over it, in the same form.
+void StartPrinterAt(QPrinter& printer, const std::string& device, const std::string& file);
+void ReadChosenPrinter(const QPrinter& printer, std::string& device, std::string& file);
 // The window's image written to `path` in the format its extension names, with the open windows
 // of `over` drawn on it where the screen shows them; false, with nothing written, when the window
 // is not open or the file cannot be written.

@@ -1,13 +1,18 @@
 // The frame under the Qt back end: its menus, toolbar, background and status bar as widgets.
 // Set MERIX_CAPTURAS to a folder to have the frame written there as "principal.png".
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <atomic>
 
 #include "dictionary/globales.h"
@@ -208,6 +213,96 @@ TEST_F(QtTest, TileAndCascadeOfTheWindowsMenuArrangeTheChildWindows) {
   b->close();
   ASSERT_TRUE(Until([&] { return uno_fin.load() && dos_fin.load(); }));
   top->close();
+  ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
+  UnregisterProcedure("VentanaParametrosSistema");
+}
+
+// "Cor&tar", "&Copiar" and "&Pegar" of the frame act on the focused field of the active child
+// through the system clipboard, as the field's own commands do; its owner gets the text as typed.
+// On a button or a list they do nothing.
+TEST_F(QtTest, TheEditMenuCutsCopiesAndPastesBetweenTwoFields) {
+  testing::TemporaryFolders carpetas;
+  int frame = StartFrame();
+  ASSERT_NE(frame, 0);
+  int aviso = WaitWindow("Configuración Inicial del Software");
+  ASSERT_NE(aviso, 0);
+  Server().WindowWidget(aviso)->close();
+  ASSERT_TRUE(WaitClosed(aviso));
+  Log log;
+  std::atomic<bool> fin{false};
+  RunOnThread(
+      [&log] {
+        Window w(WindowKind::MdiChild, "Campos");
+        SizeWindow(w, 200, 90);
+        AddPlaced(w, ControlType::Entry, "?Origen", 4, 4, 120, 12);
+        AddPlaced(w, ControlType::Entry, "?Destino", 4, 20, 120, 12);
+        AddPlaced(w, ControlType::Button, "?Boton", 4, 36, 50, 14, "Aceptar");
+        int lista = AddPlaced(w, ControlType::List, "?Lista", 4, 54, 120, 30);
+        w.Control(lista).rows = {TextRow({"Chaco"}), TextRow({"Salta"})};
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::Accepted && e->value)
+            log.Add(w.Control(e->control).name + "=" + *e->value);
+          if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
+        }
+      },
+      fin);
+  int campos = WaitWindow("Campos");
+  ASSERT_NE(campos, 0);
+  Activate(campos);
+  auto* origen = Widget<QLineEdit>(campos, "?Origen");
+  auto* destino = Widget<QLineEdit>(campos, "?Destino");
+  auto* boton = Widget<QPushButton>(campos, "?Boton");
+  QTreeWidget* lista = Server().ControlWidget(campos, "?Lista")->findChild<QTreeWidget*>();
+  ASSERT_TRUE(origen && destino && boton && lista);
+  auto* bar = Server().WindowWidget(frame)->findChild<QMenuBar*>();
+  QAction* cortar = MenuItem(bar, "Cor&tar");
+  QAction* copiar = MenuItem(bar, "&Copiar");
+  QAction* pegar = MenuItem(bar, "&Pegar");
+  ASSERT_TRUE(cortar && copiar && pegar);
+  auto portapapeles = [] { return QGuiApplication::clipboard()->text().toStdString(); };
+
+  origen->setFocus();
+  Type(origen, "Buenos Aires");
+  origen->setSelection(0, 6);
+  copiar->trigger();
+  EXPECT_TRUE(Until([&] { return portapapeles() == "Buenos"; })) << portapapeles();
+  destino->setFocus();
+  pegar->trigger();
+  EXPECT_TRUE(Until([&] { return destino->text() == "Buenos"; }));
+  origen->setFocus();
+  origen->setSelection(6, 6);
+  cortar->trigger();
+  EXPECT_TRUE(Until([&] { return origen->text() == "Buenos" && portapapeles() == " Aires"; }));
+  destino->setFocus();
+  destino->end(false);
+  pegar->trigger();
+  EXPECT_TRUE(Until([&] { return destino->text() == "Buenos Aires"; }));
+  boton->setFocus();  // leaving the field hands its text to the owner
+  EXPECT_TRUE(Until([&] { return log.Has("?Destino=Buenos Aires"); }));
+
+  // On a button or a list nothing happens: the frame's commands, asked on a thread of their own,
+  // find no field to act on.
+  auto editar = [&](EditAction action) {
+    std::atomic<bool> hecho{false}, actuo{true};
+    RunOnThread([&] { actuo = EditFocusedControl(action); }, hecho);
+    EXPECT_TRUE(Until([&] { return hecho.load(); }));
+    return actuo.load();
+  };
+  for (QWidget* foco : {static_cast<QWidget*>(boton), static_cast<QWidget*>(lista)}) {
+    foco->setFocus();
+    for (EditAction action : {EditAction::Cut, EditAction::Copy, EditAction::Paste})
+      EXPECT_FALSE(editar(action)) << foco->metaObject()->className();
+  }
+  EXPECT_EQ(origen->text().toStdString(), "Buenos");
+  EXPECT_EQ(destino->text().toStdString(), "Buenos Aires");
+  EXPECT_EQ(boton->text().toStdString(), "Aceptar");
+  EXPECT_EQ(portapapeles(), " Aires");
+  Capture(frame, "editar");
+
+  Server().WindowWidget(campos)->close();
+  ASSERT_TRUE(Until([&] { return fin.load(); }));
+  Server().WindowWidget(frame)->close();
   ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
   UnregisterProcedure("VentanaParametrosSistema");
 }

@@ -22,6 +22,7 @@
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/procedure_window.h"
@@ -67,6 +68,7 @@ class ListadoTest : public testing::CarpetaTemporal {
     rt::SetMessageHook(nullptr);
     for (const char* p : {"ListadoPrueba", "ListadoUno", "ListadoDos"}) rt::UnregisterProcedure(p);
     rt::UnregisterProcedure(kProcedimientoMail);
+    rt::ForgetPrinter();
     CarpetaTemporal::TearDown();
   }
 
@@ -259,6 +261,37 @@ TEST_F(ListadoTest, PreviewPrintsTheChosenPagesWithTheirCopies) {
   EXPECT_EQ(Esperar(), 1);
   EXPECT_EQ(Paginas(salida), 4);
   EXPECT_EQ(dic::ModoListado.Get(), "A");
+}
+
+// The preview prints to the printer set up last (here its printing to a PDF file); a list report
+// of the reference tables forgets that printer when it ends, the other reports keep it.
+TEST_F(ListadoTest, PreviewPrintsToThePrinterSetUpAndAListReportForgetsItAtItsEnd) {
+  Provincias(3);
+  struct Caso {
+    const char* procedimiento;
+    bool olvida;
+  };
+  for (Caso c : {Caso{"ListadoUno", true}, Caso{"ListadoDos", false}}) {
+    SCOPED_TRACE(c.procedimiento);
+    dic::ModoListado.Set("A");
+    auto salida = Carpeta() / (std::string(c.procedimiento) + ".pdf");
+    ui_.AnswerPrinterSetup({"", salida.string()});
+    ASSERT_TRUE(rt::SetUpPrinter(0));
+    ui_.AnswerPrintDialog(1, 0, 1, "");  // printed where the dialog opened
+    ReportDecl d = ListadoProvincias();
+    d.forget_printer = c.olvida;
+    std::atomic<int> respuesta{-1};
+    Iniciar(c.procedimiento, respuesta, {}, nullptr, d);
+    int w = ui_.WaitWindow(std::string(rep::kPreviewTitle) + " - Listado de Provincias");
+    ASSERT_NE(w, 0);
+    ASSERT_TRUE(ui_.Settle(w));
+    ui_.Press(w, "?Imprimir");
+    ASSERT_TRUE(EsperarRespuesta(respuesta));
+    EXPECT_EQ(respuesta.load(), 1);
+    EXPECT_EQ(Paginas(salida), 1);
+    const rt::Printer queda = c.olvida ? rt::Printer{} : rt::Printer{"", salida.string()};
+    EXPECT_EQ(rt::ChosenPrinter(), queda);
+  }
 }
 
 TEST_F(ListadoTest, CancelBeforeTheFirstPageAsksOnceAndChangesNothing) {

@@ -2,12 +2,16 @@
 // metrics, popup menus, the standard dialogs and an image of a window.
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -20,6 +24,8 @@
 
 #include <optional>
 
+#include "runtime/report/output.h"
+#include "runtime/report/preview.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
 #include "runtime/ui/dialogs.h"
@@ -366,31 +372,84 @@ TEST_F(QtTest, APictureOfAWindowThroughTheBackEndIsAJpegAReaderOpens) {
   }
 }
 
-TEST_F(QtTest, PrinterSetUpKeepsTheChosenSettingsAndTheBusyCursorShows) {
+// The texts a dialog shows: its title, labels, buttons, group boxes and check boxes.
+QStringList DialogTexts(QDialog& dialog) {
+  QStringList texts{dialog.windowTitle()};
+  for (auto* l : dialog.findChildren<QLabel*>())
+    if (l->isVisible()) texts << l->text();
+  for (auto* b : dialog.findChildren<QAbstractButton*>())
+    if (b->isVisible()) texts << b->text();
+  for (auto* g : dialog.findChildren<QGroupBox*>())
+    if (g->isVisible()) texts << g->title();
+  return texts;
+}
+
+// The printer set-up speaks Spanish and keeps the printer chosen in it (here its printing to a
+// PDF file); the preview's print dialog opens at that printer and prints there.
+TEST_F(QtTest, ThePreviewPrintsToThePrinterSetUpAndTheBusyCursorShows) {
+  QTranslator* espanol = InstallQtTranslations(*qApp);
+  ASSERT_NE(espanol, nullptr) << "faltan las traducciones de Qt (qt6-translations-l10n)";
+  QTemporaryDir folder;
+  const std::string pdf = folder.filePath("impresora.pdf").toStdString();
   std::atomic<bool> done{false};
-  DialogReply setup;
+  bool set_up = false;
+  core::Outcome printed;
+  report::PreviewAnswer answer;
   RunOnThread(
       [&] {
         SetBusyCursor(true);
-        DialogRequest r;
-        r.kind = DialogKind::PrinterSetup;
-        setup = AskDialog(r);
+        set_up = SetUpPrinter(0);
         SetBusyCursor(false);
+        report::PageSpool spool;
+        report::Page page;
+        page.items.push_back(report::TextItem{{500, 500, 4000, 300}, "Listado de prueba", {}});
+        spool.Add(page);
+        answer = report::RunPreview(spool, "Prueba");
+        if (answer.result == 1) printed = report::PrintPages(spool, answer.job);
       },
       done);
-  auto* print = OpenDialog<QPrintDialog>(*this);
-  ASSERT_NE(print, nullptr);
+  auto* setup = OpenDialog<QPrintDialog>(*this);
+  ASSERT_NE(setup, nullptr);
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  EXPECT_EQ(print->windowTitle().toStdString(), "Configurar impresora");
-  print->printer()->setPageOrientation(QPageLayout::Landscape);
-  print->printer()->setCopyCount(2);
+  QStringList texts = DialogTexts(*setup);
+  EXPECT_TRUE(texts.contains("Configurar impresora")) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains("Aceptar")) << texts.join(" | ").toStdString();
+  for (const char* english :
+       {"Printer", "&Name:", "P&roperties", "Cancel", "&Print", "&Options >>"})
+    EXPECT_FALSE(texts.contains(english)) << english << ": " << texts.join(" | ").toStdString();
+  // Printing to a file, the file's name typed in its field.
+  auto* printers = setup->findChild<QComboBox*>("printers");
+  ASSERT_NE(printers, nullptr);
+  printers->setCurrentIndex(printers->count() - 1);
+  auto* file = setup->findChild<QLineEdit*>("filename");
+  ASSERT_NE(file, nullptr);
+  file->setText(QString::fromStdString(pdf));
+  setup->accept();
+  ASSERT_TRUE(Until([] { return QApplication::overrideCursor() == nullptr; }));
+  EXPECT_EQ(ChosenPrinter(), (Printer{"", pdf}));
+
+  int preview = WaitWindow(std::string(report::kPreviewTitle) + " - Prueba");
+  ASSERT_NE(preview, 0);
+  Activate(preview);
+  QTest::mouseClick(Widget<QPushButton>(preview, "?Imprimir"), Qt::LeftButton);
+  QPointer<QPrintDialog> print;
+  ASSERT_TRUE(Until([&] {
+    auto* d = OpenDialog<QPrintDialog>(*this);
+    if (d != setup) print = d;
+    return print != nullptr;
+  }));
+  EXPECT_EQ(print->printer()->outputFileName().toStdString(), pdf);
   print->accept();
   ASSERT_TRUE(Until([&] { return done.load(); }));
-  EXPECT_TRUE(setup.accepted);
-  EXPECT_TRUE(setup.printer.landscape);
-  EXPECT_EQ(CurrentPrinterSettings(), setup.printer);
-  ASSERT_TRUE(Until([] { return QApplication::overrideCursor() == nullptr; }));
+  EXPECT_TRUE(set_up);
+  EXPECT_EQ(answer.result, 1);
+  EXPECT_EQ(answer.job.output_file, pdf);
+  EXPECT_TRUE(printed) << printed.error;
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(pdf)).size() > 0);
+  ForgetPrinter();
+  QCoreApplication::removeTranslator(espanol);
+  delete espanol;
 }
 
 }  // namespace
