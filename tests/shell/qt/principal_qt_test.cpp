@@ -160,14 +160,24 @@ void ChildWindow(const char* title) {
   }
 }
 
-TEST_F(QtTest, TileAndCascadeOfTheWindowsMenuArrangeTheChildWindows) {
-  testing::TemporaryFolders carpetas;  // a first run: the frame greets the user
-  int frame = StartFrame();
+// The frame on a first run, with the message that greets the user there closed.
+class GreetedFrameTest : public QtTest {
+ protected:
+  // The frame's window number; 0 when the frame or its greeting did not show, or it stayed.
+  int StartGreetedFrame() {
+    int frame = StartFrame();
+    int aviso = frame ? WaitWindow("Configuración Inicial del Software") : 0;
+    if (aviso == 0) return 0;
+    Server().WindowWidget(aviso)->close();
+    return WaitClosed(aviso) ? frame : 0;
+  }
+
+  testing::TemporaryFolders carpetas_;  // a first run: the frame greets the user
+};
+
+TEST_F(GreetedFrameTest, TileAndCascadeOfTheWindowsMenuArrangeTheChildWindows) {
+  int frame = StartGreetedFrame();
   ASSERT_NE(frame, 0);
-  int aviso = WaitWindow("Configuración Inicial del Software");
-  ASSERT_NE(aviso, 0);
-  Server().WindowWidget(aviso)->close();
-  ASSERT_TRUE(WaitClosed(aviso));
   QWidget* top = Server().WindowWidget(frame);
   top->resize(900, 600);
   std::atomic<bool> uno_fin{false}, dos_fin{false};
@@ -220,14 +230,9 @@ TEST_F(QtTest, TileAndCascadeOfTheWindowsMenuArrangeTheChildWindows) {
 // "Cor&tar", "&Copiar" and "&Pegar" of the frame act on the focused field of the active child
 // through the system clipboard, as the field's own commands do; its owner gets the text as typed.
 // On a button or a list they do nothing.
-TEST_F(QtTest, TheEditMenuCutsCopiesAndPastesBetweenTwoFields) {
-  testing::TemporaryFolders carpetas;
-  int frame = StartFrame();
+TEST_F(GreetedFrameTest, TheEditMenuCutsCopiesAndPastesBetweenTwoFields) {
+  int frame = StartGreetedFrame();
   ASSERT_NE(frame, 0);
-  int aviso = WaitWindow("Configuración Inicial del Software");
-  ASSERT_NE(aviso, 0);
-  Server().WindowWidget(aviso)->close();
-  ASSERT_TRUE(WaitClosed(aviso));
   Log log;
   std::atomic<bool> fin{false};
   RunOnThread(
