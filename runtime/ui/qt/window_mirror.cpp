@@ -232,10 +232,7 @@ void WindowMirror::Show() {
     if (QWindow* beneath = raiser_->window()->windowHandle())
       top->windowHandle()->setTransientParent(beneath);
   }
-  if (state_.maximized)
-    top->showMaximized();
-  else
-    top->show();
+  ShowTop();
   // The window system's window exists once shown; its first expose comes later, from the loop.
   if (QWindow* handle = top->windowHandle(); handle && expose_watch_)
     handle->installEventFilter(expose_watch_);
@@ -453,7 +450,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   }
   if (!first && before.close_enabled != state_.close_enabled && top->isWindow()) {
     top->setWindowFlag(Qt::WindowCloseButtonHint, state_.close_enabled);
-    if (shown_) top->show();
+    if (shown_) ShowTop();  // changing the flags hides a shown window
   }
 }
 

@@ -138,6 +138,8 @@ class WindowMirror {
   void PlaceOnScreen();
   void FirstPlace();
   void AllowResize();
+  // Shows the top-level window (maximised when the model says so) at the place of its own area.
+  void ShowTop();
   void FirstExposed();
   void ReportPlace(QPoint at);
   void ReportSize(QSize size, bool maximized);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QWindow>
 #include <algorithm>
 
 #include "runtime/threads/event_queue.h"
@@ -50,7 +51,26 @@ void WindowMirror::AllowResize() {
   if (status_) status_->setSizeGripEnabled(state_.resizable);
   if (!top || !top->isWindow() || state_.kind == WindowKind::MdiFrame) return;
   top->setWindowFlag(Qt::WindowMinMaxButtonsHint, state_.resizable);
-  if (shown_) top->show();  // changing the flags hides a shown window
+  if (shown_) ShowTop();  // changing the flags hides a shown window
+}
+
+// The place set through the geometry is the corner of the window's own area, and so is the one
+// reported and stored. The window system must take it so too: on X11 Qt tells the window manager
+// through the window's gravity, and the dialogs over the frame went out with the gravity of a
+// frame's corner, so the window manager put their frame there and they opened a title bar lower
+// at every opening. Qt's window sets the gravity of its own area whenever it is resized;
+// resized to its own size, nothing else changes.
+void WindowMirror::ShowTop() {
+  QWidget* top = top_.data();
+  if (!top) return;
+  if (top->isWindow()) {
+    top->winId();
+    if (QWindow* handle = top->windowHandle()) handle->resize(handle->size());
+  }
+  if (state_.maximized)
+    top->showMaximized();
+  else
+    top->show();
 }
 
 // A title bar that no screen shows (a place saved with another set of screens, or a hand-edited

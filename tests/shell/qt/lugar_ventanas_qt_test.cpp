@@ -7,6 +7,8 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "dictionary/globales.h"
 #include "runtime/settings/ini.h"
@@ -18,6 +20,14 @@
 
 namespace merix::rt::qt {
 namespace {
+
+// The window stands where the window manager put it: on a window system with a window manager,
+// once the frame is drawn around it.
+bool Enmarcada(QWidget* top) {
+  if (!top->isVisible()) return false;
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return true;
+  return top->frameGeometry() != top->geometry();
+}
 
 class LugarVentanasQt : public QtTest {
  protected:
@@ -112,6 +122,51 @@ TEST_F(LugarVentanasQt, SizeAndPlaceComeBackAtEveryStart) {
   IniFile ini(".\\PRUEBA.INI");
   EXPECT_EQ(ini.Fetch("Principal", "maximize"), "0");
   EXPECT_FALSE(ini.Fetch("Principal", "width").empty());
+}
+
+// A window that keeps its place, opened ten times over the frame without being moved, stands
+// where it stood. Offscreen no frame is drawn around it; bajo_x11.sh runs this on Xvfb with
+// openbox, whose frames shifted such a window a title bar lower at every opening.
+TEST_F(LugarVentanasQt, AWindowOverTheFrameOpensTenTimesWhereItWas) {
+  dictionary::VentanaPrincipal.store(0);
+  StartProcedure("Principal");
+  ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
+  marco_ = dictionary::VentanaPrincipal.load();
+  QWidget* marco = Server().WindowWidget(marco_);
+  Quieto(marco);
+  std::vector<QPoint> vistos;
+  std::vector<std::string> guardados;
+  for (int vez = 0; vez < 10; ++vez) {
+    SCOPED_TRACE(vez);
+    StartProcedure("VentanaConfigAspecto");
+    int w = WaitWindow("Configuración de Aspecto");
+    ASSERT_NE(w, 0);
+    QWidget* top = Server().WindowWidget(w);
+    ASSERT_TRUE(Until([&] { return Enmarcada(top); }));
+    Quieto(top);
+    vistos.push_back(top->geometry().topLeft());
+    QWidget* cancelar = Server().ControlWidget(w, "?CANCELBUTTON");
+    ASSERT_NE(cancelar, nullptr);
+    QTest::mouseClick(cancelar, Qt::LeftButton);
+    ASSERT_TRUE(WaitClosed(w));
+    ASSERT_TRUE(Until([] { return RunningProcedureThreads().size() == 1; }));
+    IniFile ini(".\\PRUEBA.INI");
+    guardados.push_back(ini.Fetch("VentanaConfigAspecto", "xpos") + "," +
+                        ini.Fetch("VentanaConfigAspecto", "ypos"));
+  }
+  marco->close();
+  ASSERT_TRUE(WaitClosed(marco_));
+  ASSERT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
+  // The first opening is centred in pixels and kept in dialog units, which may round it by a
+  // unit's pixels once; from the second on nothing moves.
+  EXPECT_LE(std::abs(vistos[1].x() - vistos[0].x()), 2);
+  EXPECT_LE(std::abs(vistos[1].y() - vistos[0].y()), 2);
+  for (std::size_t i = 2; i < vistos.size(); ++i) {
+    EXPECT_EQ(vistos[i], vistos[1])
+        << "apertura " << i << ": " << vistos[i].x() << "," << vistos[i].y() << " en vez de "
+        << vistos[1].x() << "," << vistos[1].y();
+    EXPECT_EQ(guardados[i], guardados[1]) << "apertura " << i;
+  }
 }
 
 TEST_F(LugarVentanasQt, ATitleBarOffTheScreenIsBroughtBack) {

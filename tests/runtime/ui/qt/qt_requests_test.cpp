@@ -30,6 +30,7 @@
 #include "runtime/threads/context.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/headless/headless_image.h"
+#include "runtime/ui/message.h"
 #include "runtime/ui/qt/requests.h"
 #include "runtime/ui/qt/window_mirror.h"
 #include "runtime/ui/window.h"
@@ -187,19 +188,39 @@ TEST_F(QtTest, FontAndColourDialogsThroughTheBackEnd) {
   EXPECT_EQ(font->color, 0x123456);  // only the name and size are the dialog's
 }
 
-// A standard dialog asked when a button of a window is pressed: the window holds its input until
-// its owner's next flush, which comes only after the answer; the dialog's own OK and Esc are not
-// the window's input, so the dialog closes and answers at once.
-TEST_F(QtTest, AStandardDialogOfAPressedButtonClosesAtOnce) {
+// A standard dialog or a message asked when a button of a window is pressed, while the frame's
+// timer runs on its own thread: the window holds its input until its owner's next flush, which
+// comes only after the answer (and the hold lasts up to half a minute); the dialog's or message's
+// own OK and Esc are not the window's input, so it answers and leaves the screen at once.
+TEST_F(QtTest, AStandardDialogOrMessageOfAPressedButtonLeavesWithinASecond) {
+  std::atomic<bool> frame_done{false};
+  std::atomic<int> ticks{0};
+  RunOnThread(
+      [&] {
+        Window w(WindowKind::MdiFrame, "Marco con reloj");
+        SizeWindow(w, 400, 200);
+        w.SetTimer(10);
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::Timer) ++ticks;
+          if (e->code == ev::CloseWindow) w.Close();
+        }
+      },
+      frame_done);
+  int frame = WaitWindow("Marco con reloj");
+  ASSERT_NE(frame, 0);
+  ASSERT_TRUE(Until([&] { return ticks > 0; }));
+
+  enum class Raised { Font, Color, Folder, PrinterSetup, Message };
   struct Case {
-    DialogKind kind;
+    Raised raised;
     bool ok;  // OK clicked; else Esc
   };
-  for (Case c :
-       {Case{DialogKind::Font, true}, Case{DialogKind::Font, false}, Case{DialogKind::Color, true},
-        Case{DialogKind::Color, false}, Case{DialogKind::Folder, true},
-        Case{DialogKind::Folder, false}, Case{DialogKind::PrinterSetup, false}}) {
-    SCOPED_TRACE(static_cast<int>(c.kind) * 2 + c.ok);
+  for (Case c : {Case{Raised::Font, true}, Case{Raised::Font, false}, Case{Raised::Color, true},
+                 Case{Raised::Color, false}, Case{Raised::Folder, true},
+                 Case{Raised::Folder, false}, Case{Raised::PrinterSetup, false},
+                 Case{Raised::Message, true}, Case{Raised::Message, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.raised) * 2 + c.ok);
     std::atomic<bool> done{false}, answered{false}, accepted{false};
     RunOnThread(
         [&] {
@@ -210,11 +231,19 @@ TEST_F(QtTest, AStandardDialogOfAPressedButtonClosesAtOnce) {
           while (auto e = w.Accept()) {
             if (e->code == ev::CloseWindow) w.Close();
             if (e->code != ev::Accepted || e->control != elegir) continue;
-            DialogRequest r;
-            r.kind = c.kind;
-            r.window = w.Id();
-            r.path = QDir::tempPath().toStdString();
-            accepted = AskDialog(r).accepted;
+            if (c.raised == Raised::Message) {
+              accepted = Message("¿Guarda la tipografía elegida?", "Aviso", kIconQuestion,
+                                 button::Ok | button::Cancel, button::Ok) == button::Ok;
+            } else {
+              DialogRequest r;
+              r.kind = c.raised == Raised::Font     ? DialogKind::Font
+                       : c.raised == Raised::Color  ? DialogKind::Color
+                       : c.raised == Raised::Folder ? DialogKind::Folder
+                                                    : DialogKind::PrinterSetup;
+              r.window = w.Id();
+              r.path = QDir::tempPath().toStdString();
+              accepted = AskDialog(r).accepted;
+            }
             answered = true;
             w.Close();
           }
@@ -224,27 +253,45 @@ TEST_F(QtTest, AStandardDialogOfAPressedButtonClosesAtOnce) {
     ASSERT_NE(w, 0);
     Activate(w);
     QTest::mouseClick(Widget<QPushButton>(w, "?Elegir"), Qt::LeftButton);
-    QPointer<QDialog> dialog = OpenDialog<QDialog>(*this);
-    ASSERT_NE(dialog, nullptr);
-    if (c.ok) {
-      QPushButton* ok = nullptr;
-      for (auto* box : dialog->findChildren<QDialogButtonBox*>())
+    QPointer<QWidget> raised;  // deleted once closed
+    QWidget* ok = nullptr;
+    if (c.raised == Raised::Message) {
+      int message = WaitWindow("Aviso");
+      ASSERT_NE(message, 0);
+      raised = Server().WindowWidget(message);
+      ok = Widget<QPushButton>(message, "?Boton1");
+    } else {
+      raised = OpenDialog<QDialog>(*this);
+      ASSERT_NE(raised, nullptr);
+      for (auto* box : raised->findChildren<QDialogButtonBox*>())
         for (QAbstractButton* b : box->buttons())
-          if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible())
-            ok = qobject_cast<QPushButton*>(b);
-      ASSERT_NE(ok, nullptr);
+          if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible()) ok = b;
+    }
+    ASSERT_NE(ok, nullptr);
+    // Shown and taking input, as the user sees it before answering.
+    ASSERT_TRUE(Until([&] {
+      QWidget* r = raised.data();
+      return r != nullptr && r->isVisible() && r->isEnabled();
+    }));
+    if (c.ok) {
       QTest::mouseClick(ok, Qt::LeftButton);
     } else {
-      QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+      QWidget* r = raised.data();
+      ASSERT_NE(r, nullptr);
+      QTest::keyClick(r->focusWidget() ? r->focusWidget() : r, Qt::Key_Escape);
     }
-    // Well within the window's hold of its input.
-    ASSERT_TRUE(Until([&] { return answered.load(); }, 3000));
-    QDialog* left = dialog.data();  // deleted once closed
-    EXPECT_TRUE(left == nullptr || left->isHidden());
+    ASSERT_TRUE(Until(
+        [&] {
+          QWidget* r = raised.data();
+          return answered && (r == nullptr || r->isHidden());
+        },
+        1000));
     EXPECT_EQ(accepted, c.ok);
     ASSERT_TRUE(WaitClosed(w));
     ASSERT_TRUE(Until([&] { return done.load(); }));
   }
+  Server().WindowWidget(frame)->close();
+  ASSERT_TRUE(Until([&] { return frame_done.load(); }));
 }
 
 // Qt's own dialogs speak Spanish once the program has loaded Qt's translations at its start.
