@@ -27,7 +27,9 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target merix
 	@$(BUILD)/app/merix
 
-test: build
+# Only what the tests run is built (the benchmarks are make bench's).
+test: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target test_programs
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The sanitizer runs leave out the tests that exhaust memory on purpose (the sanitizers reserve
@@ -46,8 +48,8 @@ ASAN_QT_OPTIONS = allocator_may_return_null=1:detect_stack_use_after_return=1:de
 
 test-asan: deps
 	@CXX=$(SANITIZER_CXX) cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DMERIX_SANITIZE=address,undefined >/dev/null
-	@cmake --build $(BUILD)-asan -j $(JOBS)
+	  -DMERIX_SANITIZE=address,undefined -DMERIX_DEBUG_INFO=lines >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_programs
 	@cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 \
 	  -LE 'memory|progress|qt'
 	@cd $(BUILD)-asan && $(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_QT_OPTIONS) ctest --output-on-failure \
@@ -55,7 +57,7 @@ test-asan: deps
 
 test-tsan: deps
 	@CXX=g++ cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DMERIX_SANITIZE=thread >/dev/null
+	  -DMERIX_SANITIZE=thread -DMERIX_DEBUG_INFO=lines >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target test_programs
 	@cd $(BUILD)-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 \
 	  -LE 'memory|progress|qt'

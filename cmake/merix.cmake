@@ -15,6 +15,51 @@
 #       progress  counts on the machine's speed (slow under the sanitizers)
 #       qt        starts Qt; given by itself to every test program that links Qt
 
+# The headers nearly every file includes, compiled once and reused: the standard library's most
+# used parts, and GoogleTest in the test programs. A precompiled header serves only files compiled
+# with its code model, and Qt asks for position-independent code, so the libraries and the test
+# programs each share one per kind: with Qt or without. The first target of a kind compiles it.
+option(MERIX_PCH "Precompile the standard headers of every library and test program" OFF)
+set(MERIX_PCH_HEADERS
+    <algorithm> <array> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <filesystem> <functional>
+    <map> <memory> <mutex> <optional> <string> <string_view> <thread> <utility> <vector>)
+# With the standard headers precompiled, GCC 12 reports false overflows of std::string's copy
+# where a literal is assigned (runtime/settings/program_run.cpp).
+if(MERIX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-stringop-overflow)
+endif()
+
+# The compiler cache keeps serving the files that include them: it hashes the precompiled header's
+# content, so it may leave out its defines, its time and the times of the included files.
+if(MERIX_PCH AND CCACHE_PROGRAM)
+  list(FIND CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM} at)
+  list(INSERT CMAKE_CXX_COMPILER_LAUNCHER ${at}
+       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
+endif()
+
+# _merix_precompile(<target> <library|test> <deps...>)
+function(_merix_precompile target kind)
+  if(NOT MERIX_PCH)
+    return()
+  endif()
+  _merix_links(uses_qt "^Qt6?::" ${ARGN})
+  if(uses_qt)
+    string(APPEND kind _qt)
+  endif()
+  get_property(owner GLOBAL PROPERTY MERIX_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    set(headers ${MERIX_PCH_HEADERS})
+    if(kind MATCHES "^test")
+      list(APPEND headers <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+    set_property(GLOBAL PROPERTY MERIX_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
 function(merix_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -25,6 +70,7 @@ function(merix_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  _merix_precompile(${name} library ${ARG_DEPS})
 endfunction()
 
 function(merix_tests name)
@@ -52,6 +98,7 @@ function(merix_tests name)
     endif()
   endif()
   set_property(GLOBAL APPEND PROPERTY MERIX_TEST_PROGRAMS ${name})
+  _merix_precompile(${name} test ${ARG_DEPS})
 
   # Discovery writes the names it finds into a list per filter; a script of our own, read after
   # it, gives those tests their properties (gtest_discover_tests cannot pass a property whose
