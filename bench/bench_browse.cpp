@@ -1,5 +1,6 @@
 // The browse's paging against raw SQLite over the same 1,000,000 customer rows: the list opens on
-// the first page and pages down to the last page and back up to the first, 20 rows a page, each
+// the first page and pages down 10,000 pages (200,000 rows) and back up to the first, 20 rows a
+// page (a round through all the rows lasted seconds; the same pages each round keep it short), each
 // page read from the view by the saved place of the first or last row shown and each row's cells
 // formatted through their pictures, on this thread with the headless back end. The reference
 // reads the same pages with keyset queries ("after this name and rowid", "before ...") and
@@ -31,6 +32,7 @@ using namespace merix::bench;
 
 constexpr int kBatch = 10000;
 constexpr int kPageRows = 20;
+constexpr int kPagesDown = 10000;  // pages down from the first, then as many back up
 constexpr const char* kFormat =
     "40R(2)~Código~C(0)@n7@|M120L(2)~Nombre~C(0)@s30@|M60R(2)~Saldo~C(0)@n12.2@|M"
     "40R(2)~Fecha~C(0)@d6@|M";
@@ -60,7 +62,7 @@ void Ours(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     std::int64_t pages = 0, chars = 0;
     browse.First();
-    for (;;) {
+    while (pages < kPagesDown) {
       std::int64_t last = browse.Rows().back().record;
       browse.Scroll(rt::ev::PageDown);
       if (browse.Rows().back().record == last) break;
@@ -149,7 +151,7 @@ void Reference(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     std::int64_t pages = 0, chars = 0;
     RawPage(after, "", -1, page);  // the first page
-    for (;;) {
+    while (pages < kPagesDown) {
       std::int64_t last = page.back().rowid;
       if (RawPage(after, name(last), last, read) == 0) break;
       page.insert(page.end(), read.begin(), read.end());

@@ -1,8 +1,10 @@
 // Record files against raw SQLite on the same schema, collation and transaction grouping:
-// inserting 1,000,000 records in transactions of 1,000, reading them all in the order of a text
-// key, GET by key, and pages of 20 records read from positions sought on the text key (what a
-// view does). Each side has its own database in a temporary folder; the raw side uses
-// the tables our driver created and the same connection settings.
+// inserting 100,000 records into an empty file in transactions of 1,000 (twice as many rounds
+// as the other measures, as each is short), then, on 1,000,000 records, reading them all in the
+// order of a text key, 50,000 GETs by key at random, and 20,000 pages of 20 records read from
+// positions sought on the text key (what a view does). Each side has its own database in a
+// temporary folder; the raw side uses the tables our driver created and the same connection
+// settings.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -25,8 +27,9 @@ using namespace merix;
 using namespace merix::bench;
 
 constexpr int kRecords = kClientes;
+constexpr int kInserts = 100000;  // records a round of the inserts adds
 constexpr int kBatch = 1000;
-constexpr int kGets = 200000;
+constexpr int kGets = 50000;
 constexpr int kPages = 20000;  // pages of 20 records a view reads from a sought position
 constexpr int kPageRows = 20;
 
@@ -59,6 +62,8 @@ void Empty(sqlite3* db) {
   sqlite3_exec(db, "DELETE FROM \"main\".\"Clientes\"", nullptr, nullptr, nullptr);
 }
 
+void FillBoth();
+
 // ---- ours -----------------------------------------------------------------------------------
 
 void OursInsert(benchmark::State& state) {
@@ -70,12 +75,13 @@ void OursInsert(benchmark::State& state) {
     Empty(db);
     sqlite3_close(db);
     auto start = std::chrono::steady_clock::now();
-    AddClientes(f, kBatch);
+    AddClientes(f, kBatch, kInserts);
     Keep("insert/ours", start);
   }
 }
 
 void OursScan(benchmark::State& state) {
+  FillBoth();
   Configure(g_folders->ours);
   rt::File<Cliente> f(ClientesDecl());
   if (!f.Open()) std::abort();
@@ -131,6 +137,32 @@ void OursPage(benchmark::State& state) {
 
 // ---- raw SQLite -----------------------------------------------------------------------------
 
+// Adds records [first, end) through a raw connection, `batch` to a transaction.
+void InsertRaw(sqlite3* db, int first, int end, int batch) {
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO \"main\".\"Clientes\"(\"Codigo\", \"Nombre\", \"Saldo\", "
+                     "\"Fecha\", \"Cuit\") VALUES(?1, ?2, ?3, ?4, ?5)",
+                     -1, &ins, nullptr);
+  Cliente c;
+  for (int i = first; i < end; i += batch) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int j = i; j < i + batch && j < end; ++j) {
+      FillCliente(c, j);
+      sqlite3_bind_int64(ins, 1, c.Codigo);
+      const std::string& name = c.Nombre.Text();
+      sqlite3_bind_text(ins, 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(ins, 3, c.Saldo);
+      sqlite3_bind_int64(ins, 4, c.Fecha);
+      sqlite3_bind_double(ins, 5, c.Cuit);
+      if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
+      sqlite3_reset(ins);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(ins);
+}
+
 void RawInsert(benchmark::State& state) {
   for (auto _ : state) {
     {
@@ -143,30 +175,24 @@ void RawInsert(benchmark::State& state) {
     }
     sqlite3* db = OpenRaw();
     Empty(db);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO \"main\".\"Clientes\"(\"Codigo\", \"Nombre\", \"Saldo\", "
-                       "\"Fecha\", \"Cuit\") VALUES(?1, ?2, ?3, ?4, ?5)",
-                       -1, &ins, nullptr);
-    Cliente c;
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRecords; i += kBatch) {
-      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-      for (int j = i; j < i + kBatch; ++j) {
-        FillCliente(c, j);
-        sqlite3_bind_int64(ins, 1, c.Codigo);
-        const std::string& name = c.Nombre.Text();
-        sqlite3_bind_text(ins, 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(ins, 3, c.Saldo);
-        sqlite3_bind_int64(ins, 4, c.Fecha);
-        sqlite3_bind_double(ins, 5, c.Cuit);
-        if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
-        sqlite3_reset(ins);
-      }
-      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
+    InsertRaw(db, 0, kInserts, kBatch);
     Keep("insert/raw", start);
-    sqlite3_finalize(ins);
+  }
+}
+
+// The rest of the 1,000,000 records the reads work on, on each side, after the inserts' last
+// round: the same raw inserts into the tables each side's driver made, in large transactions,
+// once, before the first read measure's clock starts.
+void FillBoth() {
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
+  rt::CloseThreadConnection();
+  for (const std::string& folder : {g_folders->ours, g_folders->raw}) {
+    sqlite3* db = folder == g_folders->raw ? OpenRaw() : OpenRawConnection(folder);
+    InsertRaw(db, kInserts, kRecords, 50000);
+    if (db != g_raw) sqlite3_close(db);
   }
 }
 
@@ -181,6 +207,7 @@ void ReadRow(sqlite3_stmt* s, Cliente& c) {
 }
 
 void RawScan(benchmark::State& state) {
+  FillBoth();
   sqlite3* db = OpenRaw();
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db,
@@ -264,7 +291,7 @@ void RawPage(benchmark::State& state) {
 int main(int argc, char** argv) {
   Folders folders;
   g_folders = &folders;
-  for (int round = 0; round < Rounds(); ++round) {
+  for (int round = 0; round < 2 * Rounds(); ++round) {
     benchmark::RegisterBenchmark("insert/raw", RawInsert)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

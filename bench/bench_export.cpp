@@ -16,6 +16,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -63,7 +64,10 @@ bool ExportOurs(ex::ExportFormat format, const std::filesystem::path& file, int 
   rt::View v(f);
   if (!v.SetOrder(1)) return false;
   v.Restart();
-  std::vector<std::vector<std::string>> page;
+  // A page of rows as their cells' texts, handed to the export cell by cell as the browse's
+  // export source does: each text is moved into the export's own cells.
+  std::vector<std::array<std::string, 4>> page;
+  page.reserve(200);
   int served = 0;
   bool ended = false;
   std::size_t next = 0;
@@ -76,16 +80,19 @@ bool ExportOurs(ex::ExportFormat format, const std::filesystem::path& file, int 
       next = 0;
       if (served > 0 && !v.ResetPast(last)) return false;
       v.ReadPage(200, false, [&] {
-        page.push_back({core::FormatPicture(f.rec.Codigo, kPictures[0]),
-                        core::FormatPicture(f.rec.Nombre.Text(), kPictures[1]),
-                        core::FormatPicture(core::Decimal::FromUnits(f.rec.Saldo, 2), kPictures[2]),
-                        core::FormatPicture(f.rec.Fecha, kPictures[3])});
+        std::array<std::string, 4>& row = page.emplace_back();
+        row[0] = core::FormatPicture(f.rec.Codigo, kPictures[0]);
+        row[1] = core::FormatPicture(f.rec.Nombre.Text(), kPictures[1]);
+        row[2] = core::FormatPicture(core::Decimal::FromUnits(f.rec.Saldo, 2), kPictures[2]);
+        row[3] = core::FormatPicture(f.rec.Fecha, kPictures[3]);
         last = v.Position();
       });
       if (page.size() < 200) ended = true;
       if (page.empty()) return false;
     }
-    cells = std::move(page[next++]);
+    cells.resize(4);
+    for (std::size_t c = 0; c < 4; ++c) cells[c] = std::move(page[next][c]);
+    ++next;
     ++served;
     return true;
   };

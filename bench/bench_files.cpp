@@ -4,9 +4,11 @@
 //   - GZip (level 6) and Gunzip against zlib's deflate and inflate with the gzip wrapper;
 //   - LoadFile against open + read, SaveFile against write + fsync + rename of a new file;
 //   - streaming in appends of 1 KiB against fwrite to a FILE*, both starting a new file.
-// Every operation works through 100 MB in all, as pieces of 1 MB and as one of 100 MB; GZip and
-// Gunzip work in place, so both sides start them from a fresh copy of the input. Each runs
-// Rounds() times, taking turns; every ratio is the median of the round-by-round ratios.
+// Every operation works through 100 MB in all, as pieces of 1 MB and as one of 100 MB (in pieces
+// of 1 MB, the quick LoadFile works through 1 GB and the slow GZip through 20 MB, so that every
+// round lasts long enough to time steadily and not much longer); GZip and Gunzip work in place,
+// so both sides start them from a fresh copy of the input. Each runs Rounds() times, taking turns;
+// every ratio is the median of the round-by-round ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -119,11 +121,15 @@ struct Operation {
   // One piece of work on inputs of the size; the program runs it kTotal / size times.
   std::function<void(const Inputs&, const std::string& out)> ours;
   std::function<void(const Inputs&, const std::string& out)> reference;
+  // What a round of the 1 MB pieces works through: 100 MB, more for an operation whose round would
+  // last a few milliseconds (a moment the machine is busy then moves its ratio less), less for one
+  // whose round would last seconds.
+  long total_1MB = kTotal;
 };
 
 void Run(benchmark::State& state, const std::function<void(const Inputs&, const std::string&)>& op,
-         const Inputs& inputs, const std::string& out) {
-  const long pieces = kTotal / static_cast<long>(inputs.text.size());
+         const Inputs& inputs, const std::string& out, long total) {
+  const long pieces = total / static_cast<long>(inputs.text.size());
   for (auto _ : state) {
     for (long i = 0; i < pieces; ++i) op(inputs, out);
   }
@@ -165,7 +171,8 @@ int main(int argc, char** argv) {
        [](const Inputs& in, const std::string&) {
          const std::string copy = in.text;  // like ours, from a fresh copy of the input
          benchmark::DoNotOptimize(ReferenceGzip(copy).size());
-       }},
+       },
+       kTotal / 5},
       {"gunzip",
        [](const Inputs& in, const std::string&) {
          StringValue s;
@@ -185,7 +192,8 @@ int main(int argc, char** argv) {
        },
        [](const Inputs& in, const std::string&) {
          benchmark::DoNotOptimize(ReferenceRead(in.file).size());
-       }},
+       },
+       10 * kTotal},
       {"save_file",
        [](const Inputs& in, const std::string& out) {
          const_cast<StringValue&>(in.value).SaveFile(out, false);  // the value, not a copy
@@ -218,14 +226,15 @@ int main(int argc, char** argv) {
       for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
         const std::string name = op.name + label;
         const Inputs& in = inputs[size];
+        const long total = size == kTotal ? kTotal : op.total_1MB;
         benchmark::RegisterBenchmark(
             (name + "/ours").c_str(),
-            [&op, &in, &out](benchmark::State& s) { Run(s, op.ours, in, out); })
+            [&op, &in, &out, total](benchmark::State& s) { Run(s, op.ours, in, out, total); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
         benchmark::RegisterBenchmark(
             (name + "/reference").c_str(),
-            [&op, &in, &out](benchmark::State& s) { Run(s, op.reference, in, out); })
+            [&op, &in, &out, total](benchmark::State& s) { Run(s, op.reference, in, out, total); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
       }

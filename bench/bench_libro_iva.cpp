@@ -1,5 +1,5 @@
 // The sales VAT book of one month to PDF, in the same run:
-//   - libro_iva_ventas_pdf: 50,000 closed sales vouchers of 2,000 customers in 24 provinces under
+//   - libro_iva_ventas_pdf: 10,000 closed sales vouchers of 2,000 customers in 24 provinces under
 //     8 VAT categories, printed by LibroIVAVentas as the menu starts it (its run window driven
 //     through the headless back end, mode "P"), against a reference that reads the same rows
 //     with one raw SQLite query (the voucher joined to its customer and category) and draws the
@@ -41,7 +41,7 @@ using namespace merix::bench;
 namespace dic = dictionary;
 namespace rep = rt::report;
 
-constexpr int kVentas = 50'000, kClientesLibro = 2'000, kProvincias = 24, kLote = 5'000;
+constexpr int kVentas = 10'000, kClientesLibro = 2'000, kProvincias = 24, kLote = 5'000;
 std::string g_folder;
 
 core::Decimal Centavos(std::int64_t n) {

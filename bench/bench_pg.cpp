@@ -2,7 +2,9 @@
 // here (scripts/pg-cluster) whose settings are printed first. Each side has its own database of
 // the cluster; the reference works on the very tables our driver created in its database (the
 // same columns, sort keys and indexes), with prepared statements and binary results:
-//   - insert: 1,000,000 customers in transactions of 1,000, one round trip per record;
+//   - insert: 10,000 customers a round in transactions of 1,000, one round trip per record,
+//     each round the next customers of the 1,000,000 (the rest are copied in afterwards, not
+//     measured, for the other measures);
 //   - scan: every customer in name order, in the keyset batches the store reads (64 rows, then
 //     twice as many each time up to 2,048), one round trip per batch;
 //   - get: customers by code, uniform at random, one round trip each;
@@ -44,7 +46,8 @@ using namespace merix;
 using namespace merix::bench;
 
 constexpr int kBatch = 1000;
-constexpr int kWrites = 1000;  // updates, and as many deletes, in one transaction
+constexpr int kInserts = 10000;  // customers a round of the inserts adds
+constexpr int kWrites = 1000;    // updates, and as many deletes, in one transaction
 constexpr int kGets = 50000;
 constexpr int kPages = 2000;
 constexpr int kPageRows = 20;
@@ -99,19 +102,40 @@ void AddCotizaciones(rt::File<Cotizacion>& f) {
   if (!rt::Commit()) std::abort();
 }
 
+void FillRest();
+
 // ---- ours -----------------------------------------------------------------------------------
 
+// The customers round `round` of the inserts adds: the next ones, the same on both sides.
+struct Slice {
+  int first, end;
+};
+Slice InsertsOfRound(int round) {
+  const int each = std::max(1, std::min(kInserts, g.records / Rounds()));
+  return {std::min(g.records, round * each), std::min(g.records, (round + 1) * each)};
+}
+
 void OursInsert(benchmark::State& state) {
+  static int round = 0;
   rt::File<Cliente> f(ClientesDecl());
   if (!f.Open()) std::abort();
   for (auto _ : state) {
+    const Slice slice = InsertsOfRound(round++);
     auto start = std::chrono::steady_clock::now();
-    AddClientes(f, kBatch, g.records);
+    for (int i = slice.first; i < slice.end; i += kBatch) {
+      if (!rt::Logout(5, {&f})) std::abort();
+      for (int j = i; j < i + kBatch && j < slice.end; ++j) {
+        FillCliente(f.rec, j);
+        if (!f.Add()) std::abort();
+      }
+      if (!rt::Commit()) std::abort();
+    }
     Keep("pg-insert/ours", start);
   }
 }
 
 void OursScan(benchmark::State& state) {
+  FillRest();
   rt::File<Cliente> f(ClientesDecl());
   if (!f.Open()) std::abort();
   for (auto _ : state) {
@@ -330,12 +354,14 @@ PGresult* NextBatch(PGresult* r, int& limit) {
 // An ADD must report a duplicate key when it is made, so a program cannot gather a
 // transaction's inserts into one statement: one round trip per record, as the driver does.
 void RawInsert(benchmark::State& state) {
+  static int round = 0;
   Cliente c;
   for (auto _ : state) {
+    const Slice slice = InsertsOfRound(round++);
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < g.records; i += kBatch) {
+    for (int i = slice.first; i < slice.end; i += kBatch) {
       Exec("BEGIN");
-      for (int j = i; j < i + kBatch && j < g.records; ++j) {
+      for (int j = i; j < i + kBatch && j < slice.end; ++j) {
         FillCliente(c, j);
         const std::string& name = c.Nombre.Text();
         const std::string key = core::SortKey(name, true);
@@ -357,6 +383,7 @@ void RawInsert(benchmark::State& state) {
 }
 
 void RawScan(benchmark::State& state) {
+  FillRest();
   Cliente c;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -474,6 +501,56 @@ void RawWrites(benchmark::State& state) {
 
 // ---- the run ----------------------------------------------------------------------------------
 
+// Copies customers [first, g.records) into the database `server` in one COPY (not measured):
+// the same columns and sort keys the inserts write, so that the reads work on every customer.
+void CopyRest(const std::string& server, int first) {
+  PGconn* conn = PQconnectdb(server.c_str());
+  if (PQstatus(conn) != CONNECTION_OK || PQsetClientEncoding(conn, "UTF8") != 0) std::abort();
+  PGresult* r = PQexec(conn,
+                       "COPY \"merix\".\"Clientes\"(\"Codigo\", \"Nombre\", \"Saldo\", "
+                       "\"Fecha\", \"Cuit\", \"Inactivo\", \"_kc_Nombre\") FROM STDIN");
+  if (PQresultStatus(r) != PGRES_COPY_IN) std::abort();
+  PQclear(r);
+  static const char kHex[] = "0123456789abcdef";
+  Cliente c;
+  std::string lines;
+  for (int i = first; i < g.records; ++i) {
+    FillCliente(c, i);
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, "%u\t%s\t%lld\t%d\t%.17g\t%d\t\\\\x", c.Codigo,
+                  c.Nombre.Text().c_str(), static_cast<long long>(c.Saldo), c.Fecha, c.Cuit,
+                  c.Inactivo);
+    lines += numbers;
+    for (unsigned char b : core::SortKey(c.Nombre.Text(), true)) {
+      lines += kHex[b >> 4];
+      lines += kHex[b & 15];
+    }
+    lines += '\n';
+    if (lines.size() > (1 << 20) || i + 1 == g.records) {
+      if (PQputCopyData(conn, lines.data(), static_cast<int>(lines.size())) != 1) std::abort();
+      lines.clear();
+    }
+  }
+  if (PQputCopyEnd(conn, nullptr) != 1) std::abort();
+  r = PQgetResult(conn);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+    std::fprintf(stderr, "COPY: %s", PQerrorMessage(conn));
+    std::abort();
+  }
+  PQclear(r);
+  PQfinish(conn);
+}
+
+// The customers after the inserts' last round, on both sides, once, before the first read
+// measure's clock starts.
+void FillRest() {
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
+  for (const std::string& server : {g.raw, g.ours})
+    CopyRest(server, InsertsOfRound(Rounds()).first);
+}
+
 // The tables on each side, made by the driver, with the same exchange rates; the reference's
 // connection with its statements; the codes and names the gets and pages read.
 void Prepare(ThrowawayCluster& cluster) {
@@ -515,12 +592,15 @@ int main(int argc, char** argv) {
   g.work = cluster.state() + "/trabajo";
   std::filesystem::create_directory(g.work);
   Prepare(cluster);
-  benchmark::RegisterBenchmark("pg-insert/raw", RawInsert)
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("pg-insert/ours", OursInsert)
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  for (int round = 0; round < Rounds(); ++round) {
+    benchmark::RegisterBenchmark("pg-insert/raw", RawInsert)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pg-insert/ours", OursInsert)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
   for (int round = 0; round < Rounds(); ++round) {
     using Measure = void (*)(benchmark::State&);
     const std::pair<const char*, Measure> runs[] = {
@@ -540,7 +620,6 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   rt::CloseThreadConnection();

@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,23 @@ struct Conversion {
 
 inline constexpr long kConversionTotal = 100'000'000;
 
+// The input of `op` at `size`, made once for all the rounds of the operation (they run one
+// operation after another): a round of 100 MB would otherwise spend more time making its input
+// than converting it.
+inline const std::string& InputOf(const Conversion& op, long size) {
+  static const Conversion* of = nullptr;
+  static std::map<long, std::string> made;
+  if (of != &op) {
+    made.clear();
+    of = &op;
+  }
+  auto [at, added] = made.try_emplace(size);
+  if (added) at->second = op.input(size);
+  return at->second;
+}
+
 inline void RunOurs(benchmark::State& state, const Conversion& op, long size) {
-  const std::string text = op.input(size);
+  const std::string& text = InputOf(op, size);
   strings::StringValue s;
   for (auto _ : state) {
     for (long done = 0; done < kConversionTotal; done += size) {
@@ -55,7 +71,7 @@ inline void RunOurs(benchmark::State& state, const Conversion& op, long size) {
 }
 
 inline void RunReference(benchmark::State& state, const Conversion& op, long size) {
-  const std::string text = op.input(size);
+  const std::string& text = InputOf(op, size);
   for (auto _ : state) {
     for (long done = 0; done < kConversionTotal; done += size) {
       state.PauseTiming();

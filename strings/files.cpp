@@ -93,14 +93,16 @@ bool WriteInPlace(const fs::path& path, std::string_view bytes, int& error, bool
 // none) and its folder lets us make one; otherwise writes in place.
 bool ReplaceFile(fs::path path, std::string_view bytes, int& error, bool& opened) {
   struct stat info;
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+  bool found = ::lstat(path.c_str(), &info) == 0;
+  if (found && S_ISLNK(info.st_mode)) {
     std::error_code ec;
     fs::path target = fs::canonical(path, ec);
     if (ec) return WriteInPlace(path, bytes, error, opened);  // a dangling link: made through it
     path = target;
+    found = ::stat(path.c_str(), &info) == 0;
   }
   std::optional<unsigned> mode;
-  if (::stat(path.c_str(), &info) == 0) {
+  if (found) {
     if (!S_ISREG(info.st_mode)) return WriteInPlace(path, bytes, error, opened);
     mode = info.st_mode & 07777;
   }

@@ -51,7 +51,8 @@ core::Outcome ReserveTemporary(const std::filesystem::path& target, std::filesys
 }
 
 core::Outcome WriteRows(FormatWriter& writer, ExportFormat format, const ExportLayout& layout,
-                        const RowSource& rows, const std::filesystem::path& file) {
+                        const RowSource& rows, const std::string* rows_error,
+                        const std::filesystem::path& file) {
   if (core::Outcome o = writer.Begin(layout, file); !o) return o;
   std::vector<ColumnKind> kinds;
   for (const ExportColumn& c : layout.columns) kinds.push_back(KindOf(c.picture));
@@ -81,6 +82,7 @@ core::Outcome WriteRows(FormatWriter& writer, ExportFormat format, const ExportL
     totals.Add(cells);
     if (core::Outcome o = writer.Row(cells); !o) return o;
   }
+  if (rows_error && !rows_error->empty()) return core::Outcome::Fail(*rows_error);
   return writer.End(totals);
 }
 
@@ -105,7 +107,7 @@ const char* Extension(ExportFormat format) {
 }
 
 core::Outcome WriteExport(ExportFormat format, const ExportLayout& layout, const RowSource& rows,
-                          const std::filesystem::path& target) {
+                          const std::filesystem::path& target, const std::string* rows_error) {
   auto fail = [&](const core::Outcome& o) {
     return core::Outcome::Fail("No se pudo exportar el archivo " + target.string() + ": " +
                                o.error + ".");
@@ -115,7 +117,7 @@ core::Outcome WriteExport(ExportFormat format, const ExportLayout& layout, const
   core::Outcome written;
   {
     std::unique_ptr<FormatWriter> writer = MakeWriter(format);
-    written = WriteRows(*writer, format, layout, rows, temp);
+    written = WriteRows(*writer, format, layout, rows, rows_error, temp);
   }  // the writer lets go of the file before it is renamed or removed
   std::error_code ec;
   if (written) {

@@ -47,8 +47,11 @@ const char* Extension(ExportFormat format);
 inline constexpr long kMaxSheetRows = 1048576;
 
 // Writes every row of `rows` to `target` in `format`. On failure no file of that name is left
-// behind (an earlier file of that name is not touched) and the message names the file.
+// behind (an earlier file of that name is not touched) and the message names the file. A source
+// that can end early for a failure of its own (SortRows) says why in `*rows_error`: a text there
+// after the last row fails the export the same way.
 core::Outcome WriteExport(ExportFormat format, const ExportLayout& layout, const RowSource& rows,
-                          const std::filesystem::path& target);
+                          const std::filesystem::path& target,
+                          const std::string* rows_error = nullptr);
 
 }  // namespace merix::rt::exports

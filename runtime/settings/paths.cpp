@@ -54,8 +54,11 @@ std::optional<std::string> FindCaseFree(const fs::path& folder, const std::strin
   return best;
 }
 
-// Replaces each component that does not exist by its case-free match, when there is one.
+// Replaces each component that does not exist by its case-free match, when there is one. A path
+// that exists as written (the usual case) is answered after one look, not one per component.
 fs::path MatchCaseFree(const fs::path& path) {
+  std::error_code exists_error;
+  if (fs::exists(path, exists_error)) return path;
   fs::path result = path.root_path();
   bool matching = true;  // once a folder is missing, nothing below it can match
   for (const fs::path& part : path.relative_path()) {

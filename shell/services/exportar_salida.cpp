@@ -180,26 +180,21 @@ ResultadoSalida EjecutarSalida(Salida salida, const PedidoSalida& p) {
     par[5] = p.base.string();
     par[23] = "0";
   }
+  // The new file takes the place of the previous one only once whole (WriteExport writes it
+  // beside under a temporary name), so a failed export leaves the previous file as it was; the
+  // older formats' files (".xls", ".doc") go only when the new one is in place.
   Destino d = DestinoDe(salida);
-  std::error_code ec;
-  for (const char* ext : d.candidatos) fs::remove(Con(p.base, ext), ec);
   Filas f = Preparar(p);
   fs::path archivo = Con(p.base, d.candidatos.front());
-  core::Outcome o = ex::WriteExport(d.formato, f.layout, f.source, archivo);
-  if (o && !f.error->empty()) {
-    fs::remove(archivo, ec);
-    o = core::Outcome::Fail("No se pudo ordenar las filas de " + archivo.string() + ": " +
-                            *f.error + ".");
-  }
+  core::Outcome o = ex::WriteExport(d.formato, f.layout, f.source, archivo, f.error.get());
   if (!o) {
     r.error = o.error;
     return r;
   }
-  for (const char* ext : d.candidatos)
-    if (fs::exists(Con(p.base, ext))) {
-      r.archivo = Con(p.base, ext);
-      break;
-    }
+  std::error_code ec;
+  for (std::size_t i = 1; i < d.candidatos.size(); ++i)
+    fs::remove(Con(p.base, d.candidatos[i]), ec);
+  r.archivo = archivo;
   return r;
 }
 

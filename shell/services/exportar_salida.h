@@ -25,8 +25,9 @@ struct ResultadoSalida {
   std::string error;              // why the export failed, in Spanish
 };
 
-// Deletes the button's candidate files, writes the selected columns of every row (sorted by the
-// sort list) and answers the candidate that exists.
+// Writes the selected columns of every row (sorted by the sort list) to the button's file, which
+// replaces the previous export only once whole, then deletes the button's older candidate files
+// (".xls" beside ".xlsx"); a failed export changes no file.
 ResultadoSalida EjecutarSalida(Salida salida, const PedidoSalida& p);
 
 // "EnvioEmailKVFull" with the system INI's [Email] "Listados" as recipient, or a notice when

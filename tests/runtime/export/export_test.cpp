@@ -253,6 +253,30 @@ TEST_F(ExportTest, AnExportThatDoesNotFitASheetLeavesNoFile) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"grande.docx", "grande.ods", "grande.xlsx"}));
 }
 
+// A source that ends early for a failure of its own (the sort's temporary file could not be
+// written) fails the export with its reason, and the earlier file stays as it was.
+TEST_F(ExportTest, ARowSourceThatFailsLeavesTheEarlierFile) {
+  fs::path file = dir_ / "ordenado.txt";
+  ASSERT_TRUE(WriteExport(ExportFormat::kText, Layout(), From({{"anterior"}}), file));
+  const auto before = fs::file_size(file);
+  std::string error;
+  int served = 0;
+  RowSource rows = From(Rows());
+  core::Outcome o = WriteExport(
+      ExportFormat::kText, Layout(),
+      [&](std::vector<std::string>& cells) {
+        if (++served <= 2) return rows(cells);
+        error = "no queda espacio en el disco";
+        return false;
+      },
+      file, &error);
+  ASSERT_FALSE(o);
+  EXPECT_EQ(o.error,
+            "No se pudo exportar el archivo " + file.string() + ": no queda espacio en el disco.");
+  EXPECT_EQ(fs::file_size(file), before);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"ordenado.txt"}));
+}
+
 TEST_F(ExportTest, AFolderThatDoesNotExistIsNamedInTheMessage) {
   fs::path file = dir_ / "no-existe" / "x.html";
   core::Outcome o = WriteExport(ExportFormat::kHtml, Layout(), From(Rows()), file);

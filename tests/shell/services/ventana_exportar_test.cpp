@@ -3,11 +3,14 @@
 #include "shell/services/ventana_exportar.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
-
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "dictionary/archivos_sistema.h"
@@ -272,6 +275,72 @@ TEST_F(VentanaExportarTest, AFailedWriteOpensNothingAndLeavesNoFile) {
   ASSERT_FALSE(m.empty());
   EXPECT_NE(m.back().text.find(Base().string() + ".docx"), std::string::npos) << m.back().text;
   EXPECT_FALSE(fs::exists(Base().string() + ".docx"));
+  Cerrar(w);
+}
+
+// An export that fails leaves the previous export's file as it was, and no other file beside it:
+// for each output button, a disk that takes no more (the process's file-size limit: writes fail as
+// on a full disk) and, where permissions bind (not for root), a folder that may not be written.
+TEST_F(VentanaExportarTest, AFailedExportLeavesThePreviousFileAsItWas) {
+  struct Boton {
+    const char* nombre;
+    const char* ext;
+  };
+  const Boton botones[] = {{"?ASCII", ".txt"},  {"?HTML", ".html"}, {"?XML", ".xml"},
+                           {"?EXCEL", ".xlsx"}, {"?OO", ".ods"},    {"?WORD", ".docx"}};
+  struct Falla {
+    const char* nombre;
+    std::function<void()> causar, reparar;
+  };
+  const fs::path carpeta = Datos() / "Exportados";
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+  std::vector<Falla> fallas = {
+      {"disco lleno",
+       [antes] {
+         std::signal(SIGXFSZ, SIG_IGN);    // the write fails instead of ending the process
+         rlimit poco{16, antes.rlim_max};  // the soft limit only, so that it can be raised again
+         ::setrlimit(RLIMIT_FSIZE, &poco);
+       },
+       [antes] {
+         ::setrlimit(RLIMIT_FSIZE, &antes);
+         std::signal(SIGXFSZ, SIG_DFL);
+       }},
+  };
+  if (::geteuid() != 0)
+    fallas.push_back(
+        {"carpeta sin permiso de escritura",
+         [carpeta] { fs::permissions(carpeta, fs::perms::owner_read | fs::perms::owner_exec); },
+         [carpeta] { fs::permissions(carpeta, fs::perms::owner_all); }});
+  int w = AbrirExportar();
+  ASSERT_NE(w, 0);
+  ASSERT_TRUE(ui_.Settle(w));
+  for (const Falla& falla : fallas) {
+    for (const Boton& b : botones) {
+      SCOPED_TRACE(std::string(falla.nombre) + " " + b.nombre);
+      const std::string archivo = Base().string() + b.ext;
+      std::ofstream(archivo) << "exportación anterior";
+      const std::size_t mostrados = Mostrados().size();
+      falla.causar();
+      ui_.Press(w, b.nombre);
+      const bool quieta = ui_.Settle(w);
+      falla.reparar();
+      ASSERT_TRUE(quieta);
+      std::ifstream leido(archivo);
+      std::stringstream texto;
+      texto << leido.rdbuf();
+      EXPECT_EQ(texto.str(), "exportación anterior");
+      std::vector<Mostrado> m = Mostrados();
+      ASSERT_EQ(m.size(), mostrados + 1);
+      EXPECT_NE(m.back().text.find(archivo), std::string::npos) << m.back().text;
+      std::vector<std::string> nombres;
+      for (const fs::directory_entry& e : fs::directory_iterator(carpeta))
+        nombres.push_back(e.path().filename().string());
+      EXPECT_EQ(nombres, std::vector<std::string>{fs::path(archivo).filename().string()});
+      fs::remove(archivo);
+    }
+  }
+  EXPECT_TRUE(escritorio_->opened.empty());
   Cerrar(w);
 }
 
