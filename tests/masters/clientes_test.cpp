@@ -3,11 +3,9 @@
 // row, the select mode's buffers, the three lookups with the postcode that must exist, the
 // document type of a new customer, the e-mail link and the audit lines.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <mutex>
 
 #include "dictionary/por_hilo.h"
@@ -19,6 +17,7 @@
 #include "runtime/ui/message.h"
 #include "tests/masters/maestros_fixture.h"
 #include "tests/runtime/settings/desktop_double.h"
+#include "tests/support/unreadable_table.h"
 
 namespace merix::masters {
 namespace {
@@ -144,27 +143,8 @@ TEST_F(ClientesTest, ACountThatCannotReadTheCustomersKeepsItsNumberAndClosesTheB
   int w = Abrir("ExaminarClientes", kExaminar);
   ASSERT_NE(w, 0);
   EXPECT_EQ(Cantidad(w), "5");
-  // The customers can no longer be read: their table gives way to a view whose rows fail.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((Datos() / rt::Identity().database).string().c_str(), &db), SQLITE_OK);
-  sqlite3_busy_timeout(db, 5000);
-  // The keys' collations, as plain bytes: enough to rename the table.
-  for (const char* nombre : {"MERIX_ES", "MERIX_ES_EXACTO"})
-    sqlite3_create_collation(
-        db, nombre, SQLITE_UTF8, nullptr, [](void*, int na, const void* a, int nb, const void* b) {
-          int c = std::memcmp(a, b, static_cast<std::size_t>(std::min(na, nb)));
-          return c != 0 ? c : na - nb;
-        });
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db,
-                         "ALTER TABLE Clientes RENAME TO ClientesGuardados;"
-                         "CREATE VIEW Clientes AS SELECT * FROM ClientesGuardados "
-                         "WHERE abs(-9223372036854775807 - 1) > 0;",
-                         nullptr, nullptr, &error),
-            SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
+  // The customers can no longer be read.
+  testing::MakeTableUnreadable(Datos() / rt::Identity().database, "Clientes");
   ui_.Press(w, "?SoloActivos");
   ASSERT_TRUE(ui_.WaitClosed(w));
   EXPECT_EQ(Cantidad(w), "5");
