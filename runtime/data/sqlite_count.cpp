@@ -1,8 +1,46 @@
-// Counting the rows of a table that meet a view's simple conditions by one statement, the values
-// bound as parameters: "SELECT count(*) FROM t WHERE Inactivo = ?1".
+// Counting the rows of a table: all of them, or those that meet a view's simple conditions by one
+// statement, the values bound as parameters: "SELECT count(*) FROM t WHERE Inactivo = ?1".
+//
+// A count reads each page of the table (or of its smallest key) once and never again, so it runs
+// with a page cache of a few pages: kept in the connection's usual cache, the pages it reads would
+// each take a buffer of fresh memory, whose first touch costs more than reading the page (on a
+// procedure thread's new connection, most of a count of 65,535 customers).
 #include "runtime/data/sqlite_internal.h"
 
 namespace merix::rt::sqlite {
+namespace {
+
+// Pages the cache of a counting connection holds while it counts.
+constexpr int kCountCachePages = 16;
+
+int PragmaInt(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* q = nullptr;
+  int value = 0;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK &&
+      sqlite3_step(q) == SQLITE_ROW)
+    value = sqlite3_column_int(q, 0);
+  sqlite3_finalize(q);
+  return value;
+}
+
+}  // namespace
+
+SmallCountCache::SmallCountCache(SqliteConnection& c, const TableSpec& spec) : c_(c) {
+  // Inside a transaction the cache may hold changed pages, which a smaller cache would write out
+  // early: the count then keeps the cache as it is.
+  if (c.InTransaction() || !sqlite3_get_autocommit(c.db())) return;
+  pragma_ = "PRAGMA " + Quote(spec.schema) + ".cache_size";
+  saved_ = PragmaInt(c.db(), pragma_);
+  if (saved_ == 0) return;  // unknown: left alone
+  sqlite3_exec(c.db(), (pragma_ + "=" + std::to_string(kCountCachePages)).c_str(), nullptr, nullptr,
+               nullptr);
+}
+
+SmallCountCache::~SmallCountCache() {
+  if (saved_ != 0)
+    sqlite3_exec(c_.db(), (pragma_ + "=" + std::to_string(saved_)).c_str(), nullptr, nullptr,
+                 nullptr);
+}
 
 std::optional<std::int64_t> SqliteCountWhere(SqliteConnection& c, const TableSpec& spec,
                                              std::span<const CountCondition> conditions,
@@ -11,6 +49,7 @@ std::optional<std::int64_t> SqliteCountWhere(SqliteConnection& c, const TableSpe
       Qualified(spec), conditions,
       [&](int column) { return Quote(spec.columns[static_cast<std::size_t>(column)].name); },
       [](int n) { return "?" + std::to_string(n); });
+  SmallCountCache cache(c, spec);
   Lease q = c.Acquire(sql, status);
   if (!q) return 0;
   int n = 0;

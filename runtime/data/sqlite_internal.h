@@ -165,6 +165,21 @@ class SqliteConnection final : public Connection {
   }
 };
 
+// While it lives, the cache of `spec`'s database on `c` holds a few pages, for a statement that
+// reads a whole table once (sqlite_count.cpp); the cache is left as it is inside a transaction.
+class SmallCountCache {
+ public:
+  SmallCountCache(SqliteConnection& c, const TableSpec& spec);
+  ~SmallCountCache();
+  SmallCountCache(const SmallCountCache&) = delete;
+  SmallCountCache& operator=(const SmallCountCache&) = delete;
+
+ private:
+  SqliteConnection& c_;
+  std::string pragma_;
+  int saved_ = 0;
+};
+
 // TableStore::CountWhere of a table of `c` (sqlite_count.cpp).
 std::optional<std::int64_t> SqliteCountWhere(SqliteConnection& c, const TableSpec& spec,
                                              std::span<const CountCondition> conditions,

@@ -448,6 +448,7 @@ class SqliteTableStore final : public TableStore {
   }
 
   std::int64_t Count(Status& status) override {
+    SmallCountCache cache(c_, spec_);
     Lease q = c_.Acquire(count_, status);
     if (!q) return 0;
     int rc = sqlite3_step(q.get());

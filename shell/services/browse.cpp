@@ -9,6 +9,7 @@
 #include "dictionary/error_reporter.h"
 #include "dictionary/por_hilo.h"
 #include "runtime/core/text.h"
+#include "runtime/threads/event_queue.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/metrics.h"
 #include "shell/services/browse_toolbox.h"
@@ -359,6 +360,9 @@ void BrowseWindow::Locate(const rt::Event& e) {
       if (text.size() < static_cast<std::size_t>(o.locator_chars)) text.push_back(c);
   }
   locator_ = core::ToUtf8(text);
+  // A key typed ahead on the list locates in its turn, from the text this one leaves: the window
+  // shows nothing between the two keys, so the page this one would read could never be seen.
+  if (rt::ThreadQueue().NextIs(GetWindow().Id(), rt::ev::Typed, list_control_)) return;
   const rt::FieldDecl* f = locator_field_;
   if (!f) return;
   rt::Value kind = ReadField(*f, Access().Record());

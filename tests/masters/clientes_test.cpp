@@ -12,10 +12,12 @@
 #include "dictionary/table_access.h"
 #include "masters/maestros.h"
 #include "runtime/core/text.h"
+#include "runtime/settings/identity.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
 #include "tests/masters/maestros_fixture.h"
 #include "tests/runtime/settings/desktop_double.h"
+#include "tests/support/unreadable_table.h"
 
 namespace merix::masters {
 namespace {
@@ -133,6 +135,20 @@ TEST_F(ClientesTest, TheCounterFollowsTheFilterAndAnInsertButNotAScroll) {
   EXPECT_EQ(Cantidad(w), "8");
   MaestrosTest::Cerrar(w);
   EXPECT_EQ(Clientes().size(), 8u);
+}
+
+// A count that cannot read the customers to their end shows no number of its own: the counter
+// keeps the last one and the browse closes.
+TEST_F(ClientesTest, ACountThatCannotReadTheCustomersKeepsItsNumberAndClosesTheBrowse) {
+  int w = Abrir("ExaminarClientes", kExaminar);
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(Cantidad(w), "5");
+  // The customers can no longer be read.
+  testing::MakeTableUnreadable(Datos() / rt::Identity().database, "Clientes");
+  ui_.Press(w, "?SoloActivos");
+  ASSERT_TRUE(ui_.WaitClosed(w));
+  EXPECT_EQ(Cantidad(w), "5");
+  EXPECT_FALSE(ui_.Control(w, "?SoloActivos").checked);
 }
 
 TEST_F(ClientesTest, EachRowShowsItsOwnLocalityAndEachColumnItsTip) {

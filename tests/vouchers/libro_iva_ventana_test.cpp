@@ -3,11 +3,9 @@
 // (and offered again, plus one, by the next run) only once the PDF is in place, and runs that
 // fail leaving neither a PDF nor a changed page number.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-
-#include <cstring>
 
 #include "runtime/settings/identity.h"
+#include "tests/support/unreadable_table.h"
 #include "tests/vouchers/libro_iva_fixture.h"
 
 namespace merix::vouchers {
@@ -119,27 +117,8 @@ TEST_F(LibroIVAVentanaTest, AReadErrorDeliversNothingAndKeepsThePageNumber) {
   ui_.Press(w, "?DEFINITIVO");
   ui_.Press(w, "?PAUSE");
   ASSERT_TRUE(r.Llego(1));
-  // The sales file can no longer be read: its table gives way to a view whose rows fail.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((Datos() / rt::Identity().database).string().c_str(), &db), SQLITE_OK);
-  sqlite3_busy_timeout(db, 5000);
-  // The keys' collations, as plain bytes: enough to rename the table.
-  for (const char* nombre : {"MERIX_ES", "MERIX_ES_EXACTO"})
-    sqlite3_create_collation(
-        db, nombre, SQLITE_UTF8, nullptr, [](void*, int na, const void* a, int nb, const void* b) {
-          int c = std::memcmp(a, b, static_cast<std::size_t>(std::min(na, nb)));
-          return c != 0 ? c : na - nb;
-        });
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db,
-                         "ALTER TABLE Ventas RENAME TO VentasGuardadas;"
-                         "CREATE VIEW Ventas AS SELECT * FROM VentasGuardadas "
-                         "WHERE abs(-9223372036854775807 - 1) > 0;",
-                         nullptr, nullptr, &error),
-            SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
+  // The sales file can no longer be read.
+  testing::MakeTableUnreadable(Datos() / rt::Identity().database, "Ventas");
   r.Soltar();
   EXPECT_EQ(Esperar(), 2);
   EXPECT_FALSE(std::filesystem::exists(Pdf(kTitulo)));

@@ -471,8 +471,13 @@ TEST_P(JoinedReadTest, AJoinHangingOffOneThatFindsNothingFindsNothingEitherWay) 
 // The count gives what reading the rows gives, whether the filters come to conditions the store
 // counts by one statement (integer fields of the primary file against whole numbers, joined by
 // AND, in one filter or several) or are counted row by row (texts, joined records, OR, NOT,
-// arithmetic, a number with a point), and the rows read are unchanged.
+// arithmetic, a number with a point, a bound variable), and the rows read are unchanged: every
+// kind of filter the browses set (check boxes, drop combos, the find's MATCH, the query's UPPER
+// and comparisons), also inside a transaction that has added a row not yet committed.
 TEST_P(JoinedReadTest, TheCountIsTheRowsReadWhateverTheFilter) {
+  std::uint16_t elegido = 4;  // the code a drop combo chose
+  BindScope scope;
+  Bind("Elegido", ExprAccessor::Of(&elegido));
   View v(cli);
   JoinAll(v);
   ASSERT_TRUE(v.SetOrder(1));
@@ -497,8 +502,12 @@ TEST_P(JoinedReadTest, TheCountIsTheRowsReadWhateverTheFilter) {
       {"CLI:Inactivo = 0", "MATCH(CLI:Nombre,'*o*',17)", 1},
       {"CLI:Inactivo = 0", "LOC:Nombre = 'Córdoba'", 1},
       {"LOC:Provincia = 1", "", 2},
+      {"CLI:Inactivo = 0", "Elegido = CLI:Codigo", 1},
+      {"CLI:Inactivo = 0", "MATCH(CLI:Codigo,'4',17)", 1},
+      {"UPPER(CLI:Nombre) = 'ORTIZ'", "CLI:Inactivo = 0", 1},
+      {"CLI:Codigo >= 2", "UPPER(CLI:Barrio) = 'NORTE'", 2},
   };
-  for (const Case& c : cases) {
+  auto check = [&](const Case& c) {
     SCOPED_TRACE(std::string(c.filter_1) + " / " + c.filter_2);
     v.SetFilter("Filtro_1", c.filter_1);
     v.SetFilter("Filtro_2", c.filter_2);
@@ -508,7 +517,16 @@ TEST_P(JoinedReadTest, TheCountIsTheRowsReadWhateverTheFilter) {
     EXPECT_EQ(ErrorCode(), 0);
     EXPECT_EQ(static_cast<std::int64_t>(rows.size()), c.count);
     EXPECT_EQ(Pages(v, 2, false), rows);  // the count leaves the reading as it was
-  }
+  };
+  for (const Case& c : cases) check(c);
+  // A row added inside a transaction is counted by the transaction, and gone after rolling back.
+  ASSERT_TRUE(Logout(5, {&cli}));
+  AddCli(6, "Zapata", 5000, 0, "", 7);
+  check({"CLI:Inactivo = 0", "", 4});
+  check({"", "", 6});
+  ASSERT_TRUE(Rollback());
+  check({"CLI:Inactivo = 0", "", 3});
+  check({"", "", 5});
 }
 
 }  // namespace

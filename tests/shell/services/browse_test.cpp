@@ -452,6 +452,13 @@ TEST_F(BrowseTest, TheLocatorTakesTypedCharactersAndBackspace) {
     ASSERT_EQ(filas.size(), 5u) << p.localizador;
     EXPECT_EQ(filas.front(), p.primera) << p.localizador;
   }
+  // Keys typed ahead locate from the whole text; a scroll between them starts the text again.
+  ui_.Keys(w, "co");
+  ui_.Send(w, "?List", rt::ev::ScrollTop);
+  ui_.Keys(w, "ch");
+  ASSERT_TRUE(ui_.Settle(w));
+  EXPECT_EQ(ui_.Value(w, "?Locator"), "ch");
+  EXPECT_EQ(Resaltada(w, 1), "Chaco");
   // Scrolling empties the locator.
   ui_.Send(w, "?List", rt::ev::ScrollTop);
   ASSERT_TRUE(ui_.Settle(w));
