@@ -44,7 +44,7 @@ TEST(ProcesoHijo, Primar) {
     return;
   }
   merix::testing::Touch(std::string(folder) + "/listo");
-  std::this_thread::sleep_for(60s);
+  merix::testing::WaitToBeKilled();
 }
 
 class PrimedRecordsTest : public testing::CarpetaDatos {

@@ -93,4 +93,9 @@ void Touch(const std::string& path) {
   std::ofstream(path) << "1\n";
 }
 
+void WaitToBeKilled() {
+  const pid_t parent = getppid();
+  while (getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 }  // namespace merix::testing

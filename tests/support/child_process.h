@@ -37,4 +37,9 @@ bool WaitForFile(const std::string& path, std::chrono::milliseconds limit);
 // Writes a small file, the child's or parent's signal.
 void Touch(const std::string& path);
 
+// The child's last step in the tests that kill it: waits until it is killed, however long the
+// parent's test runs, and returns only if the parent has ended without killing it (so that no
+// child outlives a test program that crashed).
+void WaitToBeKilled();
+
 }  // namespace merix::testing

@@ -180,7 +180,7 @@ TEST(FormularioHijo, Run) {
     CaminoVenta(ui, w, c, numero, carpeta);
   }
   testing::Touch(carpeta + "/fin");
-  std::this_thread::sleep_for(60s);
+  merix::testing::WaitToBeKilled();
 }
 
 // ---- the test -------------------------------------------------------------------------------

@@ -150,7 +150,7 @@ TEST(EstacionVentas, Grabar) {
   }
   merix::testing::Touch(go + "." + Variable("MERIX_VENTAS_ID"));
   // Killed here.
-  std::this_thread::sleep_for(60s);
+  merix::testing::WaitToBeKilled();
 }
 
 class EstacionesVentasTest : public VentasTest, public ::testing::WithParamInterface<Backend> {

@@ -479,7 +479,7 @@ TEST(PgHoldsChild, Run) {
   ASSERT_TRUE(c->Hold(Spec(), 1, c->owner(), 10, status));
   ASSERT_TRUE(c->MarkPrimed(Spec(), 2, c->owner(), status));
   merix::testing::Touch(std::string(folder) + "/listo");
-  std::this_thread::sleep_for(60s);
+  merix::testing::WaitToBeKilled();
 }
 
 TEST_F(PgHoldsTest, AKilledStationsHoldsOpensAndPrimedRecordsGoAtOnce) {

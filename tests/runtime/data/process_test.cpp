@@ -76,7 +76,7 @@ void HoldAndWait(const std::string& folder) {
   f.Hold();
   if (!GetCodigo(f, 1)) return;
   Touch(folder + "/listo");
-  std::this_thread::sleep_for(60s);
+  merix::testing::WaitToBeKilled();
 }
 
 // Each transaction adds one note and one to the balance of every customer, so a consistent file

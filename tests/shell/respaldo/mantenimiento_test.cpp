@@ -386,7 +386,7 @@ TEST(MantenimientoHijo, RetieneUnCliente) {
   f.Hold();
   ASSERT_TRUE(f.Get(0));
   merix::testing::Touch(std::string(folder) + "/listo");
-  std::this_thread::sleep_for(60s);
+  merix::testing::WaitToBeKilled();
 }
 
 // A killed process's hold is freed at once, well before the recovery time, and only it: in the

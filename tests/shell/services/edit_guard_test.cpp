@@ -39,7 +39,7 @@ TEST(EstacionGuardia, Tomar) {
     ASSERT_TRUE(t.Commit());
   }
   merix::testing::Touch(std::string(folder) + "/listo");
-  std::this_thread::sleep_for(60s);
+  merix::testing::WaitToBeKilled();
 }
 
 class EditGuardHolderTest : public FormularioTest {
