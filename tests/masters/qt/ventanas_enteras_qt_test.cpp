@@ -388,6 +388,9 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
        {},
        "Examinando el archivo de Compras",
        "Actualizando un registro de Compras"},
+      // Every report runs in the report frame's one progress window, which these two show; the
+      // list reports (customers, suppliers, notes, topics) ask their output in
+      // VentanaParametrosListado, which is checked above.
       {"LibroIVAVentas", {}, "Generating Report", nullptr, libro("LibroIVAVentas"), true},
       {"LibroIVACompras", {}, "Generating Report", nullptr, libro("LibroIVACompras"), true},
       {"ProcesoExportacionAFIPComprasVentas", {}, vouchers::kTituloExportacionAfip, nullptr},
@@ -405,6 +408,8 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
        "Actualizando un registro de la Agenda"},
       {"Notas", {}, "Examinando el archivo de Textos", "Actualizando un registro de Textos"},
       {"ExaminarTemas", {}, "Examinando el archivo de Notas", "Actualizando una Nota (Temas)"},
+      // The reminder as the frame's timer opens it, a dialog of its own.
+      {"FormularioAgendaAlarma", {"1"}, "Actualizando un registro de Agenda", nullptr},
       {"Respaldo", {}, shell::kTituloRespaldo, nullptr},
       {"RuntimeFileManager", {}, shell::kTituloMantenimiento, nullptr},
       // December: the longest month's name.
