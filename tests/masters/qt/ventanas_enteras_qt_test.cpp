@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "agenda/agenda.h"
+#include "dictionary/archivos_agenda.h"
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
@@ -62,8 +63,11 @@ namespace merix::rt::qt {
 namespace {
 
 // The offscreen screen of this test program is 1366x768, the smallest screen the program is
-// used on; it is set before the application starts.
+// used on; it is set before the application starts. With MERIX_PANTALLA=real the platform given
+// stays (an X server of that size, to look at the windows as a window manager shows them).
 const bool kPantalla = [] {
+  if (const char* real = std::getenv("MERIX_PANTALLA"); real && std::string(real) == "real")
+    return true;
   std::filesystem::path config = std::filesystem::temp_directory_path() /
                                  ("pantalla_1366_" + std::to_string(::getpid()) + ".json");
   std::ofstream(config) << R"({"screens": [{"name": "P", "x": 0, "y": 0, "width": 1366,)"
@@ -121,6 +125,10 @@ void Datos() {
     v.NroComprobante = 999999999999.0;
     v.MontoTotal = kMontoMayor;
     merix::testing::AddRecord(dictionary::VentasDecl(), v);
+    dictionary::NotasRecord nota;
+    nota.CODIGOINTERNO = 1;
+    nota.DESCRIPCION = "Pedido de precios de insumos para el cierre de diciembre";
+    merix::testing::AddRecord(dictionary::NotasDecl(), nota);
     dictionary::ComprasRecord cmp;
     cmp.Cod_Compra = 1;
     cmp.Cod_Proveedor = 1;

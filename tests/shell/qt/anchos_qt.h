@@ -3,10 +3,10 @@
 // frame and margins a line edit keeps; a push button for its icon, the gap Qt leaves after it, its
 // caption and its frame (Estrechos); and, over the whole window, a prompt, a check box or radio for
 // its caption, a drop list for its longest choice, and a list's column for its caption and for each
-// row's number, date or amount in it, every column but the last in the list's view when it opens
-// (Cortados). A clipped "0-00000000-0", "Códigc", "Diciembr" or "$9.999.9" is a fault; a name or
-// a description longer than the width its column is given ends in an ellipsis, as in any list,
-// and the user widens the column to read it.
+// row's number, date or amount in it, every column but the last in the list's view when it
+// opens (Cortados). A clipped "0-00000000-0", "Códigc", "Diciembr" or "$9.999.9" is a fault;
+// a name or a description longer than the width its column is given ends in an ellipsis, as in any
+// list, and the user widens the column to read it.
 #pragma once
 
 #include <QAbstractButton>
