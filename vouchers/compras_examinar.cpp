@@ -109,7 +109,11 @@ namespace {
 // and for a level-9 user.
 class VentanaExaminarCompras : public VoucherBrowse {
  public:
-  VentanaExaminarCompras() : VoucherBrowse(DeclExaminarCompras()) {}
+  // Wide enough that every column up to the due date shows as the list opens, the amount
+  // whole; the description runs on past the edge.
+  VentanaExaminarCompras() : VoucherBrowse(DeclExaminarCompras()) {
+    GetWindow().State().width = 480;
+  }
 
  private:
   Permisos PermisosDe(const services::BrowseRow& fila) override {

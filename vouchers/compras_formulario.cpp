@@ -16,6 +16,7 @@
 #include "runtime/core/text.h"
 #include "runtime/data/transaction.h"
 #include "runtime/ui/message.h"
+#include "shell/services/form_layout.h"
 #include "vouchers/compras.h"
 #include "vouchers/importes_compras.h"
 
@@ -183,7 +184,7 @@ namespace {
 
 class VentanaFormularioCompras : public services::UpdateForm {
  public:
-  VentanaFormularioCompras() : UpdateForm(DeclFormularioCompras()) {}
+  VentanaFormularioCompras() : UpdateForm(DeclFormularioCompras()) { AnchoDeLosTextos(); }
 
   int PrimeRecord() override {
     ComprasRecord& c = Compra();
@@ -215,6 +216,7 @@ class VentanaFormularioCompras : public services::UpdateForm {
   std::string Nombre(int control) { return GetWindow().Control(control).name; }
   bool Es(int control, const char* campo) { return control != 0 && control == ControlOf(campo); }
 
+  void AnchoDeLosTextos();
   void SigueAlTotal();
   void BloqueaEncabezado(bool bloquear);
   void MedioFinanciero();
@@ -229,6 +231,18 @@ class VentanaFormularioCompras : public services::UpdateForm {
   bool control_pendiente_ = false;
   bool con_total_aplicado_ = false;
 };
+
+// The fixed texts and the delete warning are sentences, not fields beside a prompt: each takes its
+// row's whole width, from the prompts' edge to the column's.
+void VentanaFormularioCompras::AnchoDeLosTextos() {
+  using namespace services::medidas;
+  for (const char* nombre : {"?TEXTO1", "?TEXTO2", "?STRING10"}) {
+    rt::ControlState& c = GetWindow().Control(nombre);
+    const int columna = c.x - kFieldX;  // a text without a prompt stands where fields start
+    c.x = columna + kPromptX;
+    c.width = columna + kColumn - 12 - c.x;
+  }
+}
 
 void VentanaFormularioCompras::OwnSteps() {
   ComprasRecord& c = Compra();

@@ -140,10 +140,9 @@ services::FormLookup LookupCliente() {
   l.related = &dictionary::ClientesDecl();
   l.related_key = "CLI:CLI01";
   l.related_field = "CLI:Cod_Cliente";
-  // No customer shows no tax number (blank when 0), not "00-00000000-0".
-  l.descriptions = {{"?CLI:Nombre_Cliente", "CLI:Nombre_Cliente", "@s40"},
-                    {"?CLI:CUIT_CLIENTE", "CLI:CUIT_CLIENTE", "@P##-########-#PB"},
-                    {"?CLI:Domicilio_Cliente", "CLI:Domicilio_Cliente", "@s40"}};
+  // No customer shows no tax number (blank when 0), not "00-00000000-0". The name and address
+  // stand on rows of their own under the header's fields, where they show whole.
+  l.descriptions = {{"?CLI:CUIT_CLIENTE", "CLI:CUIT_CLIENTE", "@P##-########-#PB"}};
   l.chained = {{"CLI:COD_IVA", &dictionary::CategIVADecl(), "IVA:IVA01", "IVA:Cod_Iva"},
                {"CLI:COD_POSTAL", &dictionary::LocalidadesDecl(), "LOC:LOC01", "LOC:Cod_Postal"}};
   return l;
@@ -160,8 +159,10 @@ const FormDecl& DeclFormularioVentas() {
         {"Datos de Cliente y Detalle",
          {},
          {FormControl::Group("?ENCABEZADO", "", Encabezado(),
-                             {FormControl::Display("", "LOC:NombreLocalidad", "@s50"),
-                              FormControl::Display("", "IVA:Descripcion", "@s30").Beside()}),
+                             {FormControl::Display("", "IVA:Descripcion", "@s30").Beside(),
+                              FormControl::Display("", "CLI:Nombre_Cliente", "@s40"),
+                              FormControl::Display("", "CLI:Domicilio_Cliente", "@s40"),
+                              FormControl::Display("", "LOC:NombreLocalidad", "@s50")}),
           FormControl::Button("?BUTTON5", "Confirmar Encabezado")
               .Icon("WAOK.ICO")
               .OnPress(ConfirmarEncabezado),
@@ -169,11 +170,12 @@ const FormDecl& DeclFormularioVentas() {
           FormControl::Group(
               "?DETALLE", "",
               {FormField("Inactivo", "VEN:Inactivo", "", "").As(FieldKind::kCheck),
-               FormField("Descripcion:", "VEN:Descripcion", "@s120", "Descripción de la operación"),
-               FormField("Notas:", "VEN:Notas", "", "").As(FieldKind::kText),
                FormField("Comprobante MIPyMEs?", "VEN:CpteMIPyMEs", "",
                          "Indica que el comprobante es de Crédito Electrónico")
-                   .As(FieldKind::kCheck)}),
+                   .As(FieldKind::kCheck)
+                   .Beside(),
+               FormField("Descripcion:", "VEN:Descripcion", "@s120", "Descripción de la operación"),
+               FormField("Notas:", "VEN:Notas", "", "").As(FieldKind::kText)}),
           FormControl::Group("?TOTALES", "Totales:", Totales(),
                              {FormControl::Button("?CERRARCPTE", "Cerrar Comprobante")
                                   .OnPress(CerrarComprobante)})}},

@@ -47,6 +47,9 @@ TemporaryFolders::~TemporaryFolders() {
   rt::SetProgramIdentity(identity_before_);
   // A data folder left pointing at the removed folder would refuse the next test's storage.
   rt::SetDataFolder(data_folder_before_);
+  // So would storage left on the removed database: it goes back to the data folder's, or the
+  // next test's first file does not open.
+  (void)rt::ConfigureStorage(rt::DefaultStorageConfig());
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
 }

@@ -24,14 +24,17 @@
 #include <thread>
 
 #include "agenda/agenda.h"
+#include "dictionary/archivos_agenda.h"
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
+#include "dictionary/archivos_ventas_compras.h"
 #include "dictionary/globales.h"
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
 #include "masters/maestros.h"
 #include "net/windows/ventanas_correo.h"
 #include "runtime/core/date.h"
+#include "runtime/core/decimal.h"
 #include "runtime/data/storage.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
@@ -60,8 +63,11 @@ namespace merix::rt::qt {
 namespace {
 
 // The offscreen screen of this test program is 1366x768, the smallest screen the program is
-// used on; it is set before the application starts.
+// used on; it is set before the application starts. With MERIX_PANTALLA=real the platform given
+// stays (an X server of that size, to look at the windows as a window manager shows them).
 const bool kPantalla = [] {
+  if (const char* real = std::getenv("MERIX_PANTALLA"); real && std::string(real) == "real")
+    return true;
   std::filesystem::path config = std::filesystem::temp_directory_path() /
                                  ("pantalla_1366_" + std::to_string(::getpid()) + ".json");
   std::ofstream(config) << R"({"screens": [{"name": "P", "x": 0, "y": 0, "width": 1366,)"
@@ -71,19 +77,67 @@ const bool kPantalla = [] {
   return true;
 }();
 
-// A row or two in the files whose lists show them, each as long as the program lets it be, so
-// that the lists' columns are judged on what they show.
+// The largest amount the lists' pictures show whole ("@n$-17.2": "$9.999.999.999,99").
+const core::Decimal kMontoMayor = *core::Decimal::Parse("9999999999.99");
+
+// A row or two in the files whose lists and forms show them, each as long as the program lets it
+// be, so that the lists' columns and the forms' texts are judged on what they show: a customer
+// with a long name and address, its tax number and the longest VAT category, a supplier, and a
+// sale and a purchase of the largest amounts their pictures show.
 void Datos() {
   std::thread([] {
     dictionary::ProvinciasRecord p;
     p.Cod_Provincia = 23;
     p.Provincia = "Tierra del Fuego";
     merix::testing::AddRecord(dictionary::ProvinciasDecl(), p);
+    dictionary::CategIVARecord iva;
+    iva.Cod_Iva = 3;
+    iva.Descripcion = "Responsable Inscripto - Agente";  // all 30 characters
+    iva.LETRACOMPROBANTE = "A";
+    iva.DiscriminaIVA = 1;
+    merix::testing::AddRecord(dictionary::CategIVADecl(), iva);
+    dictionary::LocalidadesRecord loc;
+    loc.Cod_Postal = 9410;
+    loc.NombreLocalidad = "Ushuaia - Parque Nacional Tierra del Fuego";
+    loc.COD_PROVINCIA = "23";
+    merix::testing::AddRecord(dictionary::LocalidadesDecl(), loc);
     dictionary::ClientesRecord c;
     c.Cod_Cliente = 1;
-    c.Nombre_Cliente = "Gómez Beto";
+    c.Nombre_Cliente = "Distribuidora Mayorista del Sur Gómez SRL";
+    c.Domicilio_Cliente = "Avenida Presidente Hipólito Yrigoyen 4588";
+    c.COD_POSTAL = 9410;
+    c.COD_IVA = 3;
+    c.CUIT_CLIENTE = 30712345678;
     c.Telefono1_Cliente = "(0362) 442-1234";
     merix::testing::AddRecord(dictionary::ClientesDecl(), c);
+    dictionary::ProveedoresRecord pro;
+    pro.Cod_Proveedor = 1;
+    pro.Nombre_Proveedor = "Compañía Industrial y Comercial de Insumos del Noroeste SA";
+    pro.COD_IVA = 3;
+    pro.Telefono1_Proveedor = "(0381) 421-5566";
+    merix::testing::AddRecord(dictionary::ProveedoresDecl(), pro);
+    dictionary::VentasRecord v;
+    v.Cod_CpteVenta = 1;
+    v.Fecha = core::Date(12, 13, 2026);
+    v.Cod_Cliente = 1;
+    v.TipoComprobante = "NC";
+    v.LetraComprobante = "A";
+    v.NroComprobante = 999999999999.0;
+    v.MontoTotal = kMontoMayor;
+    merix::testing::AddRecord(dictionary::VentasDecl(), v);
+    dictionary::NotasRecord nota;
+    nota.CODIGOINTERNO = 1;
+    nota.DESCRIPCION = "Pedido de precios de insumos para el cierre de diciembre";
+    merix::testing::AddRecord(dictionary::NotasDecl(), nota);
+    dictionary::ComprasRecord cmp;
+    cmp.Cod_Compra = 1;
+    cmp.Cod_Proveedor = 1;
+    cmp.Fecha = cmp.Fecha_Contabilizacion = cmp.Fecha_Pago = core::Date(12, 13, 2026);
+    cmp.TipoComprobante = "FC";
+    cmp.LetraComprobante = "A";
+    cmp.NroComprobante = 999999999999.0;
+    cmp.Monto = cmp.MontoMedioCobro = kMontoMayor;
+    merix::testing::AddRecord(dictionary::ComprasDecl(), cmp);
     EndThreadContext();
     CloseThreadConnection();
   }).join();
@@ -131,6 +185,8 @@ struct Caso {
   std::function<void()> abrir = {};
   // The window asks before it closes (a run window): answered with Yes, its first button.
   bool pregunta_al_cerrar = false;
+  // The browse's button that opens the form: a new record, or the one the list opens on.
+  const char* boton_formulario = "?INSERT";
 };
 
 class VentanasEnteras : public QtTest {
@@ -152,6 +208,28 @@ class VentanasEnteras : public QtTest {
     net::RegistrarVentanasCorreo();
     UnUsuario();
     std::ofstream(DataFolder() / "Historial.txt") << "!Versión 8.0\n+ Nuevo\n";
+    CorreoConfigurado();
+  }
+
+  // The mail windows as a configured installation opens them: without the settings each one
+  // first says what is missing, in a message that waits over it.
+  static void CorreoConfigurado() {
+    using Claves = std::vector<std::pair<const char*, const char*>>;
+    auto ajusta = [](const char* archivo, const char* seccion, const Claves& claves) {
+      IniFile ini(archivo);
+      ini.OwnerOnly();
+      for (auto [clave, valor] : claves) EXPECT_TRUE(ini.Update(seccion, clave, valor)) << clave;
+    };
+    ajusta(net::kArchivoKVMail, net::kSeccionKVMail,
+           {{"Server", "smtp.estudio.com.ar"},
+            {"Port", "587"},
+            {"From", "administracion@acme.com.ar"},
+            {"Organization", "ACME SA"}});
+    ajusta(net::kArchivoSoporte, net::kSeccionSoporte,
+           {{"Server", "smtp.soporte.com.ar"},
+            {"Port", "587"},
+            {"ToField", "soporte@soporte.com.ar"},
+            {"ReplyTo", "administracion@acme.com.ar"}});
   }
   void TearDown() override {
     QtTest::TearDown();
@@ -305,15 +383,22 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
        {" "},
        "Examinando el archivo de Proveedores",
        "Actualizando un registro de Proveedores"},
+      // The sale of the long customer: its form shows the customer's data.
       {"ExaminarVentas",
        {},
        "Examinando el archivo de Ventas",
-       "Actualizando un registro de Comprobante de Ventas"},
+       "Actualizando un registro de Comprobante de Ventas",
+       {},
+       false,
+       "?CHANGE"},
       {"CargarCpteAnulado", {}, vouchers::kTituloCpteAnulado, nullptr},
-      // Its form is left out until its two help lines under the header ("Descuentos y Recargos
-      // solo como referencia...", "Los montos deben cargarse...") show whole: the column they
-      // stand in is narrower than they are.
-      {"ExaminarCompras", {}, "Examinando el archivo de Compras", nullptr},
+      {"ExaminarCompras",
+       {},
+       "Examinando el archivo de Compras",
+       "Actualizando un registro de Compras"},
+      // Every report runs in the report frame's one progress window, which these two show; the
+      // list reports (customers, suppliers, notes, topics) ask their output in
+      // VentanaParametrosListado, which is checked above.
       {"LibroIVAVentas", {}, "Generating Report", nullptr, libro("LibroIVAVentas"), true},
       {"LibroIVACompras", {}, "Generating Report", nullptr, libro("LibroIVACompras"), true},
       {"ProcesoExportacionAFIPComprasVentas", {}, vouchers::kTituloExportacionAfip, nullptr},
@@ -331,6 +416,8 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
        "Actualizando un registro de la Agenda"},
       {"Notas", {}, "Examinando el archivo de Textos", "Actualizando un registro de Textos"},
       {"ExaminarTemas", {}, "Examinando el archivo de Notas", "Actualizando una Nota (Temas)"},
+      // The reminder as the frame's timer opens it, a dialog of its own.
+      {"FormularioAgendaAlarma", {"1"}, "Actualizando un registro de Agenda", nullptr},
       {"Respaldo", {}, shell::kTituloRespaldo, nullptr},
       {"RuntimeFileManager", {}, shell::kTituloMantenimiento, nullptr},
       // December: the longest month's name.
@@ -339,6 +426,11 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
        {"ExaminarClientes"},
        shell::kTituloNoDisponible,
        nullptr},
+      {"EnvioEmailKVFull",
+       {"contador@estudio.com.ar", "", "Libro de IVA Ventas", "", "Se adjunta el libro.", "1"},
+       net::kTituloEnvioEmail,
+       nullptr},
+      {"KVSoporte", {}, net::kTituloSoporte, nullptr},
       // Last: closing the login without logging in ends the program.
       {"VentanaPresentacionLogin", {}, "", nullptr},
   };
@@ -353,7 +445,7 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
     ASSERT_NE(w, 0);
     Revisa(w, caso.procedure);
     if (caso.insert_form) {
-      auto* agregar = Widget<QAbstractButton>(w, "?INSERT");
+      auto* agregar = Widget<QAbstractButton>(w, caso.boton_formulario);
       ASSERT_NE(agregar, nullptr);
       ASSERT_TRUE(Until([&] { return agregar->isEnabled() && agregar->isVisible(); }));
       Activate(w);
@@ -361,7 +453,10 @@ TEST_F(VentanasEnteras, EveryWindowHoldsWhatItShowsOnA1366By768Screen) {
       int f = WaitWindow(caso.insert_form);
       ASSERT_NE(f, 0);
       Revisa(f, std::string(caso.procedure) + "_formulario");
+      // A form whose record its opening recomputed asks whether to keep it: not kept.
+      SetMessageHook([](const MessageArgs&) { return static_cast<unsigned>(button::No); });
       Cierra(f);
+      SetMessageHook(nullptr);
     }
     if (caso.pregunta_al_cerrar)
       SetMessageHook([](const MessageArgs& m) {

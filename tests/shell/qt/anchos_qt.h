@@ -1,9 +1,12 @@
 // Whether the controls of a window under Qt are wide enough for what they show at their own
-// font: an entry for its text (its digits taken as the widest, "0"), with the frame and margins
-// a line edit keeps; a push button for its icon, the gap Qt leaves after it, its caption and its
-// frame (Estrechos); and, over the whole window, a prompt, a check box or radio for its caption,
-// a drop list for its longest choice, and a list's column for its caption and for each row's
-// text in it (Cortados). A clipped "0-00000000-0", "Códigc" or "Diciembr" is a fault.
+// font: an entry for its figure (its digits taken as the widest, "0"; words scroll in it), with the
+// frame and margins a line edit keeps; a push button for its icon, the gap Qt leaves after it, its
+// caption and its frame (Estrechos); and, over the whole window, a prompt, a check box or radio for
+// its caption, a drop list for its longest choice, and a list's column for its caption and for each
+// row's number, date or amount in it, every column but the last in the list's view when it
+// opens (Cortados). A clipped "0-00000000-0", "Códigc", "Diciembr" or "$9.999.9" is a fault;
+// a name or a description longer than the width its column is given ends in an ellipsis, as in any
+// list, and the user widens the column to read it.
 #pragma once
 
 #include <QAbstractButton>
@@ -33,6 +36,11 @@ inline std::vector<std::string> Estrechos(QWidget* window) {
   };
   for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
     if (!e->isVisibleTo(window) || e->text().trimmed().isEmpty()) continue;
+    // Words (a mail's subject, a name) scroll in their entry as the user reads them; a figure
+    // must show whole.
+    bool words = false;
+    for (QChar c : e->text()) words = words || c.isLetter();
+    if (words) continue;
     QString widest = e->text();
     for (QChar& c : widest)
       if (c.isDigit()) c = QLatin1Char('0');
@@ -86,11 +94,20 @@ inline std::vector<std::string> Cortados(QWidget* window) {
       if (c->itemText(i).size() > longest.size()) longest = c->itemText(i);
     note(longest, c->width(), c->sizeHint().width());
   }
+  // A text of words, which a list may end in an ellipsis, or a figure, which it must show whole.
+  auto words = [](const QString& text) {
+    for (QChar c : text)
+      if (c.isLetter()) return true;
+    return false;
+  };
   for (QTreeWidget* t : window->findChildren<QTreeWidget*>()) {
     if (!t->isVisibleTo(window)) continue;
     QHeaderView* header = t->header();
     const int header_margin = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const int cell_margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    int last = -1;
+    for (int j = 0; j < t->columnCount(); ++j)
+      if (!t->isColumnHidden(j) && t->columnWidth(j) > 0) last = j;
     for (int j = 0; j < t->columnCount(); ++j) {
       if (t->isColumnHidden(j)) continue;
       const int width = t->columnWidth(j);
@@ -98,10 +115,14 @@ inline std::vector<std::string> Cortados(QWidget* window) {
       if (!t->isHeaderHidden() && !caption.isEmpty())
         note("columna " + caption, width,
              QFontMetrics(header->font()).horizontalAdvance(caption) + header_margin);
+      // The last column may run on past the list's edge (a description); the others show.
+      if (j != last && width > 0)
+        note("vista de la columna " + (caption.isEmpty() ? QString::number(j) : caption),
+             t->viewport()->width(), header->sectionViewportPosition(j) + width);
       for (int i = 0; i < t->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = t->topLevelItem(i);
         const QString text = item->text(j).trimmed();
-        if (text.isEmpty()) continue;
+        if (text.isEmpty() || words(text)) continue;
         const QFont font = item->font(j).resolve(t->font());
         note("celda " + text, width, QFontMetrics(font).horizontalAdvance(text) + cell_margin);
       }

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "shell/procedimientos_shell.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
 #include "tests/support/program_folders.h"
+#include "tests/support/temporary_folders.h"
 
 namespace merix::rt::qt {
 namespace {
@@ -31,8 +33,11 @@ bool Enmarcada(QWidget* top) {
 
 class LugarVentanasQt : public QtTest {
  protected:
+  // A data folder of its own: the system INI it writes (a run that is not the first) and the
+  // places the windows store would make the other frame tests of this program not a first run.
   void SetUp() override {
     QtTest::SetUp();
+    carpetas_.emplace();
     dictionary::ReiniciaVariablesGlobales();
     dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
     dictionary::EstadoFuentes.store(3);
@@ -41,6 +46,11 @@ class LugarVentanasQt : public QtTest {
     IniFile sistema(".\\plovix.ini");  // a run that is not the first
     ASSERT_TRUE(sistema.Update("Usuario", "Usuario", "ACME SA"));
     std::ofstream(DataFolder() / "Historial.txt") << "!Versión 8.0\n+ Nuevo\n";
+  }
+
+  void TearDown() override {
+    QtTest::TearDown();
+    carpetas_.reset();
   }
 
   // Starts the frame and its change history; both windows once they stand still.
@@ -80,6 +90,7 @@ class LugarVentanasQt : public QtTest {
         3000);
   }
 
+  std::optional<testing::TemporaryFolders> carpetas_;
   int marco_ = 0;
   int historial_ = 0;
 };
