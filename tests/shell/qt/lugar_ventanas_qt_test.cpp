@@ -62,8 +62,9 @@ class LugarVentanasQt : public QtTest {
     StartProcedure("WhatsNew");
     historial_ = WaitWindow("Historial de Modificaciones");
     EXPECT_NE(historial_, 0);
-    QWidget* marco = Server().WindowWidget(marco_);
+    QWidget* marco = Widget(marco_);
     QWidget* historial = Server().WindowWidget(historial_);
+    if (!marco) return {nullptr, historial};
     EXPECT_TRUE(Until([&] { return marco->windowTitle().contains("ACME SA"); }));
     Quieto(marco);
     return {marco, historial};
@@ -75,6 +76,14 @@ class LugarVentanasQt : public QtTest {
     marco->close();
     EXPECT_TRUE(WaitClosed(marco_));
     EXPECT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
+  }
+
+  // The window's widget once the back end has made it: the frame's procedure publishes its
+  // window before the widget stands.
+  QWidget* Widget(int window) {
+    QWidget* w = nullptr;
+    EXPECT_TRUE(Until([&] { return (w = Server().WindowWidget(window)) != nullptr; }));
+    return w;
   }
 
   // Waits until the window has taken the user's font and no longer changes.
@@ -143,7 +152,8 @@ TEST_F(LugarVentanasQt, AWindowOverTheFrameOpensTenTimesWhereItWas) {
   StartProcedure("Principal");
   ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
   marco_ = dictionary::VentanaPrincipal.load();
-  QWidget* marco = Server().WindowWidget(marco_);
+  QWidget* marco = Widget(marco_);
+  ASSERT_NE(marco, nullptr);
   Quieto(marco);
   std::vector<QPoint> vistos;
   std::vector<std::string> guardados;
