@@ -180,7 +180,10 @@ namespace {
 
 class VentanaExaminarClientes : public services::BrowseWindow {
  public:
-  VentanaExaminarClientes() : BrowseWindow(DeclExaminarClientes()) {}
+  // Wide enough that every column, the telephone last, shows whole as the list opens.
+  VentanaExaminarClientes() : BrowseWindow(DeclExaminarClientes()) {
+    GetWindow().State().width = 510;
+  }
 
   // A form that completed may have added, removed or (de)activated a customer.
   int RunUpdate(int number, int request) override {
