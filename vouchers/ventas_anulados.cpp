@@ -66,6 +66,7 @@ class VentanaCargarCpteAnulado : public services::CommonWindow {
     w.Control(ok_).icon = "WAOK.ICO";
     cancelar_ = w.Add(rt::ControlType::Button, "?CANCELBUTTON", "Cancelar");
     w.Control(cancelar_).icon = "WAcancel.ICO";
+    w.State().min_width = 200;  // the title shows whole in its bar
   }
 
   int Init() override {

@@ -631,7 +631,8 @@ void WindowMirror::FlowLayout() {
     row += s.width() + (buttons.size() > 1 ? gap : 0);
   }
   int width = std::max(right + margin, row + 2 * margin);
-  width = std::max(width, 240);
+  // A least width the window asks for holds here too (room for its title).
+  width = std::max({width, 240, DialogUnits(font_).ToPixelsX(state_.min_width)});
   int x = width - margin - row;
   int height = bottom + gap;
   for (QWidget* b : buttons) {
