@@ -206,8 +206,10 @@ std::optional<QBrush> DrawnBackground(std::string_view name) {
   if (!found.picture || !found.picture->background) return std::nullopt;
   const QColor colour = TileColour(found.picture->tile);
   const auto pale = [](int c) { return c + (255 - c) * 3 / 4; };
+  // Stretched over the whole surface painted on, not over the rectangle being filled: a repaint
+  // of the part a closed window uncovered draws that part of the same gradient.
   QLinearGradient g(0, 0, 1, 1);
-  g.setCoordinateMode(QGradient::ObjectBoundingMode);
+  g.setCoordinateMode(QGradient::StretchToDeviceMode);
   g.setColorAt(0, QColor(pale(colour.red()), pale(colour.green()), pale(colour.blue())));
   g.setColorAt(1, colour);
   return QBrush(g);

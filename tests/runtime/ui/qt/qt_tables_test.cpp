@@ -5,6 +5,9 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <optional>
 
 #include "runtime/settings/identity.h"
 #include "runtime/threads/events.h"
@@ -122,6 +125,16 @@ TEST_F(QtTest, TheProgramsPicturesComeFromItsIdentity) {
   EXPECT_EQ(fondo.size(), QSize(64, 48));
   EXPECT_GT(fondo.pixelColor(0, 0).red(), 150);
   EXPECT_LT(fondo.pixelColor(63, 47).red(), 40);
+  // A repaint of a part of the area (what a closed window uncovers) draws that part of the whole
+  // area's gradient, not a small gradient of its own.
+  const std::optional<QBrush> pincel = NamedBackground("fondo.jpg");
+  ASSERT_TRUE(pincel);
+  QImage entera(200, 100, QImage::Format_RGB32), parte(200, 100, QImage::Format_RGB32);
+  QPainter(&entera).fillRect(entera.rect(), *pincel);
+  parte.fill(Qt::black);
+  QPainter(&parte).fillRect(QRect(120, 60, 40, 30), *pincel);
+  for (QPoint punto : {QPoint(120, 60), QPoint(140, 75), QPoint(159, 89)})
+    EXPECT_EQ(parte.pixelColor(punto), entera.pixelColor(punto)) << punto.x() << "," << punto.y();
   // The glyph check covers the program's table too.
   EXPECT_THAT(IconsWithoutTheirGlyph(), ::testing::ElementsAre("sinletra"));
 
