@@ -124,7 +124,7 @@ const BrowseDecl& DeclExaminarAgenda() {
                     "USU:Nombre_Usuario", "USU:Cod_Usuario"};
     d.orders = {{"Por Fecha y Hora:", "AGG:AGG01", "+AGG:Prioridad", "", "", ""}};
     d.format =
-        "40L|M~Fecha~C@d17@20L|M~Hora~C@t7@163L(2)|M*~Asunto~C(1)@s60@10C|M~P~@n1@"
+        "40L|M~Fecha~C@d17@24L|M~Hora~C@t7@163L(2)|M*~Asunto~C(1)@s60@10C|M~P~@n1@"
         "10L|I~C~C@n3@10L|I~A~C@n3@240L|I~Usuario~C@s60@";
     d.columns = {"AGG:Fecha",    "AGG:Hora",   "AGG:Asunto",        "AGG:Prioridad",
                  "AGG:Completa", "AGG:Alarma", "USU:Nombre_Usuario"};

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -129,6 +130,14 @@ void Datos() {
     nota.CODIGOINTERNO = 1;
     nota.DESCRIPCION = "Pedido de precios de insumos para el cierre de diciembre";
     merix::testing::AddRecord(dictionary::NotasDecl(), nota);
+    dictionary::AgendaRecordatoriaRecord tarea;
+    tarea.CODIGOINTERNO = 1;
+    tarea.Asunto = "Reunión con el contador por el cierre de diciembre";
+    tarea.Fecha = core::Date(12, 13, 2026);
+    tarea.Hora = core::TimeValue(23, 59);
+    tarea.Prioridad = 3;
+    tarea.Alarma = 1;
+    merix::testing::AddRecord(dictionary::AgendaRecordatoriaDecl(), tarea);
     dictionary::ComprasRecord cmp;
     cmp.Cod_Compra = 1;
     cmp.Cod_Proveedor = 1;
@@ -258,6 +267,19 @@ class VentanasEnteras : public QtTest {
     QWidget* top = Server().WindowWidget(w);
     ASSERT_NE(top, nullptr);
     ASSERT_TRUE(Until([&] { return top->isVisible(); }));
+    // A list of a file the data above fills is checked with its rows, which its thread reads
+    // after the window shows.
+    static const std::set<std::string> con_filas = {
+        "ExaminarProvincia",   "ExaminarLocalidades", "ExaminarCategIVA", "ExaminarClientes",
+        "ExaminarProveedores", "ExaminarUsuarios",    "ExaminarAgenda",   "Notas",
+        "ExaminarCompras",     "ExaminarVentas"};
+    if (con_filas.count(nombre)) {
+      EXPECT_TRUE(Until([&] {
+        for (QTreeWidget* t : top->findChildren<QTreeWidget*>())
+          if (t->isVisibleTo(top) && t->topLevelItemCount() > 0) return true;
+        return false;
+      })) << "la lista no muestra los registros";
+    }
     Quieta(top);
     EXPECT_EQ(FueraDeVista(w), "");
     EXPECT_EQ(FueraDelMarco(w), "");
