@@ -272,18 +272,18 @@ TEST_F(GreetedFrameTest, TheEditMenuCutsCopiesAndPastesBetweenTwoFields) {
   origen->setSelection(0, 6);
   copiar->trigger();
   EXPECT_TRUE(Until([&] { return portapapeles() == "Buenos"; })) << portapapeles();
-  destino->setFocus();
+  FocusWhenTaking(campos, destino);
   pegar->trigger();
   EXPECT_TRUE(Until([&] { return destino->text() == "Buenos"; }));
-  origen->setFocus();
+  FocusWhenTaking(campos, origen);
   origen->setSelection(6, 6);
   cortar->trigger();
   EXPECT_TRUE(Until([&] { return origen->text() == "Buenos" && portapapeles() == " Aires"; }));
-  destino->setFocus();
+  FocusWhenTaking(campos, destino);
   destino->end(false);
   pegar->trigger();
   EXPECT_TRUE(Until([&] { return destino->text() == "Buenos Aires"; }));
-  boton->setFocus();  // leaving the field hands its text to the owner
+  FocusWhenTaking(campos, boton);  // leaving the field hands its text to the owner
   EXPECT_TRUE(Until([&] { return log.Has("?Destino=Buenos Aires"); }));
 
   // On a button or a list nothing happens: the frame's commands, asked on a thread of their own,
@@ -295,7 +295,7 @@ TEST_F(GreetedFrameTest, TheEditMenuCutsCopiesAndPastesBetweenTwoFields) {
     return actuo.load();
   };
   for (QWidget* foco : {static_cast<QWidget*>(boton), static_cast<QWidget*>(lista)}) {
-    foco->setFocus();
+    FocusWhenTaking(campos, foco);
     for (EditAction action : {EditAction::Cut, EditAction::Copy, EditAction::Paste})
       EXPECT_FALSE(editar(action)) << foco->metaObject()->className();
   }

@@ -90,6 +90,13 @@ void QtTest::Activate(int window) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(top, 15000));
 }
 
+void QtTest::FocusWhenTaking(int window, QWidget* widget) {
+  WindowMirror* m = Server().Mirror(window);
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(Until([m] { return !m->Holding(); }));
+  widget->setFocus();
+}
+
 int QtTest::RunOnThread(std::function<void()> body, std::atomic<bool>& done) {
   static int counter = 0;
   std::string name = "PruebaQt" + std::to_string(++counter);

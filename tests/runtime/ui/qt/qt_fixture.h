@@ -64,6 +64,11 @@ class QtTest : public ::testing::Test {
   }
   // Makes the window the active one, as the user's click would.
   void Activate(int window);
+  // Gives the focus to a control of the window as a click into it would, once the window takes
+  // input again: a click made while the window holds its input (its owner has not yet answered
+  // a field it was handed) waits for the answer, and a focus moved around that wait would be
+  // put back.
+  void FocusWhenTaking(int window, QWidget* widget);
   // Runs `body` as a procedure on a new thread; `done` is set when it returns.
   int RunOnThread(std::function<void()> body, std::atomic<bool>& done);
   // Ends a test on a data folder of its own: waits for the procedure threads to end (each closes
