@@ -1,5 +1,7 @@
 // Appending and prepending. Every form ends in AppendBytes or PrependBytes, which grow the value
-// through SetLength, so that many small pieces cost few reallocations.
+// through SetLength, so that many small pieces cost few reallocations. The common case, bytes that
+// fit after the value, is AppendInPlace, inline in string_value.h so that a loop of small appends
+// costs no call per piece.
 //
 // A value may be added to itself (or a part of itself): the bytes are copied aside whenever the
 // buffer they live in is about to move or change first.
@@ -15,12 +17,7 @@ using detail::ClipView;
 using Opt = StringValue::AppendOption;
 
 void StringValue::AppendBytes(const char* source, long n) {
-  if (n <= 0 || source == nullptr) return;
-  if (length_ + n <= capacity_) {
-    std::memmove(buffer_ + length_, source, static_cast<std::size_t>(n));
-    length_ += n;
-    return;
-  }
+  if (AppendInPlace(source, n)) return;
   if (stream_name_) {  // the buffer goes to the stream file instead of growing
     StreamAppend(source, n);
     return;
@@ -34,10 +31,6 @@ void StringValue::AppendBytes(const char* source, long n) {
   SetLength(old + n, false);
   if (length_ != old + n) return;  // no memory: the value is as it was
   std::memcpy(buffer_ + old, source, static_cast<std::size_t>(n));
-}
-
-void StringValue::Append(std::string_view bytes) {
-  AppendBytes(bytes.data(), static_cast<long>(bytes.size()));
 }
 
 void StringValue::Append(std::string_view bytes, long n) {
@@ -108,10 +101,6 @@ void StringValue::AppendLong(std::int32_t value, long n) {
   char bytes[4];
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
   AppendBytes(bytes, n);
-}
-
-void StringValue::AppendChar(char byte) {
-  AppendBytes(&byte, 1);
 }
 
 // ---- Prepending -------------------------------------------------------------------------------

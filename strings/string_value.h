@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -807,6 +808,9 @@ class StringValue final {
   // Sets the value to `bytes` by the buffer rules of SetValue, leaving the flags alone.
   void AssignBytes(std::string_view bytes);
   void AppendBytes(const char* source, long n);
+  // The common case of appending, inline: nothing to add, or room after the value. False when
+  // the buffer must grow (or go to the stream file) first; AppendBytes then does the rest.
+  bool AppendInPlace(const char* source, long n);
   void AppendLinesOf(const StringValue& other);
   long ReplacePass(std::string_view old_text, std::string_view new_text, long count, long start,
                    long end, bool no_case);
@@ -845,5 +849,25 @@ class StringValue final {
   bool AllocateUninitialized(long n);
   friend struct detail::OutputBuffer;
 };
+
+// ---- Details only past this point ------------------------------------------------------------
+
+inline bool StringValue::AppendInPlace(const char* source, long n) {
+  if (n <= 0 || source == nullptr) return true;
+  if (n > capacity_ - length_) return false;
+  // memmove: a caller may pass bytes of the spare part of this very buffer.
+  std::memmove(buffer_ + length_, source, static_cast<std::size_t>(n));
+  length_ += n;
+  return true;
+}
+
+inline void StringValue::Append(std::string_view bytes) {
+  const auto n = static_cast<long>(bytes.size());
+  if (!AppendInPlace(bytes.data(), n)) AppendBytes(bytes.data(), n);
+}
+
+inline void StringValue::AppendChar(char byte) {
+  if (!AppendInPlace(&byte, 1)) AppendBytes(&byte, 1);
+}
 
 }  // namespace merix::strings
