@@ -5,8 +5,8 @@
 //     at 1 MB and 100 MB, against code that builds a new std::string; every size handles 100 MB
 //     in all and both sides start each replacement from a fresh copy of the text;
 //   - splitting 1,000,000 lines of 40 bytes, against a vector of one std::string per line.
-// Each runs Rounds() times, the sides taking turns; every ratio is the median of the round-by-round
-// ratios (bench/rounds.h).
+// Each runs Rounds() times (searching four times that, splitting twice), the sides taking turns;
+// every ratio is the median of the round-by-round ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -77,9 +77,20 @@ void ReferenceAppendBlock(benchmark::State& state) {
   }
 }
 
+// One value for every round, as the reference searches one text for every round: a value made
+// afresh each round was copied into fresh memory in every round, whose pages (large or not,
+// where the system has large pages) could differ from round to round.
+const StringValue& HaystackValue() {
+  static StringValue* const value = [] {
+    auto* made = new StringValue;  // never freed: it lives as long as the program
+    made->SetValue(Haystack());
+    return made;
+  }();
+  return *value;
+}
+
 void OursSearch(benchmark::State& state) {
-  StringValue s;
-  s.SetValue(Haystack());
+  const StringValue& s = HaystackValue();
   for (auto _ : state)
     for (int i = 0; i < 10; ++i) benchmark::DoNotOptimize(s.Instring(kNeedle));
 }
@@ -148,11 +159,25 @@ void ReferenceReplaceBench(benchmark::State& state, long size, bool grow) {
   }
 }
 
+void SplitLines(StringValue& s) {
+  s.Split("\n", "", "", "", true, false, false, false, false, false, false);
+}
+
 void OursSplit(benchmark::State& state) {
   StringValue s;
   s.SetValue(Text(1'000'000 * kLine, false));
+  // The first split of the program grows the heap by its million lines, and its first round paid
+  // for the fresh pages alone (twice the time of the others). One split beforehand, untimed,
+  // leaves both sides a heap that holds them already.
+  static const bool heap_grown = [&s] {
+    StringValue first;
+    first.SetValue(s.GetValuePtr());
+    SplitLines(first);
+    return true;
+  }();
+  (void)heap_grown;
   for (auto _ : state) {
-    s.Split("\n", "", "", "", true, false, false, false, false, false, false);
+    SplitLines(s);
     benchmark::DoNotOptimize(s.LineCount());
   }
 }
@@ -171,10 +196,11 @@ void ReferenceSplit(benchmark::State& state) {
 
 std::vector<std::string> operations;
 
+// `sets` times Rounds() rounds a side, still in turns.
 void Register(const std::string& name, std::function<void(benchmark::State&)> ours,
-              std::function<void(benchmark::State&)> reference) {
+              std::function<void(benchmark::State&)> reference, int sets = 1) {
   operations.push_back(name);
-  merix::bench::RegisterTurns(name, ours, reference);
+  for (int set = 0; set < sets; ++set) merix::bench::RegisterTurns(name, ours, reference);
 }
 
 }  // namespace
@@ -182,7 +208,9 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> ou
 int main(int argc, char** argv) {
   Register("append_1_byte_x50M", OursAppendByte, ReferenceAppendByte);
   Register("append_1KiB_x200k", OursAppendBlock, ReferenceAppendBlock);
-  Register("search_100MB", OursSearch, ReferenceSearch);
+  // A round of searching takes 40 to 100 ms, short enough that a moment the machine is busy moves
+  // its time by a tenth or more: four times the rounds for a steady median.
+  Register("search_100MB", OursSearch, ReferenceSearch, 4);
   for (const auto& [label, size] : {std::pair{"1MB", 1'000'000L}, {"100MB", 100'000'000L}}) {
     for (bool grow : {true, false}) {
       const long n = size;
@@ -192,7 +220,10 @@ int main(int argc, char** argv) {
           [n, grow](benchmark::State& s) { ReferenceReplaceBench(s, n, grow); });
     }
   }
-  Register("split_1M_lines", OursSplit, ReferenceSplit);
+  // A round of splitting is long already (half a second and more), but its time hangs on the
+  // state of the allocator's heap that the rounds before left: twice the rounds for a steady
+  // median.
+  Register("split_1M_lines", OursSplit, ReferenceSplit, 2);
 
   benchmark::Initialize(&argc, argv);
   RoundsReporter reporter;
