@@ -39,6 +39,22 @@ inline int Rounds() {
   return rounds;
 }
 
+// Rounds a program may run first and throw away, on both sides alike: the first run of a side
+// pays for what later runs find ready (pages read into the cache, statements prepared, memory
+// touched for the first time), and where that is a large part of a round it moves the figure.
+// Such a program runs Turns() rounds and keeps each time under KeptAs(name, turn).
+inline constexpr int kWarmupRounds = 1;
+
+inline int Turns() {
+  return kWarmupRounds + Rounds();
+}
+
+// The measure a time of `turn` goes to: `name`, or for a warm-up "<name>/warmup", which no ratio
+// reads.
+inline std::string KeptAs(const std::string& name, int turn) {
+  return turn < kWarmupRounds ? name + "/warmup" : name;
+}
+
 // Every time taken, in seconds, by measure ("scan/ours"), in the order taken.
 inline std::map<std::string, std::vector<double>>& Samples() {
   static std::map<std::string, std::vector<double>> samples;
@@ -49,9 +65,13 @@ inline void Record(const std::string& name, double seconds) {
   Samples()[name].push_back(seconds);
 }
 
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Records the time from `start` to now under `name`.
 inline void Keep(const std::string& name, std::chrono::steady_clock::time_point start) {
-  Record(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  Record(name, SecondsSince(start));
 }
 
 // The median of the round-by-round ratios of two measures; 0 when either has no time.
