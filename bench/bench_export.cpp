@@ -99,10 +99,20 @@ bool ExportOurs(ex::ExportFormat format, const std::filesystem::path& file, int 
   return static_cast<bool>(ex::WriteExport(format, Layout(), source, file));
 }
 
+// Each side writes a new file every round, the last round's removed before the clock starts. Over
+// an old file the file system writes the new one out as it is closed (when it is cut to nothing
+// and written again, as the reference's writers do) or renamed into place (as ours is), and how
+// long that takes depends on the disk's other work, not on the export.
+void RemoveOutput(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+}
+
 void Ours(benchmark::State& state, Format format) {
   std::filesystem::path file =
       std::filesystem::path(g_folder) / (std::string("ours.") + format.name);
   for (auto _ : state) {
+    RemoveOutput(file);
     auto start = std::chrono::steady_clock::now();
     if (!ExportOurs(format.format, file, kRows)) std::abort();
     Keep(std::string("export-") + format.name + "/ours", start);
@@ -262,6 +272,7 @@ void Reference(benchmark::State& state, Format format) {
   std::string file = g_folder + "/reference." + format.name;
   std::string n = format.name;
   for (auto _ : state) {
+    RemoveOutput(file);
     auto start = std::chrono::steady_clock::now();
     if (n == "xlsx")
       ReferenceXlsx(file);
