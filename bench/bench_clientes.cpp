@@ -37,6 +37,10 @@ using namespace merix::bench;
 
 constexpr int kCantidad = 65535;  // every code of CLI:Cod_Cliente
 constexpr int kLote = 5000;
+// Times each action runs in a round, on each side: one unticking or one typed name takes about a
+// millisecond, as short as the wake-up of the procedure thread, which a busy machine stretches
+// by as much; the sum of twenty takes a few tens.
+constexpr int kVeces = 20;
 constexpr const char* kTitulo = "Examinando el archivo de Clientes";
 constexpr const char* kTecleado = "ortiz 9999";
 const char* const kNombres[] = {"Pérez",  "Núñez",  "Álvarez", "gómez",
@@ -134,26 +138,22 @@ struct Crudo {
   }
 };
 
-// One round of the reference, taken right after one of ours.
-void Referencia(Crudo& crudo, int filas) {
-  std::vector<std::string> celdas;
-  {
-    auto inicio = std::chrono::steady_clock::now();
-    int leidas = crudo.Pagina("", celdas);
-    std::int64_t contadas = crudo.Contar();
-    if (leidas != filas || contadas != kCantidad) {
-      std::fprintf(stderr, "bench_clientes: %d filas de %d, %lld contadas\n", leidas, filas,
-                   static_cast<long long>(contadas));
-      std::abort();
-    }
-    Keep("clientes_recarga/raw", inicio);
-
-    inicio = std::chrono::steady_clock::now();
-    std::u32string tecleado = core::ToU32(kTecleado);
-    for (std::size_t i = 1; i <= tecleado.size(); ++i)
-      if (crudo.Pagina(core::ToUtf8(tecleado.substr(0, i)), celdas) == 0) std::abort();
-    Keep("clientes_localizar/raw", inicio);
+// The reference's unticking: the first page and the counter.
+void RecargaCruda(Crudo& crudo, int filas, std::vector<std::string>& celdas) {
+  int leidas = crudo.Pagina("", celdas);
+  std::int64_t contadas = crudo.Contar();
+  if (leidas != filas || contadas != kCantidad) {
+    std::fprintf(stderr, "bench_clientes: %d filas de %d, %lld contadas\n", leidas, filas,
+                 static_cast<long long>(contadas));
+    std::abort();
   }
+}
+
+// The reference's typing: one page from each prefix of the name.
+void LocalizarCrudo(Crudo& crudo, std::vector<std::string>& celdas) {
+  std::u32string tecleado = core::ToU32(kTecleado);
+  for (std::size_t i = 1; i <= tecleado.size(); ++i)
+    if (crudo.Pagina(core::ToUtf8(tecleado.substr(0, i)), celdas) == 0) std::abort();
 }
 
 // ---- ours -------------------------------------------------------------------------------------
@@ -180,27 +180,42 @@ int Nuestro(rt::HeadlessDriver& ui) {
   int filas = static_cast<int>(ui.Control(w, "?List").rows.size());
   const std::string todos(core::TrimBlanks(core::FormatPicture(kCantidad, "@n13")));
   Crudo crudo(filas);
-  for (int r = 0; r < Rounds(); ++r) {
-    if (!ui.Control(w, "?SoloActivos").checked) Falla(2);
-    auto inicio = std::chrono::steady_clock::now();
-    ui.Press(w, "?SoloActivos");
-    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(3);
-    Keep("clientes_recarga/ours", inicio);
-    if (Cantidad(ui, w) != todos) Falla(4);
+  std::vector<std::string> celdas;
+  for (int turn = 0; turn < Turns(); ++turn) {
+    // Each action of ours is followed at once by the reference's, so that a busy moment of the
+    // machine falls on both sides of the round alike.
+    double recarga = 0, recarga_cruda = 0, localizar = 0, localizar_crudo = 0;
+    for (int vez = 0; vez < kVeces; ++vez) {
+      if (!ui.Control(w, "?SoloActivos").checked) Falla(2);
+      auto inicio = std::chrono::steady_clock::now();
+      ui.Press(w, "?SoloActivos");
+      if (!ui.Settle(w, std::chrono::seconds(60))) Falla(3);
+      recarga += SecondsSince(inicio);
+      if (Cantidad(ui, w) != todos) Falla(4);
+      inicio = std::chrono::steady_clock::now();
+      RecargaCruda(crudo, filas, celdas);
+      recarga_cruda += SecondsSince(inicio);
 
-    ui.PickRow(w, "?List", 1);  // the keys go to the list
-    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(0);
-    inicio = std::chrono::steady_clock::now();
-    ui.Keys(w, kTecleado);
-    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(5);
-    Keep("clientes_localizar/ours", inicio);
-    if (ui.Value(w, "?Locator") != kTecleado) Falla(6);
+      ui.PickRow(w, "?List", 1);  // the keys go to the list
+      if (!ui.Settle(w, std::chrono::seconds(60))) Falla(0);
+      inicio = std::chrono::steady_clock::now();
+      ui.Keys(w, kTecleado);
+      if (!ui.Settle(w, std::chrono::seconds(60))) Falla(5);
+      localizar += SecondsSince(inicio);
+      if (ui.Value(w, "?Locator") != kTecleado) Falla(6);
+      inicio = std::chrono::steady_clock::now();
+      LocalizarCrudo(crudo, celdas);
+      localizar_crudo += SecondsSince(inicio);
 
-    ui.Send(w, "?List", rt::ev::ScrollTop);  // ends the locator's text
-    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(7);
-    ui.Press(w, "?SoloActivos");  // ticked again for the next round
-    if (!ui.Settle(w, std::chrono::seconds(60))) Falla(8);
-    Referencia(crudo, filas);
+      ui.Send(w, "?List", rt::ev::ScrollTop);  // ends the locator's text
+      if (!ui.Settle(w, std::chrono::seconds(60))) Falla(7);
+      ui.Press(w, "?SoloActivos");  // ticked again for the next time
+      if (!ui.Settle(w, std::chrono::seconds(60))) Falla(8);
+    }
+    Record(KeptAs("clientes_recarga/ours", turn), recarga);
+    Record(KeptAs("clientes_recarga/raw", turn), recarga_cruda);
+    Record(KeptAs("clientes_localizar/ours", turn), localizar);
+    Record(KeptAs("clientes_localizar/raw", turn), localizar_crudo);
   }
   ui.Press(w, "?CLOSE");
   if (!ui.WaitClosed(w, std::chrono::seconds(60))) Falla(9);
@@ -227,7 +242,8 @@ int main() {
     filas = Nuestro(ui);
   }
   if (filas <= 0) return 1;
-  std::printf("%d customers, pages of %d rows, %d rounds\n", kCantidad, filas, Rounds());
+  std::printf("%d customers, pages of %d rows, %d rounds of %d times after %d warm-up\n", kCantidad,
+              filas, Rounds(), kVeces, kWarmupRounds);
   std::filesystem::remove_all(g_folder);
   PrintRatios({"clientes_recarga", "clientes_localizar"});
   return 0;

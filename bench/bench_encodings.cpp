@@ -7,8 +7,8 @@
 //     the text), against glibc's iconv.
 // Every operation works through 100 MB in all, as values of 1 MB and as one value of 100 MB, and
 // both sides start each conversion from a fresh copy of the input, made outside the timed part.
-// Each runs Rounds() times, the sides taking turns; every ratio is the median of the round-by-round
-// ratios (bench/rounds.h).
+// Each runs Rounds() times, the sides taking turns conversion by conversion; every ratio is the
+// median of the round-by-round ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <openssl/evp.h>

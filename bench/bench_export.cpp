@@ -99,13 +99,23 @@ bool ExportOurs(ex::ExportFormat format, const std::filesystem::path& file, int 
   return static_cast<bool>(ex::WriteExport(format, Layout(), source, file));
 }
 
-void Ours(benchmark::State& state, Format format) {
+// Each side writes a new file every round, the last round's removed before the clock starts. Over
+// an old file the file system writes the new one out as it is closed (when it is cut to nothing
+// and written again, as the reference's writers do) or renamed into place (as ours is), and how
+// long that takes depends on the disk's other work, not on the export.
+void RemoveOutput(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+}
+
+void Ours(benchmark::State& state, Format format, int turn) {
   std::filesystem::path file =
       std::filesystem::path(g_folder) / (std::string("ours.") + format.name);
   for (auto _ : state) {
+    RemoveOutput(file);
     auto start = std::chrono::steady_clock::now();
     if (!ExportOurs(format.format, file, kRows)) std::abort();
-    Keep(std::string("export-") + format.name + "/ours", start);
+    Keep(KeptAs(std::string("export-") + format.name + "/ours", turn), start);
   }
 }
 
@@ -258,10 +268,11 @@ void ReferenceZip(const std::string& file, bool ods) {
   if (zipClose(z, nullptr) != ZIP_OK) std::abort();
 }
 
-void Reference(benchmark::State& state, Format format) {
+void Reference(benchmark::State& state, Format format, int turn) {
   std::string file = g_folder + "/reference." + format.name;
   std::string n = format.name;
   for (auto _ : state) {
+    RemoveOutput(file);
     auto start = std::chrono::steady_clock::now();
     if (n == "xlsx")
       ReferenceXlsx(file);
@@ -269,7 +280,7 @@ void Reference(benchmark::State& state, Format format) {
       ReferenceZip(file, n == "ods");
     else
       ReferenceText(file, format.name);
-    Keep("export-" + n + "/raw", start);
+    Keep(KeptAs("export-" + n + "/raw", turn), start);
   }
 }
 
@@ -305,12 +316,16 @@ int main(int argc, char** argv) {
   rt::CloseThreadConnection();
   // Each size in a child of its own, before this process has grown.
   long small = PeakOfChild(10000), large = PeakOfChild(kRows);
-  for (int round = 0; round < Rounds(); ++round)
+  // A warm-up round first, thrown away: no export ran in this process yet (the children's
+  // runs left its pages shared, so the first writes to each copy them), and neither side's first
+  // round should pay for that.
+  for (int turn = 0; turn < Turns(); ++turn)
     for (const Format& f : kFormats) {
-      benchmark::RegisterBenchmark((std::string("export-") + f.name + "/ours").c_str(), Ours, f)
+      const std::string name = std::string("export-") + f.name;
+      benchmark::RegisterBenchmark(KeptAs(name + "/ours", turn).c_str(), Ours, f, turn)
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((std::string("export-") + f.name + "/raw").c_str(), Reference, f)
+      benchmark::RegisterBenchmark(KeptAs(name + "/raw", turn).c_str(), Reference, f, turn)
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);
     }

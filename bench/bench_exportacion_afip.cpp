@@ -192,6 +192,9 @@ sqlite3_stmt* Preparar(sqlite3* db, const char* sql) {
   return q;
 }
 
+const char* const kNombresReferencia[] = {"ComprasCpte.txt", "ComprasAlic.txt", "VentasCpte.txt",
+                                          "VentasAlic.txt"};
+
 void Escribir(const std::string& nombre, const std::string& bytes) {
   std::FILE* f = std::fopen((g_folder + "/ComprasVentas/ref-" + nombre).c_str(), "wb");
   if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
@@ -298,9 +301,7 @@ std::vector<std::string> Referencia(sqlite3* db) {
   sqlite3_finalize(ven);
   sqlite3_finalize(cli);
   std::vector<std::string> out = {compras_cpte, compras_alic, ventas_cpte, ventas_alic};
-  const char* nombres[] = {"ComprasCpte.txt", "ComprasAlic.txt", "VentasCpte.txt",
-                           "VentasAlic.txt"};
-  for (int i = 0; i < 4; ++i) Escribir(nombres[i], out[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 4; ++i) Escribir(kNombresReferencia[i], out[static_cast<std::size_t>(i)]);
   return out;
 }
 
@@ -314,8 +315,20 @@ std::string LeerArchivo(const std::filesystem::path& ruta) {
   return out;
 }
 
+// The files both sides wrote in the comparison: each round starts with them removed, so that
+// each side writes new files. Over an old file the file system writes the new one out as it is
+// closed (when it is cut to nothing and written again, as the reference does) or renamed into
+// place, and how long that takes depends on the disk's other work, not on the export.
+std::vector<std::filesystem::path> g_salidas;
+
+void QuitarSalidas() {
+  std::error_code ec;
+  for (const std::filesystem::path& ruta : g_salidas) std::filesystem::remove(ruta, ec);
+}
+
 void Ours(benchmark::State& state) {
   for (auto _ : state) {
+    QuitarSalidas();
     auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(Nuestro());
     Keep("exportacion_afip/ours", start);
@@ -325,6 +338,7 @@ void Ours(benchmark::State& state) {
 void Raw(benchmark::State& state) {
   sqlite3* db = OpenRawConnection(g_folder);
   for (auto _ : state) {
+    QuitarSalidas();
     auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(Referencia(db));
     Keep("exportacion_afip/raw", start);
@@ -346,7 +360,11 @@ int main(int argc, char** argv) {
   for (const auto& a : archivos) {
     if (!a.error.empty()) return 1;
     nuestros.push_back(LeerArchivo(a.ruta));
+    g_salidas.push_back(a.ruta);
   }
+  for (const char* nombre : kNombresReferencia)
+    g_salidas.push_back(std::filesystem::path(g_folder) / "ComprasVentas" /
+                        ("ref-" + std::string(nombre)));
   g_compras = Tabla(nuestros[0], nuestros[1], vouchers::kLargoCompraCpte, 119, 237, 50);
   g_ventas = Tabla(nuestros[2], nuestros[3], vouchers::kLargoVentaCpte, 123, 241, 28);
   if (g_compras.size() != kCompras || g_ventas.size() != kVentas) {

@@ -4,31 +4,33 @@
 //   - GZip (level 6) and Gunzip against zlib's deflate and inflate with the gzip wrapper;
 //   - LoadFile against open + read, SaveFile against write + fsync + rename of a new file;
 //   - streaming in appends of 1 KiB against fwrite to a FILE*, both starting a new file.
-// Every operation works through 100 MB in all, as pieces of 1 MB and as one of 100 MB (in pieces
-// of 1 MB, the quick LoadFile works through 1 GB and the slow GZip through 20 MB, so that every
-// round lasts long enough to time steadily and not much longer); GZip and Gunzip work in place,
-// so both sides start them from a fresh copy of the input. Each runs Rounds() times, taking turns;
-// every ratio is the median of the round-by-round ratios.
+// Every operation works through 100 MB in all, as pieces of 1 MB and as one of 100 MB (the quick
+// LoadFile works through 1 GB in either, and the slow GZip through 20 MB in pieces of 1 MB, so
+// that every round lasts long enough to time steadily and not much longer); GZip and Gunzip work in
+// place, so both sides start them from a fresh copy of the input. Each runs Rounds() times, taking
+// turns piece by piece; every ratio is the median of the round-by-round ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "bench/rounds.h"
 #include "strings/string_value.h"
 
-using merix::bench::RoundsReporter;
 using merix::strings::StringValue;
 
 namespace {
@@ -125,19 +127,18 @@ struct Operation {
   // last a few milliseconds (a moment the machine is busy then moves its ratio less), less for one
   // whose round would last seconds.
   long total_1MB = kTotal;
+  // The same for the piece of 100 MB.
+  long total_100MB = kTotal;
 };
-
-void Run(benchmark::State& state, const std::function<void(const Inputs&, const std::string&)>& op,
-         const Inputs& inputs, const std::string& out, long total) {
-  const long pieces = total / static_cast<long>(inputs.text.size());
-  for (auto _ : state) {
-    for (long i = 0; i < pieces; ++i) op(inputs, out);
-  }
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The process keeps the memory it once had, as in bench/conversion_runs.h: a value of 100 MB
+  // would otherwise be mapped anew at every load, and the first touch of its pages, whose cost
+  // depends on what else the machine does, would be most of the round on both sides.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   char folder_name[] = "/tmp/merix-bench-files-XXXXXX";
   const std::string folder = ::mkdtemp(folder_name);
   std::map<long, Inputs> inputs;
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
        [](const Inputs& in, const std::string&) {
          benchmark::DoNotOptimize(ReferenceRead(in.file).size());
        },
-       10 * kTotal},
+       10 * kTotal, 10 * kTotal},
       {"save_file",
        [](const Inputs& in, const std::string& out) {
          const_cast<StringValue&>(in.value).SaveFile(out, false);  // the value, not a copy
@@ -218,33 +219,24 @@ int main(int argc, char** argv) {
        }},
   };
   const std::string out = folder + "/out";
-  // Ours and the reference take turns, and so do the two sizes, so that a moment the machine is
-  // busier (or the system writes files out) falls on all four measures of an operation alike
-  // instead of on the runs of one of them.
+  const std::regex selected = merix::bench::BenchmarkFilter(argc, argv);
+  // Ours and the reference take turns piece by piece, and the two sizes round by round, so that a
+  // moment the machine is busier (or the system writes files out) falls on all four measures of an
+  // operation alike instead of on the runs of one of them.
   for (const Operation& op : operations) {
     for (int turn = 0; turn < merix::bench::Rounds(); ++turn) {
       for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
-        const std::string name = op.name + label;
+        if (!std::regex_search(op.name + label + "/ours", selected)) continue;
         const Inputs& in = inputs[size];
-        const long total = size == kTotal ? kTotal : op.total_1MB;
-        benchmark::RegisterBenchmark(
-            (name + "/ours").c_str(),
-            [&op, &in, &out, total](benchmark::State& s) { Run(s, op.ours, in, out, total); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark(
-            (name + "/reference").c_str(),
-            [&op, &in, &out, total](benchmark::State& s) { Run(s, op.reference, in, out, total); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+        const long total = size == kTotal ? op.total_100MB : op.total_1MB;
+        merix::bench::PairedRound(
+            op.name + label, turn, total / size,
+            [&] { return merix::bench::Timed([&] { op.ours(in, out); }); },
+            [&] { return merix::bench::Timed([&] { op.reference(in, out); }); });
       }
     }
   }
 
-  benchmark::Initialize(&argc, argv);
-  RoundsReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   std::vector<std::string> measured;

@@ -7,8 +7,8 @@
 //   - WordWrap at 72 of paragraphs whose lines are to be re-flowed.
 // Every operation works through 100 MB in all, as values of 1 MB and as one value of 100 MB, and
 // both sides start each conversion from a fresh copy of the input, made outside the timed part.
-// Each runs Rounds() times, the sides taking turns; every ratio is the median of the round-by-round
-// ratios (bench/rounds.h).
+// Each runs Rounds() times, the sides taking turns conversion by conversion; every ratio is the
+// median of the round-by-round ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -463,11 +463,7 @@ int main(int argc, char** argv) {
   };
   // Only the measures a --benchmark_filter selects are checked: a check of 100 MB takes as long
   // as a run of both sides.
-  std::regex selected(".*");
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.starts_with("--benchmark_filter=")) selected = std::string(arg.substr(19));
-  }
+  const std::regex selected = merix::bench::BenchmarkFilter(argc, argv);
   for (const Conversion& op : operations) {
     for (const auto& [label, size] :
          {std::pair{"_1MB", 1'000'000L}, {"_100MB", merix::bench::kConversionTotal}}) {

@@ -1,10 +1,11 @@
 // The runs of the benchmark programs that compare a conversion of a string value with a
 // reference doing the same work: every operation works through 100 MB in all, as values of 1 MB
 // and as one value of 100 MB, both sides starting each conversion from a fresh copy of the input,
-// Rounds() times each, sides and sizes taking turns. The copy is not timed: it is the same on both
+// Rounds() times each, the sides taking turns conversion by conversion and the sizes round by
+// round. The copy is not timed: it is the same on both
 // sides and is no part of the conversion, and at 100 MB it runs at the speed of memory, not of
 // the caches, so timing it would show the copy's growth per byte, not the conversion's.
-// RunConversions registers them, runs them and prints the "ratio" lines: one per operation and
+// RunConversions runs them and prints the "ratio" lines: one per operation and
 // size, and one per operation for the growth of the cost per byte.
 //
 // The process keeps the memory it once had (no block goes back to the system, none is mapped
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,62 +57,42 @@ inline const std::string& InputOf(const Conversion& op, long size) {
   return at->second;
 }
 
-inline void RunOurs(benchmark::State& state, const Conversion& op, long size) {
-  const std::string& text = InputOf(op, size);
-  strings::StringValue s;
-  for (auto _ : state) {
-    for (long done = 0; done < kConversionTotal; done += size) {
-      state.PauseTiming();
-      s.SetValue(text);
-      s.ENCODING = op.encoding;
-      state.ResumeTiming();
-      op.ours(s);
-      benchmark::DoNotOptimize(s.ValueAddress());
-    }
-  }
-}
-
-inline void RunReference(benchmark::State& state, const Conversion& op, long size) {
-  const std::string& text = InputOf(op, size);
-  for (auto _ : state) {
-    for (long done = 0; done < kConversionTotal; done += size) {
-      state.PauseTiming();
-      const std::string value = text;
-      state.ResumeTiming();
-      std::string out = op.reference(value);
-      benchmark::DoNotOptimize(out.data());
-    }
-  }
-}
-
 inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& operations) {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  const std::regex selected = BenchmarkFilter(argc, argv);
   for (const Conversion& op : operations) {
-    // Ours and the reference take turns, and so do the two sizes, so that a moment the machine
-    // is busier falls on all four measures of an operation alike instead of on the runs of one
-    // of them: the growth per byte divides one size's ratio by the other's, and a busy stretch
-    // over the runs of one size alone would show as growth.
+    // Ours and the reference take turns conversion by conversion, and the two sizes round by
+    // round, so that a moment the machine is busier falls on all four measures of an operation
+    // alike instead of on the runs of one of them: the growth per byte divides one size's ratio
+    // by the other's, and a busy stretch over the runs of one size alone would show as growth.
     for (int turn = 0; turn < Rounds(); ++turn) {
       for (const auto& [label, size] :
            {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {
         const std::string name = op.name + label;
-        const long n = size;
-        benchmark::RegisterBenchmark((name + "/ours").c_str(),
-                                     [&op, n](benchmark::State& s) { RunOurs(s, op, n); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark((name + "/reference").c_str(),
-                                     [&op, n](benchmark::State& s) { RunReference(s, op, n); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+        if (!std::regex_search(name + "/ours", selected)) continue;
+        const std::string& text = InputOf(op, size);
+        strings::StringValue s;
+        PairedRound(
+            name, turn, kConversionTotal / size,
+            [&] {
+              s.SetValue(text);
+              s.ENCODING = op.encoding;
+              return Timed([&] {
+                op.ours(s);
+                benchmark::DoNotOptimize(s.ValueAddress());
+              });
+            },
+            [&] {
+              const std::string value = text;
+              return Timed([&] {
+                std::string out = op.reference(value);
+                benchmark::DoNotOptimize(out.data());
+              });
+            });
       }
     }
   }
-  benchmark::Initialize(&argc, argv);
-  RoundsReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   std::vector<std::string> measured;
   for (const Conversion& op : operations) measured.push_back(op.name);
   PrintSizeRatios(measured);

@@ -5,9 +5,10 @@
 // A moment the machine is busier then falls on one pair of neighbouring runs and moves one ratio
 // out of many, not the figure; the fastest run of each side would instead compare two moments.
 //
-// Times come in two ways, into the same store: RoundsReporter takes those Google Benchmark
-// measures (register the sides with RegisterTurns, or in turns by hand), and Keep records one a
-// program timed itself.
+// Times come in three ways, into the same store: RoundsReporter takes those Google Benchmark
+// measures (register the sides with RegisterTurns, or in turns by hand), Keep records one a
+// program timed itself, and PairedRound times a round of work in pieces, the sides taking turns
+// piece by piece.
 //
 //   RegisterTurns("scan", OursScan, RawScan);  // "scan/ours", "scan/reference", Rounds() times
 //   RoundsReporter reporter;
@@ -25,7 +26,9 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace merix::bench {
@@ -39,6 +42,22 @@ inline int Rounds() {
   return rounds;
 }
 
+// Rounds a program may run first and throw away, on both sides alike: the first run of a side
+// pays for what later runs find ready (pages read into the cache, statements prepared, memory
+// touched for the first time), and where that is a large part of a round it moves the figure.
+// Such a program runs Turns() rounds and keeps each time under KeptAs(name, turn).
+inline constexpr int kWarmupRounds = 1;
+
+inline int Turns() {
+  return kWarmupRounds + Rounds();
+}
+
+// The measure a time of `turn` goes to: `name`, or for a warm-up "<name>/warmup", which no ratio
+// reads.
+inline std::string KeptAs(const std::string& name, int turn) {
+  return turn < kWarmupRounds ? name + "/warmup" : name;
+}
+
 // Every time taken, in seconds, by measure ("scan/ours"), in the order taken.
 inline std::map<std::string, std::vector<double>>& Samples() {
   static std::map<std::string, std::vector<double>> samples;
@@ -49,9 +68,57 @@ inline void Record(const std::string& name, double seconds) {
   Samples()[name].push_back(seconds);
 }
 
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Records the time from `start` to now under `name`.
 inline void Keep(const std::string& name, std::chrono::steady_clock::time_point start) {
-  Record(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  Record(name, SecondsSince(start));
+}
+
+// The seconds `work` takes.
+template <class Work>
+double Timed(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return SecondsSince(start);
+}
+
+// The measures a program run with --benchmark_filter=<regex> takes: those whose "<name>/ours"
+// the expression finds (all, without the option), for a quick look at a few.
+inline std::regex BenchmarkFilter(int argc, char** argv) {
+  std::regex selected(".*");
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--benchmark_filter=")) selected = std::string(arg.substr(19));
+  }
+  return selected;
+}
+
+// One round of `pieces` pieces of work on each side, the sides taking turns piece by piece:
+// `ours` and `reference` each do one piece and return the seconds it took (what a piece needs
+// beforehand is theirs to leave out). A busy moment of the machine then falls on both sides of
+// the round alike, where turns of whole rounds of a few hundred milliseconds would let it fall on
+// one. Before the first round (turn 0) each side does one piece untimed, so that no round pays
+// for memory touched the first time or a file read the first time. Records the sums under
+// "<name>/ours" and "<name>/reference" and prints them.
+template <class Ours, class Reference>
+void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
+                 Reference&& reference) {
+  if (turn == 0) {
+    ours();
+    reference();
+  }
+  double a = 0, b = 0;
+  for (long i = 0; i < pieces; ++i) {
+    a += ours();
+    b += reference();
+  }
+  Record(name + "/ours", a);
+  Record(name + "/reference", b);
+  std::printf("%-44s %9.1f ms %9.1f ms\n", name.c_str(), a * 1000, b * 1000);
+  std::fflush(stdout);
 }
 
 // The median of the round-by-round ratios of two measures; 0 when either has no time.
