@@ -19,16 +19,25 @@
 # used parts, and GoogleTest in the test programs. A precompiled header serves only files compiled
 # with its code model, and Qt asks for position-independent code, so the libraries and the test
 # programs each share one per kind: with Qt or without. The first target of a kind compiles it.
-option(MERIX_PCH "Precompile the standard headers of every library and test program" OFF)
+#
+# GCC before 13 does not keep in a precompiled header the diagnostic pragmas with which the
+# standard library hides its own false warnings (char_traits.h: -Wstringop-overflow,
+# -Wstringop-overread, -Warray-bounds), so they surface in every file that copies a string; there
+# the headers are precompiled only on request, and those three warnings are then turned off.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(merix_pch_default OFF)
+else()
+  set(merix_pch_default ON)
+endif()
+option(MERIX_PCH "Precompile the standard headers of every library and test program"
+       ${merix_pch_default})
+if(MERIX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
+endif()
 set(MERIX_PCH_HEADERS
     <algorithm> <array> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <filesystem> <functional>
     <map> <memory> <mutex> <optional> <string> <string_view> <thread> <utility> <vector>)
-# With the standard headers precompiled, GCC 12 reports false overflows of std::string's copy
-# where a literal is assigned (runtime/settings/program_run.cpp).
-if(MERIX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
-   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options(-Wno-stringop-overflow)
-endif()
 
 # The compiler cache keeps serving the files that include them: it hashes the precompiled header's
 # content, so it may leave out its defines, its time and the times of the included files.

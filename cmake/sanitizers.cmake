@@ -12,6 +12,11 @@ if(MERIX_SANITIZE)
   add_compile_options(-fsanitize=${MERIX_SANITIZE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${MERIX_SANITIZE})
+  # -O1 compiles the instrumented code in less time than -O2 and keeps the reports' stacks
+  # closer to the source (less inlining).
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    add_compile_options(-O1)
+  endif()
 endif()
 
 if(MERIX_SANITIZE MATCHES "thread")
