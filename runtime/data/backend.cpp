@@ -71,12 +71,11 @@ TableSpec TableSpecOf(const FileDecl& decl) {
   return spec;
 }
 
-std::string CountWhereStatement(const std::string& table,
-                                std::span<const CountCondition> conditions,
-                                const std::function<std::string(int column)>& column,
-                                const std::function<std::string(int n)>& parameter) {
+std::string ConditionsText(std::span<const CountCondition> conditions,
+                           const std::function<std::string(int column)>& column,
+                           const std::function<std::string(int n)>& parameter) {
   using Op = CountCondition::Op;
-  std::string sql = "SELECT count(*) FROM " + table;
+  std::string sql;
   int n = 0;
   for (const CountCondition& c : conditions) {
     const char* op = "=";
@@ -99,10 +98,18 @@ std::string CountWhereStatement(const std::string& table,
         op = ">=";
         break;
     }
-    sql += n == 0 ? " WHERE " : " AND ";
-    ++n;
+    if (n++ > 0) sql += " AND ";
     sql += column(c.column) + " " + op + " " + parameter(n);
   }
+  return sql;
+}
+
+std::string CountWhereStatement(const std::string& table,
+                                std::span<const CountCondition> conditions,
+                                const std::function<std::string(int column)>& column,
+                                const std::function<std::string(int n)>& parameter) {
+  std::string sql = "SELECT count(*) FROM " + table;
+  if (!conditions.empty()) sql += " WHERE " + ConditionsText(conditions, column, parameter);
   return sql;
 }
 

@@ -141,8 +141,12 @@ struct CountCondition {
   std::int64_t value = 0;
 };
 
-// "SELECT count(*) FROM <table> WHERE c1 = <p1> AND ...": each condition's column spelled by
-// `column` (its quoted name), its value by `parameter` (the n-th parameter, from 1).
+// "c1 = <p1> AND c2 >= <p2>": the conditions joined by AND, each condition's column spelled by
+// `column` (its quoted name), its value by `parameter` (the n-th parameter, from 1); "" for none.
+std::string ConditionsText(std::span<const CountCondition> conditions,
+                           const std::function<std::string(int column)>& column,
+                           const std::function<std::string(int n)>& parameter);
+// "SELECT count(*) FROM <table> WHERE c1 = <p1> AND ...", spelled as ConditionsText spells them.
 std::string CountWhereStatement(const std::string& table,
                                 std::span<const CountCondition> conditions,
                                 const std::function<std::string(int column)>& column,
@@ -171,6 +175,12 @@ class TableStore {
     (void)joins;
     return ScanColumns(key, backward, start, wanted, status);
   }
+  // Conditions that the reader of this store's scans tests on every row it is handed (a view's
+  // filter, where it comes to conditions as CountWhere takes them): a store that can test them
+  // while it reads hands the later scans only the rows that meet them, so that the reader is not
+  // handed the rows its filter would refuse. The reader still tests every row. None: every row.
+  // By default they are not used.
+  virtual void ScanWhere(std::vector<CountCondition> conditions) { (void)conditions; }
   // Visits the first row in key order whose key equals `values`; false when there is none.
   virtual bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
                         Status& status) = 0;

@@ -323,6 +323,7 @@ class SqliteTableStore final : public TableStore {
     return columns;
   }
 
+  // The scan conditions' values go after the bound's: they are the statement's last parameters.
   std::unique_ptr<Cursor> Open(const std::string& sql, const Bound& start, Status& status,
                                const std::vector<int>& joined = {},
                                std::shared_ptr<const std::vector<int>> columns = nullptr) {
@@ -331,7 +332,23 @@ class SqliteTableStore final : public TableStore {
     int i = 1;
     for (const auto& v : start.values) BindValue(q.get(), i++, v);
     if (start.kind == Bound::kAfterRow) sqlite3_bind_int64(q.get(), i, start.position);
+    i = sqlite3_bind_parameter_count(q.get()) - static_cast<int>(where_.size());
+    for (const CountCondition& c : where_) sqlite3_bind_int64(q.get(), ++i, c.value);
     return std::make_unique<SqliteCursor>(c_, std::move(q), joined, std::move(columns));
+  }
+
+  // The conditions' columns and comparisons are spelled in the scans' statements, their values
+  // bound when a scan starts: new values keep the statements, new conditions make them again.
+  void ScanWhere(std::vector<CountCondition> conditions) override {
+    const bool same = std::equal(conditions.begin(), conditions.end(), where_.begin(), where_.end(),
+                                 [](const CountCondition& a, const CountCondition& b) {
+                                   return a.column == b.column && a.op == b.op;
+                                 });
+    where_ = std::move(conditions);
+    if (same) return;
+    for (auto& sql : scans_) sql.clear();
+    narrow_.clear();
+    joined_.clear();
   }
 
   bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
@@ -518,10 +535,23 @@ class SqliteTableStore final : public TableStore {
     return static_cast<std::size_t>((key + 1) * 6 + (backward ? 3 : 0) + kind);
   }
 
-  // What follows the select list of a scan: its start and its order.
+  // What follows the select list of a scan: its start, the scan conditions (their parameters
+  // after the start's) and its order.
   std::string ScanTail(int key, bool backward, Bound::Kind kind, const std::string& q = {}) {
     std::string tail;
     if (kind != Bound::kEdge) tail += " WHERE " + Condition(key, backward, kind, q);
+    if (!where_.empty()) {
+      int parts =
+          key >= 0 ? static_cast<int>(spec_.keys[static_cast<std::size_t>(key)].parts.size()) : 0;
+      int base = kind == Bound::kEdge ? 0 : kind == Bound::kAtValues ? parts : parts + 1;
+      tail += kind == Bound::kEdge ? " WHERE " : " AND ";
+      tail += ConditionsText(
+          where_,
+          [&](int column) {
+            return q + Quote(spec_.columns[static_cast<std::size_t>(column)].name);
+          },
+          [&](int n) { return Param(base + n); });
+    }
     return tail + " ORDER BY " + Order(key, backward, q);
   }
 
@@ -599,6 +629,7 @@ class SqliteTableStore final : public TableStore {
     std::shared_ptr<const std::vector<int>> columns;  // none: every column, in order
   };
   std::vector<JoinedScan> joined_;
+  std::vector<CountCondition> where_;  // ScanWhere's
 };
 
 }  // namespace

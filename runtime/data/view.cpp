@@ -457,6 +457,7 @@ bool View::ApplyFilter() {
   v.filter_error = ExpressionError();
   v.UpdateWanted();  // the columns the filter named are no longer needed
   Restart();
+  v.UpdateScanWhere();
   std::string text;
   for (const auto& f : v.filters) text += (text.empty() ? "(" : " AND (") + f.second + ")";
   if (text.empty()) return true;
@@ -476,6 +477,7 @@ bool View::ApplyFilter() {
   }
   v.filter = Expression::Parse(text, v.filter_error);
   v.UpdateWanted();
+  v.UpdateScanWhere();
   return v.filter.IsValid();
 }
 

@@ -4,7 +4,8 @@
 // comparison becomes a condition whose number the store binds as a parameter; the filter's text
 // never reaches the statement. Anything else (a text, a joined record, a bound variable, a
 // function, OR, NOT, range limits, a sealed file) is counted row by row as before, so that both
-// ways give the same number.
+// ways give the same number. The same conditions let the store's scans pass over the rows the
+// filter refuses before they reach the evaluator (UpdateScanWhere).
 #include <charconv>
 #include <limits>
 
@@ -192,6 +193,18 @@ bool View::Impl::CountConditionsOf(std::string_view text, std::vector<CountCondi
   }
   out.push_back({f.first_column, op, value});
   return true;
+}
+
+void View::Impl::UpdateScanWhere() {
+  scan_where.clear();
+  for (const auto& [id, text] : filters) {
+    if (!filter.IsValid()) break;
+    // The filter is the conjunction of the named filters: each one that comes to conditions
+    // whole gives conditions every passing row meets, whatever the others are.
+    std::vector<CountCondition> own;
+    if (CountConditionsOf(text, own)) scan_where.insert(scan_where.end(), own.begin(), own.end());
+  }
+  if (store) store->ScanWhere(scan_where);
 }
 
 std::optional<std::int64_t> View::Impl::CountByStatement(Status& status) {

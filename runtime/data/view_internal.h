@@ -127,6 +127,10 @@ struct View::Impl final : public ConnectionUser {
   // does not, or the store cannot count so).
   bool CountConditionsOf(std::string_view text, std::vector<CountCondition>& out) const;
   std::optional<std::int64_t> CountByStatement(Status& status);
+  // Hands the store the conditions of every named filter that comes to conditions, for its scans
+  // to test while they read (TableStore::ScanWhere); none while the filter is not valid. Called
+  // with no reading open.
+  void UpdateScanWhere();
   // The row being considered, whole, into the buffers of every file of the view.
   void LoadRow();
   void PlaceOf(const RowIn& row, std::int64_t position, ViewPlace& out) const;
@@ -165,6 +169,7 @@ struct View::Impl final : public ConnectionUser {
 
   Connection* conn = nullptr;
   std::unique_ptr<TableStore> store;
+  std::vector<CountCondition> scan_where;  // what the store's scans test (UpdateScanWhere)
   // Per file of the view: the store its records are read from in batches (opened on first use).
   std::vector<std::unique_ptr<TableStore>> join_stores;
   ViewRead reading;

@@ -94,21 +94,24 @@ int View::Impl::ReadPageInBatches(int rows, bool backward, const std::function<v
   const Status ended = static_cast<int>(page.size()) < rows
                            ? (st.ok() ? Status::Error(kRecordNotAvailable) : st)
                            : Status{};
-  reading.Drop();
-  reading.joined = true;
 
   // Each join's records for the whole page, in the order of the joins (a join linked through
-  // another reads its values from that one's records).
+  // another reads its values from that one's records). They are read before the page's reading
+  // ends: while it is open, the look-ups share its read of the database (the same snapshot as the
+  // rows) instead of each beginning and ending one of its own.
   std::vector<std::vector<std::optional<HeldRow>>> found(files.size());
-  for (int j = 1; j < static_cast<int>(files.size()) && !page.empty(); ++j) {
-    if (files[static_cast<std::size_t>(j)].scan_join < 0) continue;
-    if (!FetchJoinBatch(j, page, found, st)) {
-      // The page is read again next time, from where it started.
-      reading.from = start_from;
-      reading.place = start_place;
-      SetErrorStatus(st);
-      return 0;
-    }
+  bool fetched = true;
+  for (int j = 1; fetched && j < static_cast<int>(files.size()) && !page.empty(); ++j)
+    if (files[static_cast<std::size_t>(j)].scan_join >= 0)
+      fetched = FetchJoinBatch(j, page, found, st);
+  reading.Drop();
+  reading.joined = true;
+  if (!fetched) {
+    // The page is read again next time, from where it started.
+    reading.from = start_from;
+    reading.place = start_place;
+    SetErrorStatus(st);
+    return 0;
   }
 
   // The rows handed out, as View::Next does.

@@ -252,6 +252,7 @@ bool View::Impl::Ready(Status& status) {
   if (!store) {
     store = OpenStore(*conn, Decl(), StoreSpecOf(Decl()), status);
     if (!store) return false;
+    store->ScanWhere(scan_where);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,15 @@ class ViewTest : public BackendTest {
     while (v.Next()) out.push_back(f.rec.Cod_Cliente);
     EXPECT_EQ(ErrorCode(), kRecordNotAvailable);
     return out;
+  }
+  // Every row's sale code and position, from the start.
+  static void VentaPlaces(View& v, File<Venta>& f, std::vector<std::uint32_t>& codes,
+                          std::vector<std::string>& positions) {
+    v.Restart();
+    while (v.Next()) {
+      codes.push_back(f.rec.Cod_Venta);
+      positions.push_back(v.Position());
+    }
   }
   static std::vector<std::uint32_t> VentaCodes(View& v, File<Venta>& f, bool backward = false) {
     std::vector<std::uint32_t> out;
@@ -481,11 +491,7 @@ TEST_P(ViewTest, ResetPastReadsTheRowsBeyondThePlace) {
     ASSERT_TRUE(v.SetOrder(c.key, c.extra));
     std::vector<std::uint32_t> all;
     std::vector<std::string> positions;
-    v.Restart();
-    while (v.Next()) {
-      all.push_back(ven.rec.Cod_Venta);
-      positions.push_back(v.Position());
-    }
+    VentaPlaces(v, ven, all, positions);
     ASSERT_EQ(all.size(), 120u);
     for (std::size_t i = 0; i < all.size(); ++i) {
       ASSERT_TRUE(v.ResetPast(positions[i]));
@@ -526,6 +532,61 @@ TEST_P(ViewTest, ResetPastReadsTheRowsBeyondThePlace) {
   ASSERT_TRUE(v.Previous());
   EXPECT_EQ(ven.rec.Cod_Venta, all[at - 1]);
   EXPECT_FALSE(v.ResetPast("V|x"));
+}
+
+// Filters that come to conditions on whole numbers are tested by storage while it reads too; the
+// rows and their order stay those the filter gives, whatever the seek a page starts with.
+TEST_P(ViewTest, FiltersOnWholeNumbersPageFromEveryPlaceInEveryOrder) {
+  long d = core::Date(7, 1, 2025);
+  struct Row {
+    std::uint32_t code;
+    long date, time;
+    int quote;
+  };
+  std::vector<Row> rows;
+  for (std::uint32_t code = 1; code <= 90; ++code) {
+    rows.push_back(
+        {code, d + static_cast<long>(code % 3), (code * 37) % 11, static_cast<int>(code % 4 == 0)});
+    AddVenta(code, rows.back().date, rows.back().time, rows.back().quote);
+  }
+  struct Case {
+    int key;
+    const char* extra;
+  };
+  // Filtro_2 comes to no conditions: it is tested by the evaluator alone.
+  for (int least : {3, 8}) {
+    const std::string f1 = "VEN:Presupuesto = 0 AND " + std::to_string(least) + " <= VEN:Hora";
+    std::set<std::uint32_t> passing;
+    for (const Row& r : rows)
+      if (r.quote == 0 && r.time >= least && (r.code > 30 || r.time == 10)) passing.insert(r.code);
+    for (const Case& c : {Case{-1, ""}, Case{1, ""}, Case{2, ""}, Case{1, "-VEN:Hora"}}) {
+      SCOPED_TRACE(f1 + " / " + std::to_string(c.key) + c.extra);
+      View v(ven);
+      ASSERT_TRUE(v.SetOrder(c.key, c.extra));
+      v.SetFilter("Filtro_1", f1);
+      v.SetFilter("Filtro_2", "VEN:Cod_Venta > 30 OR VEN:Hora = 10");
+      ASSERT_TRUE(v.ApplyFilter()) << v.FilterError().message;
+      std::vector<std::uint32_t> all;
+      std::vector<std::string> positions;
+      VentaPlaces(v, ven, all, positions);
+      EXPECT_EQ(std::set<std::uint32_t>(all.begin(), all.end()), passing);
+      ASSERT_EQ(all.size(), passing.size());
+      EXPECT_EQ(v.Count(), static_cast<std::int64_t>(passing.size()));
+      EXPECT_EQ(VentaCodes(v, ven, true), std::vector<std::uint32_t>(all.rbegin(), all.rend()));
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_TRUE(v.ResetPast(positions[i]));
+        std::vector<std::uint32_t> page;
+        v.ReadPage(3, false, [&] { page.push_back(ven.rec.Cod_Venta); });
+        EXPECT_EQ(page, std::vector<std::uint32_t>(
+                            all.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                            all.begin() + static_cast<std::ptrdiff_t>(std::min(i + 4, all.size()))))
+            << i;
+        ASSERT_TRUE(v.Reset(positions[i]));
+        ASSERT_TRUE(v.Previous()) << i;
+        EXPECT_EQ(ven.rec.Cod_Venta, all[i]) << i;
+      }
+    }
+  }
 }
 
 TEST_P(ViewTest, RangeLimitsKeepTheReadingInsideAndShowInTheFilterText) {
