@@ -9,6 +9,7 @@
 // every ratio is the median of the round-by-round ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -196,21 +197,29 @@ void ReferenceSplit(benchmark::State& state) {
 
 std::vector<std::string> operations;
 
-// `sets` times Rounds() rounds a side, still in turns.
+// `sets` times Rounds() rounds a side, still in turns. A measure registered again adds rounds to
+// the same figure.
 void Register(const std::string& name, std::function<void(benchmark::State&)> ours,
               std::function<void(benchmark::State&)> reference, int sets = 1) {
-  operations.push_back(name);
+  if (std::find(operations.begin(), operations.end(), name) == operations.end())
+    operations.push_back(name);
   for (int set = 0; set < sets; ++set) merix::bench::RegisterTurns(name, ours, reference);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A round of searching takes 40 to 100 ms, short enough that a moment the machine is busy moves
+  // its time by a tenth or more: four times the rounds for a steady median. The reference reads
+  // the 100 MB at the speed of memory and ours does not, so a stretch in which a neighbour on the
+  // host takes the memory's bandwidth moves the ratio: the four sets of rounds stand apart, before
+  // and between the other measures, so that such a stretch falls on one set, not on all of them.
+  // Searching allocates nothing, so the others' rounds change nothing of what it finds.
+  const auto search = [] { Register("search_100MB", OursSearch, ReferenceSearch); };
+  search();
   Register("append_1_byte_x50M", OursAppendByte, ReferenceAppendByte);
   Register("append_1KiB_x200k", OursAppendBlock, ReferenceAppendBlock);
-  // A round of searching takes 40 to 100 ms, short enough that a moment the machine is busy moves
-  // its time by a tenth or more: four times the rounds for a steady median.
-  Register("search_100MB", OursSearch, ReferenceSearch, 4);
+  search();
   for (const auto& [label, size] : {std::pair{"1MB", 1'000'000L}, {"100MB", 100'000'000L}}) {
     for (bool grow : {true, false}) {
       const long n = size;
@@ -219,6 +228,7 @@ int main(int argc, char** argv) {
           [n, grow](benchmark::State& s) { OursReplace(s, n, grow); },
           [n, grow](benchmark::State& s) { ReferenceReplaceBench(s, n, grow); });
     }
+    search();
   }
   // A round of splitting is long already (half a second and more), but its time hangs on the
   // state of the allocator's heap that the rounds before left: twice the rounds for a steady

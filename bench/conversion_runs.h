@@ -25,6 +25,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/rounds.h"
@@ -42,17 +43,11 @@ struct Conversion {
 
 inline constexpr long kConversionTotal = 100'000'000;
 
-// The input of `op` at `size`, made once for all the rounds of the operation (they run one
-// operation after another): a round of 100 MB would otherwise spend more time making its input
-// than converting it.
+// The input of `op` at `size`, made once for all the rounds: a round of 100 MB would otherwise
+// spend more time making its input than converting it.
 inline const std::string& InputOf(const Conversion& op, long size) {
-  static const Conversion* of = nullptr;
-  static std::map<long, std::string> made;
-  if (of != &op) {
-    made.clear();
-    of = &op;
-  }
-  auto [at, added] = made.try_emplace(size);
+  static std::map<std::pair<std::string, long>, std::string> made;
+  auto [at, added] = made.try_emplace({op.name, size});
   if (added) at->second = op.input(size);
   return at->second;
 }
@@ -61,12 +56,14 @@ inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& 
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   const std::regex selected = BenchmarkFilter(argc, argv);
-  for (const Conversion& op : operations) {
-    // Ours and the reference take turns conversion by conversion, and the two sizes round by
-    // round, so that a moment the machine is busier falls on all four measures of an operation
-    // alike instead of on the runs of one of them: the growth per byte divides one size's ratio
-    // by the other's, and a busy stretch over the runs of one size alone would show as growth.
-    for (int turn = 0; turn < Rounds(); ++turn) {
+  // Ours and the reference take turns conversion by conversion, and the two sizes round by round,
+  // so that a moment the machine is busier falls on all four measures of an operation alike
+  // instead of on the runs of one of them: the growth per byte divides one size's ratio by the
+  // other's, and a busy stretch over the runs of one size alone would show as growth. The
+  // operations take turns round by round too, so that each one's rounds are spread over the whole
+  // run and a slower stretch of a minute moves a few rounds of every operation, not all of one.
+  for (int turn = 0; turn < Rounds(); ++turn) {
+    for (const Conversion& op : operations) {
       for (const auto& [label, size] :
            {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {
         const std::string name = op.name + label;
