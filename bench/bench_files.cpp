@@ -129,6 +129,7 @@ struct Operation {
   long total_1MB = kTotal;
   // The same for the piece of 100 MB.
   long total_100MB = kTotal;
+  bool writes = false;  // writes the file `out`
 };
 
 }  // namespace
@@ -199,7 +200,8 @@ int main(int argc, char** argv) {
        [](const Inputs& in, const std::string& out) {
          const_cast<StringValue&>(in.value).SaveFile(out, false);  // the value, not a copy
        },
-       [](const Inputs& in, const std::string& out) { ReferenceReplace(out, in.text); }},
+       [](const Inputs& in, const std::string& out) { ReferenceReplace(out, in.text); }, kTotal,
+       kTotal, true},
       {"stream_1KiB_appends",
        [](const Inputs& in, const std::string& out) {
          StringValue s;
@@ -216,26 +218,35 @@ int main(int argc, char** argv) {
          for (std::size_t at = 0; at < in.text.size(); at += kAppend)
            std::fwrite(in.text.data() + at, 1, std::min(kAppend, in.text.size() - at), file);
          std::fclose(file);
-       }},
+       },
+       kTotal, kTotal, true},
   };
   const std::string out = folder + "/out";
   const std::regex selected = merix::bench::BenchmarkFilter(argc, argv);
   // Ours and the reference take turns piece by piece, and the two sizes round by round, so that a
   // moment the machine is busier (or the system writes files out) falls on all four measures of an
   // operation alike instead of on the runs of one of them.
-  for (const Operation& op : operations) {
-    for (int turn = 0; turn < merix::bench::Rounds(); ++turn) {
-      for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
-        if (!std::regex_search(op.name + label + "/ours", selected)) continue;
-        const Inputs& in = inputs[size];
-        const long total = size == kTotal ? op.total_100MB : op.total_1MB;
-        merix::bench::PairedRound(
-            op.name + label, turn, total / size,
-            [&] { return merix::bench::Timed([&] { op.ours(in, out); }); },
-            [&] { return merix::bench::Timed([&] { op.reference(in, out); }); });
-      }
+  const auto round = [&](const Operation& op, int turn) {
+    for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
+      if (!std::regex_search(op.name + label + "/ours", selected)) continue;
+      const Inputs& in = inputs[size];
+      const long total = size == kTotal ? op.total_100MB : op.total_1MB;
+      merix::bench::PairedRound(
+          op.name + label, turn, total / size,
+          [&] { return merix::bench::Timed([&] { op.ours(in, out); }); },
+          [&] { return merix::bench::Timed([&] { op.reference(in, out); }); });
     }
-  }
+  };
+  // The operations that write no file also take turns round by round, so that each one's rounds
+  // are spread over their whole stretch and a minute in which the host's memory is slower moves a
+  // few rounds of each, not every round of one (reading 100 MB from the page cache came out fast
+  // and slow in runs of a few seconds each). Those that write files run one after another, so that
+  // none of them has its rounds share the disk with the write-back of another's files.
+  for (int turn = 0; turn < merix::bench::Rounds(); ++turn)
+    for (const Operation& op : operations)
+      if (!op.writes) round(op, turn);
+  for (const Operation& op : operations)
+    for (int turn = 0; op.writes && turn < merix::bench::Rounds(); ++turn) round(op, turn);
 
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
