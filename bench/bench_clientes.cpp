@@ -41,6 +41,8 @@ constexpr int kLote = 5000;
 // millisecond, as short as the wake-up of the procedure thread, which a busy machine stretches
 // by as much; the sum of twenty takes a few tens.
 constexpr int kVeces = 20;
+// Rounds over Rounds(): a round takes a tenth of a second.
+constexpr int kSets = 5;
 constexpr const char* kTitulo = "Examinando el archivo de Clientes";
 constexpr const char* kTecleado = "ortiz 9999";
 const char* const kNombres[] = {"Pérez",  "Núñez",  "Álvarez", "gómez",
@@ -181,7 +183,7 @@ int Nuestro(rt::HeadlessDriver& ui) {
   const std::string todos(core::TrimBlanks(core::FormatPicture(kCantidad, "@n13")));
   Crudo crudo(filas);
   std::vector<std::string> celdas;
-  for (int turn = 0; turn < Turns(); ++turn) {
+  for (int turn = 0; turn < kWarmupRounds + kSets * Rounds(); ++turn) {
     // Each action of ours is followed at once by the reference's, so that a busy moment of the
     // machine falls on both sides of the round alike.
     double recarga = 0, recarga_cruda = 0, localizar = 0, localizar_crudo = 0;
@@ -226,6 +228,9 @@ int Nuestro(rt::HeadlessDriver& ui) {
 }  // namespace
 
 int main() {
+  // Each action waits for the browse's procedure thread: on two processors the typing came out
+  // 0.8 to 1.6 from one run to the next, on one within a hundredth.
+  KeepToOneProcessor();
   g_folder = MakeTempFolder();
   if (!rt::ConfigureStorage({g_folder, g_folder, 5000}).empty()) return 1;
   dictionary::InstallThreadSetup();
@@ -243,7 +248,7 @@ int main() {
   }
   if (filas <= 0) return 1;
   std::printf("%d customers, pages of %d rows, %d rounds of %d times after %d warm-up\n", kCantidad,
-              filas, Rounds(), kVeces, kWarmupRounds);
+              filas, kSets * Rounds(), kVeces, kWarmupRounds);
   std::filesystem::remove_all(g_folder);
   PrintRatios({"clientes_recarga", "clientes_localizar"});
   return 0;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,6 +120,20 @@ void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
   Record(name + "/reference", b);
   std::printf("%-44s %9.1f ms %9.1f ms\n", name.c_str(), a * 1000, b * 1000);
   std::fflush(stdout);
+}
+
+// Keeps every thread of the program on the one processor it runs on now. Where ours hands each
+// action to a thread of its own and waits for it, the time of waking another processor is the
+// host's, not the program's: a virtual machine's idle processor wakes in a time that moves with
+// what the host does, and the figure moved with it from one run to the next. On one processor the
+// threads take turns as they do anyway (the waiting side does nothing meanwhile).
+inline void KeepToOneProcessor() {
+  const int now = sched_getcpu();
+  if (now < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(now, &one);
+  (void)sched_setaffinity(0, sizeof one, &one);
 }
 
 // The median of the round-by-round ratios of two measures; 0 when either has no time.
