@@ -46,9 +46,12 @@ SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_stack_use_after_
 # fails a test that passed; memory errors are still checked.
 ASAN_QT_OPTIONS = allocator_may_return_null=1:detect_stack_use_after_return=1:detect_leaks=0
 
+# The address tree is built without precompiled headers: clang writes the build folder's path
+# into a precompiled header, and the compiler cache hashes it, so a checkout in another folder
+# (a fresh CI clone) would find none of the tree's files in the cache.
 test-asan: deps
 	@CXX=$(SANITIZER_CXX) cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DMERIX_SANITIZE=address,undefined -DMERIX_DEBUG_INFO=lines >/dev/null
+	  -DMERIX_SANITIZE=address,undefined -DMERIX_DEBUG_INFO=lines -DMERIX_PCH=OFF >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS) --target test_programs
 	@cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 \
 	  -LE 'memory|progress|qt'
