@@ -41,7 +41,7 @@ constexpr int kLote = 5000;
 // millisecond, as short as the wake-up of the procedure thread, which a busy machine stretches
 // by as much; the sum of twenty takes a few tens.
 constexpr int kVeces = 20;
-// Rounds over Rounds(): a round takes a tenth of a second.
+// Sets of Rounds() rounds the program runs: a round takes only a tenth of a second.
 constexpr int kSets = 5;
 constexpr const char* kTitulo = "Examinando el archivo de Clientes";
 constexpr const char* kTecleado = "ortiz 9999";

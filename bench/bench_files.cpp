@@ -246,7 +246,8 @@ int main(int argc, char** argv) {
     for (const Operation& op : operations)
       if (!op.writes) round(op, turn);
   for (const Operation& op : operations)
-    for (int turn = 0; op.writes && turn < merix::bench::Rounds(); ++turn) round(op, turn);
+    if (op.writes)
+      for (int turn = 0; turn < merix::bench::Rounds(); ++turn) round(op, turn);
 
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);

@@ -122,7 +122,8 @@ void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
   std::fflush(stdout);
 }
 
-// Keeps every thread of the program on the one processor it runs on now. Where ours hands each
+// Keeps the program on the one processor it runs on now: the calling thread, and every thread and
+// process it starts afterwards, which inherit it (call it first in main). Where ours hands each
 // action to a thread of its own and waits for it, the time of waking another processor is the
 // host's, not the program's: a virtual machine's idle processor wakes in a time that moves with
 // what the host does, and the figure moved with it from one run to the next. On one processor the
