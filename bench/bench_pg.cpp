@@ -581,11 +581,6 @@ void Prepare(ThrowawayCluster& cluster) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The server this program starts keeps to the same processor as its client: each statement then
-  // hands the processor to the server and back, on both sides alike, and no round trip waits for
-  // the host to wake another processor (two runs moved pg-page from 1.16 to 0.98 that way; on one
-  // processor two runs gave 1.054 and 1.056).
-  KeepToOneProcessor();
   ThrowawayCluster cluster(MERIX_PG_CLUSTER_SCRIPT);
   if (cluster.server().empty()) {
     std::printf("sin los programas del servidor PostgreSQL: se omite bench_pg\n");
