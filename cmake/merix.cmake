@@ -49,10 +49,11 @@ endif()
 
 # Unity builds: the sources of a library or test program are compiled in batches, each batch one
 # file that includes its members, so that the headers they share are parsed once per batch instead
-# of once per file; a cold build costs about half. Batches of MERIX_UNITY_BATCH files keep the
-# memory of one compilation low and leave enough batches to keep a few cores busy. A file that
-# cannot share its batch is marked in its folder with SKIP_UNITY_BUILD_INCLUSION. The benchmark
-# programs are left alone; so is a target of one source, which gains nothing.
+# of once per file; a cold build costs a third less (half in the thread tree). Batches of
+# MERIX_UNITY_BATCH files keep the memory of one compilation low and leave enough batches to keep
+# a few cores busy. A file that cannot share its batch is marked in its folder with
+# SKIP_UNITY_BUILD_INCLUSION. The benchmark programs are left alone; so is a target of one source,
+# which gains nothing.
 option(MERIX_UNITY "Compile the libraries and test programs in batches of sources" ON)
 set(MERIX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 
