@@ -66,7 +66,7 @@ test-tsan: deps
 	  -LE 'memory|progress|qt'
 
 bench: deps
-	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMERIX_UNITY=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS) --target bench_programs
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 

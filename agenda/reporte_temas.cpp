@@ -13,11 +13,11 @@ namespace rep = rt::report;
 
 namespace {
 
-constexpr int kSubrayado = 0x2000;
+constexpr int kSubrayadoTemas = 0x2000;
 const rt::Font kFuenteEncabezado{"LettrGoth12 BT", 9};
-const rt::Font kEtiqueta{"Arial", 9, rt::kNoColor, rt::kFontBold + kSubrayado};
+const rt::Font kEtiqueta{"Arial", 9, rt::kNoColor, rt::kFontBold + kSubrayadoTemas};
 
-rep::Control ConFuente(rep::Control c, rt::Font f) {
+rep::Control ConFuenteTemas(rep::Control c, rt::Font f) {
   c.font = std::move(f);
   return c;
 }
@@ -30,34 +30,34 @@ rep::Layout DisenoTemas(services::ReportRun& run) {
   l.area = {521, 323, 7333, 667 + 9656};
   l.header.height = 667;
   l.header.controls = {
-      ConFuente(rep::Field(
-                    {0, 0, 5000, 300}, [] { return dictionary::NombreEmpresa.Get(); }, "@s80"),
-                {"Arial", 18, rt::kNoColor, rt::kFontBold}),
-      ConFuente(rep::Label({6146, 0, 156, 156}, "Pag.:"), kFuenteEncabezado),
-      ConFuente(rep::PageNumber({6302, 0, 500, 156}, "@n-7"), kFuenteEncabezado),
-      ConFuente(rep::Label({6823, 0, 156, 156}, "de"), kFuenteEncabezado),
-      ConFuente(rep::PageTotal({6979, 0, 375, 208}), kFuenteEncabezado),
-      ConFuente(rep::Field(
-                    {6875, 156, 458, 156}, [inicio] { return inicio.time; }, "@T1"),
-                kFuenteEncabezado),
-      ConFuente(rep::Field(
-                    {6146, 156, 625, 208}, [inicio] { return inicio.date; }, "@D17"),
-                kFuenteEncabezado),
-      ConFuente(rep::Label({0, 469, 3542, 208}, "Reporte de Notas - Filtrado por consulta"),
-                {"Arial", 10, rt::kNoColor, rt::kFontBold}),
+      ConFuenteTemas(rep::Field(
+                         {0, 0, 5000, 300}, [] { return dictionary::NombreEmpresa.Get(); }, "@s80"),
+                     {"Arial", 18, rt::kNoColor, rt::kFontBold}),
+      ConFuenteTemas(rep::Label({6146, 0, 156, 156}, "Pag.:"), kFuenteEncabezado),
+      ConFuenteTemas(rep::PageNumber({6302, 0, 500, 156}, "@n-7"), kFuenteEncabezado),
+      ConFuenteTemas(rep::Label({6823, 0, 156, 156}, "de"), kFuenteEncabezado),
+      ConFuenteTemas(rep::PageTotal({6979, 0, 375, 208}), kFuenteEncabezado),
+      ConFuenteTemas(rep::Field(
+                         {6875, 156, 458, 156}, [inicio] { return inicio.time; }, "@T1"),
+                     kFuenteEncabezado),
+      ConFuenteTemas(rep::Field(
+                         {6146, 156, 625, 208}, [inicio] { return inicio.date; }, "@D17"),
+                     kFuenteEncabezado),
+      ConFuenteTemas(rep::Label({0, 469, 3542, 208}, "Reporte de Notas - Filtrado por consulta"),
+                     {"Arial", 10, rt::kNoColor, rt::kFontBold}),
   };
   l.details = {{573,
-                {ConFuente(rep::Label({104, 0, 450, 156}, "Fecha:"), kEtiqueta),
+                {ConFuenteTemas(rep::Label({104, 0, 450, 156}, "Fecha:"), kEtiqueta),
                  rep::Field(
                      {573, 0, 800, 156}, [&tem] { return tem.Fecha; }, "@d17"),
-                 ConFuente(rep::Label({1406, 0, 350, 156}, "Hora:"), kEtiqueta),
+                 ConFuenteTemas(rep::Label({1406, 0, 350, 156}, "Hora:"), kEtiqueta),
                  rep::Field(
                      {1771, 0, 800, 156}, [&tem] { return tem.Hora; }, "@t7"),
-                 ConFuente(rep::Label({104, 156, 480, 156}, "Asunto:"), kEtiqueta),
+                 ConFuenteTemas(rep::Label({104, 156, 480, 156}, "Asunto:"), kEtiqueta),
                  rep::Field(
                      {604, 156, 6094, 208}, [&tem] { return tem.Asunto.Text(); }, "@s120"),
-                 ConFuente(rep::Memo({427, 365, 6667, 156}, [&tem] { return tem.Notas; }),
-                           {"LettrGoth12 BT", 10}),
+                 ConFuenteTemas(rep::Memo({427, 365, 6667, 156}, [&tem] { return tem.Notas; }),
+                                {"LettrGoth12 BT", 10}),
                  rep::Line(52, 521, 52 + 7188, 521)}}};
   return l;
 }

@@ -47,6 +47,57 @@ if(MERIX_PCH AND CCACHE_PROGRAM)
        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
 endif()
 
+# Unity builds: the sources of a library or test program are compiled in batches, each batch one
+# file that includes its members, so that the headers they share are parsed once per batch instead
+# of once per file; a cold build costs a third less (half in the thread tree). Batches of
+# MERIX_UNITY_BATCH files keep the memory of one compilation low and leave enough batches to keep
+# a few cores busy. A file that cannot share its batch is marked in its folder with
+# SKIP_UNITY_BUILD_INCLUSION. The benchmark programs are left alone; so is a target of one source,
+# which gains nothing.
+option(MERIX_UNITY "Compile the libraries and test programs in batches of sources" ON)
+set(MERIX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+
+# merix_unity(<target>): compiles the target in batches once every folder has added its sources.
+function(merix_unity target)
+  set_property(GLOBAL APPEND PROPERTY MERIX_UNITY_TARGETS ${target})
+endfunction()
+
+# merix_unity_skip(<files...>): files of the calling folder compiled by themselves in every target
+# that has them (a fuzzing copy of a library, a test program that borrows a file, too).
+function(merix_unity_skip)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY MERIX_UNITY_SKIPPED ${file})
+  endforeach()
+endfunction()
+
+# Called at the end of the top folder, when every target has all of its sources.
+function(merix_unity_apply)
+  if(NOT MERIX_UNITY)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY MERIX_UNITY_TARGETS)
+  get_property(skipped GLOBAL PROPERTY MERIX_UNITY_SKIPPED)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(TRANSFORM sources PREPEND ${source_dir}/ REGEX "^[^/]")
+    list(LENGTH sources count)
+    if(count LESS 2)
+      continue()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                               UNITY_BUILD_BATCH_SIZE ${MERIX_UNITY_BATCH})
+    foreach(source IN LISTS sources)
+      if(source IN_LIST skipped)
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # _merix_precompile(<target> <library|test> <deps...>)
 function(_merix_precompile target kind)
   if(NOT MERIX_PCH)
@@ -80,6 +131,7 @@ function(merix_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   _merix_precompile(${name} library ${ARG_DEPS})
+  merix_unity(${name})
 endfunction()
 
 function(merix_tests name)
@@ -88,6 +140,7 @@ function(merix_tests name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  merix_unity(${name})
 
   # A test that asks a question while its thread runs a transaction fails, in every program that
   # can show a message box.

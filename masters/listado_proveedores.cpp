@@ -13,8 +13,8 @@ namespace rep = rt::report;
 
 namespace {
 
-constexpr int kLinea = 170;  // a detail line's height
-const rt::Font kFuenteDetalle{"LettrGoth07 BT", 7};
+constexpr int kLineaProveedor = 170;  // a detail line's height
+const rt::Font kFuenteDetalleProveedor{"LettrGoth07 BT", 7};
 
 const services::ReportDecl& DeclListadoProveedores() {
   static const services::ReportDecl d = [] {
@@ -36,11 +36,11 @@ const services::ReportDecl& DeclListadoProveedores() {
           {{0, "Proveedor"}, {2500, "Direción"}, {5000, "Localidad"}, {6400, "Teléfono"}});
       auto campo = [](rep::Rect sitio, std::function<core::PictureValue()> v, const char* pic) {
         rep::Control c = rep::Field(sitio, std::move(v), pic);
-        c.font = kFuenteDetalle;
+        c.font = kFuenteDetalleProveedor;
         return c;
       };
       l.details = {
-          {kLinea,
+          {kLineaProveedor,
            {campo(
                 {0, 0, 2450, 150}, [&pro] { return pro.Nombre_Proveedor.Text(); }, "@s60"),
             campo(

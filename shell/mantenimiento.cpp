@@ -19,7 +19,7 @@ namespace {
 
 namespace dic = merix::dictionary;
 
-constexpr int kAncho = 420;
+constexpr int kAnchoMantenimiento = 420;
 constexpr int kAlto = 330;  // the whole list in sight
 constexpr const char* kFormato =
     "11L(2)|I@s2@120L(1)|~Archivo~@s80@43L(1)|~Registros~@s10@576L(1)|~Nombre en el Disco~L(3)@"
@@ -118,19 +118,19 @@ class VentanaMantenimiento : public services::CommonWindow {
     lista_ = w.Add(rt::ControlType::List, "?LISTQUEUE");
     w.SetFormat(lista_, kFormato);
     w.Control(lista_).choices = {"~smalltik.ico"};
-    Coloca(lista_, 4, 4, kAncho - 8, kAlto - 48);
+    Coloca(lista_, 4, 4, kAnchoMantenimiento - 8, kAlto - 48);
     const int fila1 = kAlto - 40, fila2 = kAlto - 22;
     marcar_ = Boton("?TAGALL", "&Marcar Todas", "Tag all the files", 4, fila1, 72);
     w.Control(marcar_).icon = "ADD.ico";
     desmarcar_ = Boton("?UNTAGALL", "&Desmarcar Todas", "Untag all of the files", 80, fila1, 72);
     w.Control(desmarcar_).icon = "REMOVE.ico";
-    listo_ = Boton("?DONE", "&Listo", "Close this window", kAncho - 58, fila1, 54);
+    listo_ = Boton("?DONE", "&Listo", "Close this window", kAnchoMantenimiento - 58, fila1, 54);
     w.Control(listo_).icon = "WAOK.ICO";
-    const int ancho = (kAncho - 8 - 6 * 2) / 7;
+    const int ancho = (kAnchoMantenimiento - 8 - 6 * 2) / 7;
     for (std::size_t i = 0; i < kAcciones.size(); ++i)
       botones_[i] = Boton(kAcciones[i].nombre, kAcciones[i].texto, kAcciones[i].tip,
                           4 + static_cast<int>(i) * (ancho + 2), fila2, ancho);
-    w.State().width = kAncho;
+    w.State().width = kAnchoMantenimiento;
     w.State().height = kAlto;
   }
 

@@ -48,7 +48,7 @@ std::uint8_t Byte(const std::string& texto, std::uint8_t defecto) {
 }
 
 // Layout in dialog units.
-constexpr int kAncho = 380, kPromptX = 10, kCampoX = 182, kFila = 14;
+constexpr int kAnchoParametros = 380, kPromptX = 10, kCampoX = 182, kFila = 14;
 
 class VentanaParametros : public services::CommonWindow {
  public:
@@ -130,15 +130,15 @@ class VentanaParametros : public services::CommonWindow {
     Fila(tab, y, "Mail del Estudio Contable:", "?LOC:MAILCONTADOR", v_.mail, "@s100",
          "E-mail Estudio Contable");
     rt::ControlState& h = w.Control(hoja);
-    h.x = 4, h.y = 4, h.width = kAncho - 8, h.height = y + 2;
+    h.x = 4, h.y = 4, h.width = kAnchoParametros - 8, h.height = y + 2;
     ok_ = w.Add(rt::ControlType::Button, "?OK", "OK");
     w.Control(ok_).icon = "WAOK.ICO";
     w.Control(ok_).is_default = true;
-    Coloca(ok_, kAncho - 120, y + 12, 52, 14);
+    Coloca(ok_, kAnchoParametros - 120, y + 12, 52, 14);
     cancelar_ = w.Add(rt::ControlType::Button, "?Cancelar", "Cancelar");
     w.Control(cancelar_).icon = "WAcancel.ICO";
-    Coloca(cancelar_, kAncho - 62, y + 12, 52, 14);
-    w.State().width = kAncho;
+    Coloca(cancelar_, kAnchoParametros - 62, y + 12, 52, 14);
+    w.State().width = kAnchoParametros;
     w.State().height = y + 32;
   }
 
@@ -153,7 +153,7 @@ class VentanaParametros : public services::CommonWindow {
     w.Bind(id, variable, picture);
     rt::ControlState& c = w.Control(id);
     c.tip = c.message = tip;
-    Coloca(id, kCampoX, y, kAncho - kCampoX - 14);
+    Coloca(id, kCampoX, y, kAnchoParametros - kCampoX - 14);
     y += kFila;
     return id;
   }

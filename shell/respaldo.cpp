@@ -22,7 +22,7 @@ namespace {
 namespace dic = merix::dictionary;
 
 constexpr const char* kSeccion = "Respaldo";
-constexpr int kAncho = 260;
+constexpr int kAnchoRespaldo = 260;
 
 // The file the frame also reads: the data folder's "respaldo.ini".
 rt::IniFile Configuracion() {
@@ -75,7 +75,7 @@ class VentanaRespaldo : public services::CommonWindow {
     rt::Window& w = GetWindow();
     int hoja = w.Add(rt::ControlType::Sheet, "?CurrentTab");
     int tab = w.Add(rt::ControlType::Tab, "?Tab:1", "General", hoja);
-    Coloca(hoja, 4, 4, kAncho - 8, 96);
+    Coloca(hoja, 4, 4, kAnchoRespaldo - 8, 96);
     Coloca(
         w.Add(rt::ControlType::Prompt, "?CAMINOPARARESPALDO:Prompt", "Camino Para Respaldo:", tab),
         10, 24, 80, 10);
@@ -83,13 +83,13 @@ class VentanaRespaldo : public services::CommonWindow {
     w.Control(camino).picture = "@s255";
     w.Control(camino).tip = "Camino a la Unidad / Directorio donde se hará el respaldo";
     w.Bind(camino, rt::BindText(destino_));
-    Coloca(camino, 92, 22, kAncho - 124);
+    Coloca(camino, 92, 22, kAnchoRespaldo - 124);
     buscar_ = w.Add(rt::ControlType::Button, "?LOOKUPFILE", "...", tab);
     w.Control(buscar_).tip = kTituloCaminoRespaldo;
-    Coloca(buscar_, kAncho - 30, 21, 16, 14);
+    Coloca(buscar_, kAnchoRespaldo - 30, 21, 16, 14);
     Coloca(w.Add(rt::ControlType::String, "?String:Diario",
                  "Recuerde realizar diariamente el respaldo de la información de su sistema.", tab),
-           10, 42, kAncho - 24, 10);
+           10, 42, kAnchoRespaldo - 24, 10);
     Coloca(w.Add(rt::ControlType::Prompt, "?FECHA:Prompt", "Ultimo Respaldo realizado:", tab), 10,
            58, 90, 10);
     int fecha = w.Add(rt::ControlType::String, "?FECHA", "", tab);
@@ -100,15 +100,15 @@ class VentanaRespaldo : public services::CommonWindow {
     Coloca(hora, 156, 58, 40, 10);
     Coloca(w.Add(rt::ControlType::String, "?String:Pendrive",
                  "Se recomienda realizarlo en un Pendrive, u otro dispositivo externo", tab),
-           10, 76, kAncho - 24, 10);
+           10, 76, kAnchoRespaldo - 24, 10);
     ok_ = w.Add(rt::ControlType::Button, "?OKBUTTON", "&OK");
     w.Control(ok_).icon = "waok.ico";
     w.Control(ok_).is_default = true;
-    Coloca(ok_, kAncho - 112, 104, 52, 14);
+    Coloca(ok_, kAnchoRespaldo - 112, 104, 52, 14);
     cancelar_ = w.Add(rt::ControlType::Button, "?CANCELBUTTON", "&Cancelar");
     w.Control(cancelar_).icon = "wacancel.ico";
-    Coloca(cancelar_, kAncho - 56, 104, 52, 14);
-    w.State().width = kAncho;
+    Coloca(cancelar_, kAnchoRespaldo - 56, 104, 52, 14);
+    w.State().width = kAnchoRespaldo;
     w.State().height = 124;
   }
 

@@ -19,9 +19,9 @@
 namespace merix::strings {
 namespace {
 
-constexpr std::string_view kStandard = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567=";
+constexpr std::string_view kBase32Standard = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567=";
 constexpr std::string_view kExtendedHex = "0123456789ABCDEFGHIJKLMNOPQRSTUV=";
-constexpr long kLineChars = 75;
+constexpr long kBase32LineChars = 75;
 constexpr long kDetectChars = 1000;
 constexpr std::uint8_t kInvalid = 255;
 
@@ -67,7 +67,7 @@ bool Fits(std::string_view text, std::string_view alphabet) {
 // has the wrong length (then the value is emptied and the error recorded).
 std::optional<std::string> ChosenAlphabet(StringValue& s, std::string_view method,
                                           std::string_view alphabet, bool standard) {
-  if (standard || alphabet.empty()) return std::string(kStandard);
+  if (standard || alphabet.empty()) return std::string(kBase32Standard);
   if (alphabet.size() == 33) return std::string(alphabet);
   if (alphabet.size() == 32) return std::string(alphabet) + "=";
   s.Clear();
@@ -121,7 +121,7 @@ long StringValue::Base32Encode(long options, std::string_view alphabet, bool sta
     }
   }
   detail::ReplaceValue(*this, out);
-  if (!(options & 1)) InsertEvery(kLineChars, "\r\n");
+  if (!(options & 1)) InsertEvery(kBase32LineChars, "\r\n");
   return 0;
 }
 
@@ -146,7 +146,7 @@ long StringValue::Base32Decode(long options, std::string_view alphabet, bool sta
     UpperAscii(abc);
     std::optional<std::string> found;
     for (const std::string& candidate :
-         {given ? abc : std::string(), std::string(kStandard), std::string(kExtendedHex)}) {
+         {given ? abc : std::string(), std::string(kBase32Standard), std::string(kExtendedHex)}) {
       if (!candidate.empty() && Fits(text, candidate)) {
         found = candidate;
         break;

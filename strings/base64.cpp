@@ -21,10 +21,11 @@
 namespace merix::strings {
 namespace {
 
-constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Standard[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-constexpr long kLineChars = 76;
-constexpr long kLineGroups = kLineChars / 4;
+constexpr long kBase64LineChars = 76;
+constexpr long kLineGroups = kBase64LineChars / 4;
 
 constexpr std::uint8_t kPad = 64;
 constexpr std::uint8_t kSkip = 255;
@@ -33,7 +34,7 @@ constexpr std::array<std::uint8_t, 256> DecodeMap() {
   std::array<std::uint8_t, 256> map{};
   for (auto& v : map) v = kSkip;
   for (int i = 0; i < 64; ++i) {
-    map[static_cast<unsigned char>(kStandard[i])] = static_cast<std::uint8_t>(i);
+    map[static_cast<unsigned char>(kBase64Standard[i])] = static_cast<std::uint8_t>(i);
     map[static_cast<unsigned char>(kUrlSafe[i])] = static_cast<std::uint8_t>(i);
   }
   map['='] = kPad;
@@ -79,7 +80,7 @@ long DecodeWholeGroups(const unsigned char* in, long groups, char* out) {
 long EncodedLength(long n, bool wrap) {
   const long e = (n + 2) / 3 * 4;
   if (!wrap) return e;
-  return e + e / kLineChars * 2 - (e % kLineChars == 0 ? 2 : 0);
+  return e + e / kBase64LineChars * 2 - (e % kBase64LineChars == 0 ? 2 : 0);
 }
 
 // Four characters for three bytes.
@@ -140,7 +141,7 @@ long StringValue::Base64Encode(std::span<char> out, long& count) {
   const auto size = static_cast<long>(out.size());
   const long expected = EncodedLength(n, wrap);
   count = Encode(reinterpret_cast<const unsigned char*>(buffer_), n, out.data(), size,
-                 BASE64URLSAFE ? kUrlSafe : kStandard, wrap);
+                 BASE64URLSAFE ? kUrlSafe : kBase64Standard, wrap);
   if (size >= expected) return 0;
   ReportError("Base64Encode",
               "The passed string of length " + std::to_string(size) +
@@ -161,7 +162,7 @@ long StringValue::Base64Encode(long options) {
   if (options & 5) BASE64NOWRAP = 1;
   BASE64URLSAFE = (options & 4) ? 1 : 0;
   long size = (length_ + 2) / 3 * 4;
-  if (!BASE64NOWRAP) size += size / kLineChars * 2 + 2;
+  if (!BASE64NOWRAP) size += size / kBase64LineChars * 2 + 2;
   StringValue out;
   if (!detail::NewOutput(*this, out, size)) {
     ReportError("Base64Encode",

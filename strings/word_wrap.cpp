@@ -21,18 +21,18 @@
 namespace merix::strings {
 namespace {
 
-bool IsBlank(char c) {
+bool IsBlankChar(char c) {
   return c == ' ' || c == '\t';
 }
 
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsBlankChar(s.back())) s.remove_suffix(1);
   return s;
 }
 
 std::string_view TrimBoth(std::string_view s) {
   s = TrimRight(s);
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlankChar(s.front())) s.remove_prefix(1);
   return s;
 }
 
@@ -94,14 +94,14 @@ std::size_t BreakOf(std::string_view line, std::size_t width) {
   const std::size_t last = line.size() - 1;
   std::size_t found = 0;
   for (std::size_t p = std::min(width + 1, last); p >= 2; --p) {
-    if (IsBlank(line[p - 1])) {
+    if (IsBlankChar(line[p - 1])) {
       found = p;
       break;
     }
   }
   if (found != 0) return found;
   for (std::size_t p = width + 2; p <= last; ++p)
-    if (IsBlank(line[p - 1])) return p;
+    if (IsBlankChar(line[p - 1])) return p;
   return 0;
 }
 

@@ -14,11 +14,11 @@
 namespace merix::strings {
 namespace {
 
-constexpr std::string_view kStandard = ". \r\n\t,-;\"'!?&()*/+=<>:";
+constexpr std::string_view kStandardSeparators = ". \r\n\t,-;\"'!?&()*/+=<>:";
 constexpr std::string_view kMarkup = ". \r\n\t,-;\"'!?()*/+=<>:";
 constexpr std::string_view kPrintable = ". ,-;\"'!?&()*/+=<>:";
 
-bool IsDigit(char c) {
+bool IsWordDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -26,7 +26,7 @@ class WordScanner {
  public:
   WordScanner(std::string_view text, long type, std::string_view delimiters, bool numbers)
       : text_(text), length_(static_cast<long>(text.size())), type_(type), numbers_(numbers) {
-    std::string_view set = type == 1 ? kMarkup : type == 8 ? kPrintable : kStandard;
+    std::string_view set = type == 1 ? kMarkup : type == 8 ? kPrintable : kStandardSeparators;
     if (!delimiters.empty()) set = delimiters;
     if (type == 2) set = " ";
     for (char c : set) delimiter_[static_cast<unsigned char>(c)] = true;
@@ -69,7 +69,7 @@ class WordScanner {
   bool Joins(long i, long s) const {
     const char c = At(i);
     if (numbers_ && i > s && i < length_ && (c == ',' || c == '.' || c == '/' || c == ':') &&
-        IsDigit(At(i - 1)) && IsDigit(At(i + 1)))
+        IsWordDigit(At(i - 1)) && IsWordDigit(At(i + 1)))
       return true;
     if (c != '\'' || !apostrophe_rule_) return false;
     if (i < length_ && core::Cp1252IsLetter(static_cast<unsigned char>(At(i + 1)))) return true;

@@ -23,7 +23,7 @@ namespace {
 
 using detail::PutDecimalReference;
 
-bool IsDigit(char c) {
+bool IsJsonDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -54,7 +54,7 @@ std::size_t KeptReference(std::string_view text, std::size_t at, const XmlOption
   const bool hex = body[1] == 'x';
   if (hex && body.size() < 3) return 0;
   for (std::size_t i = hex ? 2 : 1; i < body.size(); ++i)
-    if (hex ? detail::HexDigitValue(body[i]) < 0 : !IsDigit(body[i])) return 0;
+    if (hex ? detail::HexDigitValue(body[i]) < 0 : !IsJsonDigit(body[i])) return 0;
   return body.size() + 2;
 }
 

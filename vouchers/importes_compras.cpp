@@ -12,12 +12,12 @@ namespace merix::vouchers {
 namespace {
 
 using dictionary::ComprasRecord;
-using Importe = core::StoredDecimal<7, 2> ComprasRecord::*;
+using CampoImporte = core::StoredDecimal<7, 2> ComprasRecord::*;
 
 // One amount row of the window: the typed amount, its peso twin and the prompt that names it.
 struct Fila {
-  Importe tipeado;
-  Importe pesos;
+  CampoImporte tipeado;
+  CampoImporte pesos;
   const char* nombre;
 };
 
@@ -47,7 +47,7 @@ constexpr Fila kDespuesDelIVA[] = {
 
 // The VAT rates over the five taxed typed amounts.
 struct Tasa {
-  Importe gravado;
+  CampoImporte gravado;
   std::int64_t milesimos;  // the rate in thousandths: 210 is 21 %
 };
 constexpr Tasa kTasas[] = {

@@ -20,7 +20,7 @@ using core::Decimal;
 
 // The slots are shared by every sales form of the process, whatever its thread.
 std::mutex mutex_alicuotas;
-std::array<AlicuotaArticulo, kAlicuotasArticulos> alicuotas;
+std::array<AlicuotaArticulo, kAlicuotasArticulos> alicuotas_articulo;
 
 void RequiereSlot(int n) {
   if (n < 1 || n > kAlicuotasArticulos) throw std::out_of_range("slot de alícuota inexistente");
@@ -51,13 +51,13 @@ DescuentoRecargo CalculaMonto(const dictionary::VentasRecord& v, const Decimal& 
 AlicuotaArticulo AlicuotaArticuloActual(int n) {
   RequiereSlot(n);
   std::lock_guard lock(mutex_alicuotas);
-  return alicuotas[n - 1];
+  return alicuotas_articulo[n - 1];
 }
 
 void FijaAlicuotaArticulo(int n, const AlicuotaArticulo& valor) {
   RequiereSlot(n);
   std::lock_guard lock(mutex_alicuotas);
-  alicuotas[n - 1] = valor;
+  alicuotas_articulo[n - 1] = valor;
 }
 
 void CargaDatosIVA() {

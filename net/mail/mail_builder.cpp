@@ -36,7 +36,7 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string Lower(std::string_view text) {
+std::string LowerHeaderName(std::string_view text) {
   return LowerAscii(text);
 }
 
@@ -364,7 +364,7 @@ std::string NetEmailSend::ContentTypeLines() const {
 // would be too long for mail.
 bool NetEmailSend::EncodePart(std::string_view text, std::string_view encoding, bool dont_encode,
                               std::string_view field, std::string& out) {
-  const std::string lower = Lower(ClipText(encoding));
+  const std::string lower = LowerHeaderName(ClipText(encoding));
   strings::StringValue work;
   work.SetValue(text);
   if (!dont_encode && lower == "quoted-printable") {

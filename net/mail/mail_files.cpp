@@ -14,7 +14,7 @@ namespace merix::net {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
+constexpr char kCrLfArchivos[] = "\r\n";
 
 // Characters a Content-ID and its "cid:" reference carry as they are.
 bool IsPlainIdText(std::string_view text) {
@@ -208,17 +208,18 @@ long NetEmailSend::AddAttachmentFromFile(std::string_view path, std::string_view
   }
   const std::string utf8_name = ToUtf8Text(send_name);
   const std::string type = GetAttachmentContentType(name);
-  if (index > 1) body.Append(kCrLf);
+  if (index > 1) body.Append(kCrLfArchivos);
   const std::string boundary =
       std::string(prefix) + (embedded ? "_002_" : "_000_") + std::string(boundary_id);
-  std::string head = std::string(kCrLf) + "--" + boundary + kCrLf + "Content-Type: " + type + ";" +
-                     kCrLf + " " + FileParameter("name", utf8_name) + kCrLf +
-                     "Content-Transfer-Encoding: base64" + kCrLf;
+  std::string head = std::string(kCrLfArchivos) + "--" + boundary + kCrLfArchivos +
+                     "Content-Type: " + type + ";" + kCrLfArchivos + " " +
+                     FileParameter("name", utf8_name) + kCrLfArchivos +
+                     "Content-Transfer-Encoding: base64" + kCrLfArchivos;
   if (embedded)
-    head += "Content-ID: <" + content_id + ">" + kCrLf + kCrLf;
+    head += "Content-ID: <" + content_id + ">" + kCrLfArchivos + kCrLfArchivos;
   else
-    head += std::string("Content-Disposition: attachment;") + kCrLf + " " +
-            FileParameter("filename", utf8_name) + kCrLf + kCrLf;
+    head += std::string("Content-Disposition: attachment;") + kCrLfArchivos + " " +
+            FileParameter("filename", utf8_name) + kCrLfArchivos + kCrLfArchivos;
   body.Append(head);
   data.Base64Encode(0);
   body.Append(ClipText(data.GetValuePtr()));

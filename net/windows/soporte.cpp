@@ -84,8 +84,8 @@ std::string CapturaDePantalla(int mensaje) {
 
 namespace {
 
-constexpr int kAncho = 320;
-constexpr int kAlto = 270;
+constexpr int kAnchoSoporte = 320;
+constexpr int kAltoSoporte = 270;
 constexpr const char* kClaveRemota = "SOFTWARE\\TeamViewer";
 
 class Soporte : public services::CommonWindow {
@@ -302,7 +302,7 @@ class Soporte : public services::CommonWindow {
     Coloca(w.Add(rt::ControlType::Prompt, std::string(nombre) + ":Prompt", rotulo, padre), 14,
            y + 2, 60, 10);
     int c = w.Add(rt::ControlType::Entry, nombre, "", padre);
-    Coloca(c, 78, y, kAncho - 96);
+    Coloca(c, 78, y, kAnchoSoporte - 96);
     return c;
   }
 
@@ -318,7 +318,7 @@ class Soporte : public services::CommonWindow {
       }
       Coloca(GetWindow().Add(rt::ControlType::Prompt, nombre + ":" + std::to_string(++n),
                              std::string(texto.substr(0, corte)), padre),
-             x, y, kAncho - 2 * x, 10);
+             x, y, kAnchoSoporte - 2 * x, 10);
       y += 9;
       texto = core::TrimBlanks(texto.substr(corte));
     }
@@ -327,14 +327,14 @@ class Soporte : public services::CommonWindow {
 
   void Build() {
     rt::Window& w = GetWindow();
-    w.State().width = kAncho;
-    w.State().height = kAlto;
+    w.State().width = kAnchoSoporte;
+    w.State().height = kAltoSoporte;
     w.State().icon = "KVSup.ico";
     int hoja = w.Add(rt::ControlType::Sheet, "?SHEET1");
-    Coloca(hoja, 4, 4, kAncho - 8, kAlto - 28);
+    Coloca(hoja, 4, 4, kAnchoSoporte - 8, kAltoSoporte - 28);
     int general = w.Add(rt::ControlType::Tab, "?TAB1", " &General", hoja);
-    Coloca(w.Add(rt::ControlType::Group, "?GROUP1", " Email Details ", general), 8, 22, kAncho - 16,
-           56);
+    Coloca(w.Add(rt::ControlType::Group, "?GROUP1", " Email Details ", general), 8, 22,
+           kAnchoSoporte - 16, 56);
     organizacion_control_ = Campo(general, "?ORGANIZATION", "Razón Social:", 32);
     w.Bind(organizacion_control_, rt::BindText(organizacion_));
     respuesta_control_ = Campo(general, "?REPLYTO", "Su email:", 46);
@@ -349,7 +349,7 @@ class Soporte : public services::CommonWindow {
                   "descartará el ticket de soporte.",
                   y + 2);
     Coloca(w.Add(rt::ControlType::Group, "?GROUP2", "Texto del Mensaje:", general), 8, y + 2,
-           kAncho - 16, 214 - y);
+           kAnchoSoporte - 16, 214 - y);
     y = Renglones(general, "?PROMPT:HINT",
                   "Describa con el mayor lujo de detalles posible cual es la consulta, duda, "
                   "error o comportamiento que motiva la solicitud de soporte. Si accede al "
@@ -358,7 +358,7 @@ class Soporte : public services::CommonWindow {
     int texto = w.Add(rt::ControlType::Text, "?MESSAGETEXT", "", general);
     w.Control(texto).required = true;
     w.Bind(texto, rt::BindText(texto_));
-    Coloca(texto, 14, y + 2, kAncho - 28, 210 - y);
+    Coloca(texto, 14, y + 2, kAnchoSoporte - 28, 210 - y);
     int estado = w.Add(rt::ControlType::String, "?STATUS", "", general);
     w.Bind(estado, rt::BindText(estado_));
     Coloca(estado, 8, 218, 180, 10);
@@ -368,16 +368,16 @@ class Soporte : public services::CommonWindow {
     w.Control(casilla).tip = "Marca que indica que se debe adjuntar la pantalla";
     Coloca(casilla, 190, 218, 120, 10);
     progreso_ = w.Add(rt::ControlType::Progress, "?OURPROGRESS", "", general);
-    Coloca(progreso_, 8, 230, kAncho - 16, 8);
+    Coloca(progreso_, 8, 230, kAnchoSoporte - 16, 8);
     for (int c : {organizacion_control_, respuesta_control_}) w.Control(c).required = true;
     enviar_ = w.Add(rt::ControlType::Button, "?SEND", "  &Enviar");
     w.Control(enviar_).icon = "WAOK.ICO";
-    Coloca(enviar_, kAncho - 170, kAlto - 20, 54, 16);
+    Coloca(enviar_, kAnchoSoporte - 170, kAltoSoporte - 20, 54, 16);
     abortar_ = w.Add(rt::ControlType::Button, "?ABORT", "Abortar");
-    Coloca(abortar_, kAncho - 112, kAlto - 20, 50, 16);
+    Coloca(abortar_, kAnchoSoporte - 112, kAltoSoporte - 20, 50, 16);
     cerrar_ = w.Add(rt::ControlType::Button, "?CLOSE", "Cerrar");
     w.Control(cerrar_).icon = "WACLOSE.ICO";
-    Coloca(cerrar_, kAncho - 58, kAlto - 20, 54, 16);
+    Coloca(cerrar_, kAnchoSoporte - 58, kAltoSoporte - 20, 54, 16);
   }
 
   WindowMailer mailer_;

@@ -4,7 +4,7 @@ namespace merix::core {
 namespace {
 
 // Day number of 1 January 1970, the origin of the civil-date arithmetic below.
-constexpr long kUnixEpochDay = 61730;
+constexpr long kUnixEpochDayNumber = 61730;
 
 // Days since 1 January 1970 of a proleptic Gregorian date (month 1..12, day 1..31); the usual
 // era-of-400-years arithmetic, valid for every year the program handles.
@@ -51,13 +51,13 @@ long Date(long month, long day, long year) {
   month = months - year * 12 + 1;
   // The day carries through the day count itself: day 0 is the last day of the month before.
   if (day < -4000000 || day > 4000000) return 0;
-  const long result = DaysFromCivil(year, month, 1) + (day - 1) + kUnixEpochDay;
+  const long result = DaysFromCivil(year, month, 1) + (day - 1) + kUnixEpochDayNumber;
   return result < kFirstDay || result > kLastDay ? 0 : result;
 }
 
 CivilDate ToCivil(long day_number) {
   if (day_number < kFirstDay || day_number > kLastDay) return {};
-  return CivilFromDays(day_number - kUnixEpochDay);
+  return CivilFromDays(day_number - kUnixEpochDayNumber);
 }
 
 int Weekday(long day_number) {

@@ -15,7 +15,7 @@ namespace pg {
 namespace {
 
 // Type numbers of the server's built-in types.
-constexpr Oid kInt2 = 21, kInt4 = 23, kInt8 = 20, kFloat8 = 701, kText = 25, kBytea = 17;
+constexpr Oid kInt2 = 21, kInt4 = 23, kInt8 = 20, kFloat8 = 701, kTextType = 25, kBytea = 17;
 
 // The first key of the data set's writer lock (a transaction advisory lock): no data file's
 // number, which all start at 1, takes it with a second key of -1.
@@ -80,7 +80,7 @@ Params& Params::Real(double v) {
 }
 
 Params& Params::Text(std::string_view v) {
-  Add(kText, v.data(), v.size());
+  Add(kTextType, v.data(), v.size());
   return *this;
 }
 

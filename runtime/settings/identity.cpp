@@ -8,7 +8,7 @@
 namespace merix::rt {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_identity_mutex;
 
 ProgramIdentity& Current() {
   static ProgramIdentity identity{
@@ -36,7 +36,7 @@ const std::vector<Picture>& PictureTable::All() const {
 }
 
 ProgramIdentity Identity() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_identity_mutex);
   return Current();
 }
 
@@ -44,7 +44,7 @@ void SetProgramIdentity(ProgramIdentity identity) {
   for (const std::string* part :
        {&identity.folder, &identity.ini, &identity.database, &identity.work_database})
     if (part->empty()) throw std::invalid_argument("identidad del programa incompleta");
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_identity_mutex);
   Current() = std::move(identity);
 }
 

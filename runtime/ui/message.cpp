@@ -11,9 +11,9 @@
 namespace merix::rt {
 namespace {
 
-std::mutex g_mutex;
-MessageHook g_hook;                         // guarded by g_mutex
-QuestionInTransactionHook g_question_hook;  // guarded by g_mutex
+std::mutex g_message_mutex;
+MessageHook g_hook;                         // guarded by g_message_mutex
+QuestionInTransactionHook g_question_hook;  // guarded by g_message_mutex
 std::array<std::string, 8> g_texts = {"Aceptar",     "&Si",      "&No",      "&Abortar",
                                       "&Reintentar", "&Ignorar", "Cancelar", "&Ayuda"};
 
@@ -91,12 +91,12 @@ bool OnlyAccepts(const MessageArgs& args) {
 }  // namespace
 
 void SetMessageHook(MessageHook hook) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_message_mutex);
   g_hook = std::move(hook);
 }
 
 QuestionInTransactionHook SetQuestionInTransactionHook(QuestionInTransactionHook hook) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_message_mutex);
   std::swap(g_question_hook, hook);
   return hook;
 }
@@ -109,7 +109,7 @@ unsigned Message(const MessageArgs& args) {
     }
     QuestionInTransactionHook fault;
     {
-      std::lock_guard lock(g_mutex);
+      std::lock_guard lock(g_message_mutex);
       fault = g_question_hook;
     }
     if (fault) {
@@ -121,7 +121,7 @@ unsigned Message(const MessageArgs& args) {
   }
   MessageHook hook;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_message_mutex);
     hook = g_hook;
   }
   return hook ? hook(args) : RuntimeBox(args);
@@ -139,12 +139,12 @@ unsigned Message(std::string_view text, std::string_view caption, std::string_vi
 }
 
 void SetMessageButtonTexts(const std::array<std::string, 8>& texts) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_message_mutex);
   g_texts = texts;
 }
 
 std::array<std::string, 8> MessageButtonTexts() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_message_mutex);
   return g_texts;
 }
 

@@ -13,7 +13,7 @@
 namespace merix::services {
 namespace {
 
-constexpr int kButtonWidth = 52, kButtonHeight = 14;
+constexpr int kActionButtonWidth = 52, kActionButtonHeight = 14;
 
 }  // namespace
 
@@ -39,8 +39,8 @@ void BrowseWindow::BuildActions(std::vector<int>& top, std::vector<int>& buttons
     rt::ControlState& c = w.Control(id);
     // As wide as its caption needs, never narrower than the frame's buttons.
     int chars = static_cast<int>(core::ToU32(a.text).size());
-    c.width = std::max(kButtonWidth, chars * rt::kFixedCharWidth + (a.icon.empty() ? 8 : 20));
-    c.height = kButtonHeight;
+    c.width = std::max(kActionButtonWidth, chars * rt::kFixedCharWidth + (a.icon.empty() ? 8 : 20));
+    c.height = kActionButtonHeight;
     c.key = a.key;
     c.icon = a.icon;
     c.tip = a.tip;

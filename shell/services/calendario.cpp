@@ -23,9 +23,10 @@ constexpr std::array<const char*, 7> kDias = {"Dom", "Lun", "Mar", "Mié", "Jue"
 constexpr int kBotones = 42;
 
 // Layout in dialog units: the window is 119 by 113.
-constexpr int kAncho = 131, kAlto = 113, kBotonAncho = 16, kBotonAlto = 12, kGrillaY = 32;
+constexpr int kAnchoCalendario = 131, kAltoCalendario = 113, kBotonAncho = 16, kBotonAlto = 12,
+              kGrillaY = 32;
 // The grid of days stands in the middle of the window, under the month, year and "Hoy" row.
-constexpr int kGrillaX = (kAncho - 7 * kBotonAncho) / 2;
+constexpr int kGrillaX = (kAnchoCalendario - 7 * kBotonAncho) / 2;
 
 class Calendar : public rt::ProcedureWindow {
  public:
@@ -40,8 +41,8 @@ class Calendar : public rt::ProcedureWindow {
     if (!t.empty()) s.title = t;
     if (!sin_posicion) {
       KeepPlace(false);
-      s.width = kAncho;
-      s.height = kAlto;
+      s.width = kAnchoCalendario;
+      s.height = kAltoCalendario;
       if (x != 0 || y != 0) {
         s.x = x;
         s.y = y;
@@ -110,8 +111,8 @@ class Calendar : public rt::ProcedureWindow {
             kBotonAncho, kBotonAlto);
       w.Control(buttons_[i]).font = {"Times New Roman", 12};
     }
-    w.State().width = kAncho;
-    w.State().height = kAlto;
+    w.State().width = kAnchoCalendario;
+    w.State().height = kAltoCalendario;
   }
 
   void Place(int control, int x, int y, int width, int height) {

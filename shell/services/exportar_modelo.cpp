@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kTituloOrden = 30;
 
-std::string Primeros(std::string_view texto, std::size_t n) {
+std::string PrimerosModelo(std::string_view texto, std::size_t n) {
   std::u32string t = core::ToU32(texto);
   if (t.size() > n) t.resize(n);
   return core::ToUtf8(t);
@@ -117,7 +117,7 @@ int ModeloExportacion::AgregarOrden(int i) {
   const ColumnaExportada& c = seleccionadas[static_cast<std::size_t>(i)];
   for (std::size_t k = 0; k < orden.size(); ++k)
     if (orden[k].campo == c.campo) return static_cast<int>(k);
-  orden.push_back({"+", Primeros(c.titulo, kTituloOrden), c.campo});
+  orden.push_back({"+", PrimerosModelo(c.titulo, kTituloOrden), c.campo});
   return static_cast<int>(orden.size()) - 1;
 }
 

@@ -98,7 +98,7 @@ rt::ControlType TypeOf(FieldKind k) {
   }
 }
 
-const rt::FieldDecl& FieldOf(const rt::FileDecl& decl, std::string_view label) {
+const rt::FieldDecl& LayoutFieldOf(const rt::FileDecl& decl, std::string_view label) {
   int i = decl.FieldIndex(label);
   if (i < 0)
     throw std::logic_error("El archivo " + decl.label + " no tiene el campo " + std::string(label));
@@ -196,7 +196,7 @@ void UpdateForm::Build() {
 void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
   rt::Window& w = GetWindow();
   void* record = Access().Record();
-  const rt::FieldDecl& fd = FieldOf(*decl_.file, f.field);
+  const rt::FieldDecl& fd = LayoutFieldOf(*decl_.file, f.field);
   const Franja& banda = filas.Banda();
   const int prompt_width = !f.beside          ? kPromptWidth
                            : f.prompt.empty() ? 0
@@ -263,7 +263,7 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
       // Within its column: what does not fit is cut short on the screen, never over the next.
       int width = std::clamp(banda.FieldRight() - x, 24, kDescriptionWidth);
       Place(w.Control(s), x, y + 2, width, 10);
-      w.Bind(s, BindField(FieldOf(*look.related, d.field), related, d.picture));
+      w.Bind(s, BindField(LayoutFieldOf(*look.related, d.field), related, d.picture));
       x += width + 4;
     }
   }
@@ -353,7 +353,7 @@ void UpdateForm::AddControl(Filas& filas, const FormControl& d, int parent, bool
     void* record = &file == decl_.locals ? locals_.get()
                    : &file == decl_.file ? Access().Record()
                                          : dictionary::Access(file).Record();
-    w.Bind(id, BindField(FieldOf(file, d.field), record, d.picture));
+    w.Bind(id, BindField(LayoutFieldOf(file, d.field), record, d.picture));
     if (record != locals_.get() && record != Access().Record()) displayed_.push_back(&file);
   }
   if (d.routine) declared_.emplace_back(id, &d);

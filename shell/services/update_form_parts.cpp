@@ -18,7 +18,7 @@
 namespace merix::services {
 namespace {
 
-const rt::FieldDecl& FieldOf(const rt::FileDecl& decl, std::string_view label) {
+const rt::FieldDecl& PartFieldOf(const rt::FileDecl& decl, std::string_view label) {
   return decl.fields.at(static_cast<std::size_t>(decl.FieldIndex(label)));
 }
 
@@ -80,8 +80,8 @@ int UpdateForm::RunUpdate(int number, int request) {
 
 int UpdateForm::LookupEntry(std::size_t index, int control) {
   const FormLookup& l = decl_.lookups[index];
-  const rt::FieldDecl& field = FieldOf(*decl_.file, l.field);
-  const rt::FieldDecl& code = FieldOf(*l.related, l.related_field);
+  const rt::FieldDecl& field = PartFieldOf(*decl_.file, l.field);
+  const rt::FieldDecl& code = PartFieldOf(*l.related, l.related_field);
   void* record = Access().Record();
   dictionary::TableAccess& related = dictionary::Access(*l.related);
   if (!l.zero_looked_up && IsZero(field, record) && !GetWindow().Control(control).required)
@@ -105,8 +105,8 @@ int UpdateForm::LookupEntry(std::size_t index, int control) {
 int UpdateForm::LookupButton(std::size_t index) {
   Update();
   const FormLookup& l = decl_.lookups[index];
-  const rt::FieldDecl& field = FieldOf(*decl_.file, l.field);
-  const rt::FieldDecl& code = FieldOf(*l.related, l.related_field);
+  const rt::FieldDecl& field = PartFieldOf(*decl_.file, l.field);
+  const rt::FieldDecl& code = PartFieldOf(*l.related, l.related_field);
   void* record = Access().Record();
   dictionary::TableAccess& related = dictionary::Access(*l.related);
   CopyCode(field, record, code, related.Record());
@@ -120,7 +120,7 @@ void UpdateForm::ShowDescriptions() {
   for (const FormLookup& l : decl_.lookups) {
     if (l.descriptions.empty() && l.chained.empty() && !Displayed(*l.related)) continue;
     dictionary::TableAccess& related = dictionary::Access(*l.related);
-    CopyCode(FieldOf(*decl_.file, l.field), record, FieldOf(*l.related, l.related_field),
+    CopyCode(PartFieldOf(*decl_.file, l.field), record, PartFieldOf(*l.related, l.related_field),
              related.Record());
     (void)related.FetchOrClear(l.related_key);  // nothing found shows nothing
     ShowChained(l);
@@ -137,8 +137,8 @@ void UpdateForm::ShowChained(const FormLookup& l) {
     for (const rt::FileDecl* f : read)
       if (HasField(*f, c.from)) from = f;
     if (!from) throw std::logic_error("La cadena de " + l.field + " no tiene el campo " + c.from);
-    CopyCode(FieldOf(*from, c.from), dictionary::Access(*from).Record(),
-             FieldOf(*c.related, c.related_field), chained.Record());
+    CopyCode(PartFieldOf(*from, c.from), dictionary::Access(*from).Record(),
+             PartFieldOf(*c.related, c.related_field), chained.Record());
     (void)chained.FetchOrClear(c.related_key);
     read.push_back(c.related);
   }
@@ -147,7 +147,7 @@ void UpdateForm::ShowChained(const FormLookup& l) {
 // ---- the e-mail link ----------------------------------------------------------------------------
 
 void UpdateForm::OpenMail() {
-  std::string address = PlainField(FieldOf(*decl_.file, decl_.email_field), Access().Record());
+  std::string address = PlainField(PartFieldOf(*decl_.file, decl_.email_field), Access().Record());
   std::string link = EnlaceCorreo(address);
   if (link.empty()) {
     rt::Message("La dirección de correo \"" + address +
@@ -247,7 +247,8 @@ bool UpdateForm::TakeEditGuard() {
   }
   guard_taken_ = true;
   if (inserting) {
-    WriteField(FieldOf(*decl_.file, decl_.edit_guard_field), Access().Record(), std::int64_t{1});
+    WriteField(PartFieldOf(*decl_.file, decl_.edit_guard_field), Access().Record(),
+               std::int64_t{1});
     return true;
   }
   // The form goes on from the record as stored now, flag set, and its OK writes over it only if

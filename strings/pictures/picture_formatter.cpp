@@ -18,8 +18,8 @@ using namespace picture_detail;
 
 namespace {
 
-constexpr double kHundredthsPerHour = 360000;
-constexpr double kMsPerDay = 86400000;
+constexpr double kHundredthsPerHourReal = 360000;
+constexpr double kMsPerDayReal = 86400000;
 // Days as far as the calendar arithmetic goes without overflow (some million years).
 constexpr std::int64_t kFarDays = 1'000'000'000'000;
 
@@ -107,7 +107,7 @@ std::string PictureFormatter::FormatByPicture(std::string_view value, std::strin
     case 'T': {
       double x = ReadReal(value);
       if (Filled(spec.MILLI)) {
-        x = x < 0 ? 0 : RealMod(x, kMsPerDay);  // the milliseconds of the day, from 0
+        x = x < 0 ? 0 : RealMod(x, kMsPerDayReal);  // the milliseconds of the day, from 0
       } else if (Filled(spec.U)) {
         x = TimeFromUnix(kUnixAutomatic, x);
       }
@@ -256,8 +256,8 @@ std::string PictureFormatter::FormatTimeSpec(const PictureSpec& picture, long fl
     seconds = static_cast<double>(whole % 6000 / 100);
     hundredths = static_cast<double>(whole % 100);
   } else {
-    hours = std::trunc((x - offset) / kHundredthsPerHour);
-    minutes = std::trunc(RealMod(from, kHundredthsPerHour) / 6000);
+    hours = std::trunc((x - offset) / kHundredthsPerHourReal);
+    minutes = std::trunc(RealMod(from, kHundredthsPerHourReal) / 6000);
     seconds = std::trunc(RealMod(from, 6000) / 100);
     hundredths = std::trunc(RealMod(from, 100));
   }
@@ -356,7 +356,7 @@ std::string PictureFormatter::FormatTimeSpec(const PictureSpec& picture, long fl
 std::string PictureFormatter::FormatHours(std::string_view picture, long flags, double value) {
   std::string number(picture);
   if (number.size() >= 2 && (number[1] == 'H' || number[1] == 'h')) number[1] = 'N';
-  return FormatNumber(number, flags, value / kHundredthsPerHour);
+  return FormatNumber(number, flags, value / kHundredthsPerHourReal);
 }
 
 std::string PictureFormatter::FormatNumber(std::string_view picture, long flags, double value) {
@@ -379,7 +379,7 @@ std::string PictureFormatter::FormatDateTime(const PictureSpec& picture, long, d
   if (Filled(picture.RUNTIMETIME)) return FormatDate(date, 0) + joiner + FormatTime(time, value);
   if (Filled(picture.MILLI)) {
     return FormatDate(date, DateFromUnix(kUnixMilliseconds, value)) + joiner +
-           FormatTime(time + "M", RealMod(value, kMsPerDay));
+           FormatTime(time + "M", RealMod(value, kMsPerDayReal));
   }
   return FormatDate(date, DateFromUnix(kUnixAutomatic, value)) + joiner +
          FormatTime(time, TimeFromUnix(kUnixAutomatic, value));

@@ -17,7 +17,7 @@ using namespace picture_detail;
 
 namespace {
 
-constexpr double kHundredthsPerHour = 360000;
+constexpr double kParserHundredthsPerHour = 360000;
 constexpr double kHalfDay = 4320000;
 constexpr double kDay = 8640000;
 
@@ -176,7 +176,7 @@ std::string PictureParser::DeformatNumber(std::string_view text, std::string_vie
 }
 
 double PictureParser::DeformatHours(std::string_view text, std::string_view picture) {
-  return ReadReal(DeformatNumber(text, picture)) * kHundredthsPerHour;
+  return ReadReal(DeformatNumber(text, picture)) * kParserHundredthsPerHour;
 }
 
 double PictureParser::DeformatTime(std::string_view text, std::string_view picture,
@@ -203,7 +203,7 @@ double PictureParser::DeformatTime(std::string_view text, std::string_view pictu
 
   double value = 0;
   if (!parts[1].empty() || !parts[2].empty() || !parts[3].empty()) {
-    value = ReadReal(parts[0]) * kHundredthsPerHour + ReadReal(parts[1]) * 6000 +
+    value = ReadReal(parts[0]) * kParserHundredthsPerHour + ReadReal(parts[1]) * 6000 +
             ReadReal(parts[2]) * 100 + ReadReal(parts[3]) + offset;
   } else {
     // Digits alone, read by their count: h, hh, hmm, hhmm, hmmss, hhmmss, then hundredths.
@@ -214,7 +214,7 @@ double PictureParser::DeformatTime(std::string_view text, std::string_view pictu
       const auto piece = [&](std::size_t at, std::size_t length) {
         return at < n ? ReadReal(d.substr(at, length)) : 0.0;
       };
-      value = piece(0, h) * kHundredthsPerHour + piece(h, 2) * 6000 + piece(h + 2, 2) * 100 +
+      value = piece(0, h) * kParserHundredthsPerHour + piece(h, 2) * 6000 + piece(h + 2, 2) * 100 +
               piece(h + 4, 2) + (n == 9 ? piece(8, 1) / 10 : 0) + offset;
     }
   }

@@ -28,7 +28,7 @@
 namespace merix::dictionary {
 namespace {
 
-struct Shown {
+struct RelationShown {
   std::string caption;
   std::string text;
   bool in_transaction = false;
@@ -82,7 +82,7 @@ class TableRelationsTest : public testing::CarpetaDatosEnMotor {
     return out;
   }
 
-  std::vector<Shown> shown_;
+  std::vector<RelationShown> shown_;
   std::vector<unsigned> answers_;
 };
 MERIX_ON_BOTH_BACKENDS(TableRelationsTest);

@@ -29,14 +29,14 @@ class PictureFormat : public ::testing::Test {
   PictureFormatter f_;
 };
 
-struct Case {
+struct FormatterCase {
   std::string value;
   const char* picture;
   std::string text;
   long flags = 0;
 };
 
-void Check(PictureFormatter& f, const Case& c) {
+void Check(PictureFormatter& f, const FormatterCase& c) {
   EXPECT_EQ(f.FormatByPicture(c.value, c.picture, false, c.flags), c.text)
       << "value '" << c.value << "' picture " << c.picture << " flags " << c.flags;
 }
@@ -48,20 +48,20 @@ TEST_F(PictureFormat, RawAndEmptyPictures) {
 }
 
 TEST_F(PictureFormat, Strings) {
-  const Case cases[] = {
+  const FormatterCase cases[] = {
       {"abcdefgh", "@S5", "abcde"},   {"abcdefgh", "@S5", "abcdefgh", PictureFormatter::kKeepValue},
       {"abc  ", "@S10", "abc  "},  // the value keeps its trailing spaces
       {"abcdefgh", "@S", "abcdefgh"}, {"abcdefgh", "@Sx", ""},
       {"abcdefgh", "@S0", ""},
   };
-  for (const Case& c : cases) Check(f_, c);
+  for (const FormatterCase& c : cases) Check(f_, c);
 }
 
 TEST_F(PictureFormat, Dates) {
   const std::string jan1 = std::to_string(Date(1, 1, 2021));
   const std::string jan4 = std::to_string(Date(1, 4, 2021));
   const std::string jan6 = std::to_string(Date(1, 6, 2021));
-  const Case cases[] = {
+  const FormatterCase cases[] = {
       {jan1, "@D6", "01/01/2021"},
       {jan1, "@D6.", "01.01.2021"},
       {jan1, "@D6!", "01012021"},
@@ -100,7 +100,7 @@ TEST_F(PictureFormat, Dates) {
       // Seconds after 19 January 2038 are still seconds.
       {"2208988800", "@D6U", "01/01/2040"},
   };
-  for (const Case& c : cases) Check(f_, c);
+  for (const FormatterCase& c : cases) Check(f_, c);
 }
 
 // A picture used call after call, as a list column uses it, writes every value as the first time:
@@ -108,7 +108,7 @@ TEST_F(PictureFormat, Dates) {
 TEST_F(PictureFormat, DatesByTheSamePictureCallAfterCall) {
   const std::string jan1 = std::to_string(Date(1, 1, 2021));
   const std::string jan6 = std::to_string(Date(1, 6, 2021));
-  const Case cases[] = {
+  const FormatterCase cases[] = {
       {jan1, "@D6", "01/01/2021"},
       {jan6, "@D6", "06/01/2021"},
       {jan1 + ".7", "@D6", "01/01/2021"},
@@ -126,7 +126,7 @@ TEST_F(PictureFormat, DatesByTheSamePictureCallAfterCall) {
       {"1609459200", "@D6U", "01/01/2021"},
       {jan6, "@D6", "06/01/2021"},
   };
-  for (const Case& c : cases) Check(f_, c);
+  for (const FormatterCase& c : cases) Check(f_, c);
 }
 
 // A value of digits reads as its number at every length; a character next to the digits ("/",
@@ -173,7 +173,7 @@ TEST_F(PictureFormat, IsoWeekAroundTheTurnOfTheYear) {
 TEST_F(PictureFormat, Times) {
   const std::string t1230 = std::to_string(TimeValue(12, 30));
   const std::string exact = std::to_string(TimeValue(12, 30, 15, 42));
-  const Case cases[] = {
+  const FormatterCase cases[] = {
       {t1230, "@T1", "12:30"},
       {t1230, "@T2", "1230"},
       {t1230, "@T3", "12:30 pm"},
@@ -214,13 +214,13 @@ TEST_F(PictureFormat, Times) {
       {"1609502400123", "@T4M", "12:00:00"},
       {"99", "@T99", ""},
   };
-  for (const Case& c : cases) Check(f_, c);
+  for (const FormatterCase& c : cases) Check(f_, c);
   EXPECT_EQ(f_.FormatTime("@T4M", 43200000), "12:00:00");
   EXPECT_EQ(f_.FormatTime("@T93M", 45296789), "12:34:56.789");
 }
 
 TEST_F(PictureFormat, NumbersAndHours) {
-  const Case cases[] = {
+  const FormatterCase cases[] = {
       {"-1234.5", "@N-14.`2", "-1.234,50"},
       {"1234.5", "@N10.2", "1,234.50"},
       {"  1234.5 ", "@N10.2", "1,234.50"},
@@ -234,14 +234,14 @@ TEST_F(PictureFormat, NumbersAndHours) {
       {N(1.5 * 360000), "@H5.2", "1.50"},
       {N(36000000), "@h-7", "100"},
   };
-  for (const Case& c : cases) Check(f_, c);
+  for (const FormatterCase& c : cases) Check(f_, c);
   EXPECT_EQ(f_.FormatNumber("", 0, 1234.5), "1234.5");
   EXPECT_EQ(f_.FormatHours("@H4.1", 0, 90000), "0.3");
 }
 
 TEST_F(PictureFormat, EngineAndPatternPictures) {
   const std::string jan1 = std::to_string(Date(1, 1, 2021));
-  const Case cases[] = {
+  const FormatterCase cases[] = {
       {"1234.56", "@E12.3", "1.235e+003"},
       {jan1, "D6", "01/01/2021"},  // no "@": the engine decides
       {"abc", "@Q1", "abc"},
@@ -249,11 +249,11 @@ TEST_F(PictureFormat, EngineAndPatternPictures) {
       {"5", "@P<#>P", " 005"},  // ">" hands "<<" to the engine
       {"1145678901", "@P(###) ####-####P", "(011) 4567-8901"},
   };
-  for (const Case& c : cases) Check(f_, c);
+  for (const FormatterCase& c : cases) Check(f_, c);
 }
 
 TEST_F(PictureFormat, Bytes) {
-  const Case cases[] = {
+  const FormatterCase cases[] = {
       {"\x01\xff", "@X2-", "01-FF\r\n"},
       {"\x01\xff", "@x4_", "01 ff"},
       {"\x01\xff", "@X", "01FF"},
@@ -265,12 +265,12 @@ TEST_F(PictureFormat, Bytes) {
       {"\xff", "@X-B1", "0"},
       {"", "@X2-", ""},
   };
-  for (const Case& c : cases) Check(f_, c);
+  for (const FormatterCase& c : cases) Check(f_, c);
 }
 
 TEST_F(PictureFormat, DateTimes) {
   const std::string jan1 = std::to_string(Date(1, 1, 2021));
-  const Case cases[] = {
+  const FormatterCase cases[] = {
       {"1609502400000", "@U2Tm", "2021/01/01T12:00:00"},
       {"1609502400", "@U", "2021/01/01 T 12:00:00"},
       {"1609502400", "@U2_@D6@T1", "01/01/2021 12:00"},
@@ -279,7 +279,7 @@ TEST_F(PictureFormat, DateTimes) {
       // Seconds after 2038 stay seconds.
       {"2208988800", "@U2", "2040/01/01T00:00:00"},
   };
-  for (const Case& c : cases) Check(f_, c);
+  for (const FormatterCase& c : cases) Check(f_, c);
 }
 
 }  // namespace

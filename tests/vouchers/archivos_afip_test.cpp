@@ -27,7 +27,7 @@ namespace {
 namespace dic = dictionary;
 using core::Decimal;
 
-Decimal D(const char* s) {
+Decimal DecimalAfip(const char* s) {
   return *Decimal::Parse(s);
 }
 
@@ -205,7 +205,8 @@ TEST(CodigosAfipTest, TypeCodesFollowTheTablesAndTheSMECreditInvoices) {
 TEST(CodigosAfipTest, RateCodesAreThePublishedOnes) {
   const std::pair<const char*, int> casos[] = {{"0", 3}, {"10.5", 4}, {"21", 5},  {"27", 6},
                                                {"5", 8}, {"2.5", 9},  {"19", -1}, {"10.50", 4}};
-  for (auto [tasa, codigo] : casos) EXPECT_EQ(CodigoAlicuota(D(tasa)).value_or(-1), codigo) << tasa;
+  for (auto [tasa, codigo] : casos)
+    EXPECT_EQ(CodigoAlicuota(DecimalAfip(tasa)).value_or(-1), codigo) << tasa;
 }
 
 TEST(CodigosAfipTest, FileNamesLeaveOutBlanksAndWhatCannotStandInAName) {
@@ -245,8 +246,8 @@ LineasComprobante Calculada(dic::VentasRecord v, const dic::ClientesRecord* c) {
 
 TEST(ArmarVentaTest, TheFirstExampleFieldByField) {
   dic::VentasRecord v = Venta("FC", "A", 1);
-  v.MontoGravado_1 = D("1000");
-  v.Alicuota_Gravado_1 = D("21");
+  v.MontoGravado_1 = DecimalAfip("1000");
+  v.Alicuota_Gravado_1 = DecimalAfip("21");
   dic::ClientesRecord c = Cliente(80);
   LineasComprobante l = Calculada(v, &c);
   ASSERT_EQ(l.omitido, "");
@@ -281,7 +282,7 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
     bool omitido;
   } casos[] = {
       {"only exempt",
-       [](auto& v) { v.MontoExentos = D("500"); },
+       [](auto& v) { v.MontoExentos = DecimalAfip("500"); },
        1,
        {"000000000000000|0003|000000000000000"},
        '1',
@@ -298,8 +299,8 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
        false},
       {"fourth subtotal",
        [](auto& v) {
-         v.MontoGravado_1 = D("1000"), v.Alicuota_Gravado_1 = D("21");
-         v.MontoGravado_4 = D("200"), v.Alicuota_Gravado_4 = D("10.5");
+         v.MontoGravado_1 = DecimalAfip("1000"), v.Alicuota_Gravado_1 = DecimalAfip("21");
+         v.MontoGravado_4 = DecimalAfip("200"), v.Alicuota_Gravado_4 = DecimalAfip("10.5");
        },
        1,
        {"000000000100000|0005|000000000021000", "000000000020000|0004|000000000002100"},
@@ -309,8 +310,8 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
        false},
       {"0 % and exempt: one record of code 3",
        [](auto& v) {
-         v.MontoGravado_1 = D("5.48"), v.Alicuota_Gravado_1 = D("0");
-         v.MontoExentos = D("20");
+         v.MontoGravado_1 = DecimalAfip("5.48"), v.Alicuota_Gravado_1 = DecimalAfip("0");
+         v.MontoExentos = DecimalAfip("20");
        },
        1,
        {"000000000000548|0003|000000000000000"},
@@ -320,8 +321,8 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
        false},
       {"two subtotals at 21 %: one record",
        [](auto& v) {
-         v.MontoGravado_1 = D("100.05"), v.Alicuota_Gravado_1 = D("21");
-         v.MontoGravado_4 = D("100.05"), v.Alicuota_Gravado_4 = D("21");
+         v.MontoGravado_1 = DecimalAfip("100.05"), v.Alicuota_Gravado_1 = DecimalAfip("21");
+         v.MontoGravado_4 = DecimalAfip("100.05"), v.Alicuota_Gravado_4 = DecimalAfip("21");
        },
        1,
        {"000000000020010|0005|000000000004202"},
@@ -330,7 +331,9 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
        "000000000000000",
        false},
       {"fourth subtotal at 5 %",
-       [](auto& v) { v.MontoGravado_4 = D("200"), v.Alicuota_Gravado_4 = D("5"); },
+       [](auto& v) {
+         v.MontoGravado_4 = DecimalAfip("200"), v.Alicuota_Gravado_4 = DecimalAfip("5");
+       },
        1,
        {"000000000020000|0008|000000000001000"},
        '1',
@@ -338,7 +341,9 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
        "000000000000000",
        false},
       {"a rate without code",
-       [](auto& v) { v.MontoGravado_4 = D("200"), v.Alicuota_Gravado_4 = D("19"); },
+       [](auto& v) {
+         v.MontoGravado_4 = DecimalAfip("200"), v.Alicuota_Gravado_4 = DecimalAfip("19");
+       },
        1,
        {},
        ' ',
@@ -346,7 +351,9 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
        "",
        true},
       {"not discriminated, 100.00 at 21 %",
-       [](auto& v) { v.MontoGravado_1 = D("100"), v.Alicuota_Gravado_1 = D("21"); },
+       [](auto& v) {
+         v.MontoGravado_1 = DecimalAfip("100"), v.Alicuota_Gravado_1 = DecimalAfip("21");
+       },
        0,
        {"000000000008264|0005|000000000001735"},
        '1',
@@ -354,7 +361,9 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
        "000000000000001",
        false},
       {"not discriminated, 1210.00 at 21 %",
-       [](auto& v) { v.MontoGravado_1 = D("1210"), v.Alicuota_Gravado_1 = D("21"); },
+       [](auto& v) {
+         v.MontoGravado_1 = DecimalAfip("1210"), v.Alicuota_Gravado_1 = DecimalAfip("21");
+       },
        0,
        {"000000000100000|0005|000000000021000"},
        '1',
@@ -362,7 +371,7 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
        "000000000000000",
        false},
       {"a total that is not its parts",
-       [](auto& v) { v.MontoExentos = D("100"); },
+       [](auto& v) { v.MontoExentos = DecimalAfip("100"); },
        1,
        {},
        ' ',
@@ -375,7 +384,8 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
     dic::VentasRecord v = Venta("FC", "B", c.discrimina);
     c.prepara(v);
     CalculaTotales(v);
-    if (std::string(c.nombre) == "a total that is not its parts") v.MontoTotal = D("100.05");
+    if (std::string(c.nombre) == "a total that is not its parts")
+      v.MontoTotal = DecimalAfip("100.05");
     dic::ClientesRecord cli = Cliente(96);
     LineasComprobante l = ArmarVenta(v, &cli);
     EXPECT_EQ(!l.omitido.empty(), c.omitido) << l.omitido;
@@ -395,9 +405,10 @@ TEST(ArmarVentaTest, CasesOfRatesCountsOperationCodesAndLeftOut) {
 
 TEST(ArmarVentaTest, DailyClosingsRetentionsAndDocumentCodes) {
   dic::VentasRecord v = Venta("CZ", "B", 0);
-  v.MontoGravado_1 = D("1210"), v.Alicuota_Gravado_1 = D("21");
-  v.RetencionesIVA = D("12.34");
-  v.RetencionesIngresosBrutos = D("-1.5");  // a negative retention is written as a perception
+  v.MontoGravado_1 = DecimalAfip("1210"), v.Alicuota_Gravado_1 = DecimalAfip("21");
+  v.RetencionesIVA = DecimalAfip("12.34");
+  v.RetencionesIngresosBrutos =
+      DecimalAfip("-1.5");  // a negative retention is written as a perception
   dic::ClientesRecord c = Cliente(0);
   LineasComprobante l = Calculada(v, &c);
   ASSERT_EQ(l.omitido, "");
@@ -424,7 +435,7 @@ dic::ComprasRecord Compra(const char* letra, const char* cotizacion = "1") {
   c.TipoComprobante = "FC";
   c.LetraComprobante = letra;
   c.NroComprobante = ComponeNumeroComprobante({4, 99});
-  c.Cotizacion = D(cotizacion);
+  c.Cotizacion = DecimalAfip(cotizacion);
   return c;
 }
 
@@ -451,7 +462,7 @@ TEST(ArmarCompraTest, CasesOfLettersRatesAndOperationCodes) {
       {"B",
        "B",
        "1",
-       [](auto& c) { c.MontoMedioCobroGravado21 = D("100"); },
+       [](auto& c) { c.MontoMedioCobroGravado21 = DecimalAfip("100"); },
        {},
        '0',
        "000000000012100",
@@ -459,7 +470,7 @@ TEST(ArmarCompraTest, CasesOfLettersRatesAndOperationCodes) {
       {"C exempt",
        "C",
        "1",
-       [](auto& c) { c.MontoExentosMedioCobro = D("80"); },
+       [](auto& c) { c.MontoExentosMedioCobro = DecimalAfip("80"); },
        {},
        'E',
        "000000000008000",
@@ -467,7 +478,7 @@ TEST(ArmarCompraTest, CasesOfLettersRatesAndOperationCodes) {
       {"A exempt only",
        "A",
        "1",
-       [](auto& c) { c.MontoExentosMedioCobro = D("80"); },
+       [](auto& c) { c.MontoExentosMedioCobro = DecimalAfip("80"); },
        {"0003"},
        'E',
        "000000000000000",
@@ -475,7 +486,10 @@ TEST(ArmarCompraTest, CasesOfLettersRatesAndOperationCodes) {
       {"A exempt and 5 %",
        "A",
        "1",
-       [](auto& c) { c.MontoExentosMedioCobro = D("80"), c.MontoMedioCobroGravado05 = D("100"); },
+       [](auto& c) {
+         c.MontoExentosMedioCobro = DecimalAfip("80"),
+         c.MontoMedioCobroGravado05 = DecimalAfip("100");
+       },
        {"0008"},
        '0',
        "000000000000000",
@@ -483,7 +497,7 @@ TEST(ArmarCompraTest, CasesOfLettersRatesAndOperationCodes) {
       {"A non-taxed only",
        "A",
        "1",
-       [](auto& c) { c.MontoMedioCobroNoGravado = D("10"); },
+       [](auto& c) { c.MontoMedioCobroNoGravado = DecimalAfip("10"); },
        {"0003"},
        'N',
        "000000000001000",
@@ -495,7 +509,7 @@ TEST(ArmarCompraTest, CasesOfLettersRatesAndOperationCodes) {
          for (auto m : {&dic::ComprasRecord::MontoMedioCobroGravado21,
                         &dic::ComprasRecord::MontoMedioCobroGravado27,
                         &dic::ComprasRecord::MontoMedioCobroGravado05})
-           c.*m = D("10.10");
+           c.*m = DecimalAfip("10.10");
        },
        {"0005", "0006", "0008"},
        '0',
@@ -505,7 +519,8 @@ TEST(ArmarCompraTest, CasesOfLettersRatesAndOperationCodes) {
        "A",
        "350.25",
        [](auto& c) {
-         c.MontoMedioCobroGravado21 = D("123.45"), c.MontoMedioCobroGravado10 = D("67.89");
+         c.MontoMedioCobroGravado21 = DecimalAfip("123.45"),
+         c.MontoMedioCobroGravado10 = DecimalAfip("67.89");
        },
        {"0004", "0005"},
        '0',
@@ -515,8 +530,8 @@ TEST(ArmarCompraTest, CasesOfLettersRatesAndOperationCodes) {
        "A",
        "1",
        [](auto& c) {
-         c.MontoMedioCobroGravado21 = D("100");
-         c.MontoMedioCobroNoGravado = D("0");
+         c.MontoMedioCobroGravado21 = DecimalAfip("100");
+         c.MontoMedioCobroNoGravado = DecimalAfip("0");
        },
        {},
        ' ',
@@ -588,27 +603,30 @@ TEST_F(MesAfipTest, TheMonthsFilesPassTheImportsChecks) {
   };
   // Non-registered VAT, the fourth subtotal, a split without exact cents, only exempt, nothing.
   venta("FC", "A", 1, 1, [](auto& v) {
-    v.MontoGravado_1 = D("1000"), v.Alicuota_Gravado_1 = D("21"), v.Alicuota2 = D("10.5");
+    v.MontoGravado_1 = DecimalAfip("1000"), v.Alicuota_Gravado_1 = DecimalAfip("21"),
+    v.Alicuota2 = DecimalAfip("10.5");
   });
   venta("FC", "A", 1, 2, [](auto& v) {
-    v.MontoGravado_1 = D("999.99"), v.Alicuota_Gravado_1 = D("21");
-    v.MontoGravado_4 = D("333.33"), v.Alicuota_Gravado_4 = D("27");
-    v.RetencionesGanancias = D("12.34");
+    v.MontoGravado_1 = DecimalAfip("999.99"), v.Alicuota_Gravado_1 = DecimalAfip("21");
+    v.MontoGravado_4 = DecimalAfip("333.33"), v.Alicuota_Gravado_4 = DecimalAfip("27");
+    v.RetencionesGanancias = DecimalAfip("12.34");
   });
   venta("FC", "B", 0, 3, [](auto& v) {
-    v.MontoGravado_1 = D("100"), v.Alicuota_Gravado_1 = D("21");
-    v.MontoGravado_2 = D("55.55"), v.Alicuota_Gravado_2 = D("10.5");
+    v.MontoGravado_1 = DecimalAfip("100"), v.Alicuota_Gravado_1 = DecimalAfip("21");
+    v.MontoGravado_2 = DecimalAfip("55.55"), v.Alicuota_Gravado_2 = DecimalAfip("10.5");
   });
-  venta("FC", "B", 0, 4, [](auto& v) { v.MontoExentos = D("500"); });
+  venta("FC", "B", 0, 4, [](auto& v) { v.MontoExentos = DecimalAfip("500"); });
   venta("TK", "C", 0, 5, [](auto&) {});
-  venta("TK", "X", 0, 5, [](auto& v) { v.MontoExentos = D("1"); });  // the same identity: 083
-  venta("FC", "A", 1, 6, [](auto& v) { v.Presupuesto = 1, v.MontoExentos = D("9"); });
+  venta("TK", "X", 0, 5,
+        [](auto& v) { v.MontoExentos = DecimalAfip("1"); });  // the same identity: 083
+  venta("FC", "A", 1, 6, [](auto& v) { v.Presupuesto = 1, v.MontoExentos = DecimalAfip("9"); });
   venta("FC", "A", 1, 7, [](auto& v) { v.ComprobanteCerrado = 0; });
   venta("FC", "A", 1, 8, [](auto& v) { v.Cod_Cliente = 0; });
   venta("FC", "A", 1, 9, [](auto& v) { v.Fecha = core::Date(4, 1, 2024); });
   venta("RC", "A", 1, 10, [](auto& v) { v.Cod_Cliente = 8; });  // no type code: left out
   venta("FC", "A", 1, 11, [](auto& v) {  // 0 % and exempt: one record of code 3
-    v.MontoGravado_1 = D("5.48"), v.Alicuota_Gravado_1 = D("0"), v.MontoExentos = D("20");
+    v.MontoGravado_1 = DecimalAfip("5.48"), v.Alicuota_Gravado_1 = DecimalAfip("0"),
+    v.MontoExentos = DecimalAfip("20");
   });
   testing::AddRecords(dic::VentasDecl(), ventas);
 
@@ -623,22 +641,27 @@ TEST_F(MesAfipTest, TheMonthsFilesPassTheImportsChecks) {
     compras.push_back(c);
   };
   compra("A", "350.25", 1, [](auto& c) {
-    c.MontoMedioCobroGravado21 = D("123.45"), c.MontoMedioCobroGravado10 = D("67.89");
-    c.MontoMedioCobroGravado27 = D("0.07"), c.MontoPercepIVAMedioCobro = D("3.33");
+    c.MontoMedioCobroGravado21 = DecimalAfip("123.45"),
+    c.MontoMedioCobroGravado10 = DecimalAfip("67.89");
+    c.MontoMedioCobroGravado27 = DecimalAfip("0.07"),
+    c.MontoPercepIVAMedioCobro = DecimalAfip("3.33");
   });
   compra("A", "1", 2, [](auto& c) {
-    c.MontoMedioCobroGravado21 = D("10.10"), c.MontoMedioCobroGravado05 = D("10.10");
-    c.MontoMedioCobroGravado10 = D("10.10");
+    c.MontoMedioCobroGravado21 = DecimalAfip("10.10"),
+    c.MontoMedioCobroGravado05 = DecimalAfip("10.10");
+    c.MontoMedioCobroGravado10 = DecimalAfip("10.10");
   });
   compra("B", "1", 3, [](auto& c) {
-    c.MontoMedioCobroGravado21 = D("100"), c.MontoMedioCobroNoGravado = D("5");
-    c.MontoIVAMedioCobro = D("21"), c.MontoIInternosMedioCobro = D("2");
+    c.MontoMedioCobroGravado21 = DecimalAfip("100"), c.MontoMedioCobroNoGravado = DecimalAfip("5");
+    c.MontoIVAMedioCobro = DecimalAfip("21"), c.MontoIInternosMedioCobro = DecimalAfip("2");
   });
-  compra("C", "1", 4, [](auto& c) { c.MontoExentosMedioCobro = D("40"); });
+  compra("C", "1", 4, [](auto& c) { c.MontoExentosMedioCobro = DecimalAfip("40"); });
   // The typed VAT of a supplier that does not discriminate: 25.00 where 21 % gives 21.00.
   compra(
       "A", "1", 5,
-      [](auto& c) { c.MontoMedioCobroGravado21 = D("100"), c.MontoIVAMedioCobro = D("25"); },
+      [](auto& c) {
+        c.MontoMedioCobroGravado21 = DecimalAfip("100"), c.MontoIVAMedioCobro = DecimalAfip("25");
+      },
       false);
   compra("A", "1", 6, [](auto& c) { c.Fecha_Contabilizacion = core::Date(2, 28, 2024); });
   testing::AddRecords(dic::ComprasDecl(), compras);

@@ -79,7 +79,7 @@ TEST(EstacionCompras, AbrirFormulario) {
     return std::string();
   });
   rt::StartProcedure("EstacionA");
-  int f = ui.WaitWindow(kTituloFormulario);
+  int f = ui.WaitWindow(kTituloFormularioCompras);
   ASSERT_NE(f, 0);
   ASSERT_TRUE(ui.Settle(f));
   merix::testing::Touch(std::string(folder) + "/listo");
@@ -131,7 +131,7 @@ TEST(EstacionCompras, AbrirALaVez) {
   int f = 0;
   auto limite = std::chrono::steady_clock::now() + 60s;
   while (f == 0 && !terminado && std::chrono::steady_clock::now() < limite)
-    f = ui.WaitWindow(kTituloFormulario, 10ms);
+    f = ui.WaitWindow(kTituloFormularioCompras, 10ms);
   if (f != 0) {
     ASSERT_TRUE(ui.Settle(f));
     Escribir(dir + "/resultado-" + yo, "abierto");

@@ -113,7 +113,7 @@ int ComprasTest::Formulario(int request, std::uint32_t codigo) {
     return std::string();
   });
   rt::StartProcedure("LlamadorCompras");
-  return Ventana(kTituloFormulario);
+  return Ventana(kTituloFormularioCompras);
 }
 
 int ComprasTest::Examinar() {
@@ -123,7 +123,7 @@ int ComprasTest::Examinar() {
     return std::string();
   });
   rt::StartProcedure("LlamadorCompras");
-  return Ventana(kTituloExaminar);
+  return Ventana(kTituloExaminarCompras);
 }
 
 void ComprasTest::Cerrar(int w) {

@@ -14,8 +14,8 @@
 
 namespace merix::vouchers {
 
-inline constexpr const char* kTituloFormulario = "Actualizando un registro de Compras";
-inline constexpr const char* kTituloExaminar = "Examinando el archivo de Compras";
+inline constexpr const char* kTituloFormularioCompras = "Actualizando un registro de Compras";
+inline constexpr const char* kTituloExaminarCompras = "Examinando el archivo de Compras";
 
 class ComprasTest : public services::FormularioTest {
  protected:

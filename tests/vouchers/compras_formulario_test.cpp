@@ -23,10 +23,10 @@ namespace {
 using dictionary::ComprasRecord;
 using Textos = std::vector<std::string>;
 
-core::Decimal D(const char* text) {
+core::Decimal DecimalCompra(const char* text) {
   return *core::Decimal::Parse(text);
 }
-std::string Fecha(long dia) {
+std::string FechaCompra(long dia) {
   return core::FormatPicture(dia, "@d17");
 }
 
@@ -70,7 +70,7 @@ TEST_F(FormularioComprasTest, ANewPurchaseIsPrimedAndKeepsRateOneForAForeignMean
   int f = Formulario(rt::RequestInsert);
   ASSERT_NE(f, 0);
   EXPECT_EQ(ui_.Value(f, "?CMP:TipoComprobante"), "FC");
-  EXPECT_EQ(ui_.Value(f, "?CMP:Fecha"), Fecha(core::Today()));
+  EXPECT_EQ(ui_.Value(f, "?CMP:Fecha"), FechaCompra(core::Today()));
   ui_.Type(f, "?CMP:Cod_Proveedor", "2");  // pays in dollars
   ASSERT_TRUE(ui_.Settle(f));
   EXPECT_EQ(core::TrimBlanks(ui_.Value(f, "?PRO:NOMBRE_PROVEEDOR")), "Bulonera Oeste");
@@ -83,10 +83,10 @@ TEST_F(FormularioComprasTest, ANewPurchaseIsPrimedAndKeepsRateOneForAForeignMean
   ASSERT_EQ(todas.size(), 1u);
   const ComprasRecord& c = todas[0];
   EXPECT_EQ(c.Cod_Medio, 2);
-  EXPECT_EQ(c.Cotizacion.Value(), D("1.00"));
-  EXPECT_EQ(c.MontoGravado21.Value(), D("100"));
-  EXPECT_EQ(c.MontoIVAMedioCobro.Value(), D("21"));
-  EXPECT_EQ(c.Monto.Value(), D("121"));
+  EXPECT_EQ(c.Cotizacion.Value(), DecimalCompra("1.00"));
+  EXPECT_EQ(c.MontoGravado21.Value(), DecimalCompra("100"));
+  EXPECT_EQ(c.MontoIVAMedioCobro.Value(), DecimalCompra("21"));
+  EXPECT_EQ(c.Monto.Value(), DecimalCompra("121"));
   EXPECT_EQ(core::TrimBlanks(c.TipoComprobante.Text()), "FC");
   EXPECT_EQ(c.Cod_Usuario, 4);
   EXPECT_EQ(c.Fecha, core::Today());
@@ -126,9 +126,9 @@ TEST_F(FormularioComprasTest, AmountsRecomputeAsTypedAndTheTotalLocksTheHeader) 
   ui_.Type(f, "?CMP:MONTOMEDIOCOBROGRAVADO10", "200");
   ASSERT_TRUE(ui_.Settle(f));
   EXPECT_EQ(core::TrimBlanks(ui_.Value(f, "?CMP:MONTOIVAMEDIOCOBRO")),
-            core::TrimBlanks(core::FormatPicture(D("231"), "@N$-16.2")));
+            core::TrimBlanks(core::FormatPicture(DecimalCompra("231"), "@N$-16.2")));
   EXPECT_EQ(core::TrimBlanks(ui_.Value(f, "?CMP:MontoMedioCobro")),
-            core::TrimBlanks(core::FormatPicture(D("1431"), "@N$-16.2")));
+            core::TrimBlanks(core::FormatPicture(DecimalCompra("1431"), "@N$-16.2")));
   for (const char* c : {"?ENCABEZADO", "?CMP:Cod_Proveedor", "?LOC:SUFIJOFACTURA", "?CMP:Fecha"})
     EXPECT_FALSE(ui_.Enabled(f, c)) << c;
   EXPECT_TRUE(ui_.Control(f, "?CANCEL").hidden);
@@ -147,7 +147,7 @@ TEST_F(FormularioComprasTest, AmountsRecomputeAsTypedAndTheTotalLocksTheHeader) 
 TEST_F(FormularioComprasTest, AnAmountTooLongIsRefusedInSpanishAndOkWaits) {
   ComprasRecord c = Compra(1, "A", 1, 5);
   c.Cod_Compra = 7;
-  c.Cotizacion = D("1000");
+  c.Cotizacion = DecimalCompra("1000");
   AgregarCompra(c);
   int f = Formulario(rt::RequestChange, 7);
   ASSERT_NE(f, 0);
@@ -163,14 +163,14 @@ TEST_F(FormularioComprasTest, AnAmountTooLongIsRefusedInSpanishAndOkWaits) {
   ui_.Type(f, "?CMP:MONTOMEDIOCOBROGRAVADO21", "10");
   Aceptar(f);
   ASSERT_EQ(Compras().size(), 1u);
-  EXPECT_EQ(Compras()[0].Monto.Value(), D("12100"));
+  EXPECT_EQ(Compras()[0].Monto.Value(), DecimalCompra("12100"));
 }
 
 TEST_F(FormularioComprasTest, ARateOfZeroIsRefusedWhileThereAreAmounts) {
   ComprasRecord c = Compra(4, "B", 1, 5);  // its means has no rate
   c.Cod_Compra = 7;
   c.Cod_Medio = 3;
-  c.Cotizacion = D("0");
+  c.Cotizacion = DecimalCompra("0");
   AgregarCompra(c);
   int f = Formulario(rt::RequestChange, 7);
   ASSERT_NE(f, 0);
@@ -217,7 +217,7 @@ TEST_F(FormularioComprasTest, DateWarningsAtTheToleranceEdges) {
     std::size_t antes = Mostrados().size();
     int f = Formulario(k.request, 7);
     ASSERT_NE(f, 0);
-    ui_.Type(f, k.control, Fecha(core::Today() + k.dias));
+    ui_.Type(f, k.control, FechaCompra(core::Today() + k.dias));
     ASSERT_TRUE(ui_.Settle(f));
     auto m = Mostrados();
     if (*k.titulo) {
@@ -336,10 +336,10 @@ TEST_F(FormularioComprasTest, TwoFormsSavingTheSameVoucherStoreOnlyOne) {
   int f[2];
   for (int i = 0; i < 2; ++i) {
     rt::StartProcedure("LlamadorCompras" + std::to_string(i));
-    f[i] = Ventana(kTituloFormulario);
+    f[i] = Ventana(kTituloFormularioCompras);
     for (int espera = 0; i == 1 && f[1] == f[0] && espera < 250; ++espera) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      f[1] = ui_.WaitWindow(kTituloFormulario);
+      f[1] = ui_.WaitWindow(kTituloFormularioCompras);
     }
     ASSERT_NE(f[i], 0);
     ASSERT_TRUE(ui_.Settle(f[i]));

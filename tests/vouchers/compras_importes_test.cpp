@@ -12,7 +12,7 @@ namespace {
 
 using dictionary::ComprasRecord;
 
-core::Decimal D(const char* text) {
+core::Decimal DecimalImporteCompra(const char* text) {
   return *core::Decimal::Parse(text);
 }
 
@@ -64,50 +64,50 @@ TEST(ImportesCompras, RecomputesPesosVatAndTotals) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     ComprasRecord r;
-    r.Cotizacion = D(c.cotizacion);
-    r.MontoMedioCobroGravado21 = D(c.g21);
-    r.MontoMedioCobroGravado10 = D(c.g10);
-    r.MontoMedioCobroGravado27 = D(c.g27);
-    r.MontoMedioCobroGravado05 = D(c.g05);
-    r.MontoMedioCobroGravado025 = D(c.g025);
-    r.MontoIVAMedioCobro = D(c.iva_tipeado);
-    r.MontoExentosMedioCobro = D(c.exentos);
-    r.MontoMedioCobro = D("5555.55");  // a typed total is replaced
+    r.Cotizacion = DecimalImporteCompra(c.cotizacion);
+    r.MontoMedioCobroGravado21 = DecimalImporteCompra(c.g21);
+    r.MontoMedioCobroGravado10 = DecimalImporteCompra(c.g10);
+    r.MontoMedioCobroGravado27 = DecimalImporteCompra(c.g27);
+    r.MontoMedioCobroGravado05 = DecimalImporteCompra(c.g05);
+    r.MontoMedioCobroGravado025 = DecimalImporteCompra(c.g025);
+    r.MontoIVAMedioCobro = DecimalImporteCompra(c.iva_tipeado);
+    r.MontoExentosMedioCobro = DecimalImporteCompra(c.exentos);
+    r.MontoMedioCobro = DecimalImporteCompra("5555.55");  // a typed total is replaced
     ASSERT_TRUE(RecalculaImportesCompra(r, c.discrimina));
-    EXPECT_EQ(r.MontoIVAMedioCobro.Value(), D(c.iva));
-    EXPECT_EQ(r.MontoGravado21.Value(), D(c.pesos_g21));
-    EXPECT_EQ(r.MontoIVA.Value(), D(c.pesos_iva));
-    EXPECT_EQ(r.MontoMedioCobro.Value(), D(c.total_moneda));
-    EXPECT_EQ(r.Monto.Value(), D(c.total_pesos));
+    EXPECT_EQ(r.MontoIVAMedioCobro.Value(), DecimalImporteCompra(c.iva));
+    EXPECT_EQ(r.MontoGravado21.Value(), DecimalImporteCompra(c.pesos_g21));
+    EXPECT_EQ(r.MontoIVA.Value(), DecimalImporteCompra(c.pesos_iva));
+    EXPECT_EQ(r.MontoMedioCobro.Value(), DecimalImporteCompra(c.total_moneda));
+    EXPECT_EQ(r.Monto.Value(), DecimalImporteCompra(c.total_pesos));
   }
 }
 
 TEST(ImportesCompras, EveryTypedAmountReachesItsPesoFieldAndTheTotal) {
   ComprasRecord r;
-  r.Cotizacion = D("2");
-  r.MontoMedioCobroNoGravado = D("1");
-  r.MontoMonotributistasMedioCobro = D("2");
-  r.MontoPercepIVAMedioCobro = D("3");
-  r.MontoPercepGananMedioCobro = D("4");
-  r.MontoPercIngBrutMedioCobro = D("5");
-  r.MontoIInternosMedioCobro = D("6");
-  r.MontoExentosMedioCobro = D("7");
+  r.Cotizacion = DecimalImporteCompra("2");
+  r.MontoMedioCobroNoGravado = DecimalImporteCompra("1");
+  r.MontoMonotributistasMedioCobro = DecimalImporteCompra("2");
+  r.MontoPercepIVAMedioCobro = DecimalImporteCompra("3");
+  r.MontoPercepGananMedioCobro = DecimalImporteCompra("4");
+  r.MontoPercIngBrutMedioCobro = DecimalImporteCompra("5");
+  r.MontoIInternosMedioCobro = DecimalImporteCompra("6");
+  r.MontoExentosMedioCobro = DecimalImporteCompra("7");
   ASSERT_TRUE(RecalculaImportesCompra(r, false));
-  EXPECT_EQ(r.MontoNoGravado.Value(), D("2"));
-  EXPECT_EQ(r.MontoMonotributistas.Value(), D("4"));
-  EXPECT_EQ(r.MontoPercepIVA.Value(), D("6"));
-  EXPECT_EQ(r.MontoPercepGanan.Value(), D("8"));
-  EXPECT_EQ(r.MontoPercIngBrut.Value(), D("10"));
-  EXPECT_EQ(r.MontoIInternos.Value(), D("12"));
-  EXPECT_EQ(r.MontoExentos.Value(), D("14"));
-  EXPECT_EQ(r.MontoMedioCobro.Value(), D("28"));
-  EXPECT_EQ(r.Monto.Value(), D("56"));
+  EXPECT_EQ(r.MontoNoGravado.Value(), DecimalImporteCompra("2"));
+  EXPECT_EQ(r.MontoMonotributistas.Value(), DecimalImporteCompra("4"));
+  EXPECT_EQ(r.MontoPercepIVA.Value(), DecimalImporteCompra("6"));
+  EXPECT_EQ(r.MontoPercepGanan.Value(), DecimalImporteCompra("8"));
+  EXPECT_EQ(r.MontoPercIngBrut.Value(), DecimalImporteCompra("10"));
+  EXPECT_EQ(r.MontoIInternos.Value(), DecimalImporteCompra("12"));
+  EXPECT_EQ(r.MontoExentos.Value(), DecimalImporteCompra("14"));
+  EXPECT_EQ(r.MontoMedioCobro.Value(), DecimalImporteCompra("28"));
+  EXPECT_EQ(r.Monto.Value(), DecimalImporteCompra("56"));
 }
 
 TEST(ImportesCompras, AnAmountTooLongIsRefusedAndTheRecordKept) {
   ComprasRecord r;
-  r.Cotizacion = D("1000");
-  r.MontoMedioCobroGravado21 = D("99999999999.99");
+  r.Cotizacion = DecimalImporteCompra("1000");
+  r.MontoMedioCobroGravado21 = DecimalImporteCompra("99999999999.99");
   core::Outcome o = RecalculaImportesCompra(r, true);
   ASSERT_FALSE(o);
   EXPECT_NE(o.error.find("Gravado IVA 21%"), std::string::npos) << o.error;
@@ -118,9 +118,9 @@ TEST(ImportesCompras, AnAmountTooLongIsRefusedAndTheRecordKept) {
 TEST(ImportesCompras, AmountsWithoutARateAreRefused) {
   ComprasRecord r;
   EXPECT_TRUE(ControlaCotizacion(r));  // nothing typed: nothing enters the books
-  r.MontoExentosMedioCobro = D("10");
+  r.MontoExentosMedioCobro = DecimalImporteCompra("10");
   EXPECT_FALSE(ControlaCotizacion(r));
-  r.Cotizacion = D("1");
+  r.Cotizacion = DecimalImporteCompra("1");
   EXPECT_TRUE(ControlaCotizacion(r));
 }
 

@@ -171,7 +171,7 @@ TEST(FormularioHijo, Run) {
     return std::string();
   });
   rt::StartProcedure("LlamadorMuerte");
-  int w = ui.WaitWindow(c.compra ? kTituloCompras : kTituloFormulario);
+  int w = ui.WaitWindow(c.compra ? kTituloCompras : kTituloFormularioVentas);
   ASSERT_NE(w, 0);
   Settle(ui, w);
   if (c.compra) {

@@ -11,7 +11,7 @@
 namespace merix::vouchers {
 namespace {
 
-constexpr const char* kTitulo = "Libro de IVA Compras";
+constexpr const char* kTituloLibroCompras = "Libro de IVA Compras";
 
 struct Compra {
   int nro;
@@ -95,9 +95,9 @@ std::string Numero(int nro) {
 TEST_F(LibroIVAComprasTest, TheMonthsVouchersByAccountingDateWithZerosBlank) {
   Compras(Mes());
   ASSERT_EQ(Correr("LibroIVACompras", 3, 2025), 1) << ::testing::PrintToString(Mensajes());
-  std::vector<std::string> l = Lineas(kTitulo);
+  std::vector<std::string> l = Lineas(kTituloLibroCompras);
   ASSERT_FALSE(l.empty());
-  EXPECT_NE(Con(l, kTitulo), "");
+  EXPECT_NE(Con(l, kTituloLibroCompras), "");
   for (const Compra& c : Mes()) {
     SCOPED_TRACE(c.nro);
     std::string linea = Con(l, Numero(c.nro));
@@ -128,7 +128,7 @@ TEST_F(LibroIVAComprasTest, TheMonthsVouchersByAccountingDateWithZerosBlank) {
 TEST_F(LibroIVAComprasTest, AnEmptyMonthDeliversNothing) {
   Compras({{1, "FC", 1, 4, "100.00", "0", "0", "21.00", "0", "121.00", ""}});
   EXPECT_EQ(Correr("LibroIVACompras", 3, 2025), 2);
-  EXPECT_FALSE(std::filesystem::exists(Pdf(kTitulo)));
+  EXPECT_FALSE(std::filesystem::exists(Pdf(kTituloLibroCompras)));
 }
 
 }  // namespace

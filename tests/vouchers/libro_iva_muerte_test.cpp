@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kTitulo = "Libro de IVA Ventas";
+constexpr const char* kTituloLibroMuerte = "Libro de IVA Ventas";
 
 // March 2025's invoices, enough for a few pages.
 void VentasDeMarzo() {
@@ -84,7 +84,7 @@ TEST_F(LibroIVAMuerteTest, ThePageNumberIsNeverAheadOfThePdfOnDisk) {
   // One run here, to learn its pages and its time.
   auto inicio = std::chrono::steady_clock::now();
   ASSERT_EQ(Correr("LibroIVAVentas", 3, 2025, 0, true), 1);
-  const int paginas = Paginas(kTitulo);
+  const int paginas = Paginas(kTituloLibroMuerte);
   ASSERT_GT(paginas, 1);
   ASSERT_EQ(Pagina("Ventas"), std::to_string(paginas));
   // The kills fall anywhere in the child's first few runs (its start-up included).
@@ -97,7 +97,7 @@ TEST_F(LibroIVAMuerteTest, ThePageNumberIsNeverAheadOfThePdfOnDisk) {
   int iguales = 0, detras = 0, sin_numero = 0;
   for (int ronda = 0; ronda < 40; ++ronda) {
     SCOPED_TRACE("ronda " + std::to_string(ronda));
-    fs::remove(Pdf(kTitulo));
+    fs::remove(Pdf(kTituloLibroMuerte));
     rt::IniFile(dic::ArchivoINISistema.Get()).Update("LibrosIva", "Ventas", "0");
     fs::remove(carpeta + "/listo");
     pid_t hijo = testing::SpawnTestProcess("LibroIVAHijo.Run", {{"MERIX_LIBRO_HIJO", carpeta}});
@@ -106,7 +106,7 @@ TEST_F(LibroIVAMuerteTest, ThePageNumberIsNeverAheadOfThePdfOnDisk) {
     std::this_thread::sleep_for(std::chrono::milliseconds(azar() % ventana));
     ASSERT_TRUE(testing::KillAndReap(hijo));
     const int guardada = std::atoi(Pagina("Ventas").c_str());
-    const int ultima = fs::exists(Pdf(kTitulo)) ? UltimaPagina(kTitulo) : 0;
+    const int ultima = fs::exists(Pdf(kTituloLibroMuerte)) ? UltimaPagina(kTituloLibroMuerte) : 0;
     EXPECT_LE(guardada, ultima) << "the number kept is ahead of the PDF on disk";
     if (guardada == 0)
       ++sin_numero;

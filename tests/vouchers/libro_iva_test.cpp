@@ -11,7 +11,7 @@ namespace merix::vouchers {
 namespace {
 
 using core::Decimal;
-Decimal D(const char* texto) {
+Decimal DecimalLibro(const char* texto) {
   return *Decimal::Parse(texto);
 }
 
@@ -37,7 +37,7 @@ TEST(TasasDelLibro, TheFirstThreeArticleCategoriesNotExemptGiveTheRates) {
   auto cat = [](int cod, const char* tasa, int articulos, int exento) {
     dictionary::CategIVARecord c;
     c.Cod_Iva = static_cast<std::int16_t>(cod);
-    c.Alicuota1 = D(tasa);
+    c.Alicuota1 = DecimalLibro(tasa);
     c.SoloArticulos = static_cast<std::uint8_t>(articulos);
     c.IVAEXENTO = static_cast<std::uint8_t>(exento);
     return c;
@@ -45,10 +45,10 @@ TEST(TasasDelLibro, TheFirstThreeArticleCategoriesNotExemptGiveTheRates) {
   TasasLibro t =
       TasasDelLibro({cat(1, "99.00", 0, 0), cat(2, "21.00", 1, 0), cat(3, "0.00", 1, 1),
                      cat(4, "10.50", 1, 0), cat(5, "27.00", 1, 0), cat(6, "5.00", 1, 0)});
-  EXPECT_EQ(t[0], D("21.00"));
-  EXPECT_EQ(t[1], D("10.50"));
-  EXPECT_EQ(t[2], D("27.00"));
-  EXPECT_EQ(TasasDelLibro({cat(1, "21.00", 1, 0)})[1], D("0"));
+  EXPECT_EQ(t[0], DecimalLibro("21.00"));
+  EXPECT_EQ(t[1], DecimalLibro("10.50"));
+  EXPECT_EQ(t[2], DecimalLibro("27.00"));
+  EXPECT_EQ(TasasDelLibro({cat(1, "21.00", 1, 0)})[1], DecimalLibro("0"));
 }
 
 // A sales voucher: up to four taxed subtotals with their own rates, stored VAT, one withholding.
@@ -64,7 +64,7 @@ struct Venta {
 };
 
 TEST(ColocaVenta, EachTaxedSubtotalGoesToTheColumnOfItsOwnRate) {
-  const TasasLibro tasas = {D("21.00"), D("10.50"), D("27.00")};
+  const TasasLibro tasas = {DecimalLibro("21.00"), DecimalLibro("10.50"), DecimalLibro("27.00")};
   const Venta casos[] = {
       {"registered category",
        1,
@@ -150,17 +150,17 @@ TEST(ColocaVenta, EachTaxedSubtotalGoesToTheColumnOfItsOwnRate) {
     core::StoredDecimal<3, 2>* a[] = {&v.Alicuota_Gravado_1, &v.Alicuota_Gravado_2,
                                       &v.Alicuota_Gravado_3, &v.Alicuota_Gravado_4};
     for (std::size_t k = 0; k < c.gravados.size(); ++k) {
-      *g[k] = D(c.gravados[k].first);
-      *a[k] = D(c.gravados[k].second);
+      *g[k] = DecimalLibro(c.gravados[k].first);
+      *a[k] = DecimalLibro(c.gravados[k].second);
     }
-    v.MontoIVAInscripto = D(c.iva);
-    v.MontoTotal = D("1210.00");
+    v.MontoIVAInscripto = DecimalLibro(c.iva);
+    v.MontoTotal = DecimalLibro("1210.00");
     LineaVentas l = ColocaVenta(v, iva, tasas);
     for (std::size_t col = 0; col < kColumnasVentas; ++col) {
       SCOPED_TRACE("columna " + std::to_string(col));
       auto esperado = [&](const std::map<std::size_t, const char*>& m) {
         auto it = m.find(col);
-        return it == m.end() ? Decimal() : D(it->second);
+        return it == m.end() ? Decimal() : DecimalLibro(it->second);
       };
       EXPECT_EQ(l.linea[col], esperado(c.linea));
       EXPECT_EQ(l.categoria[col], esperado(c.categoria));
@@ -170,47 +170,47 @@ TEST(ColocaVenta, EachTaxedSubtotalGoesToTheColumnOfItsOwnRate) {
 
 TEST(ColocaVenta, WithholdingsAreSubtractedAndTheirSignFollowsTheVoucher) {
   dictionary::VentasRecord v;
-  v.RetencionesImpuestosMunicipales = D("1.00");
-  v.RetencionesIngresosBrutos = D("2.00");
-  v.RetencionesImpuestosNacionales = D("3.00");
-  v.RetencionesGanancias = D("4.00");
-  v.RetencionesIVA = D("5.00");
-  v.MontoSubtotalExento = D("50.00");
+  v.RetencionesImpuestosMunicipales = DecimalLibro("1.00");
+  v.RetencionesIngresosBrutos = DecimalLibro("2.00");
+  v.RetencionesImpuestosNacionales = DecimalLibro("3.00");
+  v.RetencionesGanancias = DecimalLibro("4.00");
+  v.RetencionesIVA = DecimalLibro("5.00");
+  v.MontoSubtotalExento = DecimalLibro("50.00");
   v.TipoComprobante = "FC";
-  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kRetenciones], D("-15.00"));
-  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kExentoVentas], D("50.00"));
+  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kRetenciones], DecimalLibro("-15.00"));
+  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kExentoVentas], DecimalLibro("50.00"));
   v.TipoComprobante = "NC";
-  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kRetenciones], D("15.00"));
-  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kExentoVentas], D("-50.00"));
+  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kRetenciones], DecimalLibro("15.00"));
+  EXPECT_EQ(ColocaVenta(v, {}, {}).linea[kExentoVentas], DecimalLibro("-50.00"));
 }
 
 TEST(ColocaVenta, ARateOfMinus100RaisesADecimalError) {
   dictionary::VentasRecord v;
-  v.MontoSubtotalGravado_1 = D("100.00");
-  v.Alicuota_Gravado_1 = D("-100.00");
+  v.MontoSubtotalGravado_1 = DecimalLibro("100.00");
+  v.Alicuota_Gravado_1 = DecimalLibro("-100.00");
   EXPECT_THROW(ColocaVenta(v, {}, {}), core::DecimalError);
 }
 
 TEST(ColocaCompra, ThirteenStoredAmountsWithTheSignOfACreditNote) {
   dictionary::ComprasRecord c;
   c.TipoComprobante = "NC";
-  c.MontoGravado10 = D("100.00");
-  c.MontoConcNoGrav = D("1.00");
-  c.MontoExentos = D("2.00");
-  c.MontoNoGravado = D("3.00");
-  c.MontoIInternos = D("4.00");
-  c.Monto = D("120.00");
+  c.MontoGravado10 = DecimalLibro("100.00");
+  c.MontoConcNoGrav = DecimalLibro("1.00");
+  c.MontoExentos = DecimalLibro("2.00");
+  c.MontoNoGravado = DecimalLibro("3.00");
+  c.MontoIInternos = DecimalLibro("4.00");
+  c.Monto = DecimalLibro("120.00");
   ImportesCompras i = ColocaCompra(c);
-  EXPECT_EQ(i[kNeto105], D("-100.00"));
-  EXPECT_EQ(i[kNoGravadoExento], D("-6.00"));
-  EXPECT_EQ(i[kImpuestosInternos], D("-4.00"));
-  EXPECT_EQ(i[kTotalCompras], D("-120.00"));
-  EXPECT_EQ(i[kNeto21], D("0"));
+  EXPECT_EQ(i[kNeto105], DecimalLibro("-100.00"));
+  EXPECT_EQ(i[kNoGravadoExento], DecimalLibro("-6.00"));
+  EXPECT_EQ(i[kImpuestosInternos], DecimalLibro("-4.00"));
+  EXPECT_EQ(i[kTotalCompras], DecimalLibro("-120.00"));
+  EXPECT_EQ(i[kNeto21], DecimalLibro("0"));
 }
 
 TEST(ResumenLibro, EntriesByKindAndWholeNameInOrderOfFirstOccurrence) {
   ImportesVentas uno;
-  uno[kTotalVentas] = D("1.00");
+  uno[kTotalVentas] = DecimalLibro("1.00");
   ResumenLibro<kColumnasVentas> ventas;
   ventas.Suma('I', "Responsable Inscripto en el IVA", uno);
   ventas.Suma('C', "Factura", uno);
@@ -221,9 +221,9 @@ TEST(ResumenLibro, EntriesByKindAndWholeNameInOrderOfFirstOccurrence) {
   auto i = ventas.DeClase('I');
   ASSERT_EQ(i.size(), 3u);
   EXPECT_EQ(i[0]->nombre, "Responsable Inscripto en el IVA");
-  EXPECT_EQ(i[0]->importes[kTotalVentas], D("1.00"));
+  EXPECT_EQ(i[0]->importes[kTotalVentas], DecimalLibro("1.00"));
   EXPECT_EQ(i[1]->nombre, "Consumidor Final");
-  EXPECT_EQ(i[1]->importes[kTotalVentas], D("2.00"));
+  EXPECT_EQ(i[1]->importes[kTotalVentas], DecimalLibro("2.00"));
   EXPECT_EQ(i[2]->nombre, "Responsable Inscripto (otro)");
   EXPECT_EQ(ventas.DeClase('C').size(), 1u);
   EXPECT_EQ(ventas.DeClase('P').size(), 1u);
@@ -231,7 +231,7 @@ TEST(ResumenLibro, EntriesByKindAndWholeNameInOrderOfFirstOccurrence) {
 
 TEST(ResumenLibro, AnOverflowingSumRaisesADecimalError) {
   ImportesVentas mucho;
-  mucho[kTotalVentas] = D("99999999999.99");
+  mucho[kTotalVentas] = DecimalLibro("99999999999.99");
   ResumenLibro<kColumnasVentas> r;
   r.Suma('C', "Factura", mucho);
   EXPECT_THROW(r.Suma('C', "Factura", mucho), core::DecimalError);
@@ -266,13 +266,13 @@ TEST(FormasImpresas, TaxNumbersAmountsAndRates) {
   EXPECT_EQ(CuitImpreso(20123456789.0), "20-12345678-9");
   EXPECT_EQ(CuitImpreso(12345678.0), "     12345678");
   EXPECT_EQ(CuitImpreso(0), "            0");
-  EXPECT_EQ(ImporteVentas(D("-1234567.89")), "   -1.234.567,89");
-  EXPECT_EQ(ImporteVentas(D("0")), "            0,00");
-  EXPECT_EQ(ImporteCompras(D("0")), std::string(16, ' '));
-  EXPECT_EQ(ImporteCompras(D("1000.5")), "        1.000,50");
-  EXPECT_EQ(ImporteComprasTotal(D("0")), "            0,00");
-  EXPECT_EQ(TasaImpresa(D("10.5")), "10,50 %");
-  EXPECT_EQ(TasaImpresa(D("0")), "0,00 %");
+  EXPECT_EQ(ImporteVentas(DecimalLibro("-1234567.89")), "   -1.234.567,89");
+  EXPECT_EQ(ImporteVentas(DecimalLibro("0")), "            0,00");
+  EXPECT_EQ(ImporteCompras(DecimalLibro("0")), std::string(16, ' '));
+  EXPECT_EQ(ImporteCompras(DecimalLibro("1000.5")), "        1.000,50");
+  EXPECT_EQ(ImporteComprasTotal(DecimalLibro("0")), "            0,00");
+  EXPECT_EQ(TasaImpresa(DecimalLibro("10.5")), "10,50 %");
+  EXPECT_EQ(TasaImpresa(DecimalLibro("0")), "0,00 %");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace merix::vouchers {
 namespace {
 
-constexpr const char* kTitulo = "Libro de IVA Ventas";
+constexpr const char* kTituloLibroVentana = "Libro de IVA Ventas";
 
 class LibroIVAVentanaTest : public LibroIVATest {
  protected:
@@ -47,7 +47,7 @@ class LibroIVAVentanaTest : public LibroIVATest {
   static void Ventas(int n) { FacturasDeMarzo(n, true); }
   std::string Texto() const {
     std::string t;
-    for (const std::string& l : Lineas(kTitulo)) t += l + "\n";
+    for (const std::string& l : Lineas(kTituloLibroVentana)) t += l + "\n";
     return t;
   }
 };
@@ -55,7 +55,7 @@ class LibroIVAVentanaTest : public LibroIVATest {
 TEST_F(LibroIVAVentanaTest, ADefinitiveRunKeepsItsLastPageAndTheNextOffersTheFollowing) {
   Ventas(250);
   ASSERT_EQ(Correr("LibroIVAVentas", 3, 2025, 31, true), 1);
-  ASSERT_EQ(Paginas(kTitulo), 7);
+  ASSERT_EQ(Paginas(kTituloLibroVentana), 7);
   std::string t = Texto();
   EXPECT_NE(t.find("Pag.: 31\n"), std::string::npos);
   EXPECT_NE(t.find("Pag.: 37\n"), std::string::npos);
@@ -103,7 +103,7 @@ TEST_F(LibroIVAVentanaTest, ValuesAtTheFirstStartDefinitiveAtTheEndPauseAndResum
   EXPECT_NE(t.find("Pag.: 5\n"), std::string::npos);
   EXPECT_NE(t.find("0001-00000030"), std::string::npos);
   EXPECT_EQ(t.find("0001-00000031"), std::string::npos) << "April's voucher";
-  EXPECT_EQ(Pagina("Ventas"), std::to_string(4 + Paginas(kTitulo)));
+  EXPECT_EQ(Pagina("Ventas"), std::to_string(4 + Paginas(kTituloLibroVentana)));
 }
 
 TEST_F(LibroIVAVentanaTest, AReadErrorDeliversNothingAndKeepsThePageNumber) {
@@ -121,7 +121,7 @@ TEST_F(LibroIVAVentanaTest, AReadErrorDeliversNothingAndKeepsThePageNumber) {
   testing::MakeTableUnreadable(Datos() / rt::Identity().database, "Ventas");
   r.Soltar();
   EXPECT_EQ(Esperar(), 2);
-  EXPECT_FALSE(std::filesystem::exists(Pdf(kTitulo)));
+  EXPECT_FALSE(std::filesystem::exists(Pdf(kTituloLibroVentana)));
   EXPECT_EQ(Pagina("Ventas"), "30");
   bool avisado = false;
   for (const std::string& m : Mensajes())

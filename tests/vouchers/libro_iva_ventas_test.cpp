@@ -8,7 +8,7 @@
 namespace merix::vouchers {
 namespace {
 
-constexpr const char* kTitulo = "Libro de IVA Ventas";
+constexpr const char* kTituloLibroVentas = "Libro de IVA Ventas";
 
 struct Venta {
   int nro;
@@ -221,11 +221,11 @@ const std::vector<Venta>& Mes() {
 TEST_F(LibroIVAVentasTest, EachVoucherInItsColumnsTotalsAndSummariesToPdf) {
   Ventas(Mes());
   ASSERT_EQ(Correr("LibroIVAVentas", 3, 2025), 1) << ::testing::PrintToString(Mensajes());
-  std::vector<std::string> l = Lineas(kTitulo);
+  std::vector<std::string> l = Lineas(kTituloLibroVentas);
   ASSERT_FALSE(l.empty());
-  EXPECT_EQ(Paginas(kTitulo), 2);
-  EXPECT_TRUE(Apaisado(kTitulo)) << "every column on the page";
-  EXPECT_NE(Con(l, kTitulo), "");
+  EXPECT_EQ(Paginas(kTituloLibroVentas), 2);
+  EXPECT_TRUE(Apaisado(kTituloLibroVentas)) << "every column on the page";
+  EXPECT_NE(Con(l, kTituloLibroVentas), "");
   EXPECT_NE(Con(l, "Periodo: 03/2025"), "");
   for (const Venta& v : Mes()) {
     SCOPED_TRACE(v.nro);
@@ -272,7 +272,7 @@ TEST_F(LibroIVAVentasTest, AMonthThatAddsUpToZeroPrintsItsLinesOnly) {
   Ventas({{1, "FC", 1, 1, 1, {{"100.00", "21.00"}}, "21.00", "121.00"},
           {2, "NC", 1, 1, 1, {{"100.00", "21.00"}}, "21.00", "121.00"}});
   ASSERT_EQ(Correr("LibroIVAVentas", 3, 2025), 1);
-  std::vector<std::string> l = Lineas(kTitulo);
+  std::vector<std::string> l = Lineas(kTituloLibroVentas);
   EXPECT_NE(Con(l, Numero(1)), "");
   EXPECT_NE(Con(l, Numero(2)), "");
   EXPECT_EQ(Con(l, "Totales"), "");
@@ -283,14 +283,14 @@ TEST_F(LibroIVAVentasTest, AMonthWhoseVouchersAreAllOpenDeliversNothing) {
   Ventas({{1, "FC", 1, 1, 1, {{"100.00", "21.00"}}, "21.00", "121.00", 0}});
   dic::ModoListado.Set("P");
   EXPECT_EQ(Correr("LibroIVAVentas", 3, 2025), 2);
-  EXPECT_FALSE(std::filesystem::exists(Pdf(kTitulo)));
+  EXPECT_FALSE(std::filesystem::exists(Pdf(kTituloLibroVentas)));
   EXPECT_EQ(dic::ModoListado.Get(), "P") << "nothing delivered: the mode stays";
 }
 
 TEST_F(LibroIVAVentasTest, ADecimalErrorEndsTheRunWithoutOutputOrPageNumber) {
   Ventas({{1, "FC", 3, 3, 0, {{"100.00", "-100.00"}}, "0", "100.00"}});
   EXPECT_EQ(Correr("LibroIVAVentas", 3, 2025, 31, true), 2);
-  EXPECT_FALSE(std::filesystem::exists(Pdf(kTitulo)));
+  EXPECT_FALSE(std::filesystem::exists(Pdf(kTituloLibroVentas)));
   EXPECT_EQ(Pagina("Ventas"), "");
   std::vector<std::string> m = Mensajes();
   ASSERT_FALSE(m.empty());

@@ -14,7 +14,7 @@ namespace {
 
 using dictionary::VentasRecord;
 
-std::string Fecha(long dia) {
+std::string FechaAnulado(long dia) {
   return core::FormatPicture(core::PictureValue(dia), "@d17");
 }
 
@@ -25,7 +25,7 @@ class CpteAnuladoTest : public VentasTest {
     return Ventana(kTituloCpteAnulado);
   }
   void Llenar(int w, long fecha, const char* tipo, const char* letra, const char* numero) {
-    if (fecha) ui_.Type(w, "?Fecha", Fecha(fecha));
+    if (fecha) ui_.Type(w, "?Fecha", FechaAnulado(fecha));
     if (*tipo) ui_.Choose(w, "?Tipo", tipo);
     if (*letra) ui_.Choose(w, "?Letra", letra);
     ui_.Type(w, "?Numero", numero);
@@ -146,7 +146,7 @@ TEST_F(CpteAnuladoTest, ANumberTakenBeforeTheSaveKeepsTheWindowAndWritesNothing)
   ASSERT_EQ(Mostrados().size(), 1u);
   EXPECT_EQ(Mostrados()[0].text, "El comprobante ya está cargado");
   EXPECT_EQ(Ventas().size(), 1u);
-  EXPECT_EQ(ui_.Value(w, "?Fecha"), Fecha(core::Date(5, 3, 2024)));
+  EXPECT_EQ(ui_.Value(w, "?Fecha"), FechaAnulado(core::Date(5, 3, 2024)));
   EXPECT_EQ(ui_.Value(w, "?Tipo"), "NC");
   // The checks run again: another number is saved.
   ui_.Type(w, "?Numero", "0003-00000010");

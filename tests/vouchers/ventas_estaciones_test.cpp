@@ -129,7 +129,7 @@ TEST(EstacionVentas, Grabar) {
       return std::string();
     });
     rt::StartProcedure("EstacionVentas");
-    int f = ui.WaitWindow(kTituloFormulario);
+    int f = ui.WaitWindow(kTituloFormularioVentas);
     ASSERT_NE(f, 0);
     ui.Type(f, "?VEN:Cod_Cliente", std::to_string(kInscripto));  // letter "A"
     ASSERT_TRUE(ui.Settle(f));

@@ -20,7 +20,7 @@ namespace merix::vouchers {
 
 namespace {
 
-core::Decimal D(const char* texto) {
+core::Decimal DecimalVenta(const char* texto) {
   return core::Decimal::Parse(texto).value();
 }
 
@@ -30,8 +30,8 @@ void Categoria(std::int16_t codigo, const char* descripcion, const char* alicuot
   dictionary::CategIVARecord r;
   r.Cod_Iva = codigo;
   r.Descripcion = descripcion;
-  r.Alicuota1 = D(alicuota1);
-  r.ALICUOTA2 = D(alicuota2);
+  r.Alicuota1 = DecimalVenta(alicuota1);
+  r.ALICUOTA2 = DecimalVenta(alicuota2);
   r.DiscriminaIVA = discrimina;
   r.LETRACOMPROBANTE = letra;
   r.SoloArticulos = articulos;
@@ -121,7 +121,7 @@ int VentasTest::AbrirFormulario(int request, std::uint32_t codigo) {
     return std::string();
   });
   rt::StartProcedure("LlamadorVentas");
-  return Ventana(kTituloFormulario);
+  return Ventana(kTituloFormularioVentas);
 }
 
 int VentasTest::Examinar() {
@@ -131,7 +131,7 @@ int VentasTest::Examinar() {
     return std::string();
   });
   rt::StartProcedure("LlamadorVentas");
-  return Ventana(kTituloExaminar);
+  return Ventana(kTituloExaminarVentas);
 }
 
 void VentasTest::Cerrar(int w) {

@@ -15,9 +15,9 @@
 
 namespace merix::vouchers {
 
-inline constexpr const char* kTituloFormulario =
+inline constexpr const char* kTituloFormularioVentas =
     "Actualizando un registro de Comprobante de Ventas";
-inline constexpr const char* kTituloExaminar = "Examinando el archivo de Ventas";
+inline constexpr const char* kTituloExaminarVentas = "Examinando el archivo de Ventas";
 
 class VentasTest : public services::FormularioTest {
  protected:

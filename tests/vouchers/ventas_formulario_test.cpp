@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using dictionary::VentasRecord;
 
-std::string Fecha(long dia) {
+std::string FechaVenta(long dia) {
   return core::FormatPicture(core::PictureValue(dia), "@d17");
 }
 
@@ -64,7 +64,7 @@ class FormularioVentasTest : public VentasTest {
 TEST_F(FormularioVentasTest, ANewVoucherIsPrimedWithTodayTheUserAndTheArticleRates) {
   int w = AbrirFormulario(rt::RequestInsert);
   ASSERT_NE(w, 0);
-  EXPECT_EQ(ui_.Value(w, "?VEN:Fecha"), Fecha(core::Today()));
+  EXPECT_EQ(ui_.Value(w, "?VEN:Fecha"), FechaVenta(core::Today()));
   EXPECT_EQ(ui_.Value(w, "?VEN:TipoComprobante"), "FC");
   EXPECT_EQ(ui_.Value(w, "?LVE:NombreUsuario"), "Ana Operadora");
   EXPECT_EQ(ui_.Value(w, "?VEN:ALICUOTA_GRAVADO_1"), " %21,00");
@@ -123,7 +123,7 @@ TEST_F(FormularioVentasTest, ADateBeyondTheToleranceWarnsOnInsertOnly) {
     int w = AbrirFormulario(c.request, codigo);
     ASSERT_NE(w, 0);
     std::size_t antes = Mostrados().size();
-    ui_.Type(w, "?VEN:Fecha", Fecha(core::Today() + c.dias));
+    ui_.Type(w, "?VEN:Fecha", FechaVenta(core::Today() + c.dias));
     ASSERT_TRUE(ui_.Settle(w));
     ASSERT_EQ(Mostrados().size(), antes + (c.avisa ? 1 : 0));
     if (c.avisa) {
@@ -132,7 +132,7 @@ TEST_F(FormularioVentasTest, ADateBeyondTheToleranceWarnsOnInsertOnly) {
                                              std::to_string(c.tolerancia) +
                                              " dias de la fecha actual.||Verifiquela!!");
     }
-    EXPECT_EQ(ui_.Value(w, "?VEN:Fecha"), Fecha(core::Today() + c.dias));  // kept as typed
+    EXPECT_EQ(ui_.Value(w, "?VEN:Fecha"), FechaVenta(core::Today() + c.dias));  // kept as typed
     Responder({rt::button::No});
     Cancelar(w);
   }
@@ -412,7 +412,7 @@ TEST_F(FormularioVentasTest, TheDateWarningNeverWaitsInsideTheSaveTransaction) {
   dictionary::GLO.DIASTOLERANCIACARGAFECHA = 3;
   int w = AbrirFormulario(rt::RequestInsert);
   ASSERT_NE(w, 0);
-  ui_.Type(w, "?VEN:Fecha", Fecha(core::Today() + 10));
+  ui_.Type(w, "?VEN:Fecha", FechaVenta(core::Today() + 10));
   ASSERT_TRUE(ui_.Settle(w));
   Encabezado(w, kInscripto, "Factuta", "0001-00000091");
   Confirmar(w);

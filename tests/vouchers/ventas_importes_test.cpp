@@ -28,7 +28,7 @@ namespace {
 
 using core::Decimal;
 
-Decimal D(const char* texto) {
+Decimal DecimalImporteVenta(const char* texto) {
   return Decimal::Parse(texto).value();
 }
 
@@ -209,45 +209,45 @@ TEST_P(CalculaTotalesTest, CalculaCadaSalida) {
   const CasoTotales& c = GetParam();
   dictionary::VentasRecord v;
   // Outputs left from an earlier run must not count.
-  v.MontoTotal = D("12345");
-  v.MontoIVAInscripto_3 = D("99");
-  v.MontoGravado_1 = D(c.e.gravados[0]);
-  v.MontoGravado_2 = D(c.e.gravados[1]);
-  v.MontoGravado_3 = D(c.e.gravados[2]);
-  v.MontoGravado_4 = D(c.e.gravados[3]);
-  v.Alicuota_Gravado_1 = D(c.e.alicuotas[0]);
-  v.Alicuota_Gravado_2 = D(c.e.alicuotas[1]);
-  v.Alicuota_Gravado_3 = D(c.e.alicuotas[2]);
-  v.Alicuota_Gravado_4 = D(c.e.alicuotas[3]);
-  v.MontoExentos = D(c.e.exentos);
-  v.Porc_Dcto_1 = D(c.e.descuento);
-  v.Porc_Rec_1 = D(c.e.recargo);
+  v.MontoTotal = DecimalImporteVenta("12345");
+  v.MontoIVAInscripto_3 = DecimalImporteVenta("99");
+  v.MontoGravado_1 = DecimalImporteVenta(c.e.gravados[0]);
+  v.MontoGravado_2 = DecimalImporteVenta(c.e.gravados[1]);
+  v.MontoGravado_3 = DecimalImporteVenta(c.e.gravados[2]);
+  v.MontoGravado_4 = DecimalImporteVenta(c.e.gravados[3]);
+  v.Alicuota_Gravado_1 = DecimalImporteVenta(c.e.alicuotas[0]);
+  v.Alicuota_Gravado_2 = DecimalImporteVenta(c.e.alicuotas[1]);
+  v.Alicuota_Gravado_3 = DecimalImporteVenta(c.e.alicuotas[2]);
+  v.Alicuota_Gravado_4 = DecimalImporteVenta(c.e.alicuotas[3]);
+  v.MontoExentos = DecimalImporteVenta(c.e.exentos);
+  v.Porc_Dcto_1 = DecimalImporteVenta(c.e.descuento);
+  v.Porc_Rec_1 = DecimalImporteVenta(c.e.recargo);
   v.DiscriminaIVA = c.e.discrimina;
-  v.Alicuota2 = D(c.e.alicuota2);
-  v.RetencionesImpuestosNacionales = D(c.e.retenciones[0]);
-  v.RetencionesIngresosBrutos = D(c.e.retenciones[1]);
-  v.RetencionesImpuestosMunicipales = D(c.e.retenciones[2]);
-  v.RetencionesGanancias = D(c.e.retenciones[3]);
-  v.RetencionesIVA = D(c.e.retenciones[4]);
+  v.Alicuota2 = DecimalImporteVenta(c.e.alicuota2);
+  v.RetencionesImpuestosNacionales = DecimalImporteVenta(c.e.retenciones[0]);
+  v.RetencionesIngresosBrutos = DecimalImporteVenta(c.e.retenciones[1]);
+  v.RetencionesImpuestosMunicipales = DecimalImporteVenta(c.e.retenciones[2]);
+  v.RetencionesGanancias = DecimalImporteVenta(c.e.retenciones[3]);
+  v.RetencionesIVA = DecimalImporteVenta(c.e.retenciones[4]);
 
   CalculaTotales(v);
 
-  EXPECT_EQ(v.MontoGravado.Value(), D(c.s.gravado));
-  EXPECT_EQ(v.Monto_Desc_1.Value(), D(c.s.descuentos));
-  EXPECT_EQ(v.Monto_Rec_1.Value(), D(c.s.recargos));
-  EXPECT_EQ(v.MontoSubtotalGravado_1.Value(), D(c.s.subtotales[0]));
-  EXPECT_EQ(v.MontoSubtotalGravado_2.Value(), D(c.s.subtotales[1]));
-  EXPECT_EQ(v.MontoSubtotalGravado_3.Value(), D(c.s.subtotales[2]));
-  EXPECT_EQ(v.MontoSubtotalGravado_4.Value(), D(c.s.subtotales[3]));
-  EXPECT_EQ(v.MontoSubtotalExento.Value(), D(c.s.subtotal_exento));
-  EXPECT_EQ(v.MontoSubtotal.Value(), D(c.s.subtotal));
-  EXPECT_EQ(v.MontoIVAInscripto_1.Value(), D(c.s.ivas[0]));
-  EXPECT_EQ(v.MontoIVAInscripto_2.Value(), D(c.s.ivas[1]));
-  EXPECT_EQ(v.MontoIVAInscripto_3.Value(), D(c.s.ivas[2]));
-  EXPECT_EQ(v.MontoIVAInscripto_4.Value(), D(c.s.ivas[3]));
-  EXPECT_EQ(v.MontoIVAInscripto.Value(), D(c.s.iva_inscripto));
-  EXPECT_EQ(v.MontoIVANoInscripto.Value(), D(c.s.iva_no_inscripto));
-  EXPECT_EQ(v.MontoTotal.Value(), D(c.s.total));
+  EXPECT_EQ(v.MontoGravado.Value(), DecimalImporteVenta(c.s.gravado));
+  EXPECT_EQ(v.Monto_Desc_1.Value(), DecimalImporteVenta(c.s.descuentos));
+  EXPECT_EQ(v.Monto_Rec_1.Value(), DecimalImporteVenta(c.s.recargos));
+  EXPECT_EQ(v.MontoSubtotalGravado_1.Value(), DecimalImporteVenta(c.s.subtotales[0]));
+  EXPECT_EQ(v.MontoSubtotalGravado_2.Value(), DecimalImporteVenta(c.s.subtotales[1]));
+  EXPECT_EQ(v.MontoSubtotalGravado_3.Value(), DecimalImporteVenta(c.s.subtotales[2]));
+  EXPECT_EQ(v.MontoSubtotalGravado_4.Value(), DecimalImporteVenta(c.s.subtotales[3]));
+  EXPECT_EQ(v.MontoSubtotalExento.Value(), DecimalImporteVenta(c.s.subtotal_exento));
+  EXPECT_EQ(v.MontoSubtotal.Value(), DecimalImporteVenta(c.s.subtotal));
+  EXPECT_EQ(v.MontoIVAInscripto_1.Value(), DecimalImporteVenta(c.s.ivas[0]));
+  EXPECT_EQ(v.MontoIVAInscripto_2.Value(), DecimalImporteVenta(c.s.ivas[1]));
+  EXPECT_EQ(v.MontoIVAInscripto_3.Value(), DecimalImporteVenta(c.s.ivas[2]));
+  EXPECT_EQ(v.MontoIVAInscripto_4.Value(), DecimalImporteVenta(c.s.ivas[3]));
+  EXPECT_EQ(v.MontoIVAInscripto.Value(), DecimalImporteVenta(c.s.iva_inscripto));
+  EXPECT_EQ(v.MontoIVANoInscripto.Value(), DecimalImporteVenta(c.s.iva_no_inscripto));
+  EXPECT_EQ(v.MontoTotal.Value(), DecimalImporteVenta(c.s.total));
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, CalculaTotalesTest, ::testing::ValuesIn(kTotales), NombreCaso());
@@ -255,14 +255,14 @@ INSTANTIATE_TEST_SUITE_P(Casos, CalculaTotalesTest, ::testing::ValuesIn(kTotales
 // A sum that does not fit DECIMAL(7,2) is refused, never wrapped or cut.
 TEST(CalculaTotales, UnaSumaQueNoCabeEsUnError) {
   dictionary::VentasRecord v;
-  v.MontoGravado_1 = D("99999999999.99");
-  v.MontoGravado_2 = D("1");
+  v.MontoGravado_1 = DecimalImporteVenta("99999999999.99");
+  v.MontoGravado_2 = DecimalImporteVenta("1");
   EXPECT_THROW(CalculaTotales(v), core::DecimalError);
 }
 
 // ---- article rates -----------------------------------------------------------------------------
 
-struct Categoria {
+struct CasoCategoria {
   std::int16_t codigo;
   std::uint8_t solo_articulos, exento;
   const char* alicuota;
@@ -275,7 +275,7 @@ struct Slot {
 
 struct CasoAlicuotas {
   const char* nombre;
-  std::vector<Categoria> categorias;
+  std::vector<CasoCategoria> categorias;
   std::array<Slot, 4> esperados;  // the slots start as {90, 9}, {91, 9}, {92, 9}, {93, 9}
 };
 
@@ -308,15 +308,16 @@ class CargaDatosIVATest : public testing::CarpetaTemporal,
 
 TEST_P(CargaDatosIVATest, LlenaLosSlots) {
   const CasoAlicuotas& c = GetParam();
-  for (const Categoria& cat : c.categorias) {
+  for (const CasoCategoria& cat : c.categorias) {
     dictionary::CategIVARecord r;
     r.Cod_Iva = cat.codigo;
     r.SoloArticulos = cat.solo_articulos;
     r.IVAEXENTO = cat.exento;
-    r.Alicuota1 = D(cat.alicuota);
+    r.Alicuota1 = DecimalImporteVenta(cat.alicuota);
     merix::testing::AddRecord(dictionary::CategIVADecl(), r);
   }
-  for (int n = 1; n <= 4; ++n) FijaAlicuotaArticulo(n, {static_cast<std::int16_t>(89 + n), D("9")});
+  for (int n = 1; n <= 4; ++n)
+    FijaAlicuotaArticulo(n, {static_cast<std::int16_t>(89 + n), DecimalImporteVenta("9")});
 
   std::int16_t queda = -1;  // the category left in the buffer, which a form would show
   std::thread([&queda] {
@@ -330,7 +331,7 @@ TEST_P(CargaDatosIVATest, LlenaLosSlots) {
   for (int n = 1; n <= 4; ++n) {
     AlicuotaArticulo a = AlicuotaArticuloActual(n);
     EXPECT_EQ(a.cod_iva, c.esperados[n - 1].codigo) << "slot " << n;
-    EXPECT_EQ(a.alicuota.Value(), D(c.esperados[n - 1].alicuota)) << "slot " << n;
+    EXPECT_EQ(a.alicuota.Value(), DecimalImporteVenta(c.esperados[n - 1].alicuota)) << "slot " << n;
   }
   EXPECT_EQ(queda, 0);
 }

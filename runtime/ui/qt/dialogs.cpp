@@ -22,7 +22,7 @@
 namespace merix::rt::qt {
 namespace {
 
-QString Q(const std::string& s) {
+QString QDialogText(const std::string& s) {
   return QString::fromStdString(s);
 }
 
@@ -52,7 +52,7 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
   QWidget* parent = r.window ? server.WindowWidget(r.window) : nullptr;
   if (parent) parent = parent->window();
   auto title = [&](const char* own) {
-    return r.title.empty() ? QString::fromUtf8(own) : Q(r.title);
+    return r.title.empty() ? QString::fromUtf8(own) : QDialogText(r.title);
   };
   switch (r.kind) {
     case DialogKind::OpenFile:
@@ -70,12 +70,12 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
                             : QFileDialog::ExistingFile);
       if (folder) d->setOption(QFileDialog::ShowDirsOnly);
       d->setLabelText(QFileDialog::Accept, QString::fromUtf8(save ? "Guardar" : "Abrir"));
-      if (!r.filter.empty()) d->setNameFilter(Q(QtFileFilter(r.filter)));
+      if (!r.filter.empty()) d->setNameFilter(QDialogText(QtFileFilter(r.filter)));
       if (!r.path.empty()) {
-        if (folder || QFileInfo(Q(r.path)).isDir())
-          d->setDirectory(Q(r.path));
+        if (folder || QFileInfo(QDialogText(r.path)).isDir())
+          d->setDirectory(QDialogText(r.path));
         else
-          d->selectFile(Q(r.path));
+          d->selectFile(QDialogText(r.path));
       }
       QObject::connect(d, &QFileDialog::finished, [d, reply](int result) {
         DialogReply a;
@@ -147,7 +147,7 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
 }  // namespace
 
 std::string QtFileFilter(const std::string& filter) {
-  QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList parts = QDialogText(filter).split(QLatin1Char('|'));
   QStringList types;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
@@ -219,7 +219,7 @@ bool WriteWindowImage(const UiServer& server, int window, const std::string& pat
       if (!top.isNull()) painter.drawImage(widget->mapToGlobal(QPoint(0, 0)) - origin, top);
     }
   }
-  return image.save(Q(path), nullptr, quality);
+  return image.save(QDialogText(path), nullptr, quality);
 }
 
 DialogReply AskDialog(const DialogRequest& request) {
@@ -234,9 +234,9 @@ DialogReply AskDialog(const DialogRequest& request) {
 void StartPrinterAt(QPrinter& printer, const std::string& device, const std::string& file) {
   if (!file.empty()) {
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(Q(file));
+    printer.setOutputFileName(QDialogText(file));
   } else if (!device.empty()) {
-    printer.setPrinterName(Q(device));
+    printer.setPrinterName(QDialogText(device));
   }
 }
 

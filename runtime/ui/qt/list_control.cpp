@@ -37,7 +37,7 @@ Qt::Alignment AlignmentOf(Align a) {
   }
 }
 
-QString Q(const std::string& s) {
+QString QListText(const std::string& s) {
   return QString::fromStdString(s);
 }
 
@@ -145,7 +145,7 @@ class GroupBand : public QWidget {
       QStyleOptionHeader opt;
       opt.initFrom(this);
       opt.rect = QRect(offset + x0, 0, x1 - x0, height());
-      opt.text = Q(g.header);
+      opt.text = QListText(g.header);
       opt.textAlignment = AlignmentOf(g.header_align);
       opt.position = QStyleOptionHeader::Middle;
       style()->drawControl(QStyle::CE_Header, &opt, &p, this);
@@ -304,7 +304,7 @@ int ListControl::ColumnWidth(const ListColumn& col, const DialogUnits& u) const 
   // The cell's text margins on both sides, as the item view draws them.
   const int margins = 2 * (tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
   const int needed =
-      QFontMetrics(font().resolve(mirror_.WindowFont())).horizontalAdvance(Q(widest)) +
+      QFontMetrics(font().resolve(mirror_.WindowFont())).horizontalAdvance(QListText(widest)) +
       u.ToPixelsX(col.indent) + margins;
   return std::max(declared, needed);
 }
@@ -329,7 +329,7 @@ void ListControl::ApplyFormat(const ControlState& c) {
   delegate_->aligns.assign(n, Align::Left);
   for (int j = 0; j < n; ++j) {
     const ListColumn& col = format_.columns[j];
-    header_item->setText(j, Q(col.header));
+    header_item->setText(j, QListText(col.header));
     header_item->setTextAlignment(j, AlignmentOf(col.header_align));
     any_header = any_header || !col.header.empty();
     delegate_->indents[j] = u.ToPixelsX(col.indent);
@@ -393,7 +393,7 @@ void ListControl::ApplyRows(const ControlState& c) {
     for (int j = 0; j < n && j < static_cast<int>(row.size()); ++j) {
       const ListCell& cell = row[j];
       const ListColumn& col = format_.columns[j];
-      item->setText(j, Q(cell.text));
+      item->setText(j, QListText(cell.text));
       item->setTextAlignment(j, AlignmentOf(col.align));
       if (cell.colors.fg != kNoColor) item->setForeground(j, ToQColor(cell.colors.fg));
       if (cell.colors.bg != kNoColor) item->setBackground(j, ToQColor(cell.colors.bg));
@@ -405,7 +405,7 @@ void ListControl::ApplyRows(const ControlState& c) {
       if (cell.icon > 0 && cell.icon <= static_cast<int>(c.choices.size()))
         item->setIcon(j, NamedIcon(c.choices[cell.icon - 1]));
       const std::string& tip = !cell.tip.empty() ? cell.tip : col.default_tip;
-      if (!tip.empty()) item->setToolTip(j, Q(tip));
+      if (!tip.empty()) item->setToolTip(j, QListText(tip));
     }
     items.push_back(item);
   }

@@ -14,7 +14,7 @@
 namespace merix::core {
 namespace {
 
-Decimal D(std::string_view text) {
+Decimal DecimalOf(std::string_view text) {
   return Decimal::Parse(text).value();
 }
 
@@ -46,29 +46,29 @@ const FormatCase kFormatCases[] = {
     {"01145678901", "@P(###)###-####P", "(114)567-8901", std::int64_t{1145678901}},
     // Amounts: the VAT books (16 characters, points between thousands, a comma before the
     // decimals, a leading minus), the forms and lists.
-    {D("-1234567.89"), "@N-16.`2", "   -1.234.567,89"},
-    {D("0"), "@N-16.`2", "            0,00"},
-    {D("-1234.56"), "@N$(15.2)", "    ($1,234.56)"},
-    {D("1234.56"), "@N$(15.2)", "     $1,234.56 "},
-    {D("-1234.56"), "@N$-16.2", "      -$1,234.56"},
-    {D("1234567.8"), "@n$-17.2", "    $1,234,567.80"},
-    {D("-45.5"), "@N$-12.2", "     -$45.50"},
-    {D("21"), "@N~%~-7.`2B", " %21,00"},
-    {D("0"), "@N~%~-7.`2B", "       "},
-    {D("1234.5"), "@N~EUR~12.2", " EUR1,234.50"},
-    {D("10.5"), "@n-6.2", " 10.50"},
-    {D("21"), "@n_5.2", "21.00"},
-    {D("1234.5"), "@N10.2", "  1,234.50"},
-    {D("45.5"), "@N12.2-", "      45.50 "},
-    {D("-45.5"), "@N12.2-", "      45.50-"},
-    {D("4550.75"), "@N_10v2", "    455075"},
-    {D("4550.75"), "@N10v2", "   4,55075"},
-    {D("0.125"), "@N6.2", "  0.13", D("0.13")},
+    {DecimalOf("-1234567.89"), "@N-16.`2", "   -1.234.567,89"},
+    {DecimalOf("0"), "@N-16.`2", "            0,00"},
+    {DecimalOf("-1234.56"), "@N$(15.2)", "    ($1,234.56)"},
+    {DecimalOf("1234.56"), "@N$(15.2)", "     $1,234.56 "},
+    {DecimalOf("-1234.56"), "@N$-16.2", "      -$1,234.56"},
+    {DecimalOf("1234567.8"), "@n$-17.2", "    $1,234,567.80"},
+    {DecimalOf("-45.5"), "@N$-12.2", "     -$45.50"},
+    {DecimalOf("21"), "@N~%~-7.`2B", " %21,00"},
+    {DecimalOf("0"), "@N~%~-7.`2B", "       "},
+    {DecimalOf("1234.5"), "@N~EUR~12.2", " EUR1,234.50"},
+    {DecimalOf("10.5"), "@n-6.2", " 10.50"},
+    {DecimalOf("21"), "@n_5.2", "21.00"},
+    {DecimalOf("1234.5"), "@N10.2", "  1,234.50"},
+    {DecimalOf("45.5"), "@N12.2-", "      45.50 "},
+    {DecimalOf("-45.5"), "@N12.2-", "      45.50-"},
+    {DecimalOf("4550.75"), "@N_10v2", "    455075"},
+    {DecimalOf("4550.75"), "@N10v2", "   4,55075"},
+    {DecimalOf("0.125"), "@N6.2", "  0.13", DecimalOf("0.13")},
     // A comma before the decimals makes the point the grouping mark, also when the picture
     // does not write the point itself.
-    {D("1234567.5"), "@N12`2", "1.234.567,50"},
-    {D("-1234.5"), "@N-10`1", "  -1.234,5"},
-    {D("1234567.5"), "@N_12`2", "  1234567,50"},
+    {DecimalOf("1234567.5"), "@N12`2", "1.234.567,50"},
+    {DecimalOf("-1234.5"), "@N-10`1", "  -1.234,5"},
+    {DecimalOf("1234567.5"), "@N_12`2", "  1234567,50"},
     // Codes, counters, months and years, the tax files' zero-filled figures.
     {96, "@n_7", "     96"},
     {3, "@n2_", " 3"},
@@ -91,19 +91,19 @@ const FormatCase kFormatCases[] = {
     {20123456, "@n08", "20123456"},
     {1234567, "@n010", "0001234567"},
     {std::int64_t{20123456786}, "@n011", "20123456786"},
-    {D("12345.67"), "@n014", "00000000012346", std::int64_t{12346}},
+    {DecimalOf("12345.67"), "@n014", "00000000012346", std::int64_t{12346}},
     {0, "@n020", "00000000000000000000"},
     {5, "@N2", " 5"},
     {4550, "@N*9", "****4,550"},
     // Fill in front of grouped digits: the fill is not part of the first group.
-    {D("1234567.89"), "@N015.`2", "0001.234.567,89"},
+    {DecimalOf("1234567.89"), "@N015.`2", "0001.234.567,89"},
     {208896, "@N-08.`", "0208.896"},
     {-20889, "@N-08.`", "-020.889"},
-    {D("0.5"), "@N09.`2", "000000,50"},
-    {D("0.01"), "@N017.V2", "00000000000000001"},
-    {D("0.05"), "@N_5v2", "  005"},
-    {D("-1234.5"), "@N$-*12.2", "-$**1,234.50"},
-    {D("234.5"), "@N~EUR~*12`2-", "EUR**234,50 "},
+    {DecimalOf("0.5"), "@N09.`2", "000000,50"},
+    {DecimalOf("0.01"), "@N017.V2", "00000000000000001"},
+    {DecimalOf("0.05"), "@N_5v2", "  005"},
+    {DecimalOf("-1234.5"), "@N$-*12.2", "-$**1,234.50"},
+    {DecimalOf("234.5"), "@N~EUR~*12`2-", "EUR**234,50 "},
     {-3, "@n3", " -3"},  // a negative value keeps its sign even where the picture has none
     // Scientific.
     {1234.5, "@E12.2", "   1.23e+003", 1230.0},
@@ -211,7 +211,8 @@ TEST(Picture, RepeatedFormatsOnManyThreadsWriteTheSame) {
 }
 
 TEST(Picture, PicturesAreCaseFreeAndTheAtIsOptional) {
-  EXPECT_EQ(FormatPicture(D("-1234.56"), "N$-16.2"), FormatPicture(D("-1234.56"), "@n$-16.2"));
+  EXPECT_EQ(FormatPicture(DecimalOf("-1234.56"), "N$-16.2"),
+            FormatPicture(DecimalOf("-1234.56"), "@n$-16.2"));
   EXPECT_EQ(FormatPicture(1234567, "P####-###PB"), "1234-567");
   EXPECT_EQ(FormatPicture(1234567, "@p####-###pb"), "1234-567");
   EXPECT_EQ(FormatPicture(k5Mar2025, "D6"), "05/03/2025");
@@ -226,24 +227,24 @@ TEST(Picture, ReadsWhatUsersType) {
   };
   const Case cases[] = {
       // Amounts with either convention of marks, signs and currency.
-      {"1.234,56", "@N$-16.2", D("1234.56")},
-      {"1,234.56", "@N$-16.2", D("1234.56")},
-      {"1.234.567,89", "@N$-16.2", D("1234567.89")},
-      {"1234,5", "@N$-16.2", D("1234.5")},
-      {"$ -1,234.56", "@N$-16.2", D("-1234.56")},
-      {"(1,234.56)", "@N$(15.2)", D("-1234.56")},
-      {"45.50-", "@N12.2-", D("-45.5")},
-      {"1234.56", "@N-16.`2", D("1234.56")},
-      {"1.234", "@N-16.`2", D("1234")},
-      {"1.234.567", "@N$-16.2", D("1234567")},  // several points can only be thousands
-      {"1.234,5", "@N$-16.2", D("1234.5")},
-      {"12.50", "@n-6.2", D("12.5")},
-      {"1.234", "@N10.3", D("1.234")},
-      {"1.234,50", "@N12`2", D("1234.5")},
-      {"+7", "@n-7", D("7")},
-      {"5", "@N_5v2", D("0.05")},
-      {"105", "@N_5v2", D("1.05")},
-      {"  ", "@N$-16.2", D("0")},
+      {"1.234,56", "@N$-16.2", DecimalOf("1234.56")},
+      {"1,234.56", "@N$-16.2", DecimalOf("1234.56")},
+      {"1.234.567,89", "@N$-16.2", DecimalOf("1234567.89")},
+      {"1234,5", "@N$-16.2", DecimalOf("1234.5")},
+      {"$ -1,234.56", "@N$-16.2", DecimalOf("-1234.56")},
+      {"(1,234.56)", "@N$(15.2)", DecimalOf("-1234.56")},
+      {"45.50-", "@N12.2-", DecimalOf("-45.5")},
+      {"1234.56", "@N-16.`2", DecimalOf("1234.56")},
+      {"1.234", "@N-16.`2", DecimalOf("1234")},
+      {"1.234.567", "@N$-16.2", DecimalOf("1234567")},  // several points can only be thousands
+      {"1.234,5", "@N$-16.2", DecimalOf("1234.5")},
+      {"12.50", "@n-6.2", DecimalOf("12.5")},
+      {"1.234", "@N10.3", DecimalOf("1.234")},
+      {"1.234,50", "@N12`2", DecimalOf("1234.5")},
+      {"+7", "@n-7", DecimalOf("7")},
+      {"5", "@N_5v2", DecimalOf("0.05")},
+      {"105", "@N_5v2", DecimalOf("1.05")},
+      {"  ", "@N$-16.2", DecimalOf("0")},
       {"1,5e3", "@E12`2", 1500.0},
       // Dates, separators as typed, compact digits, two-digit years, month names.
       {"5/3/2025", "@d6", k5Mar2025},
@@ -389,16 +390,16 @@ TEST(Picture, LongFillAndCurrencyRunsReadInOnePass) {
   EXPECT_EQ(DeformatPicture(stars, "@N*12.2").error,
             "«" + std::string(60, '*') + "…» no es un número válido");
   EXPECT_EQ(DeformatPicture(std::string(11, '*') + "1", "@N*12.2").value,
-            std::optional<PictureValue>(D("1")));
-  const std::string wide = FormatPicture(D("1"), "@N*452408");
+            std::optional<PictureValue>(DecimalOf("1")));
+  const std::string wide = FormatPicture(DecimalOf("1"), "@N*452408");
   ASSERT_EQ(wide.size(), 452408u);
-  EXPECT_EQ(DeformatPicture(wide, "@N*452408").value, std::optional<PictureValue>(D("1")));
+  EXPECT_EQ(DeformatPicture(wide, "@N*452408").value, std::optional<PictureValue>(DecimalOf("1")));
   const std::string dollars = "$" + std::string(200000, '$') + "1";
   EXPECT_FALSE(DeformatPicture(dollars, "@N$-16.2"));
 }
 
 TEST(Picture, ValuesThatDoNotFitShowAsHashes) {
-  EXPECT_EQ(FormatPicture(D("100000000000000"), "@N$-16.2"), "################");
+  EXPECT_EQ(FormatPicture(DecimalOf("100000000000000"), "@N$-16.2"), "################");
   EXPECT_EQ(FormatPicture(12345, "@P###P"), "###");
   EXPECT_EQ(FormatPicture(1000, "@n3"), "###");
   EXPECT_EQ(FormatPicture(123, "@N2"), "##");
@@ -419,16 +420,16 @@ TEST(Picture, ValuesThatDoNotFitShowAsHashes) {
 
 TEST(Picture, ValuesOfEveryKindFormatAsNumbers) {
   // A REAL, a Decimal, a whole number and a number held as text give the same text.
-  for (const PictureValue& v : {PictureValue(1234.5), PictureValue(D("1234.50")),
+  for (const PictureValue& v : {PictureValue(1234.5), PictureValue(DecimalOf("1234.50")),
                                 PictureValue("1234.5"), PictureValue(" 1234.5 ")})
     EXPECT_EQ(FormatPicture(v, "@N$-16.2"), "       $1,234.50");
   EXPECT_EQ(FormatPicture("12345.6", "@P####-###PB"), "0012-346");  // a number held as text
   EXPECT_EQ(FormatPicture(0.1 + 0.2, "@n-6.2"), "  0.30");
   EXPECT_EQ(FormatPicture(2.675, "@N6.2"),
             "  2.68");  // the REAL's own digits, not its binary value
-  EXPECT_EQ(FormatPicture(D("-0.004"), "@n-6.2"), "  0.00");  // no sign on a zero
-  EXPECT_EQ(FormatPicture(D("-1234.56"), ""), "-1234.56");    // no picture: the plain form
-  EXPECT_EQ(FormatPicture(D("-1234.56"), "@Q5"), "-1234.56");
+  EXPECT_EQ(FormatPicture(DecimalOf("-0.004"), "@n-6.2"), "  0.00");  // no sign on a zero
+  EXPECT_EQ(FormatPicture(DecimalOf("-1234.56"), ""), "-1234.56");    // no picture: the plain form
+  EXPECT_EQ(FormatPicture(DecimalOf("-1234.56"), "@Q5"), "-1234.56");
 }
 
 TEST(Picture, PlainNumberOfAReal) {

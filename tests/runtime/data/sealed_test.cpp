@@ -169,7 +169,7 @@ TEST_P(SealedFile, RecordsOfAnotherDeclarationAreRefusedWhenTheFileOpens) {
 // key. Each round both writers give one name, by ADD of the same code or by PUT of a record of
 // their own.
 TEST_P(SealedFile, ConcurrentWritesOfOneUniqueValueStoreItOnce) {
-  constexpr int kRounds = 25;
+  constexpr int kSealedRounds = 25;
   for (bool by_put : {false, true}) {
     SCOPED_TRACE(by_put ? "PUT" : "ADD");
     DataFolder folder{GetParam()};
@@ -180,11 +180,11 @@ TEST_P(SealedFile, ConcurrentWritesOfOneUniqueValueStoreItOnce) {
       ASSERT_EQ(AddCliente(f, 1002, "Propio 1"), 0);
     }
     std::barrier start(2);
-    int codes[2][kRounds] = {};
+    int codes[2][kSealedRounds] = {};
     auto writer = [&](int w) {
       File<Cliente> f(SealedClientesDecl(kOwner));
       if (!f.Open()) return;
-      for (int i = 0; i < kRounds; ++i) {
+      for (int i = 0; i < kSealedRounds; ++i) {
         std::string name = "Cliente " + std::to_string(i);
         if (by_put) {
           f.Clear();
@@ -204,14 +204,14 @@ TEST_P(SealedFile, ConcurrentWritesOfOneUniqueValueStoreItOnce) {
     std::thread a(writer, 0), b(writer, 1);
     a.join();
     b.join();
-    for (int i = 0; i < kRounds; ++i) {
+    for (int i = 0; i < kSealedRounds; ++i) {
       std::vector<int> got = {codes[0][i], codes[1][i]};
       std::sort(got.begin(), got.end());
       EXPECT_EQ(got, (std::vector<int>{0, kDuplicateKey})) << "round " << i;
     }
     File<Cliente> f(SealedClientesDecl(kOwner));
     ASSERT_TRUE(f.Open());
-    EXPECT_EQ(f.Records(), by_put ? 2 : 2 + kRounds);
+    EXPECT_EQ(f.Records(), by_put ? 2 : 2 + kSealedRounds);
   }
 }
 

@@ -40,13 +40,13 @@ std::string Describe(const ListColumn& c) {
          std::to_string(c.field);
 }
 
-struct Case {
+struct ListFormatCase {
   const char* format;
   std::vector<std::string> columns;
 };
 
 // The formats quoted by the browses and windows of the program, with the columns each lays out.
-const Case kCases[] = {
+const ListFormatCase kCases[] = {
     {"20L(2)|M~Nombre~L(2)@s40@", {"Nombre 20 L(2) L(2) @s40 |M f1"}},
     {"160L|M~Nombre~L(2)@s40@", {"Nombre 160 L(0) L(2) @s40 |M f1"}},
     {"240L~Proveedor~@s60@", {"Proveedor 240 L(0) L(0) @s60  f1"}},
@@ -76,7 +76,7 @@ const Case kCases[] = {
 };
 
 TEST(ListFormat, QuotedFormatsGiveTheirColumns) {
-  for (const Case& c : kCases) {
+  for (const ListFormatCase& c : kCases) {
     SCOPED_TRACE(c.format);
     ListFormat f = ParseListFormat(c.format);
     std::vector<std::string> got;
