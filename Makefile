@@ -16,7 +16,7 @@ deps:
 	@scripts/install-deps $(DEPS_SET)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMERIX_DEBUG_INFO=lines >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -51,9 +51,9 @@ endif()
 # file that includes its members, so that the headers they share are parsed once per batch instead
 # of once per file; a cold build costs a third less (half in the thread tree). Batches of
 # MERIX_UNITY_BATCH files keep the memory of one compilation low and leave enough batches to keep
-# a few cores busy. A file that cannot share its batch is marked in its folder with
-# SKIP_UNITY_BUILD_INCLUSION. The benchmark programs are left alone; so is a target of one source,
-# which gains nothing.
+# a few cores busy. A file that cannot share its batch is named in its folder with
+# merix_unity_skip. The benchmark programs are left alone; so is a target of one source, which
+# gains nothing.
 option(MERIX_UNITY "Compile the libraries and test programs in batches of sources" ON)
 set(MERIX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 
@@ -71,7 +71,10 @@ function(merix_unity_skip)
   endforeach()
 endfunction()
 
-# Called at the end of the top folder, when every target has all of its sources.
+# Called at the end of the top folder, when every target has all of its sources. Each batch is a
+# file of the build folder that includes its members by their path from the repository's root, so
+# that a checkout in another folder writes the same batches and the compiler cache serves it too
+# (CMake's own unity batches name their members by absolute path).
 function(merix_unity_apply)
   if(NOT MERIX_UNITY)
     return()
@@ -81,20 +84,49 @@ function(merix_unity_apply)
   foreach(target IN LISTS targets)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
-    list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    list(TRANSFORM sources PREPEND ${source_dir}/ REGEX "^[^/]")
-    list(LENGTH sources count)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(kept "")
+    set(members "")
+    foreach(source IN LISTS sources)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+      # A file compiled with settings of its own stays by itself, as in CMake's unity builds.
+      set(own "")
+      foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_source_file_property(value ${path} TARGET_DIRECTORY ${target} ${property})
+        if(value)
+          set(own ${property})
+        endif()
+      endforeach()
+      if(NOT own AND source MATCHES "\\.cpp$" AND NOT path IN_LIST skipped AND NOT relative MATCHES "^\\.\\.")
+        list(APPEND members ${relative})
+      else()
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    list(LENGTH members count)
     if(count LESS 2)
       continue()
     endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                                               UNITY_BUILD_BATCH_SIZE ${MERIX_UNITY_BATCH})
-    foreach(source IN LISTS sources)
-      if(source IN_LIST skipped)
-        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
-                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set(batches "")
+    set(text "")
+    set(in_batch 0)
+    list(APPEND members "")  # an empty member closes the last batch
+    foreach(member IN LISTS members)
+      if(member)
+        string(APPEND text "#include \"${member}\"\n")
+        math(EXPR in_batch "${in_batch} + 1")
+      endif()
+      if((NOT member OR in_batch EQUAL MERIX_UNITY_BATCH) AND in_batch GREATER 0)
+        list(LENGTH batches index)
+        set(batch ${binary_dir}/unity/${target}_${index}.cpp)
+        file(CONFIGURE OUTPUT ${batch} CONTENT "${text}" @ONLY)  # rewritten only when changed
+        list(APPEND batches ${batch})
+        set(text "")
+        set(in_batch 0)
       endif()
     endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
   endforeach()
 endfunction()
 
