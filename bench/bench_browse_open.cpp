@@ -8,6 +8,7 @@
 //   browse_open_clientes_growth ExaminarClientes over 65,535 customers against 20, until its
 //                               first page and its counter ("Cantidad de Registros") show.
 // A browse shows one page: what it reads before that should not grow with the files.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,15 @@ void Abrir(rt::HeadlessDriver& ui, const Examen& e, const Conjunto& conjunto,
   rt::UnregisterProcedure("AbrirExamen");
 }
 
+// The median time of `medida`, in milliseconds.
+double MedianaMs(const std::string& medida) {
+  std::vector<double> t = Samples()[medida];
+  if (t.empty()) return 0.0;
+  std::sort(t.begin(), t.end());
+  const std::size_t n = t.size();
+  return 1000 * (n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2);
+}
+
 }  // namespace
 
 int main() {
@@ -172,6 +182,9 @@ int main() {
   const double ambos = MedianRatio("ventas/ambos", "ventas/chico");
   std::printf("browse_open_ventas 65535 customers, 20 sales: %.3f\n", clientes);
   std::printf("browse_open_ventas 65535 customers, 100000 sales: %.3f\n", ambos);
+  std::printf(
+      "browse_open_clientes median opening: 20 customers %.1f ms, 65535 customers %.1f ms\n",
+      MedianaMs("clientes/chico"), MedianaMs("clientes/clientes"));
   PrintRatio("browse_open_ventas_growth", std::max(clientes, ambos));
   PrintRatio("browse_open_clientes_growth", MedianRatio("clientes/clientes", "clientes/chico"));
   return 0;

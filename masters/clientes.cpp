@@ -5,9 +5,11 @@
 // The count is one statement of the store while the filter is the active-only box, and reads the
 // whole view under any other filter (a find on a name, a query); either way it is taken again
 // only when the view's filter changed or a form completed, since a scroll or a locator key moves
-// over the same customers.
+// over the same customers. The first count starts as the browse opens, beside the opening of the
+// files, and the counter shows it with the first page.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "masters/maestros.h"
 #include "runtime/core/picture.h"
@@ -185,6 +187,15 @@ class VentanaExaminarClientes : public services::BrowseWindow {
     GetWindow().State().width = 510;
   }
 
+  // The customers the list opens with are counted while the browse opens its files.
+  int Init() override {
+    std::vector<std::string> filtros;
+    for (const services::CheckFilter& f : Decl().filters)
+      if (f.ticked_at_open) filtros.push_back(f.condition);
+    al_abrir_.emplace(Access().File(), filtros);
+    return BrowseWindow::Init();
+  }
+
   // A form that completed may have added, removed or (de)activated a customer.
   int RunUpdate(int number, int request) override {
     int response = BrowseWindow::RunUpdate(number, request);
@@ -203,7 +214,8 @@ class VentanaExaminarClientes : public services::BrowseWindow {
     rt::Window& w = GetWindow();
     w.State().busy = true;
     w.Flush();  // the wait cursor shows while the view is counted
-    std::int64_t cantidad = View().Count();
+    std::int64_t cantidad = al_abrir_ ? View().Count(*al_abrir_) : View().Count();
+    al_abrir_.reset();
     w.State().busy = false;
     // A count cut short answers 0 and leaves its error.
     if (rt::ErrorCode() != 0) {
@@ -217,7 +229,8 @@ class VentanaExaminarClientes : public services::BrowseWindow {
   }
 
  private:
-  std::optional<std::string> contado_;  // the filter of the last count
+  std::optional<std::string> contado_;      // the filter of the last count
+  std::optional<rt::CountAhead> al_abrir_;  // the count started as the browse opened
 };
 
 class VentanaFormularioClientes : public services::UpdateForm {

@@ -81,10 +81,7 @@ std::string Reason(const Status& status) {
 }  // namespace
 
 std::unique_ptr<Connection> OpenStorage(const StorageConfig& config, Status& status) {
-  auto c = config.server.empty() ? OpenSqliteConnection(config, status)
-                                 : OpenPgConnection(config, status);
-  if (c) c->SetOwner(ThreadOwner());
-  return c;
+  return OpenConnection(config, ThreadOwner(), status);
 }
 
 std::optional<TableDigest> DigestTable(Connection& c, const TableSpec& spec, Status& status) {

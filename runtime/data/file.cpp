@@ -96,7 +96,7 @@ bool DataFile::OpenChecked(int mode, bool stale_keys) {
   if (!conn_->RegisterOpen(spec, conn_->owner(), handle_, mode, st)) return Fail(st);
   if ((mode & 0x0F) != kReadOnly) {
     Status sweep;  // a sweep that cannot run now runs at a later open
-    conn_->RemoveDeadPrimed(spec, sweep);
+    if (conn_->RemoveDeadPrimed(spec, sweep) > 0) ++changes_;
   }
   store_ = OpenStore(*conn_, decl_, spec, st);
   if (!store_) {
@@ -135,6 +135,7 @@ bool DataFile::Create() {
   bool ok = conn_->CreateTable(spec, true, InitialSettings(decl_, spec), st);
   conn_->UnregisterOpen(spec, conn_->owner(), handle_);
   if (!ok) return Fail(st);
+  ++changes_;
   if (was_open && !Open(mode_)) return false;
   return true;
 }

@@ -159,6 +159,11 @@ class DataFile : public ConnectionUser {
   // Seconds after which a dead holder's hold on a record is taken over ("Recover=").
   int RecoverySeconds() const { return recovery_seconds_; }
 
+  // How many times records of the file changed through this object: each ADD, PUT and DELETE
+  // that succeeded, each CREATE, and each open that deleted primed records of ended processes.
+  // Work that needs the file as it stood (a count taken ahead, view.h) compares it.
+  std::uint64_t Changes() const { return changes_; }
+
   void ConnectionClosing() override;
   void RolledBack() override;
 
@@ -216,6 +221,8 @@ class DataFile : public ConnectionUser {
   bool read_valid_ = false;
   std::int64_t read_position_ = 0;
   std::vector<Value> current_key_;
+
+  std::uint64_t changes_ = 0;
 
   int hold_seconds_ = -1;  // -1: no hold armed
   bool watch_armed_ = false;

@@ -43,6 +43,7 @@ bool DataFile::Add() {
   }
   if (!position) return Fail(st);
   current_ = Current{true, false, position, 1, false};
+  ++changes_;
   return true;
 }
 
@@ -63,6 +64,7 @@ bool DataFile::Put() {
   }
   if (!version) return Fail(st);
   current_.version = version;
+  ++changes_;
   // The order goes on from where the record was read, also when its key changed: a loop that
   // moves records between key values meets every record that held the old value.
   return true;
@@ -78,6 +80,7 @@ bool DataFile::Delete() {
     return Fail(st);
   if (held_ == current_.position) DropHold();
   current_.deleted = true;
+  ++changes_;
   return true;
 }
 

@@ -569,10 +569,15 @@ Connection::Settings PgConnection::TableSettings(const TableSpec& spec, Status& 
 }  // namespace pg
 
 std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status& status) {
+  return OpenPgConnection(config, ThreadOwner(), status);
+}
+
+std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, const Owner& owner,
+                                             Status& status) {
   // Keepalives, so that a station that loses its network is noticed (and its holds end) within
   // minutes rather than hours; the connection string may set its own. The session names its
   // owner last, so that nothing overrides it (pg_holds.cpp reads it back).
-  const std::string name = pg::SessionName(ThreadOwner());
+  const std::string name = pg::SessionName(owner);
   const char* keys[] = {"keepalives",
                         "keepalives_idle",
                         "keepalives_interval",
@@ -594,7 +599,7 @@ std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status
   PQsetNoticeProcessor(
       conn, [](void*, const char*) {}, nullptr);
   auto connection = std::make_unique<pg::PgConnection>(conn, config);
-  connection->SetOwner(ThreadOwner());
+  connection->SetOwner(owner);
   // Our sessions never end for being idle, but the server probes a silent station's connection
   // and ends it when the station is gone; texts travel as UTF-8.
   if (!connection->Exec("SET idle_session_timeout = 0; SET idle_in_transaction_session_timeout = "

@@ -115,6 +115,20 @@ StorageConfig CurrentStorageConfig() {
   return shared().config;
 }
 
+std::optional<ConfiguredStorage> CurrentStorage() {
+  std::lock_guard lock(shared().mutex);
+  if (!shared().configured) return std::nullopt;
+  return ConfiguredStorage{shared().config, shared().generation};
+}
+
+std::unique_ptr<Connection> OpenConnection(const StorageConfig& config, const Owner& owner,
+                                           Status& status) {
+  std::unique_ptr<Connection> c = config.server.empty() ? OpenSqliteConnection(config, status)
+                                                        : OpenPgConnection(config, owner, status);
+  if (c) c->SetOwner(owner);
+  return c;
+}
+
 Connection* ThreadConnection(Status& status) {
   // Every read asks: the connection opened under the present configuration is at hand.
   ThreadStorage& mine = Mine();
@@ -142,9 +156,7 @@ Connection* ThreadConnection(Status& status) {
   }
   if (mine.connection && mine.generation == generation) return mine.connection.get();
   mine.Close();
-  mine.connection = config.server.empty() ? OpenSqliteConnection(config, status)
-                                          : OpenPgConnection(config, status);
-  if (mine.connection) mine.connection->SetOwner(ThreadOwner());
+  mine.connection = OpenConnection(config, ThreadOwner(), status);
   mine.generation = generation;
   return mine.connection.get();
 }

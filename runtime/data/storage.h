@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime/core/outcome.h"
@@ -37,6 +38,14 @@ StorageConfig DefaultStorageConfig();
 // is used before it is set up takes DefaultStorageConfig().
 std::string ConfigureStorage(const StorageConfig& config);
 StorageConfig CurrentStorageConfig();
+// The configuration storage was last set up with, and the number of that setting up, which every
+// ConfigureStorage renews: a connection opened under an older number is no longer the thread's.
+// nullopt before storage is set up.
+struct ConfiguredStorage {
+  StorageConfig config;
+  int generation = 0;
+};
+std::optional<ConfiguredStorage> CurrentStorage();
 
 // The Spanish refusal for a folder on a network file system, "" for a local one.
 std::string NetworkFolderRefusal(const std::string& folder);
@@ -67,10 +76,19 @@ void CloseThreadConnection();
 // when the database is missing or cannot be read, or the target cannot be written.
 core::Outcome SnapshotDatabase(const StorageConfig& config, const std::string& target);
 
+// A connection to the storage `config` names, of the backend `config.server` chooses, whose owner
+// is `owner`. Opening it asks nothing of the calling thread, which may be one without a context
+// (a count taken ahead on a thread of its own, view.h).
+std::unique_ptr<Connection> OpenConnection(const StorageConfig& config, const Owner& owner,
+                                           Status& status);
+
 // The backends' connection factories: the embedded database (sqlite_open.cpp) and the database
-// server that several workstations share (pg_connection.cpp), chosen by `config.server`.
+// server that several workstations share (pg_connection.cpp), chosen by `config.server`. The
+// server's connection names its owner to the server: the calling thread's, or `owner`.
 std::unique_ptr<Connection> OpenSqliteConnection(const StorageConfig& config, Status& status);
 std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, Status& status);
+std::unique_ptr<Connection> OpenPgConnection(const StorageConfig& config, const Owner& owner,
+                                             Status& status);
 // The embedded database's connection to the work files alone, beside a server's.
 std::unique_ptr<Connection> OpenSqliteWorkConnection(const StorageConfig& config, Status& status);
 

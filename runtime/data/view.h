@@ -35,6 +35,36 @@ namespace merix::rt {
 // The longest position text a view hands out (the browses keep it in a STRING(1024)).
 inline constexpr std::size_t kViewPositionSize = 1024;
 
+// A count of the rows of one file that pass some filters, taken on a thread and a connection of
+// its own while the caller goes on: a browse that shows how many rows its view lets through
+// starts it as it opens, and hands it to View::Count once the first page shows, which takes its
+// number where the view counts the same rows (see there). Only a count that one statement of the
+// store takes starts so: every filter a conjunction of comparisons between an integer field of
+// the file and a whole number ("CLI:Inactivo = 0"), a file that is not sealed, storage set up
+// and the calling thread in no transaction; otherwise nothing starts and View::Count counts.
+//
+//   CountAhead ahead(cli, {"CLI:Inactivo = 0"});  // counts while the files open
+//   ...                                           // open them, build the view, read a page
+//   std::int64_t n = view.Count(ahead);
+class CountAhead {
+ public:
+  // `file` must outlive the object; it need not be open yet.
+  CountAhead(DataFile& file, const std::vector<std::string>& filters);
+  // Waits for the count when it still runs.
+  ~CountAhead();
+  CountAhead(const CountAhead&) = delete;
+  CountAhead& operator=(const CountAhead&) = delete;
+
+  // Whether a count started and View::Count has not used it up.
+  bool Pending() const { return state_ != nullptr; }
+
+  struct State;
+
+ private:
+  friend class View;
+  std::unique_ptr<State> state_;
+};
+
 class View {
  public:
   template <class Rec>
@@ -149,6 +179,14 @@ class View {
   // The number of rows that pass the range limits and filters; 0 on failure (the error status
   // says why). Leaves the position and the record buffers as they were.
   [[nodiscard]] std::int64_t Count();
+  // Count(), answered by the number `ahead` took where it counted what the view lets through now:
+  // the view's primary file, with no record changed through it since the count started; no range
+  // limits, and filters that come to the same conditions; storage set up as then, and the calling
+  // thread in no transaction. Its number is of the rows as they stood while it ran, which other
+  // threads and stations may have changed since, as they may between any count and the page it
+  // goes with. Otherwise, or when that count failed, counts as Count() does, so that a failure
+  // is this view's own. `ahead` is used up either way.
+  [[nodiscard]] std::int64_t Count(CountAhead& ahead);
 
   struct Impl;
 

@@ -126,6 +126,9 @@ struct View::Impl final : public ConnectionUser {
   // `text` comes to, and the count when every named filter comes to conditions (nullopt when one
   // does not, or the store cannot count so).
   bool CountConditionsOf(std::string_view text, std::vector<CountCondition>& out) const;
+  // The conditions of every named filter into `out`; false when the view has range limits, no
+  // valid filter, or a named filter that does not come to conditions.
+  bool StatementConditions(std::vector<CountCondition>& out) const;
   std::optional<std::int64_t> CountByStatement(Status& status);
   // Hands the store the conditions of every named filter that comes to conditions, for its scans
   // to test while they read (TableStore::ScanWhere); none while the filter is not valid. Called

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "dictionary/por_hilo.h"
 #include "dictionary/table_access.h"
 #include "masters/maestros.h"
 #include "runtime/core/text.h"
+#include "runtime/data/file.h"
+#include "runtime/data/storage.h"
 #include "runtime/settings/identity.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
@@ -149,6 +152,32 @@ TEST_F(ClientesTest, ACountThatCannotReadTheCustomersKeepsItsNumberAndClosesTheB
   ASSERT_TRUE(ui_.WaitClosed(w));
   EXPECT_EQ(Cantidad(w), "5");
   EXPECT_FALSE(ui_.Control(w, "?SoloActivos").checked);
+}
+
+// A customer that a form of a station killed before its OK left primed goes when the browse opens
+// its files; the counter, whose count starts beside that opening, does not count it.
+TEST_F(ClientesTest, TheCounterLeavesOutACustomerTheOpeningRemoves) {
+  Cliente(17, "Ibáñez Gloria", 3500);
+  std::thread([] {
+    rt::File<ClientesRecord> cli(dictionary::ClientesDecl());
+    ASSERT_TRUE(cli.Open());
+    cli.rec.Cod_Cliente = 17;
+    ASSERT_TRUE(cli.Get(0));
+    rt::Status status;
+    rt::Connection* c = rt::ThreadConnection(status);
+    ASSERT_NE(c, nullptr);
+    const rt::Owner ended{"1:1", 1};  // a process that is no longer there
+    EXPECT_TRUE(c->MarkPrimed(rt::TableSpecOf(dictionary::ClientesDecl()), cli.Position().position,
+                              ended, status))
+        << status.file_text;
+    cli.Close();
+  }).join();
+  int w = Abrir("ExaminarClientes", kExaminar);
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(Columna(w, 1).size(), 5u);
+  EXPECT_EQ(Cantidad(w), "5");
+  MaestrosTest::Cerrar(w);
+  EXPECT_EQ(Clientes().size(), 6u);
 }
 
 TEST_F(ClientesTest, EachRowShowsItsOwnLocalityAndEachColumnItsTip) {

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/date.h"
+#include "runtime/threads/context.h"
 #include "tests/runtime/data/fixture.h"
 
 namespace merix::rt::testing {
@@ -739,6 +741,94 @@ TEST_P(ViewTest, CountLeavesThePositionTheBuffersAndAClearStatus) {
   v.SetFilter("Filtro_1", "");
   ASSERT_TRUE(v.ApplyFilter());
   EXPECT_EQ(v.Count(), 6);
+}
+
+// A count taken ahead answers the view's count only where it counted what the view lets through
+// now; otherwise the view counts itself. Either way the number is the view's, and the count's
+// thread builds no thread context (whose start hooks set up a procedure thread).
+TEST_P(ViewTest, ACountTakenAheadAnswersOnlyForWhatTheViewLetsThroughNow) {
+  // The number the next thread context gets, asked from a thread of the test's own.
+  auto next_context = [] {
+    int n = 0;
+    std::thread([&] {
+      n = ThreadNumber();
+      EndThreadContext();
+    }).join();
+    return n;
+  };
+  using Filters = std::vector<std::pair<const char*, const char*>>;
+  struct Case {
+    const char* name;
+    std::vector<std::string> ahead;  // the filters the count ahead starts with
+    Filters view;                    // the view's named filters when it counts
+    bool adds_in_between;            // an active customer added through the file in between
+    bool in_transaction;             // that customer added in a transaction still open
+    std::int64_t expected;
+  } cases[] = {
+      {"the same filter",
+       {"CLI:Inactivo = 0"},
+       {{"Filtro_1", "CLI:Inactivo = 0"}},
+       false,
+       false,
+       4},
+      {"its conditions in two named filters",
+       {"(CLI:Saldo > 1) AND (CLI:Inactivo = 0)"},
+       {{"Filtro_2", "CLI:Inactivo = 0"}, {"Filtro_1", "CLI:Saldo > 1"}},
+       false,
+       false,
+       2},
+      {"another filter", {"CLI:Inactivo = 0"}, {{"Filtro_1", "CLI:Inactivo = 1"}}, false, false, 2},
+      {"a filter it cannot count",
+       {"CLI:Inactivo = 0"},
+       {{"Filtro_1", "CLI:Inactivo = 0"}, {"5 vsFind", "MATCH(CLI:Nombre_Cliente,'*garcia*',17)"}},
+       false,
+       false,
+       1},
+      {"a customer added since",
+       {"CLI:Inactivo = 0"},
+       {{"Filtro_1", "CLI:Inactivo = 0"}},
+       true,
+       false,
+       5},
+      {"a customer added in the thread's transaction",
+       {"CLI:Inactivo = 0"},
+       {{"Filtro_1", "CLI:Inactivo = 0"}},
+       true,
+       true,
+       5},
+  };
+  std::uint32_t code = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.in_transaction) {
+      ASSERT_TRUE(Logout(1, {&cli}));
+      AddCli(++code, "Nuevo", 5000, 0, 0);
+    }
+    const int before = next_context();
+    CountAhead ahead(cli, c.ahead);
+    EXPECT_EQ(ahead.Pending(), !c.in_transaction);  // nobody else sees what a transaction wrote
+    if (c.adds_in_between && !c.in_transaction) AddCli(++code, "Nuevo", 5000, 0, 0);
+    View v(cli);
+    ASSERT_TRUE(v.SetOrder(0));
+    for (const auto& [id, text] : c.view) v.SetFilter(id, text);
+    ASSERT_TRUE(v.ApplyFilter());
+    EXPECT_EQ(v.Count(ahead), c.expected);
+    EXPECT_EQ(ErrorCode(), 0);
+    EXPECT_FALSE(ahead.Pending());
+    EXPECT_EQ(next_context(), before + 1);
+    if (c.in_transaction) {
+      ASSERT_TRUE(Rollback());
+    } else if (c.adds_in_between) {  // the next case starts from the six customers again
+      cli.rec.Cod_Cliente = code;
+      ASSERT_TRUE(cli.Get(0));
+      ASSERT_TRUE(cli.Delete());
+    }
+  }
+  // A filter that one statement cannot count starts nothing; the view counts.
+  CountAhead unused(cli, {"MATCH(CLI:Nombre_Cliente,'*garcia*',17)"});
+  EXPECT_FALSE(unused.Pending());
+  View v(cli);
+  EXPECT_EQ(v.Count(unused), 6);
 }
 
 TEST_P(ViewTest, PositionsFindTheirPlaceAfterTheRowIsGone) {
