@@ -124,6 +124,19 @@ function(merix_unity_apply)
   endforeach()
 endfunction()
 
+# The test programs' own code (fixtures, checks and the expansions of GoogleTest's macros) is
+# compiled with little optimization: generating optimized code for it took most of a test tree's
+# compile time, and the tests spend their time in the libraries, which keep the build type's
+# optimization. -Og (GCC) and -O0 (clang, whose -Og optimizes as -O1) compile a test file in less
+# than half the time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(merix_test_optimize_default -Og)
+else()
+  set(merix_test_optimize_default -O0)
+endif()
+set(MERIX_TEST_OPTIMIZE ${merix_test_optimize_default} CACHE STRING
+    "Optimization of the test programs' own code")
+
 # _merix_precompile(<target> <library|test> <deps...>)
 function(_merix_precompile target kind)
   if(NOT MERIX_PCH)
@@ -166,6 +179,7 @@ function(merix_tests name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${MERIX_TEST_OPTIMIZE})
   merix_unity(${name})
 
   # A test that asks a question while its thread runs a transaction fails, in every program that
