@@ -37,14 +37,19 @@ test: configure
 # out the tests that start Qt, which is not built for ThreadSanitizer. clang, when present,
 # builds the address run, so that the fuzz targets' short runs come along.
 SANITIZER_CXX ?= $(shell command -v clang++ >/dev/null 2>&1 && echo clang++ || echo g++)
-SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_stack_use_after_return=1 \
+# The address sanitizer clears the shadow of a large block by mapping fresh pages over it, which the
+# block's next poisoning faults in again one page at a time: with Qt's PDF writer allocating and
+# freeing buffers of a megabyte for every page, a kill test of the PDF writer spent most of its time
+# in those page faults. Clearing the shadow in place (a threshold of a gigabyte) checks the same.
+ASAN_BASE_OPTIONS = allocator_may_return_null=1:detect_stack_use_after_return=1:clear_shadow_mmap_threshold=1073741824
+SANITIZER_ENV = ASAN_OPTIONS=$(ASAN_BASE_OPTIONS) \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1 \
   TSAN_OPTIONS=allocator_may_return_null=1:second_deadlock_stack=1
 # The Qt tests run without the leak check: its tracer thread can crash while suspending the
 # threads Qt still has at the program's end ("LeakSanitizer has encountered a fatal error"), which
 # fails a test that passed; memory errors are still checked.
-ASAN_QT_OPTIONS = allocator_may_return_null=1:detect_stack_use_after_return=1:detect_leaks=0
+ASAN_QT_OPTIONS = $(ASAN_BASE_OPTIONS):detect_leaks=0
 
 # The address tree is built without precompiled headers: clang writes the build folder's path
 # into a precompiled header, and the compiler cache hashes it, so a checkout in another folder
