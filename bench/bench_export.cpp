@@ -336,8 +336,14 @@ int main(int argc, char** argv) {
   // A warm-up round first, thrown away: no export ran in this process yet (the children's
   // runs left its pages shared, so the first writes to each copy them), and neither side's first
   // round should pay for that.
-  for (int turn = 0; turn < Turns(); ++turn)
+  // The plain-text formats' rounds are short (0.15 to 0.25 s a side), and one busy moment of
+  // the machine moves a round's ratio by a fifth (from 1.1 to 1.5 within one run): they run
+  // twice as many rounds, which adds about 11 s.
+  for (int turn = 0; turn < kWarmupRounds + 2 * Rounds(); ++turn)
     for (const Format& f : kFormats) {
+      if (turn >= Turns() && f.format != ex::ExportFormat::kText &&
+          f.format != ex::ExportFormat::kHtml && f.format != ex::ExportFormat::kXml)
+        continue;
       const std::string name = std::string("export-") + f.name;
       benchmark::RegisterBenchmark(KeptAs(name + "/ours", turn).c_str(), Ours, f, turn)
           ->Iterations(1)
