@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <span>
@@ -82,11 +84,41 @@ std::optional<std::string> Codigo(std::span<const FilaTipo> tabla, std::string_v
 
 // ---- the field forms ----------------------------------------------------------------------
 
+// A number through "@n0<ancho>". A whole number from 0 that fits is its digits with zeros in
+// front, as the picture writes it, made here without the picture engine: a month's files hold
+// about twenty such fields per voucher. Other values (negative, fractional, too wide) go through
+// the picture.
 std::string Cifras(const core::PictureValue& v, int ancho) {
+  std::int64_t n = -1;
+  if (const auto* entero = std::get_if<std::int64_t>(&v.Get())) {
+    n = *entero;
+  } else if (const auto* real = std::get_if<double>(&v.Get());
+             real && *real >= 0 && *real < 1e15 && *real == std::floor(*real)) {
+    n = static_cast<std::int64_t>(*real);
+  }
+  if (n >= 0) {
+    char digitos[24];
+    const auto fin = std::to_chars(digitos, digitos + sizeof digitos, n).ptr;
+    const auto largo = static_cast<int>(fin - digitos);
+    if (largo <= ancho) {
+      std::string out(static_cast<std::size_t>(ancho - largo), '0');
+      out.append(digitos, fin);
+      return out;
+    }
+  }
   return core::FormatPicture(v, "@n0" + std::to_string(ancho));
 }
 
+// An amount in cents, rounded. An amount of at most two places is a whole number of cents
+// already: its units are scaled, without Decimal's product and rounding.
 std::int64_t Centavos(const Decimal& importe) {
+  constexpr core::Int128 kEscala[] = {100, 10, 1};
+  constexpr core::Int128 kLimite = core::Int128(1) << 62;
+  if (importe.Places() >= 0 && importe.Places() <= 2 && importe.Units() < kLimite &&
+      importe.Units() > -kLimite) {
+    const core::Int128 centavos = importe.Units() * kEscala[importe.Places()];
+    if (centavos < kLimite && centavos > -kLimite) return static_cast<std::int64_t>(centavos);
+  }
   return (importe * 100).Rounded(0).ToInt64();
 }
 

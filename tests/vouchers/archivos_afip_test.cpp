@@ -14,6 +14,7 @@
 
 #include "dictionary/globales.h"
 #include "runtime/core/date.h"
+#include "runtime/core/picture.h"
 #include "runtime/data/storage.h"
 #include "runtime/threads/context.h"
 #include "tests/dictionary/carpeta_temporal.h"
@@ -564,6 +565,24 @@ TEST(ArmarCompraTest, CasesOfLettersRatesAndOperationCodes) {
       return s;
     }());
     EXPECT_TRUE(r.errores.empty()) << ::testing::PrintToString(r.errores);
+  }
+}
+
+// The supplier's document number as "@n020" writes it: digits with zeros in front for a whole
+// number, what the picture makes of the others.
+TEST(ArmarCompraTest, TheDocumentNumberAsItsPictureWritesIt) {
+  const double casos[] = {
+      0, 7, 30712345679.0, 99999999999999.0, 30712345679.4, 30712345679.5, 1e15, 1e19, -5};
+  for (double cuit : casos) {
+    SCOPED_TRACE(cuit);
+    dic::ComprasRecord c = Compra("A");
+    c.MontoMedioCobroGravado21 = DecimalAfip("100");
+    ASSERT_TRUE(RecalculaImportesCompra(c, true));
+    dic::ProveedoresRecord p = Proveedor(80);
+    p.CUIT_PROVEEDOR = cuit;
+    LineasComprobante l = ArmarCompra(c, &p);
+    ASSERT_EQ(l.omitido, "");
+    EXPECT_EQ(l.comprobante.substr(52, 22), "80" + core::FormatPicture(cuit, "@n020"));
   }
 }
 
