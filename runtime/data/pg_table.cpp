@@ -259,7 +259,7 @@ class PgCursor final : public Cursor, public PgConnection::Reader {
   ~PgCursor() override { Park(); }
 
   bool Start(const std::string& sql, Params params, Status& status) {
-    batch_ = c_.Query(sql, params, status);
+    batch_ = c_.QueryUnguarded(sql, params, status);
     if (!batch_) return false;
     c_.AddReader(this);
     live_ = true;
@@ -290,7 +290,7 @@ class PgCursor final : public Cursor, public PgConnection::Reader {
       AddPartFrom(params, *spec_, parts[i], batch_, last, width_ + static_cast<int>(i));
     params.Int(batch_.Int(last, 0));
     next_ = 0;
-    batch_ = c_.Query(next_sql_, params, status);
+    batch_ = c_.QueryUnguarded(next_sql_, params, status);
     return batch_ && batch_.Rows() > 0;
   }
 
@@ -530,7 +530,7 @@ class PgTableStore final : public TableStore {
         params.Null();
       }
     }
-    return One(c_.Query(sql, params, status), visit);
+    return One(c_.QueryUnguarded(sql, params, status), visit);
   }
 
   // One statement for every look-up: each component's values as an array (each value as
@@ -565,7 +565,7 @@ class PgTableStore final : public TableStore {
     Params params;
     for (std::size_t i = 0; i < parts.size(); ++i)
       params.Array(PartType(*spec_, parts[i]), elements[i]);
-    Result r = c_.Query(sql, params, status);
+    Result r = c_.QueryUnguarded(sql, params, status);
     if (!r) return false;
     PgRow row;
     row.base = 1;
@@ -578,7 +578,7 @@ class PgTableStore final : public TableStore {
   bool ReadsByRoundTrip() const override { return true; }
 
   bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) override {
-    return One(c_.Query(by_position_, Params().Int(position), status), visit);
+    return One(c_.QueryUnguarded(by_position_, Params().Int(position), status), visit);
   }
 
   // Every write takes the data set's writer lock, as on the embedded database: a write waits
