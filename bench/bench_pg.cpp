@@ -589,6 +589,10 @@ void Prepare(ThrowawayCluster& cluster) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program and the server's processes, which inherit it, on one processor: each round trip
+  // then hands the processor over rather than waking an idle one, whose time moved with what the
+  // host did and with where the scheduler put each side's server process, round by round.
+  KeepToOneProcessor();
   ThrowawayCluster cluster(MERIX_PG_CLUSTER_SCRIPT);
   if (cluster.server().empty()) {
     std::printf("sin los programas del servidor PostgreSQL: se omite bench_pg\n");
