@@ -454,13 +454,14 @@ class PgTableStore final : public TableStore {
               " SET \"_ver\" = \"_ver\" + 1" + sets + guard(n) +
               " AND NOT (SELECT dup FROM d) RETURNING \"_ver\") SELECT (SELECT \"_ver\" FROM u), "
               "(SELECT dup FROM d)::int4";
-    // The deletion of a primed record takes its mark with it in the same statement.
+    // The deletion of a primed record takes its mark with it in the same statement: the mark of
+    // the position, when the record went.
     std::string name_text = "'";
     for (char ch : spec.name) name_text += ch == '\'' ? std::string("''") : std::string(1, ch);
     delete_ = "WITH x AS (DELETE FROM " + table_ + guard(0) +
               " RETURNING \"_pos\"), m AS (DELETE FROM " + Quote(kSchema) +
               ".merix_primados WHERE tabla = " + name_text +
-              "' AND fila IN (SELECT \"_pos\" FROM x)) SELECT count(*) FROM x";
+              "' AND fila = $1 AND EXISTS(SELECT FROM x)) SELECT count(*) FROM x";
     version_of_ = "SELECT \"_ver\" FROM " + table_ + " WHERE \"_pos\" = $1";
     by_position_ = "SELECT " + full_.shape.list + " FROM " + table_ + " WHERE \"_pos\" = $1";
     count_ = "SELECT count(*) FROM " + table_;
