@@ -17,7 +17,11 @@
 //     customer by code and updates or deletes it by its place and version, statement by
 //     statement as the driver must (each write may fail and must be told at once). Measured
 //     last: the rows it deletes are gone for the other measures.
-// MERIX_BENCH_PG_REGISTROS: fewer customers, for a quick run or a run under a profiler.
+// Each round of a measure runs both sides in turns piece by piece (Round), after a warm-up round
+// of each that no figure reads; the server does no background work of its own meanwhile
+// (ThrowawayCluster::Quiet), and the databases are settled once the customers are all in.
+// MERIX_BENCH_PG_REGISTROS: fewer customers, for a quick run or a run under a profiler;
+// --benchmark_filter=<regex>: only the measures whose "<name>/ours" it finds.
 #include <benchmark/benchmark.h>
 #include <endian.h>
 #include <libpq-fe.h>
@@ -30,6 +34,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,7 @@ struct Setup {
   // compiler from dropping the reads (benchmark::DoNotOptimize on a local sum gave wrong sums
   // with GCC 12 at -O2 and -O3).
   std::map<std::string, std::int64_t> sums;
+  int inserted = 0;  // the customers the inserts added: the first ones
 };
 Setup g;
 
@@ -100,128 +106,6 @@ void AddCotizaciones(rt::File<Cotizacion>& f) {
     if (!f.Add()) std::abort();
   }
   if (!rt::Commit()) std::abort();
-}
-
-void FillRest();
-
-// ---- ours -----------------------------------------------------------------------------------
-
-// The customers round `round` of the inserts adds: the next ones, the same on both sides.
-struct Slice {
-  int first, end;
-};
-Slice InsertsOfRound(int round) {
-  const int each = std::max(1, std::min(kInserts, g.records / Rounds()));
-  return {std::min(g.records, round * each), std::min(g.records, (round + 1) * each)};
-}
-
-void OursInsert(benchmark::State& state) {
-  static int round = 0;
-  rt::File<Cliente> f(ClientesDecl());
-  if (!f.Open()) std::abort();
-  for (auto _ : state) {
-    const Slice slice = InsertsOfRound(round++);
-    auto start = std::chrono::steady_clock::now();
-    for (int i = slice.first; i < slice.end; i += kBatch) {
-      if (!rt::Logout(5, {&f})) std::abort();
-      for (int j = i; j < i + kBatch && j < slice.end; ++j) {
-        FillCliente(f.rec, j);
-        if (!f.Add()) std::abort();
-      }
-      if (!rt::Commit()) std::abort();
-    }
-    Keep("pg-insert/ours", start);
-  }
-}
-
-void OursScan(benchmark::State& state) {
-  FillRest();
-  rt::File<Cliente> f(ClientesDecl());
-  if (!f.Open()) std::abort();
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    const std::int64_t sum = ScanClientes(f, g.records);
-    Keep("pg-scan/ours", start);
-    g.sums["scan/ours"] = sum;
-  }
-}
-
-void OursGet(benchmark::State& state) {
-  rt::File<Cliente> f(ClientesDecl());
-  if (!f.Open()) std::abort();
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::int64_t sum = 0;
-    for (std::uint32_t code : g.codes) {
-      f.rec.Codigo = code;
-      if (!f.Get(0)) std::abort();
-      sum += f.rec.Saldo;
-    }
-    Keep("pg-get/ours", start);
-    g.sums["get/ours"] = sum;
-  }
-}
-
-void OursPage(benchmark::State& state) {
-  rt::File<Cliente> f(ClientesDecl());
-  rt::File<Cotizacion> cot(CotizacionesDecl());
-  if (!f.Open() || !cot.Open()) std::abort();
-  rt::View v(f);
-  if (!v.Join(cot, 0, {"CLI:Fecha"}) || !v.SetOrder(1)) std::abort();
-  v.SetFilter("Filtro_1", kFilter);
-  if (!v.ApplyFilter()) std::abort();
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::int64_t sum = 0;
-    for (const std::string& name : g.names) {
-      if (!v.Seek({name})) std::abort();
-      v.ReadPage(kPageRows, false, [&] { sum += f.rec.Saldo + cot.rec.Valor; });
-    }
-    Keep("pg-page/ours", start);
-    g.sums["page/ours"] = sum;
-  }
-}
-
-// The customers round `round` of the writes updates and deletes: the last ones filled, 2,000
-// more each round.
-struct Writes {
-  std::vector<std::uint32_t> updates, deletes;
-};
-Writes WritesOfRound(int round) {
-  Writes w;
-  Cliente c;
-  const int first = g.records - 2 * kWrites * (round + 1);
-  if (first < 0) std::abort();
-  for (int i = 0; i < kWrites; ++i) {
-    FillCliente(c, first + i);
-    w.updates.push_back(c.Codigo);
-    FillCliente(c, first + kWrites + i);
-    w.deletes.push_back(c.Codigo);
-  }
-  return w;
-}
-
-void OursWrites(benchmark::State& state) {
-  static int round = 0;
-  rt::File<Cliente> f(ClientesDecl());
-  if (!f.Open()) std::abort();
-  const Writes w = WritesOfRound(round++);
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    if (!rt::Logout(5, {&f})) std::abort();
-    for (std::uint32_t code : w.updates) {
-      f.rec.Codigo = code;
-      if (!f.Get(0)) std::abort();
-      f.rec.Saldo += 1;
-      if (!f.Put()) std::abort();
-    }
-    for (std::uint32_t code : w.deletes) {
-      f.rec.Codigo = code;
-      if (!f.Get(0) || !f.Delete()) std::abort();
-    }
-    if (!rt::Commit()) std::abort();
-    Keep("pg-writes/ours", start);
-  }
 }
 
 // ---- hand-written libpq -----------------------------------------------------------------------
@@ -351,152 +235,278 @@ PGresult* NextBatch(PGresult* r, int& limit) {
   return next;
 }
 
-// An ADD must report a duplicate key when it is made, so a program cannot gather a
-// transaction's inserts into one statement: one round trip per record, as the driver does.
-void RawInsert(benchmark::State& state) {
-  static int round = 0;
-  Cliente c;
-  for (auto _ : state) {
-    const Slice slice = InsertsOfRound(round++);
-    auto start = std::chrono::steady_clock::now();
-    for (int i = slice.first; i < slice.end; i += kBatch) {
-      Exec("BEGIN");
-      for (int j = i; j < i + kBatch && j < slice.end; ++j) {
-        FillCliente(c, j);
-        const std::string& name = c.Nombre.Text();
-        const std::string key = core::SortKey(name, true);
-        PQclear(Run("insert",
-                    Params()
-                        .Int(c.Codigo)
-                        .Bytes(name)
-                        .Int(c.Saldo)
-                        .Int(c.Fecha)
-                        .Real(c.Cuit)
-                        .Int(c.Inactivo)
-                        .Bytes(key),
-                    PGRES_COMMAND_OK));
-      }
-      Exec("COMMIT");
-    }
-    Keep("pg-insert/raw", start);
+// ---- the measures -----------------------------------------------------------------------------
+
+// One round of `name` (turn `turn` of Turns(): the warm-ups are kept apart): the sides take turns
+// piece by piece (ours, reference, ours, ...), each piece going on where that side's last one
+// stopped, so that a busy moment of the machine falls on both sides of the round alike; rounds of
+// one side after the other let it fall on one. Records the sums under "<name>/ours" and
+// "<name>/raw" and prints them.
+template <class Ours, class Raw>
+void Round(const std::string& name, int turn, int pieces, Ours&& ours, Raw&& raw) {
+  double a = 0, b = 0;
+  for (int i = 0; i < pieces; ++i) {
+    a += Timed([&] { ours(i); });
+    b += Timed([&] { raw(i); });
   }
+  Record(KeptAs(name + "/ours", turn), a);
+  Record(KeptAs(name + "/raw", turn), b);
+  std::printf("%-10s %-8s ours %8.1f ms  raw %8.1f ms\n", name.c_str(),
+              turn < kWarmupRounds ? "warm-up" : "", a * 1000, b * 1000);
+  std::fflush(stdout);
 }
 
-void RawScan(benchmark::State& state) {
-  FillRest();
-  Cliente c;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::int64_t n = 0, sum = 0;
-    int limit = kFirstBatch;
-    PGresult* r = Run("first", Params().Int(limit));
-    for (;;) {
-      const int rows = PQntuples(r);
-      for (int i = 0; i < rows; ++i) {
-        ReadRow(r, i, c);
-        ++n;
-        sum += c.Saldo + static_cast<std::int64_t>(c.Nombre.Text().size());
-      }
-      if (rows < limit) break;
-      r = NextBatch(r, limit);
-    }
-    PQclear(r);
-    if (n != g.records) std::abort();
-    Keep("pg-scan/raw", start);
-    g.sums["scan/raw"] = sum;
-  }
+// The customers round `turn` of the inserts adds: the next ones, the same on both sides.
+struct Slice {
+  int first, end;
+};
+Slice InsertsOfRound(int turn) {
+  const int each = std::max(1, std::min(kInserts, g.records / Turns()));
+  return {std::min(g.records, turn * each), std::min(g.records, (turn + 1) * each)};
 }
 
-void RawGet(benchmark::State& state) {
+// A piece: one transaction of (up to) 1,000 customers.
+void Insert(int turn) {
+  const Slice slice = InsertsOfRound(turn);
+  const int pieces = (slice.end - slice.first + kBatch - 1) / kBatch;
+  rt::File<Cliente> f(ClientesDecl());
+  if (!f.Open()) std::abort();
   Cliente c;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::int64_t sum = 0;
-    for (std::uint32_t code : g.codes) {
-      PGresult* r = Run("get", Params().Int(code));
-      if (PQntuples(r) != 1) std::abort();
-      ReadRow(r, 0, c);
-      PQclear(r);
-      sum += c.Saldo;
-    }
-    Keep("pg-get/raw", start);
-    g.sums["get/raw"] = sum;
-  }
-}
-
-// A page: the first rows from the name on that pass the filter, read in batches, then the
-// exchange rates of their dates in one round trip.
-void RawPage(benchmark::State& state) {
-  std::vector<Cliente> page;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::int64_t sum = 0;
-    for (const std::string& name : g.names) {
-      page.clear();
-      int limit = kFirstBatch;
-      const std::string key = core::SortKey(name, true);
-      PGresult* r = Run("from", Params().Int(limit).Bytes(key));
-      for (;;) {
-        const int rows = PQntuples(r);
-        for (int i = 0; i < rows && page.size() < kPageRows; ++i) {
-          if (Int(r, i, 4) < kLeastSaldo) continue;
-          page.emplace_back();
-          ReadRow(r, i, page.back());
+  g.inserted = slice.end;
+  Round(
+      "pg-insert", turn, pieces,
+      [&](int piece) {
+        const int first = slice.first + piece * kBatch, end = std::min(slice.end, first + kBatch);
+        if (!rt::Logout(5, {&f})) std::abort();
+        for (int j = first; j < end; ++j) {
+          FillCliente(f.rec, j);
+          if (!f.Add()) std::abort();
         }
-        if (page.size() == kPageRows || rows < limit) break;
-        r = NextBatch(r, limit);
-      }
-      PQclear(r);
-      if (page.empty()) continue;
-      std::string dates = "{";
-      for (const Cliente& c : page) dates += std::to_string(c.Fecha) + ",";
-      dates.back() = '}';
-      const char* values[] = {dates.c_str()};
-      PGresult* rates = PQexecPrepared(g.conn, "rates", 1, values, nullptr, nullptr, 1);
-      if (PQresultStatus(rates) != PGRES_TUPLES_OK) std::abort();
-      std::map<std::int32_t, std::int64_t> valor;
-      for (int i = 0; i < PQntuples(rates); ++i)
-        valor[static_cast<std::int32_t>(Int(rates, i, 2))] = Int(rates, i, 3);
-      PQclear(rates);
-      for (const Cliente& c : page) sum += c.Saldo + valor[c.Fecha];
-    }
-    Keep("pg-page/raw", start);
-    g.sums["page/raw"] = sum;
-  }
+        if (!rt::Commit()) std::abort();
+      },
+      // An ADD must report a duplicate key when it is made, so a program cannot gather a
+      // transaction's inserts into one statement: one round trip per record, as the driver does.
+      [&](int piece) {
+        const int first = slice.first + piece * kBatch, end = std::min(slice.end, first + kBatch);
+        Exec("BEGIN");
+        for (int j = first; j < end; ++j) {
+          FillCliente(c, j);
+          const std::string& name = c.Nombre.Text();
+          const std::string key = core::SortKey(name, true);
+          PQclear(Run("insert",
+                      Params()
+                          .Int(c.Codigo)
+                          .Bytes(name)
+                          .Int(c.Saldo)
+                          .Int(c.Fecha)
+                          .Real(c.Cuit)
+                          .Int(c.Inactivo)
+                          .Bytes(key),
+                      PGRES_COMMAND_OK));
+        }
+        Exec("COMMIT");
+      });
 }
 
-void RawWrites(benchmark::State& state) {
-  static int round = 0;
-  const Writes w = WritesOfRound(round++);
-  // The customer of `code`, read as the driver reads it; its place and version.
-  const auto get = [](std::uint32_t code, Cliente& c, std::int64_t& pos, std::int64_t& ver) {
-    PGresult* r = Run("get", Params().Int(code));
-    if (PQntuples(r) != 1) std::abort();
-    pos = Int(r, 0, 0);
-    ver = Int(r, 0, 1);
-    ReadRow(r, 0, c);
-    PQclear(r);
-  };
+// One pass over every customer in name order on each side, read in pieces of 65,536 customers;
+// the reference's batches go on from piece to piece as the store's do.
+void Scan(int turn) {
+  constexpr int kPiece = 65536;
+  rt::File<Cliente> f(ClientesDecl());
+  if (!f.Open()) std::abort();
+  std::int64_t ours_n = 0, ours_sum = 0, raw_n = 0, raw_sum = 0;
+  bool ours_more = true, raw_more = true;
+  PGresult* r = nullptr;
+  int limit = kFirstBatch, next = 0;
   Cliente c;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    Exec("BEGIN");
-    std::int64_t pos = 0, ver = 0;
-    for (std::uint32_t code : w.updates) {
-      get(code, c, pos, ver);
-      PGresult* r = Run("update", Params().Int(pos).Int(ver).Int(c.Saldo + 1));
-      if (PQntuples(r) != 1) std::abort();
-      PQclear(r);
-    }
-    for (std::uint32_t code : w.deletes) {
-      get(code, c, pos, ver);
-      PGresult* r = Run("delete", Params().Int(pos).Int(ver), PGRES_COMMAND_OK);
-      if (std::string_view(PQcmdTuples(r)) != "1") std::abort();
-      PQclear(r);
-    }
-    Exec("COMMIT");
-    Keep("pg-writes/raw", start);
+  Round(
+      "pg-scan", turn, g.records / kPiece + 1,
+      [&](int piece) {
+        if (piece == 0) f.Set(1);
+        for (int i = 0; i < kPiece && (ours_more = f.Next()); ++i) {
+          ++ours_n;
+          ours_sum += f.rec.Saldo + static_cast<std::int64_t>(f.rec.Nombre.Text().size());
+        }
+      },
+      [&](int piece) {
+        if (piece == 0) r = Run("first", Params().Int(limit));
+        for (int i = 0; i < kPiece && raw_more; ++i) {
+          if (next == PQntuples(r)) {
+            if (PQntuples(r) < limit) {
+              raw_more = false;
+              break;
+            }
+            r = NextBatch(r, limit);
+            next = 0;
+            if (PQntuples(r) == 0) {
+              raw_more = false;
+              break;
+            }
+          }
+          ReadRow(r, next++, c);
+          ++raw_n;
+          raw_sum += c.Saldo + static_cast<std::int64_t>(c.Nombre.Text().size());
+        }
+      });
+  PQclear(r);
+  if (ours_more || raw_more || ours_n != g.records || raw_n != g.records) std::abort();
+  g.sums["scan/ours"] = ours_sum;
+  g.sums["scan/raw"] = raw_sum;
+}
+
+// Customers by code, uniform at random, in pieces of 2,500.
+void Get(int turn) {
+  constexpr int kPiece = 2500;
+  rt::File<Cliente> f(ClientesDecl());
+  if (!f.Open()) std::abort();
+  std::int64_t ours_sum = 0, raw_sum = 0;
+  Cliente c;
+  Round(
+      "pg-get", turn, kGets / kPiece,
+      [&](int piece) {
+        for (int i = piece * kPiece; i < (piece + 1) * kPiece; ++i) {
+          f.rec.Codigo = g.codes[static_cast<std::size_t>(i)];
+          if (!f.Get(0)) std::abort();
+          ours_sum += f.rec.Saldo;
+        }
+      },
+      [&](int piece) {
+        for (int i = piece * kPiece; i < (piece + 1) * kPiece; ++i) {
+          PGresult* r = Run("get", Params().Int(g.codes[static_cast<std::size_t>(i)]));
+          if (PQntuples(r) != 1) std::abort();
+          ReadRow(r, 0, c);
+          PQclear(r);
+          raw_sum += c.Saldo;
+        }
+      });
+  g.sums["get/ours"] = ours_sum;
+  g.sums["get/raw"] = raw_sum;
+}
+
+// Pages in pieces of 100. The reference's page: the first rows from the name on that pass the
+// filter, read in batches, then the exchange rates of their dates in one round trip.
+void Page(int turn) {
+  constexpr int kPiece = 100;
+  rt::File<Cliente> f(ClientesDecl());
+  rt::File<Cotizacion> cot(CotizacionesDecl());
+  if (!f.Open() || !cot.Open()) std::abort();
+  rt::View v(f);
+  if (!v.Join(cot, 0, {"CLI:Fecha"}) || !v.SetOrder(1)) std::abort();
+  v.SetFilter("Filtro_1", kFilter);
+  if (!v.ApplyFilter()) std::abort();
+  std::int64_t ours_sum = 0, raw_sum = 0;
+  std::vector<Cliente> page;
+  Round(
+      "pg-page", turn, kPages / kPiece,
+      [&](int piece) {
+        for (int i = piece * kPiece; i < (piece + 1) * kPiece; ++i) {
+          if (!v.Seek({g.names[static_cast<std::size_t>(i)]})) std::abort();
+          v.ReadPage(kPageRows, false, [&] { ours_sum += f.rec.Saldo + cot.rec.Valor; });
+        }
+      },
+      [&](int piece) {
+        for (int i = piece * kPiece; i < (piece + 1) * kPiece; ++i) {
+          page.clear();
+          int limit = kFirstBatch;
+          const std::string key = core::SortKey(g.names[static_cast<std::size_t>(i)], true);
+          PGresult* r = Run("from", Params().Int(limit).Bytes(key));
+          for (;;) {
+            const int rows = PQntuples(r);
+            for (int j = 0; j < rows && page.size() < kPageRows; ++j) {
+              if (Int(r, j, 4) < kLeastSaldo) continue;
+              page.emplace_back();
+              ReadRow(r, j, page.back());
+            }
+            if (page.size() == kPageRows || rows < limit) break;
+            r = NextBatch(r, limit);
+          }
+          PQclear(r);
+          if (page.empty()) continue;
+          std::string dates = "{";
+          for (const Cliente& c : page) dates += std::to_string(c.Fecha) + ",";
+          dates.back() = '}';
+          const char* values[] = {dates.c_str()};
+          PGresult* rates = PQexecPrepared(g.conn, "rates", 1, values, nullptr, nullptr, 1);
+          if (PQresultStatus(rates) != PGRES_TUPLES_OK) std::abort();
+          std::map<std::int32_t, std::int64_t> valor;
+          for (int j = 0; j < PQntuples(rates); ++j)
+            valor[static_cast<std::int32_t>(Int(rates, j, 2))] = Int(rates, j, 3);
+          PQclear(rates);
+          for (const Cliente& c : page) raw_sum += c.Saldo + valor[c.Fecha];
+        }
+      });
+  g.sums["page/ours"] = ours_sum;
+  g.sums["page/raw"] = raw_sum;
+}
+
+// The customers round `turn` of the writes updates and deletes: the last ones filled, 2,000 more
+// each round.
+struct Writes {
+  std::vector<std::uint32_t> updates, deletes;
+};
+Writes WritesOfRound(int turn) {
+  Writes w;
+  Cliente c;
+  const int first = g.records - 2 * kWrites * (turn + 1);
+  if (first < 0) std::abort();
+  for (int i = 0; i < kWrites; ++i) {
+    FillCliente(c, first + i);
+    w.updates.push_back(c.Codigo);
+    FillCliente(c, first + kWrites + i);
+    w.deletes.push_back(c.Codigo);
   }
+  return w;
+}
+
+// One transaction on each side, in pieces of 100 writes: the updates, then the deletes. The
+// reference reads each customer by code and updates or deletes it by its place and version,
+// statement by statement as the driver must (each write may fail and must be told at once).
+void Write(int turn) {
+  constexpr int kPiece = 100;
+  const Writes w = WritesOfRound(turn);
+  const int pieces = 2 * kWrites / kPiece;
+  const auto code = [&](int i) {
+    return i < kWrites ? w.updates[static_cast<std::size_t>(i)]
+                       : w.deletes[static_cast<std::size_t>(i - kWrites)];
+  };
+  rt::File<Cliente> f(ClientesDecl());
+  if (!f.Open()) std::abort();
+  Cliente c;
+  Round(
+      "pg-writes", turn, pieces,
+      [&](int piece) {
+        if (piece == 0 && !rt::Logout(5, {&f})) std::abort();
+        for (int i = piece * kPiece; i < (piece + 1) * kPiece; ++i) {
+          f.rec.Codigo = code(i);
+          if (!f.Get(0)) std::abort();
+          if (i < kWrites) {
+            f.rec.Saldo += 1;
+            if (!f.Put()) std::abort();
+          } else if (!f.Delete()) {
+            std::abort();
+          }
+        }
+        if (piece == pieces - 1 && !rt::Commit()) std::abort();
+      },
+      [&](int piece) {
+        if (piece == 0) Exec("BEGIN");
+        for (int i = piece * kPiece; i < (piece + 1) * kPiece; ++i) {
+          PGresult* r = Run("get", Params().Int(code(i)));
+          if (PQntuples(r) != 1) std::abort();
+          const std::int64_t pos = Int(r, 0, 0), ver = Int(r, 0, 1);
+          ReadRow(r, 0, c);
+          PQclear(r);
+          if (i < kWrites) {
+            r = Run("update", Params().Int(pos).Int(ver).Int(c.Saldo + 1));
+            if (PQntuples(r) != 1) std::abort();
+          } else {
+            r = Run("delete", Params().Int(pos).Int(ver), PGRES_COMMAND_OK);
+            if (std::string_view(PQcmdTuples(r)) != "1") std::abort();
+          }
+          PQclear(r);
+        }
+        if (piece == pieces - 1) Exec("COMMIT");
+      });
 }
 
 // ---- the run ----------------------------------------------------------------------------------
@@ -541,14 +551,12 @@ void CopyRest(const std::string& server, int first) {
   PQfinish(conn);
 }
 
-// The customers after the inserts' last round, on both sides, once, before the first read
-// measure's clock starts.
-void FillRest() {
-  static bool filled = false;
-  if (filled) return;
-  filled = true;
-  for (const std::string& server : {g.raw, g.ours})
-    CopyRest(server, InsertsOfRound(Rounds()).first);
+// The customers the inserts did not add, on both sides, in one COPY each; then the databases are
+// settled (vacuumed, analyzed and checkpointed), so that the measures find the same state on both
+// sides and none pays for hint bits, statistics or a checkpoint of the other's rows.
+void FillRest(ThrowawayCluster& cluster) {
+  for (const std::string& server : {g.raw, g.ours}) CopyRest(server, g.inserted);
+  cluster.Settle({g.raw, g.ours});
 }
 
 // The tables on each side, made by the driver, with the same exchange rates; the reference's
@@ -581,47 +589,43 @@ void Prepare(ThrowawayCluster& cluster) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program and the server's processes, which inherit it, on one processor: each round trip
+  // then hands the processor over rather than waking an idle one, whose time moved with what the
+  // host did and with where the scheduler put each side's server process, round by round.
+  KeepToOneProcessor();
   ThrowawayCluster cluster(MERIX_PG_CLUSTER_SCRIPT);
   if (cluster.server().empty()) {
     std::printf("sin los programas del servidor PostgreSQL: se omite bench_pg\n");
     return 0;
   }
+  cluster.Quiet();
   std::printf("servidor: %s\n", cluster.Settings().c_str());
   if (const char* records = std::getenv("MERIX_BENCH_PG_REGISTROS"))
     g.records = std::clamp(std::atoi(records), 1, kClientes);
   g.work = cluster.state() + "/trabajo";
   std::filesystem::create_directory(g.work);
   Prepare(cluster);
-  benchmark::Initialize(&argc, argv);
-  for (int round = 0; round < Rounds(); ++round) {
-    benchmark::RegisterBenchmark("pg-insert/raw", RawInsert)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("pg-insert/ours", OursInsert)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-  }
-  for (int round = 0; round < Rounds(); ++round) {
-    using Measure = void (*)(benchmark::State&);
-    const std::pair<const char*, Measure> runs[] = {
-        {"pg-scan/raw", RawScan}, {"pg-scan/ours", OursScan}, {"pg-get/raw", RawGet},
-        {"pg-get/ours", OursGet}, {"pg-page/raw", RawPage},   {"pg-page/ours", OursPage}};
-    for (auto [name, run] : runs)
-      benchmark::RegisterBenchmark(name, run)->Iterations(1)->Unit(benchmark::kMillisecond);
-  }
+  const std::regex selected = BenchmarkFilter(argc, argv);
+  const auto wanted = [&](const std::string& name) {
+    return std::regex_search(name + "/ours", selected);
+  };
+  if (wanted("pg-insert"))
+    for (int turn = 0; turn < Turns(); ++turn) Insert(turn);
+  FillRest(cluster);
+  using Measure = void (*)(int);
+  const std::pair<const char*, Measure> reads[] = {
+      {"pg-scan", Scan}, {"pg-get", Get}, {"pg-page", Page}};
+  for (int turn = 0; turn < Turns(); ++turn)
+    for (auto [name, measure] : reads)
+      if (wanted(name)) measure(turn);
   // Every round writes customers of its own.
-  const bool writes = g.records >= 2 * kWrites * Rounds();
-  if (!writes) std::printf("pg-writes: too few customers for %d rounds, left out\n", Rounds());
-  for (int round = 0; writes && round < Rounds(); ++round) {
-    benchmark::RegisterBenchmark("pg-writes/raw", RawWrites)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("pg-writes/ours", OursWrites)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+  if (wanted("pg-writes")) {
+    if (g.records >= 2 * kWrites * Turns()) {
+      for (int turn = 0; turn < Turns(); ++turn) Write(turn);
+    } else {
+      std::printf("pg-writes: too few customers for %d rounds, left out\n", Turns());
+    }
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
   rt::CloseThreadConnection();
   PQfinish(g.conn);
   PrintRatios({"pg-insert", "pg-scan", "pg-get", "pg-page", "pg-writes"});

@@ -59,12 +59,34 @@ class ThrowawayCluster {
     return server_ + " dbname=" + name;
   }
 
+  // Leaves the server's background work to the program: no autovacuum and no checkpoint of the
+  // server's own (by time or by the log's size), so that none falls on one side of a measure
+  // whenever the server chooses; the program settles its databases itself (Settle).
+  void Quiet() {
+    Admin admin(server_);
+    for (const char* setting :
+         {"autovacuum = off", "checkpoint_timeout = '1d'", "max_wal_size = '16GB'"})
+      admin.Exec(std::string("ALTER SYSTEM SET ") + setting);
+    admin.Query("SELECT pg_reload_conf()");
+  }
+
+  // Vacuums and analyzes every table of the databases `connections` name (NewDatabase), so that
+  // no later statement sets hint bits or meets dead rows, then writes every changed page out.
+  void Settle(const std::vector<std::string>& connections) {
+    for (const std::string& connection : connections) {
+      Admin database(connection, "");
+      database.Exec("VACUUM (ANALYZE)");
+    }
+    Admin(server_).Exec("CHECKPOINT");
+  }
+
   // "server_version 15.x, fsync off, ..." for the settings that decide the figures.
   std::string Settings() {
     Admin admin(server_);
     std::string line;
-    for (const char* name : {"server_version", "fsync", "synchronous_commit", "shared_buffers",
-                             "work_mem", "max_connections"}) {
+    for (const char* name :
+         {"server_version", "fsync", "synchronous_commit", "shared_buffers", "work_mem",
+          "max_connections", "autovacuum", "checkpoint_timeout", "max_wal_size"}) {
       PGresult* r = PQexec(admin.conn, ("SHOW " + std::string(name)).c_str());
       line += std::string(line.empty() ? "" : ", ") + name + " " +
               (PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : "?");
@@ -76,17 +98,19 @@ class ThrowawayCluster {
  private:
   struct Admin {
     PGconn* conn;
-    explicit Admin(const std::string& server)
-        : conn(PQconnectdb((server + " dbname=postgres").c_str())) {
+    // `server` with the database "postgres", or the database `database` names.
+    explicit Admin(const std::string& server, const char* database = " dbname=postgres")
+        : conn(PQconnectdb((server + database).c_str())) {
       if (PQstatus(conn) != CONNECTION_OK) Fail();
     }
     ~Admin() { PQfinish(conn); }
-    void Exec(const std::string& sql) {
+    void Exec(const std::string& sql, ExecStatusType expect = PGRES_COMMAND_OK) {
       PGresult* r = PQexec(conn, sql.c_str());
-      const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+      const bool ok = PQresultStatus(r) == expect;
       PQclear(r);
       if (!ok) Fail();
     }
+    void Query(const std::string& sql) { Exec(sql, PGRES_TUPLES_OK); }
     [[noreturn]] void Fail() {
       std::fprintf(stderr, "servidor de prueba: %s\n", PQerrorMessage(conn));
       std::abort();

@@ -21,9 +21,10 @@
 // transaction advisory lock) within the wait Begin allows, so that writers follow one another as
 // they do on the embedded database. Inside a transaction each statement runs behind a savepoint,
 // sent in the same round trip, so that a refused statement leaves the transaction usable; the
-// writes of records need none, as they report a duplicate key without an error (an insert ON
-// CONFLICT DO NOTHING, a change that looks for the duplicate first), and each savepoint that
-// writes costs the server a subtransaction.
+// reads and writes of records need none once prepared, as a read reports a missing record by
+// giving no row and the writes report a duplicate key without an error (an insert ON CONFLICT DO
+// NOTHING, a change that looks for the duplicate first), and each savepoint costs the server a
+// subtransaction, two more statements and, once it writes, a transaction number.
 #pragma once
 
 #include <libpq-fe.h>
@@ -144,10 +145,11 @@ class PgConnection final : public Connection {
   Result Query(const std::string& sql, const Params& params, Status& status);
   Result Query(const std::string& sql, Status& status) { return Query(sql, Params(), status); }
   // Runs a statement that cannot be refused for the caller to go on (an INSERT ... ON CONFLICT DO
-  // NOTHING reports a duplicate by giving no row back) without the savepoint: each savepoint costs
-  // the server a subtransaction, and past 64 in one transaction every session's snapshots slow
-  // down. A failure it still meets (a lost connection, a lock wait run out) aborts the
-  // transaction, whose COMMIT is then refused.
+  // NOTHING reports a duplicate by giving no row back, a read a missing record by no row) without
+  // the savepoint: each savepoint costs the server a subtransaction and two more statements, and
+  // past 64 that write in one transaction every session's snapshots slow down. A failure it still
+  // meets (a lost connection, a lock wait run out) aborts the transaction, whose COMMIT is then
+  // refused.
   Result QueryUnguarded(const std::string& sql, const Params& params, Status& status);
   // Runs statements without parameters and without results (text protocol).
   bool Exec(const std::string& sql, Status& status);

@@ -259,7 +259,7 @@ class PgCursor final : public Cursor, public PgConnection::Reader {
   ~PgCursor() override { Park(); }
 
   bool Start(const std::string& sql, Params params, Status& status) {
-    batch_ = c_.Query(sql, params, status);
+    batch_ = c_.QueryUnguarded(sql, params, status);
     if (!batch_) return false;
     c_.AddReader(this);
     live_ = true;
@@ -290,7 +290,7 @@ class PgCursor final : public Cursor, public PgConnection::Reader {
       AddPartFrom(params, *spec_, parts[i], batch_, last, width_ + static_cast<int>(i));
     params.Int(batch_.Int(last, 0));
     next_ = 0;
-    batch_ = c_.Query(next_sql_, params, status);
+    batch_ = c_.QueryUnguarded(next_sql_, params, status);
     return batch_ && batch_.Rows() > 0;
   }
 
@@ -437,30 +437,37 @@ class PgTableStore final : public TableStore {
     };
     // Writes inside a transaction run without a savepoint (PgConnection::QueryUnguarded), so
     // neither may be refused by the server for a reason the program goes on from. The change
-    // looks for another record with the same values of a unique key first and then leaves the row
-    // as it is: it answers its new version, or none and whether a key would be duplicated.
-    std::string duplicate = "false";
+    // leaves the row as it is when it would give a unique key the values of another record's: it
+    // looks for that record only when the key's values change (the key's unique index keeps
+    // those it has from being another's), and answers the new version, or no row; why not
+    // (duplicate_ tells whether a key would be duplicated) is asked only then.
+    std::string duplicate = "false", refused = "";
     for (const auto& key : spec.keys) {
       if (!key.unique || key.parts.empty()) continue;
-      std::string same;
+      std::string same, columns, values;
       for (const auto& part : key.parts) {
         const std::string column = PartColumn(spec, part);
         same += " AND o." + column + " = " + param_of.at(column);
+        columns += (columns.empty() ? "" : ", ") + column;
+        values += (values.empty() ? "" : ", ") + param_of.at(column);
       }
-      duplicate += " OR EXISTS(SELECT 1 FROM " + table_ + " AS o WHERE o.\"_pos\" <> $" +
-                   std::to_string(n + 1) + same + ")";
+      const std::string another = "EXISTS(SELECT 1 FROM " + table_ + " AS o WHERE o.\"_pos\" <> $" +
+                                  std::to_string(n + 1) + same + ")";
+      duplicate += " OR " + another;
+      refused +=
+          " AND NOT ((" + columns + ") IS DISTINCT FROM (" + values + ") AND " + another + ")";
     }
-    update_ = "WITH d AS (SELECT " + duplicate + " AS dup), u AS (UPDATE " + table_ +
-              " SET \"_ver\" = \"_ver\" + 1" + sets + guard(n) +
-              " AND NOT (SELECT dup FROM d) RETURNING \"_ver\") SELECT (SELECT \"_ver\" FROM u), "
-              "(SELECT dup FROM d)::int4";
-    // The deletion of a primed record takes its mark with it in the same statement.
+    update_ = "UPDATE " + table_ + " SET \"_ver\" = \"_ver\" + 1" + sets + guard(n) + refused +
+              " RETURNING \"_ver\"";
+    duplicate_ = "SELECT (" + duplicate + ")::int4";
+    // The deletion of a primed record takes its mark with it in the same statement: the mark of
+    // the position, when the record went.
     std::string name_text = "'";
     for (char ch : spec.name) name_text += ch == '\'' ? std::string("''") : std::string(1, ch);
     delete_ = "WITH x AS (DELETE FROM " + table_ + guard(0) +
               " RETURNING \"_pos\"), m AS (DELETE FROM " + Quote(kSchema) +
               ".merix_primados WHERE tabla = " + name_text +
-              "' AND fila IN (SELECT \"_pos\" FROM x)) SELECT count(*) FROM x";
+              "' AND fila = $1 AND EXISTS(SELECT FROM x)) SELECT count(*) FROM x";
     version_of_ = "SELECT \"_ver\" FROM " + table_ + " WHERE \"_pos\" = $1";
     by_position_ = "SELECT " + full_.shape.list + " FROM " + table_ + " WHERE \"_pos\" = $1";
     count_ = "SELECT count(*) FROM " + table_;
@@ -530,7 +537,7 @@ class PgTableStore final : public TableStore {
         params.Null();
       }
     }
-    return One(c_.Query(sql, params, status), visit);
+    return One(c_.QueryUnguarded(sql, params, status), visit);
   }
 
   // One statement for every look-up: each component's values as an array (each value as
@@ -565,7 +572,7 @@ class PgTableStore final : public TableStore {
     Params params;
     for (std::size_t i = 0; i < parts.size(); ++i)
       params.Array(PartType(*spec_, parts[i]), elements[i]);
-    Result r = c_.Query(sql, params, status);
+    Result r = c_.QueryUnguarded(sql, params, status);
     if (!r) return false;
     PgRow row;
     row.base = 1;
@@ -578,7 +585,7 @@ class PgTableStore final : public TableStore {
   bool ReadsByRoundTrip() const override { return true; }
 
   bool GetPosition(std::int64_t position, const RowVisitor& visit, Status& status) override {
-    return One(c_.Query(by_position_, Params().Int(position), status), visit);
+    return One(c_.QueryUnguarded(by_position_, Params().Int(position), status), visit);
   }
 
   // Every write takes the data set's writer lock, as on the embedded database: a write waits
@@ -618,13 +625,12 @@ class PgTableStore final : public TableStore {
     c_.Writing(status, [&] {
       return Guarded(
           position, expect, writer, recovery_seconds, status,
-          [&](Result& r, bool& duplicate) {
+          [&](Result& r) {
             if (r.Rows() != 1) return false;
-            duplicate = r.Int(0, 1) != 0;
             version = r.Int(0, 0);
             return version != 0;
           },
-          update_, columns);
+          update_, columns, &duplicate_);
     });
     return version;
   }
@@ -638,7 +644,7 @@ class PgTableStore final : public TableStore {
     return c_.Writing(status, [&] {
       return Guarded(
           position, expect, writer, recovery_seconds, status,
-          [](Result& r, bool&) { return r.Rows() == 1 && r.Int(0, 0) > 0; }, delete_, Params());
+          [](Result& r) { return r.Rows() == 1 && r.Int(0, 0) > 0; }, delete_, Params());
     });
   }
 
@@ -759,16 +765,16 @@ class PgTableStore final : public TableStore {
   }
 
   // Runs a write guarded by the row's version and its hold (`sql` with `params` and the guard's
-  // after them), without a savepoint; `done` tells from its result whether it changed the row,
-  // and whether it left it for a duplicate key. Why it did not, as on the embedded database: the
-  // row went or changed (kRecordNotAvailable, or kChangedByOther when a version was expected),
-  // the change would duplicate a unique key (kDuplicateKey), or another session holds it: a dead
-  // owner's hold past the recovery time is taken over and the write tried once more, a live
-  // one's refuses it (kRecordHeld).
+  // after them), without a savepoint; `done` tells from its result whether it changed the row.
+  // Why it did not, as on the embedded database: the row went or changed (kRecordNotAvailable,
+  // or kChangedByOther when a version was expected), the change would duplicate a unique key
+  // (kDuplicateKey: `duplicate`, with `params` and the position, answers whether it would), or
+  // another session holds it: a dead owner's hold past the recovery time is taken over and the
+  // write tried once more, a live one's refuses it (kRecordHeld).
   template <class Done>
   bool Guarded(std::int64_t position, std::optional<std::int64_t> expect, const Owner& writer,
                int recovery_seconds, Status& status, Done done, const std::string& sql,
-               const Params& params) {
+               const Params& params, const std::string* duplicate = nullptr) {
     const std::int32_t id = c_.TableId(*spec_, status);
     if (id == 0) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -787,8 +793,7 @@ class PgTableStore final : public TableStore {
       }
       Result r = c_.QueryUnguarded(sql, p, status);
       if (!r) return false;
-      bool duplicate = false;
-      if (done(r, duplicate)) return true;
+      if (done(r)) return true;
       Result v = c_.Query(version_of_, Params().Int(position), status);
       if (!v) return false;
       if (v.Rows() == 0 || (expect && v.Int(0, 0) != *expect)) {
@@ -796,9 +801,15 @@ class PgTableStore final : public TableStore {
         return false;
       }
       if (duplicate) {
-        status = Status::Error(kDuplicateKey, 0,
-                               "Ya hay un registro con la misma clave en " + spec_->name);
-        return false;
+        Params d = params;
+        d.Int(position);
+        Result dup = c_.Query(*duplicate, d, status);
+        if (!dup) return false;
+        if (dup.Rows() == 1 && dup.Int(0, 0) != 0) {
+          status = Status::Error(kDuplicateKey, 0,
+                                 "Ya hay un registro con la misma clave en " + spec_->name);
+          return false;
+        }
       }
       if (!c_.ClearStaleHold(*spec_, position, writer, recovery_seconds, status)) {
         if (status.ok()) status = Status::Error(kRecordHeld);
@@ -812,7 +823,8 @@ class PgTableStore final : public TableStore {
   PgConnection& c_;
   std::shared_ptr<const TableSpec> spec_;
   std::vector<SortKeyColumn> keys_;
-  std::string table_, insert_, insert_at_, update_, delete_, version_of_, by_position_, count_;
+  std::string table_, insert_, insert_at_, update_, duplicate_, delete_, version_of_, by_position_,
+      count_;
   std::vector<std::string> equals_, equal_many_;
   Scans full_;
   std::vector<Narrow> narrow_;

@@ -583,9 +583,12 @@ TEST_F(PgStoreTest, RefusedWritesLeaveTheTransactionUsableAndCostNoSubtransactio
     EXPECT_FALSE(done) << k.what;
     EXPECT_EQ(st.code, k.code) << k.what << ": " << st.file_text;
   }
-  // The transaction goes on: a change of one's own name in another case is no duplicate.
+  // The transaction goes on: a change of one's own name in another case is no duplicate, nor is
+  // a letter no other record has.
   b.nombre = "NOMBRE 1";
   EXPECT_EQ(store->Update(b.pos, 1, FilaSource(b), me, 10, status_), 2) << status_.file_text;
+  a.letra = "nueva";
+  EXPECT_EQ(store->Update(a.pos, 1, FilaSource(a), me, 10, status_), 2) << status_.file_text;
   for (int i = 3; i < 100; ++i) {
     rows[static_cast<std::size_t>(i)].codigo += 1000;
     ASSERT_EQ(store->Update(rows[static_cast<std::size_t>(i)].pos, std::nullopt,
@@ -611,6 +614,11 @@ TEST_F(PgStoreTest, RefusedWritesLeaveTheTransactionUsableAndCostNoSubtransactio
   EXPECT_EQ(names, std::vector<std::string>{"NOMBRE 1"});
   EXPECT_TRUE(store->GetEqual(
       2, std::vector<Value>{std::int64_t{1099}}, [](const StoredRow&) {}, status_));
+  std::vector<std::int64_t> lettered;
+  ASSERT_TRUE(store->GetEqual(
+      1, std::vector<Value>{std::string("nueva")},
+      [&](const StoredRow& r) { lettered.push_back(r.Int(1)); }, status_));
+  EXPECT_EQ(lettered, std::vector<std::int64_t>{a.codigo});
 }
 
 TEST_F(PgStoreTest, ATransactionOverAWorkFileAndADataFileIsRefused) {
