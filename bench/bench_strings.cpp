@@ -91,9 +91,8 @@ const StringValue& HaystackValue() {
 
 // A set of Rounds() rounds of searching, run as one benchmark so that the sets stand where they
 // are registered. A round is ten searches a side, the sides taking turns search by search (one
-// search is some 3 ms against 8 ms): ours reads the 100 MB at the speed of memory and the reference
-// does not, so a moment in which a neighbour on the host takes the memory's bandwidth slows ours
-// alone, and in turns of whole rounds it fell on some rounds' ours and on no reference.
+// search is some 4 ms against 9 ms), so that a busy moment of the machine falls on both sides of
+// a round alike, not on ten searches of one side.
 void SearchRounds(benchmark::State& state) {
   static int turn = 0;
   const StringValue& s = HaystackValue();
@@ -228,9 +227,9 @@ std::vector<std::string> operations;
 int main(int argc, char** argv) {
   // A round of searching takes 40 to 100 ms, short enough that a moment the machine is busy moves
   // its time by a tenth or more: four times the rounds for a steady median. Ours reads the 100 MB
-  // at the speed of memory and the reference does not, so a stretch in which a neighbour on the
-  // host takes the memory's bandwidth moves the ratio: the four sets of rounds stand apart, before
-  // and between the other measures, so that such a stretch falls on one set, not on all of them.
+  // at the speed of memory (memchr finds no first byte of the text) and memmem does not, so the
+  // two answer a slower stretch of the host differently: the four sets of rounds stand apart,
+  // before and between the other measures, so that such a stretch falls on one set, not on all.
   // Searching allocates nothing, so the others' rounds change nothing of what it finds.
   const auto search = [] {
     benchmark::RegisterBenchmark("search_100MB/set", SearchRounds)
