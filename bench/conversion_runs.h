@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -36,7 +35,6 @@ struct Conversion {
 };
 
 inline constexpr long kConversionTotal = 100'000'000;
-inline constexpr int kRepeats = 4;
 
 // The input of `op` at `size`, made once for all the rounds: a round of 100 MB would otherwise
 // spend more time making its input than converting it.
@@ -56,13 +54,6 @@ inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& 
   // other's, and a busy stretch over the runs of one size alone would show as growth. The
   // operations take turns round by round too, so that each one's rounds are spread over the whole
   // run and a slower stretch of a minute moves a few rounds of every operation, not all of one.
-  //
-  // Where ours converts more than three times faster, it converts kRepeats times for every
-  // conversion of the reference, and its time is the mean: ours took 0.2 s against the
-  // reference's 3.7 s for a word wrap of 100 MB, and a busy moment of a few tenths of a second
-  // fell on all or nothing of ours, and on a tenth of the reference's. The bound stands far from
-  // every operation's ratio, so that each one repeats as often in every run.
-  std::map<std::string, int> repeats;  // by measure; 0 until the warm-up has shown the balance
   for (int turn = 0; turn < Rounds(); ++turn) {
     for (const Conversion& op : operations) {
       for (const auto& [label, size] :
@@ -71,31 +62,22 @@ inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& 
         if (!std::regex_search(name + "/ours", selected)) continue;
         const std::string& text = InputOf(op, size);
         strings::StringValue s;
-        int& times = repeats[name];
-        double warmup = 0;  // the seconds of our conversion in the warm-up
         PairedRound(
             name, turn, kConversionTotal / size,
             [&] {
-              double seconds = 0;
-              for (int i = 0; i < std::max(times, 1); ++i) {
-                s.SetValue(text);
-                s.ENCODING = op.encoding;
-                seconds += Timed([&] {
-                  op.ours(s);
-                  benchmark::DoNotOptimize(s.ValueAddress());
-                });
-              }
-              if (times == 0) warmup = seconds;
-              return seconds / std::max(times, 1);
+              s.SetValue(text);
+              s.ENCODING = op.encoding;
+              return Timed([&] {
+                op.ours(s);
+                benchmark::DoNotOptimize(s.ValueAddress());
+              });
             },
             [&] {
               const std::string value = text;
-              const double seconds = Timed([&] {
+              return Timed([&] {
                 std::string out = op.reference(value);
                 benchmark::DoNotOptimize(out.data());
               });
-              if (times == 0) times = seconds > 3 * warmup ? kRepeats : 1;
-              return seconds;
             });
       }
     }
