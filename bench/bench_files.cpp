@@ -5,20 +5,19 @@
 //   - LoadFile against open + read, SaveFile against write + fsync + rename of a new file;
 //   - streaming in appends of 1 KiB against fwrite to a FILE*, both starting a new file.
 // Every operation works through 100 MB in all, as pieces of 1 MB and as one of 100 MB (the quick
-// LoadFile works through 1 GB in either, and the slow GZip through 20 MB in pieces of 1 MB, so
-// that every round lasts long enough to time steadily and not much longer); GZip and Gunzip work in
-// place, so both sides start them from a fresh copy of the input. Each runs Rounds() times, taking
-// turns piece by piece; every ratio is the median of the round-by-round ratios.
+// LoadFile works through 1 GB in either, the slow GZip through 20 MB in pieces of 1 MB and SaveFile
+// through five pieces of 100 MB, so that every round lasts long enough to time steadily and not
+// much longer); GZip and Gunzip work in place, so both sides start them from a fresh copy of the
+// input. Each runs Rounds() times, taking turns piece by piece; every ratio is the median of the
+// round-by-round ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,11 +134,10 @@ struct Operation {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The process keeps the memory it once had, as in bench/conversion_runs.h: a value of 100 MB
-  // would otherwise be mapped anew at every load, and the first touch of its pages, whose cost
-  // depends on what else the machine does, would be most of the round on both sides.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  // A value of 100 MB would otherwise be mapped anew at every load, and the first touch of its
+  // pages, whose cost depends on what else the machine does, would be most of the round on both
+  // sides.
+  merix::bench::KeepMemory();
   char folder_name[] = "/tmp/merix-bench-files-XXXXXX";
   const std::string folder = ::mkdtemp(folder_name);
   std::map<long, Inputs> inputs;
@@ -196,12 +194,15 @@ int main(int argc, char** argv) {
          benchmark::DoNotOptimize(ReferenceRead(in.file).size());
        },
        10 * kTotal, 10 * kTotal},
+      // Saving writes the file out to the disk, whose time for the same 100 MB moves by a third
+      // from one write to the next: a round of one piece of 100 MB a side let one slow write
+      // decide its ratio, and the median of nine such rounds moved by a tenth. Five pieces.
       {"save_file",
        [](const Inputs& in, const std::string& out) {
          const_cast<StringValue&>(in.value).SaveFile(out, false);  // the value, not a copy
        },
        [](const Inputs& in, const std::string& out) { ReferenceReplace(out, in.text); }, kTotal,
-       kTotal, true},
+       5 * kTotal, true},
       {"stream_1KiB_appends",
        [](const Inputs& in, const std::string& out) {
          StringValue s;

@@ -4,15 +4,16 @@
 //   - DeformatByPicture of the texts written against core::DeformatPicture of the same texts;
 //   - DeformatByPicture of one text of 1 MB against a hundred of 10 KB of the same kind, to show
 //     that the reading stays linear in the text's length (1 means the same cost per byte).
-// Each operation runs Rounds() times, the two sides taking turns; every ratio is the median of
-// the round-by-round ratios (bench/rounds.h).
+// Each operation runs Rounds() rounds, a round cut into pieces (a twentieth of the values each)
+// that the two sides do in turns, and the operations take turns round by round; every ratio is
+// the median of the round-by-round ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,6 @@ using merix::strings::PictureParser;
 namespace core = merix::core;
 
 constexpr int kCalls = 1'000'000;
-constexpr int kRounds = 20;  // readings of a megabyte per run in the per-byte measures
 
 // The values of one picture: as the engine takes them and as text for the picture classes, and
 // the texts the engine writes for them.
@@ -70,31 +70,23 @@ std::vector<Workload>& Workloads() {
   return all;
 }
 
-// Every run is timed inside it, without the benchmark library's own work around it.
-void Measure(const std::string& name, benchmark::State& state, const std::function<void()>& work) {
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    merix::bench::Keep(name, start);
-  }
-}
+// The pieces a round of an operation is cut into, the sides taking turns piece by piece.
+constexpr long kPieces = 20;
 
-std::vector<std::string> operations;
+// The calls of one side: `first` to `last` of the workload's values or texts.
+using Piece = std::function<void(const Workload&, std::size_t first, std::size_t last)>;
 
-void Register(const std::string& name, const std::function<void()>& ours,
-              const std::function<void()>& reference) {
-  operations.push_back(name);
-  // Ours and the reference take turns, so that a moment the machine is busier falls on both sides
-  // alike instead of on the runs of one of them.
-  for (int turn = 0; turn < merix::bench::Rounds(); ++turn) {
-    for (const auto& [side, work] : {std::pair{"/ours", ours}, {"/reference", reference}}) {
-      const std::string full = name + side;
-      benchmark::RegisterBenchmark(full.c_str(),
-                                   [full, work](benchmark::State& s) { Measure(full, s, work); })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1);
-    }
-  }
+struct Operation {
+  std::string name;
+  const Workload* workload;
+  Piece ours, reference;
+};
+
+std::vector<Operation> operations;
+
+// "number", "date" or "time": what the workload's picture writes.
+std::string Kind(const Workload& w) {
+  return w.picture[1] == 'N' ? "number" : w.picture[1] == 'D' ? "date" : "time";
 }
 
 // A long text of the kind a picture reads: the written texts one after another, with their
@@ -109,51 +101,104 @@ std::string LongText(const Workload& w, std::size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Reading a text copies it, and a copy of 1 MB came from a mapping of its own and a 10 KB one
+  // from the heap, whose top went back to the system; until the allocator raised its limits on
+  // its own, at a moment of the run that differed from run to run, after which the same readings
+  // cost a third less on one side only.
+  merix::bench::KeepMemory();
   for (const Workload& w : Workloads()) {
-    const std::string kind = w.picture[1] == 'N' ? "number" : w.picture[1] == 'D' ? "date" : "time";
-    Register(
-        "format_" + kind,
-        [&w] {
-          PictureFormatter f;
-          for (const std::string& v : w.value_texts)
-            benchmark::DoNotOptimize(f.FormatByPicture(v, w.picture, false, 0));
-        },
-        [&w] {
-          for (const core::PictureValue& v : w.values)
-            benchmark::DoNotOptimize(core::FormatPicture(v, w.picture));
-        });
-    Register(
-        "deformat_" + kind,
-        [&w] {
-          PictureParser p;
-          for (const std::string& t : w.written)
-            benchmark::DoNotOptimize(p.DeformatByPicture(t, w.picture, false));
-        },
-        [&w] {
-          for (const std::string& t : w.written)
-            benchmark::DoNotOptimize(core::DeformatPicture(t, w.picture));
-        });
-    const std::string big = LongText(w, 1'000'000), small = LongText(w, 10'000);
-    // Each side reads its megabyte kRounds times: a date is read from 1 MB in some 50 us, too
-    // short a run to tell the text's cost from the clock's and the scheduler's.
-    Register(
-        "deformat_" + kind + "_per_byte_1MB_vs_10KB",
-        [&w, big] {
-          PictureParser p;
-          for (int round = 0; round < kRounds; ++round)
-            benchmark::DoNotOptimize(p.DeformatByPicture(big, w.picture, false));
-        },
-        [&w, small] {
-          PictureParser p;
-          for (int i = 0; i < 100 * kRounds; ++i)
-            benchmark::DoNotOptimize(p.DeformatByPicture(small, w.picture, false));
-        });
+    const std::string kind = Kind(w);
+    operations.push_back({"format_" + kind, &w,
+                          [](const Workload& l, std::size_t first, std::size_t last) {
+                            PictureFormatter f;
+                            for (std::size_t i = first; i < last; ++i)
+                              benchmark::DoNotOptimize(
+                                  f.FormatByPicture(l.value_texts[i], l.picture, false, 0));
+                          },
+                          [](const Workload& l, std::size_t first, std::size_t last) {
+                            for (std::size_t i = first; i < last; ++i)
+                              benchmark::DoNotOptimize(core::FormatPicture(l.values[i], l.picture));
+                          }});
+    operations.push_back(
+        {"deformat_" + kind, &w,
+         [](const Workload& l, std::size_t first, std::size_t last) {
+           PictureParser p;
+           for (std::size_t i = first; i < last; ++i)
+             benchmark::DoNotOptimize(p.DeformatByPicture(l.written[i], l.picture, false));
+         },
+         [](const Workload& l, std::size_t first, std::size_t last) {
+           for (std::size_t i = first; i < last; ++i)
+             benchmark::DoNotOptimize(core::DeformatPicture(l.written[i], l.picture));
+         }});
+  }
+  const std::regex selected = merix::bench::BenchmarkFilter(argc, argv);
+  // The per-byte measures: a megabyte read `readings` times against a hundred times as many
+  // readings of 10 KB. A date picture reads the first date of a text and stops, some 0.2 us
+  // whatever the length, so a piece reads as many times as last 2 ms: a round of a few readings
+  // was shorter than a millisecond, and its time was the clock's and the scheduler's.
+  struct PerByte {
+    std::string name;
+    const Workload* workload;
+    std::string big, small;
+    long readings = 1;
+  };
+  std::vector<PerByte> per_byte;
+  for (const Workload& w : Workloads()) {
+    const std::string kind = Kind(w);
+    PerByte m{"deformat_" + kind + "_per_byte_1MB_vs_10KB", &w, LongText(w, 1'000'000),
+              LongText(w, 10'000)};
+    PictureParser p;
+    double once = 1;  // the fastest of a few readings: a busy moment would make a piece short
+    for (int i = 0; i < 5; ++i)
+      once = std::min(once, merix::bench::Timed([&] {
+                        benchmark::DoNotOptimize(p.DeformatByPicture(m.big, w.picture, false));
+                      }));
+    m.readings = std::max(1L, static_cast<long>(0.002 / std::max(once, 1e-9)));
+    per_byte.push_back(std::move(m));
   }
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  for (const std::string& name : operations)
-    merix::bench::PrintRatio(name, merix::bench::Ratio(name));
+  // The operations take turns round by round, so that each one's rounds are spread over the whole
+  // run and a slower stretch of the machine moves a few rounds of every operation, not all of one.
+  for (int turn = 0; turn < merix::bench::Rounds(); ++turn) {
+    for (const Operation& op : operations) {
+      if (!std::regex_search(op.name + "/ours", selected)) continue;
+      const Workload& w = *op.workload;
+      const std::size_t step = w.values.size() / kPieces;
+      std::size_t at = 0;  // the piece the sides do next; the warm-up piece is the first
+      const auto next = [&] { return at = at + step >= w.values.size() ? 0 : at + step; };
+      merix::bench::PairedRound(
+          op.name, turn, kPieces,
+          [&] { return merix::bench::Timed([&] { op.ours(w, at, at + step); }); },
+          [&] {
+            const double seconds = merix::bench::Timed([&] { op.reference(w, at, at + step); });
+            next();
+            return seconds;
+          });
+    }
+    for (const PerByte& m : per_byte) {
+      if (!std::regex_search(m.name + "/ours", selected)) continue;
+      const char* picture = m.workload->picture;
+      merix::bench::PairedRound(
+          m.name, turn, kPieces,
+          [&] {
+            PictureParser p;
+            return merix::bench::Timed([&] {
+              for (long i = 0; i < m.readings; ++i)
+                benchmark::DoNotOptimize(p.DeformatByPicture(m.big, picture, false));
+            });
+          },
+          [&] {
+            PictureParser p;
+            return merix::bench::Timed([&] {
+              for (long i = 0; i < 100 * m.readings; ++i)
+                benchmark::DoNotOptimize(p.DeformatByPicture(m.small, picture, false));
+            });
+          });
+    }
+  }
+  for (std::size_t kind = 0; kind < per_byte.size(); ++kind)
+    for (const std::string& name :
+         {operations[2 * kind].name, operations[2 * kind + 1].name, per_byte[kind].name})
+      merix::bench::PrintRatio(name, merix::bench::Ratio(name));
   return 0;
 }

@@ -2,18 +2,17 @@
 //   - appending one byte 50,000,000 times and 1 KiB 200,000 times (std::string);
 //   - searching a 100 MB value (memmem);
 //   - replacing in a text of 40-byte lines: every LF becomes CR LF (growing), and back (shrinking),
-//     at 1 MB and 100 MB, against code that builds a new std::string; every size handles 100 MB
-//     in all and both sides start each replacement from a fresh copy of the text;
+//     at 1 MB and 100 MB, against code that builds a new std::string; a round of every size
+//     handles 300 MB in all and both sides start each replacement from a fresh copy of the text;
 //   - splitting 1,000,000 lines of 40 bytes, against a vector of one std::string per line.
-// Each runs Rounds() times (searching four times that, splitting twice), the sides taking turns;
-// every ratio is the median of the round-by-round ratios (bench/rounds.h).
+// Each runs Rounds() times (searching four times that, splitting twice), the sides taking turns
+// (searching, replacing and splitting piece by piece); every ratio is the median of the
+// round-by-round ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -90,17 +89,28 @@ const StringValue& HaystackValue() {
   return *value;
 }
 
-void OursSearch(benchmark::State& state) {
+// A set of Rounds() rounds of searching, run as one benchmark so that the sets stand where they
+// are registered. A round is ten searches a side, the sides taking turns search by search (one
+// search is some 4 ms against 9 ms), so that a busy moment of the machine falls on both sides of
+// a round alike, not on ten searches of one side.
+void SearchRounds(benchmark::State& state) {
+  static int turn = 0;
   const StringValue& s = HaystackValue();
-  for (auto _ : state)
-    for (int i = 0; i < 10; ++i) benchmark::DoNotOptimize(s.Instring(kNeedle));
-}
-
-void ReferenceSearch(benchmark::State& state) {
   const std::string& text = Haystack();
-  for (auto _ : state)
-    for (int i = 0; i < 10; ++i)
-      benchmark::DoNotOptimize(memmem(text.data(), text.size(), kNeedle.data(), kNeedle.size()));
+  for (auto _ : state) {
+    for (int round = 0; round < merix::bench::Rounds(); ++round, ++turn)
+      merix::bench::PairedRound(
+          "search_100MB", turn, 10,
+          [&] {
+            return merix::bench::Timed([&] { benchmark::DoNotOptimize(s.Instring(kNeedle)); });
+          },
+          [&] {
+            return merix::bench::Timed([&] {
+              benchmark::DoNotOptimize(
+                  memmem(text.data(), text.size(), kNeedle.data(), kNeedle.size()));
+            });
+          });
+  }
 }
 
 constexpr long kTotal = 100'000'000;
@@ -136,27 +146,39 @@ std::string ReferenceReplace(const std::string& value, const std::string& from,
   return out;
 }
 
-void OursReplace(benchmark::State& state, long size, bool grow) {
+// Rounds() rounds of replacing in `size`-byte texts, 300 MB a round in all, the sides taking turns
+// text by text: with the memory kept (below), a round of 100 MB lasts some 40 ms, short enough
+// that a busy moment of the machine decided the ratio of whole rounds. Both sides copy the text
+// first, in the timed part: ours into the value it keeps, the reference into a new string.
+void ReplaceRounds(benchmark::State& state, const std::string& name, long size, bool grow) {
+  // The process keeps the memory it once had from here on (bench/rounds.h). The reference's
+  // result of 100 MB grows by doubling, and every block of it was mapped anew and its pages
+  // touched for the first time, in every round, while ours writes into the value it keeps: the
+  // page faults, whose cost moves with what the host does, were nine tenths of the reference's
+  // time and made the ratio wander. The appends before keep the allocator as it comes: both
+  // sides of theirs grow into fresh memory alike, and their rounds last long enough for that.
+  static const bool kept = (merix::bench::KeepMemory(), true);
+  (void)kept;
   const std::string text = Text(size, !grow);
+  const std::string from = grow ? "\n" : "\r\n", to = grow ? "\r\n" : "\n";
   StringValue s;
   for (auto _ : state) {
-    for (long done = 0; done < kTotal; done += size) {
-      s.SetValue(text);
-      benchmark::DoNotOptimize(grow ? s.Replace("\n", "\r\n", 0, 1, 0, false)
-                                    : s.Replace("\r\n", "\n", 0, 1, 0, false));
-    }
-  }
-}
-
-void ReferenceReplaceBench(benchmark::State& state, long size, bool grow) {
-  const std::string text = Text(size, !grow);
-  for (auto _ : state) {
-    for (long done = 0; done < kTotal; done += size) {
-      const std::string value = text;
-      std::string out =
-          grow ? ReferenceReplace(value, "\n", "\r\n") : ReferenceReplace(value, "\r\n", "\n");
-      benchmark::DoNotOptimize(out.data());
-    }
+    for (int turn = 0; turn < merix::bench::Rounds(); ++turn)
+      merix::bench::PairedRound(
+          name, turn, 3 * kTotal / size,
+          [&] {
+            return merix::bench::Timed([&] {
+              s.SetValue(text);
+              benchmark::DoNotOptimize(s.Replace(from, to, 0, 1, 0, false));
+            });
+          },
+          [&] {
+            return merix::bench::Timed([&] {
+              const std::string value = text;
+              std::string out = ReferenceReplace(value, from, to);
+              benchmark::DoNotOptimize(out.data());
+            });
+          });
   }
 }
 
@@ -164,76 +186,78 @@ void SplitLines(StringValue& s) {
   s.Split("\n", "", "", "", true, false, false, false, false, false, false);
 }
 
-void OursSplit(benchmark::State& state) {
-  StringValue s;
-  s.SetValue(Text(1'000'000 * kLine, false));
-  // The first split of the program grows the heap by its million lines, and its first round paid
-  // for the fresh pages alone (twice the time of the others). One split beforehand, untimed,
-  // leaves both sides a heap that holds them already.
-  static const bool heap_grown = [&s] {
-    StringValue first;
-    first.SetValue(s.GetValuePtr());
-    SplitLines(first);
-    return true;
-  }();
-  (void)heap_grown;
-  for (auto _ : state) {
-    SplitLines(s);
-    benchmark::DoNotOptimize(s.LineCount());
-  }
-}
-
-void ReferenceSplit(benchmark::State& state) {
+// Twice Rounds() rounds of splitting, five splits a side a round, the sides taking turns split by
+// split. With the memory kept a split lasts some 50 ms; without, the allocator handed its blocks
+// back and took them again, at moments that depended on what the rounds before had left, and one
+// side's split cost 50 ms in one round and 300 ms in the next. Ours splits a value that holds the
+// text and no lines yet, as a value does the first time it is split, and the value goes away
+// outside the timed part; the reference's lines go away inside it, as they always did.
+void SplitRounds(benchmark::State& state) {
   const std::string text = Text(1'000'000 * kLine, false);
   for (auto _ : state) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
-      lines.push_back(text.substr(start, at - start));
-    lines.push_back(text.substr(start));
-    benchmark::DoNotOptimize(lines.data());
+    for (int turn = 0; turn < 2 * merix::bench::Rounds(); ++turn)
+      merix::bench::PairedRound(
+          "split_1M_lines", turn, 5,
+          [&] {
+            StringValue s;
+            s.SetValue(text);
+            return merix::bench::Timed([&] {
+              SplitLines(s);
+              benchmark::DoNotOptimize(s.LineCount());
+            });
+          },
+          [&] {
+            return merix::bench::Timed([&] {
+              std::vector<std::string> lines;
+              std::size_t start = 0;
+              for (std::size_t at; (at = text.find('\n', start)) != std::string::npos;
+                   start = at + 1)
+                lines.push_back(text.substr(start, at - start));
+              lines.push_back(text.substr(start));
+              benchmark::DoNotOptimize(lines.data());
+            });
+          });
   }
 }
 
 std::vector<std::string> operations;
 
-// `sets` times Rounds() rounds a side, still in turns. A measure registered again adds rounds to
-// the same figure.
-void Register(const std::string& name, std::function<void(benchmark::State&)> ours,
-              std::function<void(benchmark::State&)> reference, int sets = 1) {
-  if (std::find(operations.begin(), operations.end(), name) == operations.end())
-    operations.push_back(name);
-  for (int set = 0; set < sets; ++set) merix::bench::RegisterTurns(name, ours, reference);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // A round of searching takes 40 to 100 ms, short enough that a moment the machine is busy moves
-  // its time by a tenth or more: four times the rounds for a steady median. The reference reads
-  // the 100 MB at the speed of memory and ours does not, so a stretch in which a neighbour on the
-  // host takes the memory's bandwidth moves the ratio: the four sets of rounds stand apart, before
-  // and between the other measures, so that such a stretch falls on one set, not on all of them.
+  // its time by a tenth or more: four times the rounds for a steady median. Ours reads the 100 MB
+  // at the speed of memory (memchr finds no first byte of the text) and memmem does not, so the
+  // two answer a slower stretch of the host differently: the four sets of rounds stand apart,
+  // before and between the other measures, so that such a stretch falls on one set, not on all.
   // Searching allocates nothing, so the others' rounds change nothing of what it finds.
-  const auto search = [] { Register("search_100MB", OursSearch, ReferenceSearch); };
+  const auto search = [] {
+    benchmark::RegisterBenchmark("search_100MB/set", SearchRounds)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  };
+  operations = {"search_100MB",         "append_1_byte_x50M", "append_1KiB_x200k",
+                "replace_grow_1MB",     "replace_shrink_1MB", "replace_grow_100MB",
+                "replace_shrink_100MB", "split_1M_lines"};
   search();
-  Register("append_1_byte_x50M", OursAppendByte, ReferenceAppendByte);
-  Register("append_1KiB_x200k", OursAppendBlock, ReferenceAppendBlock);
+  merix::bench::RegisterTurns("append_1_byte_x50M", OursAppendByte, ReferenceAppendByte);
+  merix::bench::RegisterTurns("append_1KiB_x200k", OursAppendBlock, ReferenceAppendBlock);
   search();
   for (const auto& [label, size] : {std::pair{"1MB", 1'000'000L}, {"100MB", 100'000'000L}}) {
     for (bool grow : {true, false}) {
+      const std::string name = std::string(grow ? "replace_grow_" : "replace_shrink_") + label;
       const long n = size;
-      Register(
-          std::string(grow ? "replace_grow_" : "replace_shrink_") + label,
-          [n, grow](benchmark::State& s) { OursReplace(s, n, grow); },
-          [n, grow](benchmark::State& s) { ReferenceReplaceBench(s, n, grow); });
+      benchmark::RegisterBenchmark(
+          (name + "/set").c_str(),
+          [name, n, grow](benchmark::State& s) { ReplaceRounds(s, name, n, grow); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
     }
     search();
   }
-  // A round of splitting is long already (half a second and more), but its time hangs on the
-  // state of the allocator's heap that the rounds before left: twice the rounds for a steady
-  // median.
-  Register("split_1M_lines", OursSplit, ReferenceSplit, 2);
+  benchmark::RegisterBenchmark("split_1M_lines/set", SplitRounds)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
 
   benchmark::Initialize(&argc, argv);
   RoundsReporter reporter;

@@ -8,18 +8,11 @@
 // RunConversions runs them and prints the "ratio" lines: one per operation and
 // size, and one per operation for the growth of the cost per byte.
 //
-// The process keeps the memory it once had (no block goes back to the system, none is mapped
-// apart), so that after the first run both sides write to pages already touched. Otherwise the
-// figures show when the allocator hands a block back and takes it again, not the conversions:
-// where the first touch of a page is dear (a virtual machine can take tens of microseconds a
-// page, 2 s for 100 MB against 20 ms to write them again), one side that happens to outgrow the
-// allocator's limit for blocks it keeps pays that at every call of 1 MB, the other not.
+// The process keeps the memory it once had (KeepMemory in bench/rounds.h).
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <climits>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -53,8 +46,7 @@ inline const std::string& InputOf(const Conversion& op, long size) {
 }
 
 inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& operations) {
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  KeepMemory();
   const std::regex selected = BenchmarkFilter(argc, argv);
   // Ours and the reference take turns conversion by conversion, and the two sizes round by round,
   // so that a moment the machine is busier falls on all four measures of an operation alike

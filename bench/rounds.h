@@ -17,11 +17,13 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -135,6 +137,20 @@ inline void KeepToOneProcessor() {
   CPU_ZERO(&one);
   CPU_SET(now, &one);
   (void)sched_setaffinity(0, sizeof one, &one);
+}
+
+// Makes the process keep the memory it once had: no block goes back to the system and none is
+// mapped apart (call it before the first round). After the first round both sides then write to
+// pages already touched, whatever their sizes. Otherwise the figures show when the allocator hands
+// a block back and takes it again, not the work: where the first touch of a page is dear (a virtual
+// machine can take tens of microseconds a page, 2 s for 100 MB against 20 ms to write them
+// again), a side whose blocks outgrow the allocator's limit for blocks it keeps pays that at every
+// call and the other not; and the allocator moves that limit by itself as blocks come and go, so
+// that the same work cost one price early in a run and another later, at a moment that differed
+// from one run to the next.
+inline void KeepMemory() {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
 
 // The median of the round-by-round ratios of two measures; 0 when either has no time.
