@@ -133,12 +133,16 @@ double PictureParser::DeformatDate(std::string_view text, std::string_view pictu
   const PictureSpec& spec = parsed->spec;
   const long number = FieldNumber(spec.N);
 
-  // An ISO date-time keeps its date: "2021-01-04T10:30:00", "2021-01-04 T 10:30".
-  std::string t(text);
+  // An ISO date-time keeps its date: "2021-01-04T10:30:00", "2021-01-04 T 10:30". Only such a
+  // text is copied, to blank its time: a date is read from the start of a text however long it is.
+  std::string_view t = text;
+  std::string date_only;
   const auto is_t = [&](std::size_t i) { return t[i] == 'T' || t[i] == 't'; };
   if ((t.size() > 13 && t[13] == ':' && is_t(10)) ||
-      (t.size() > 15 && t[15] == ':' && t[10] == ' ' && t[12] == ' ' && is_t(11)))
-    t.replace(10, std::string::npos, t.size() - 10, ' ');
+      (t.size() > 15 && t[15] == ':' && t[10] == ' ' && t[12] == ' ' && is_t(11))) {
+    date_only = std::string(t.substr(0, 10)) + std::string(t.size() - 10, ' ');
+    t = date_only;
+  }
 
   DateTextParts parts;
   SplitDateParts(t, spec, parts);
