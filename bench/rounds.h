@@ -4,6 +4,8 @@
 // median of the round-by-round ratios: the i-th time of ours over the i-th time of the reference.
 // A moment the machine is busier then falls on one pair of neighbouring runs and moves one ratio
 // out of many, not the figure; the fastest run of each side would instead compare two moments.
+// The rounds of PairedRound and RegisterTurns run each on the processor that is quietest at its
+// start (MoveToQuietestProcessor).
 //
 // Times come in three ways, into the same store: RoundsReporter takes those Google Benchmark
 // measures (register the sides with RegisterTurns, or in turns by hand), Keep records one a
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -99,16 +102,80 @@ inline std::regex BenchmarkFilter(int argc, char** argv) {
   return selected;
 }
 
+// The processors the program may use: those it had at the first call.
+inline const std::vector<int>& Processors() {
+  static const std::vector<int> processors = [] {
+    std::vector<int> allowed;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) allowed.push_back(cpu);
+    }
+    return allowed;
+  }();
+  return processors;
+}
+
+inline void MoveTo(int cpu) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  (void)sched_setaffinity(0, sizeof one, &one);
+}
+
+// Moves the calling thread to the processor that runs a short fixed piece of work fastest now, of
+// those the program may use, and returns it. A processor of a virtual machine runs at a speed of
+// its own for minutes at a time, as the host's core under it is shared with other work or not: the
+// same conversion took 43 ms on some processors and 60 ms on others, whichever process ran it, and
+// code that waits on memory slows apart from code that computes, so the ratio of the two sides
+// moved too (0.114 on the first, 0.140 on the second). A program left where the system first put
+// it gave the figure of that processor, and rounds spread over all of them the figure of how many
+// were slow at the time; both moved by a fifth from one run to the next. The fastest processor at
+// the start of a round is the one a quiet machine would give. Nothing moves where the program is
+// kept to one processor (KeepToOneProcessor).
+inline int MoveToQuietestProcessor() {
+  const std::vector<int>& processors = Processors();
+  if (processors.size() < 2) return -1;
+  // 64 KB, so that the work stays in the processor's caches.
+  static std::vector<std::uint32_t> block(16384);
+  int best = processors.front();
+  double fastest = 1e9;
+  for (int cpu : processors) {
+    MoveTo(cpu);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const double seconds = Timed([] {
+        std::uint32_t x = 1;
+        for (int pass = 0; pass < 8; ++pass) {
+          for (std::uint32_t& word : block) {
+            x = x * 1103515245u + 12345u + word;
+            word = x >> 7;
+          }
+        }
+        benchmark::DoNotOptimize(x);
+      });
+      if (seconds < fastest) {
+        fastest = seconds;
+        best = cpu;
+      }
+    }
+  }
+  MoveTo(best);
+  return best;
+}
+
 // One round of `pieces` pieces of work on each side, the sides taking turns piece by piece:
 // `ours` and `reference` each do one piece and return the seconds it took (what a piece needs
 // beforehand is theirs to leave out). A busy moment of the machine then falls on both sides of
 // the round alike, where turns of whole rounds of a few hundred milliseconds would let it fall on
 // one. Before the first round (turn 0) each side does one piece untimed, so that no round pays
 // for memory touched the first time or a file read the first time. Records the sums under
-// "<name>/ours" and "<name>/reference" and prints them.
+// "<name>/ours" and "<name>/reference" and prints them. The round runs on the quietest processor
+// (MoveToQuietestProcessor).
 template <class Ours, class Reference>
 void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
                  Reference&& reference) {
+  MoveToQuietestProcessor();
   if (turn == 0) {
     ours();
     reference();
@@ -194,15 +261,22 @@ inline void PrintSizeRatios(const std::vector<std::string>& operations) {
   }
 }
 
-// Registers "<name>/ours" and "<name>/reference", one run each, Rounds() times in turns.
+// Registers "<name>/ours" and "<name>/reference", one run each, Rounds() times in turns, each
+// round on the quietest processor at its start (MoveToQuietestProcessor).
 inline void RegisterTurns(const std::string& name,
                           const std::function<void(benchmark::State&)>& ours,
                           const std::function<void(benchmark::State&)>& reference) {
   for (int round = 0; round < Rounds(); ++round) {
-    for (const auto& [side, run] : {std::pair{"/ours", ours}, {"/reference", reference}})
-      benchmark::RegisterBenchmark((name + side).c_str(), run)
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1);
+    benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                 [ours](benchmark::State& state) {
+                                   MoveToQuietestProcessor();
+                                   ours(state);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
 }
 
