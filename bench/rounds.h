@@ -132,12 +132,15 @@ inline void MoveTo(int cpu) {
 // moved too (0.114 on the first, 0.140 on the second). A program left where the system first put
 // it gave the figure of that processor, and rounds spread over all of them the figure of how many
 // were slow at the time; both moved by a fifth from one run to the next. The fastest processor at
-// the start of a round is the one a quiet machine would give. Nothing moves where the program is
-// kept to one processor (KeepToOneProcessor).
+// the start of a round is the one a quiet machine would give: it ran the conversion at the fast
+// speed in 95 rounds of 100 over four minutes, where one processor kept ran it at the slow speed
+// in 54. Nothing moves where the program is kept to one processor (KeepToOneProcessor).
 inline int MoveToQuietestProcessor() {
   const std::vector<int>& processors = Processors();
   if (processors.size() < 2) return -1;
-  // 64 KB, so that the work stays in the processor's caches.
+  // 64 KB, so that the work stays in the processor's caches. The piece keeps several of the
+  // processor's units busy at once (four streams of multiplications, loads and stores): a piece
+  // that waits on one chain of multiplications ran as fast on a shared core as on a free one.
   static std::vector<std::uint32_t> block(16384);
   int best = processors.front();
   double fastest = 1e9;
@@ -145,14 +148,18 @@ inline int MoveToQuietestProcessor() {
     MoveTo(cpu);
     for (int attempt = 0; attempt < 2; ++attempt) {
       const double seconds = Timed([] {
-        std::uint32_t x = 1;
+        const std::size_t n = block.size();
+        std::uint32_t a = 1, b = 2, c = 3, d = 4;
         for (int pass = 0; pass < 8; ++pass) {
-          for (std::uint32_t& word : block) {
-            x = x * 1103515245u + 12345u + word;
-            word = x >> 7;
+          for (std::size_t i = 0; i < n; i += 4) {
+            a = a * 1103515245u + block[(a >> 18) & (n - 1)];
+            b = b * 1103515245u + block[(b >> 18) & (n - 1)];
+            c = c * 1103515245u + block[i];
+            d ^= block[i + 1] + (c >> 3);
+            block[i + 2] += a ^ b;
           }
         }
-        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(a + b + c + d);
       });
       if (seconds < fastest) {
         fastest = seconds;
