@@ -170,8 +170,8 @@ int main() {
     // the window's settings) is no part of the growth.
     for (const Conjunto& c : conjuntos) Abrir(ui, kExamenVentas, c, "preparar");
     Abrir(ui, kExamenClientes, conjuntos[0], "preparar");
-    // An opening takes some 15 ms and the growth is a millisecond or two of it, so a few rounds
-    // let one slower wake of a thread move the figure by a tenth: five times the rounds.
+    // An opening takes some 15 ms and the growth is a millisecond or two of it, while single
+    // openings took from 11 to 47 ms (an opening waits for the disk): five times the rounds.
     for (int round = 0; round < 5 * Rounds(); ++round) {
       for (const Conjunto& c : conjuntos)
         Abrir(ui, kExamenVentas, c, std::string("ventas/") + c.nombre);

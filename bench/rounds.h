@@ -117,6 +117,7 @@ inline const std::vector<int>& Processors() {
   return processors;
 }
 
+// Keeps the calling thread, and the threads it starts afterwards, on processor `cpu`.
 inline void MoveTo(int cpu) {
   cpu_set_t one;
   CPU_ZERO(&one);
@@ -125,7 +126,7 @@ inline void MoveTo(int cpu) {
 }
 
 // Moves the calling thread to the processor that runs a short fixed piece of work fastest now, of
-// those the program may use, and returns it. A processor of a virtual machine runs at a speed of
+// those the program may use. A processor of a virtual machine runs at a speed of
 // its own for minutes at a time, as the host's core under it is shared with other work or not: the
 // same conversion took 43 ms on some processors and 60 ms on others, whichever process ran it, and
 // code that waits on memory slows apart from code that computes, so the ratio of the two sides
@@ -135,9 +136,9 @@ inline void MoveTo(int cpu) {
 // the start of a round is the one a quiet machine would give: it ran the conversion at the fast
 // speed in 95 rounds of 100 over four minutes, where one processor kept ran it at the slow speed
 // in 54. Nothing moves where the program is kept to one processor (KeepToOneProcessor).
-inline int MoveToQuietestProcessor() {
+inline void MoveToQuietestProcessor() {
   const std::vector<int>& processors = Processors();
-  if (processors.size() < 2) return -1;
+  if (processors.size() < 2) return;
   // 64 KB, so that the work stays in the processor's caches. The piece keeps several of the
   // processor's units busy at once (four streams of multiplications, loads and stores): a piece
   // that waits on one chain of multiplications ran as fast on a shared core as on a free one.
@@ -168,7 +169,6 @@ inline int MoveToQuietestProcessor() {
     }
   }
   MoveTo(best);
-  return best;
 }
 
 // One round of `pieces` pieces of work on each side, the sides taking turns piece by piece:
@@ -206,11 +206,7 @@ void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
 // threads take turns as they do anyway (the waiting side does nothing meanwhile).
 inline void KeepToOneProcessor() {
   const int now = sched_getcpu();
-  if (now < 0) return;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(now, &one);
-  (void)sched_setaffinity(0, sizeof one, &one);
+  if (now >= 0) MoveTo(now);
 }
 
 // Makes the process keep the memory it once had: no block goes back to the system and none is
