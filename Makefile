@@ -70,8 +70,13 @@ test-tsan: deps
 	@cd $(BUILD)-tsan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 \
 	  -LE 'memory|progress|qt'
 
+# Every function of the benchmark programs starts on a 64-byte line, so that a change in one
+# program's own code leaves the code of what it measures laid out alike in the processor's lines:
+# left at 16 bytes, relinking after a change elsewhere moved StringValue::Base64Decode from one
+# offset to another and its time by a fifth (25.5 ms and 30.5 ms for the same 100 MB).
 bench: deps
-	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMERIX_UNITY=OFF >/dev/null
+	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMERIX_UNITY=OFF \
+	  -DCMAKE_CXX_FLAGS=-falign-functions=64 >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS) --target bench_programs
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 

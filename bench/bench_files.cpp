@@ -238,6 +238,18 @@ int main(int argc, char** argv) {
           [&] { return merix::bench::Timed([&] { op.reference(in, out); }); });
     }
   };
+  // Those that write no file work on the heap alone: each runs untimed until it stops growing.
+  merix::bench::WarmUpUntilHeapSettles([&] {
+    for (const Operation& op : operations) {
+      for (const auto& [label, size] : {std::pair{"_1MB", 1'000'000L}, {"_100MB", kTotal}}) {
+        if (op.writes || !std::regex_search(op.name + label + "/ours", selected)) continue;
+        for (int piece = 0; piece < 2; ++piece) {  // two, as a round has at least
+          op.ours(inputs[size], out);
+          op.reference(inputs[size], out);
+        }
+      }
+    }
+  });
   // The operations that write no file also take turns round by round, so that each one's rounds
   // are spread over their whole stretch and a minute in which the host's memory is slower moves a
   // few rounds of each, not every round of one (reading 100 MB from the page cache came out fast

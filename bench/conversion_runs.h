@@ -8,7 +8,8 @@
 // RunConversions runs them and prints the "ratio" lines: one per operation and
 // size, and one per operation for the growth of the cost per byte.
 //
-// The process keeps the memory it once had (KeepMemory in bench/rounds.h).
+// The process keeps the memory it once had (KeepMemory in bench/rounds.h), and every conversion
+// runs untimed until the heap stops growing (WarmUpUntilHeapSettles) before the first round.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -48,13 +49,10 @@ inline const std::string& InputOf(const Conversion& op, long size) {
 inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& operations) {
   KeepMemory();
   const std::regex selected = BenchmarkFilter(argc, argv);
-  // Ours and the reference take turns conversion by conversion, and the two sizes round by round,
-  // so that a moment the machine is busier falls on all four measures of an operation alike
-  // instead of on the runs of one of them: the growth per byte divides one size's ratio by the
-  // other's, and a busy stretch over the runs of one size alone would show as growth. The
-  // operations take turns round by round too, so that each one's rounds are spread over the whole
-  // run and a slower stretch of a minute moves a few rounds of every operation, not all of one.
-  for (int turn = 0; turn < Rounds(); ++turn) {
+  // Round `turn` of every selected operation at both sizes; with `turn` < 0 two untimed pieces a
+  // side, as a round has them: the second value of ours replaces the first, and each value stays
+  // alive while the reference runs.
+  const auto rounds = [&](int turn) {
     for (const Conversion& op : operations) {
       for (const auto& [label, size] :
            {std::pair{"_1MB", 1'000'000L}, {"_100MB", kConversionTotal}}) {
@@ -62,26 +60,40 @@ inline int RunConversions(int argc, char** argv, const std::vector<Conversion>& 
         if (!std::regex_search(name + "/ours", selected)) continue;
         const std::string& text = InputOf(op, size);
         strings::StringValue s;
-        PairedRound(
-            name, turn, kConversionTotal / size,
-            [&] {
-              s.SetValue(text);
-              s.ENCODING = op.encoding;
-              return Timed([&] {
-                op.ours(s);
-                benchmark::DoNotOptimize(s.ValueAddress());
-              });
-            },
-            [&] {
-              const std::string value = text;
-              return Timed([&] {
-                std::string out = op.reference(value);
-                benchmark::DoNotOptimize(out.data());
-              });
-            });
+        const auto ours = [&] {
+          s.SetValue(text);
+          s.ENCODING = op.encoding;
+          return Timed([&] {
+            op.ours(s);
+            benchmark::DoNotOptimize(s.ValueAddress());
+          });
+        };
+        const auto reference = [&] {
+          const std::string value = text;
+          return Timed([&] {
+            std::string out = op.reference(value);
+            benchmark::DoNotOptimize(out.data());
+          });
+        };
+        if (turn < 0) {
+          for (int piece = 0; piece < 2; ++piece) {
+            ours();
+            reference();
+          }
+        } else {
+          PairedRound(name, turn, kConversionTotal / size, ours, reference);
+        }
       }
     }
-  }
+  };
+  WarmUpUntilHeapSettles([&] { rounds(-1); });
+  // Ours and the reference take turns conversion by conversion, and the two sizes round by round,
+  // so that a moment the machine is busier falls on all four measures of an operation alike
+  // instead of on the runs of one of them: the growth per byte divides one size's ratio by the
+  // other's, and a busy stretch over the runs of one size alone would show as growth. The
+  // operations take turns round by round too, so that each one's rounds are spread over the whole
+  // run and a slower stretch of a minute moves a few rounds of every operation, not all of one.
+  for (int turn = 0; turn < Rounds(); ++turn) rounds(turn);
   std::vector<std::string> measured;
   for (const Conversion& op : operations) measured.push_back(op.name);
   PrintSizeRatios(measured);

@@ -102,18 +102,21 @@ inline std::regex BenchmarkFilter(int argc, char** argv) {
   return selected;
 }
 
+// The processors the calling thread may use now.
+inline std::vector<int> AllowedProcessors() {
+  std::vector<int> allowed;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) allowed.push_back(cpu);
+  }
+  return allowed;
+}
+
 // The processors the program may use: those it had at the first call.
 inline const std::vector<int>& Processors() {
-  static const std::vector<int> processors = [] {
-    std::vector<int> allowed;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set)) allowed.push_back(cpu);
-    }
-    return allowed;
-  }();
+  static const std::vector<int> processors = AllowedProcessors();
   return processors;
 }
 
@@ -125,8 +128,8 @@ inline void MoveTo(int cpu) {
   (void)sched_setaffinity(0, sizeof one, &one);
 }
 
-// Moves the calling thread to the processor that runs a short fixed piece of work fastest now, of
-// those the program may use. A processor of a virtual machine runs at a speed of
+// Moves the calling thread to the processor of `processors` that runs a short fixed piece of work
+// fastest now. A processor of a virtual machine runs at a speed of
 // its own for minutes at a time, as the host's core under it is shared with other work or not: the
 // same conversion took 43 ms on some processors and 60 ms on others, whichever process ran it, and
 // code that waits on memory slows apart from code that computes, so the ratio of the two sides
@@ -135,9 +138,8 @@ inline void MoveTo(int cpu) {
 // were slow at the time; both moved by a fifth from one run to the next. The fastest processor at
 // the start of a round is the one a quiet machine would give: it ran the conversion at the fast
 // speed in 95 rounds of 100 over four minutes, where one processor kept ran it at the slow speed
-// in 54. Nothing moves where the program is kept to one processor (KeepToOneProcessor).
-inline void MoveToQuietestProcessor() {
-  const std::vector<int>& processors = Processors();
+// in 54.
+inline void MoveToQuietestOf(const std::vector<int>& processors) {
   if (processors.size() < 2) return;
   // 64 KB, so that the work stays in the processor's caches. The piece keeps several of the
   // processor's units busy at once (four streams of multiplications, loads and stores): a piece
@@ -169,6 +171,12 @@ inline void MoveToQuietestProcessor() {
     }
   }
   MoveTo(best);
+}
+
+// Moves the calling thread to the quietest of the processors the program may use. Nothing moves
+// where the program is kept to one processor (KeepToOneProcessor).
+inline void MoveToQuietestProcessor() {
+  MoveToQuietestOf(Processors());
 }
 
 // One round of `pieces` pieces of work on each side, the sides taking turns piece by piece:
@@ -203,10 +211,13 @@ void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
 // action to a thread of its own and waits for it, the time of waking another processor is the
 // host's, not the program's: a virtual machine's idle processor wakes in a time that moves with
 // what the host does, and the figure moved with it from one run to the next. On one processor the
-// threads take turns as they do anyway (the waiting side does nothing meanwhile).
+// threads take turns as they do anyway (the waiting side does nothing meanwhile). The one kept is
+// the quietest at the call (MoveToQuietestOf): the one the system happened to start it on was
+// as likely a processor whose core the host shared with other work at the time.
 inline void KeepToOneProcessor() {
-  const int now = sched_getcpu();
-  if (now >= 0) MoveTo(now);
+  const std::vector<int> allowed = AllowedProcessors();
+  if (allowed.size() < 2) return;
+  MoveToQuietestOf(allowed);
 }
 
 // Makes the process keep the memory it once had: no block goes back to the system and none is
@@ -221,6 +232,19 @@ inline void KeepToOneProcessor() {
 inline void KeepMemory() {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
+// Runs `pass`, which runs every measure of a program once on both sides untimed, until a pass
+// leaves the heap as large as it found it (at most `limit` passes; call it after KeepMemory). The
+// heap grows for a pass or two after the inputs are made, as blocks of different sizes come and
+// go: the round that grew it wrote to never-touched pages, and the reference's 133 MB of base64
+// took 497, 312, 92, 89 and 86 ms in the first five rounds of a run and 48 ms in the others.
+inline void WarmUpUntilHeapSettles(const std::function<void()>& pass, int limit = 6) {
+  for (int run = 0; run < limit; ++run) {
+    const std::size_t before = mallinfo2().arena;
+    pass();
+    if (mallinfo2().arena == before) return;
+  }
 }
 
 // The median of the round-by-round ratios of two measures; 0 when either has no time.
