@@ -129,16 +129,15 @@ inline void MoveTo(int cpu) {
 }
 
 // Moves the calling thread to the processor of `processors` that runs a short fixed piece of work
-// fastest now. A processor of a virtual machine runs at a speed of
-// its own for minutes at a time, as the host's core under it is shared with other work or not: the
-// same conversion took 43 ms on some processors and 60 ms on others, whichever process ran it, and
-// code that waits on memory slows apart from code that computes, so the ratio of the two sides
-// moved too (0.114 on the first, 0.140 on the second). A program left where the system first put
-// it gave the figure of that processor, and rounds spread over all of them the figure of how many
-// were slow at the time; both moved by a fifth from one run to the next. The fastest processor at
-// the start of a round is the one a quiet machine would give: it ran the conversion at the fast
-// speed in 95 rounds of 100 over four minutes, where one processor kept ran it at the slow speed
-// in 54.
+// fastest now. A processor of a virtual machine runs at a speed of its own for minutes at a time,
+// as the host's core under it is shared with other work or not: the same conversion took 43 ms on
+// some processors and 60 ms on others, whichever process ran it, and code that waits on memory
+// slows apart from code that computes, so the ratio of the two sides moved too (0.114 on the
+// first, 0.140 on the second). A program left where the system first put it gave the figure of
+// that processor, and rounds spread over all of them the figure of how many were slow at the
+// time; both moved by a fifth from one run to the next. The fastest processor at the start of a
+// round is the one a quiet machine would give: it ran the conversion at the fast speed in 95
+// rounds of 100 over four minutes, where one processor kept ran it at the slow speed in 54.
 inline void MoveToQuietestOf(const std::vector<int>& processors) {
   if (processors.size() < 2) return;
   // 64 KB, so that the work stays in the processor's caches. The piece keeps several of the
