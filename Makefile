@@ -74,11 +74,21 @@ test-tsan: deps
 # program's own code leaves the code of what it measures laid out alike in the processor's lines:
 # left at 16 bytes, relinking after a change elsewhere moved StringValue::Base64Decode from one
 # offset to another and its time by a fifth (25.5 ms and 30.5 ms for the same 100 MB).
+# The programs run in three passes, each taking a third of the rounds, and the last prints the
+# figures of all three (bench/rounds.h): the rounds of each figure spread over the whole run.
+BENCH_PASSES = 3
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMERIX_UNITY=OFF \
 	  -DCMAKE_CXX_FLAGS=-falign-functions=64 >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS) --target bench_programs
-	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@rm -rf $(BUILD)-bench/samples && mkdir -p $(BUILD)-bench/samples
+	@for pass in $$(seq $(BENCH_PASSES)); do \
+	  for b in $(BUILD)-bench/bench/bench_*; do \
+	    [ -x "$$b" ] || continue; \
+	    MERIX_BENCH_PASS=$$pass/$(BENCH_PASSES) MERIX_BENCH_SAMPLES=$(BUILD)-bench/samples \
+	      "$$b" || exit 1; \
+	  done; \
+	done
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

@@ -137,9 +137,11 @@ void Abrir(rt::HeadlessDriver& ui, const Examen& e, const Conjunto& conjunto,
   rt::UnregisterProcedure("AbrirExamen");
 }
 
-// The median time of `medida`, in milliseconds.
+// The median time of `medida` over every pass, in milliseconds.
 double MedianaMs(const std::string& medida) {
-  std::vector<double> t = Samples()[medida];
+  const auto& todas = merix::bench::Gathered();
+  if (!todas.count(medida)) return 0.0;
+  std::vector<double> t = todas.at(medida);
   if (t.empty()) return 0.0;
   std::sort(t.begin(), t.end());
   const std::size_t n = t.size();

@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
   rt::CloseThreadConnection();
   PrintRatios(
       {"export-txt", "export-html", "export-xml", "export-xlsx", "export-ods", "export-docx"});
-  std::printf("ratio export-memory %.3f\n", small > 0 ? static_cast<double>(large) / small : 0.0);
+  PrintRatio("export-memory", small > 0 ? static_cast<double>(large) / small : 0.0);
   std::filesystem::remove_all(g_folder);
   return 0;
 }

@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
   long small = ChildPeak(kLines), large = ChildPeak(4L * kLines);
   std::printf("peak %d lines: %ld KB, %d lines: %ld KB\n", kLines, small, 4 * kLines, large);
   merix::bench::PrintRatios({"report_pdf"});
-  std::printf("ratio report_memory_4x %.3f\n",
-              small > 0 ? static_cast<double>(large) / static_cast<double>(small) : 0.0);
+  merix::bench::PrintRatio(
+      "report_memory_4x",
+      small > 0 ? static_cast<double>(large) / static_cast<double>(small) : 0.0);
   return 0;
 }

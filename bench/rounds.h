@@ -5,7 +5,8 @@
 // A moment the machine is busier then falls on one pair of neighbouring runs and moves one ratio
 // out of many, not the figure; the fastest run of each side would instead compare two moments.
 // The rounds of PairedRound and RegisterTurns run each on the processor that is quietest at its
-// start (MoveToQuietestProcessor).
+// start (MoveToQuietestProcessor). `make bench` runs each program in three passes, spread over the
+// whole run, and the last pass prints the figures of the rounds of all three (ThisPass).
 //
 // Times come in three ways, into the same store: RoundsReporter takes those Google Benchmark
 // measures (register the sides with RegisterTurns, or in turns by hand), Keep records one a
@@ -24,11 +25,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -39,11 +42,44 @@
 
 namespace merix::bench {
 
-// Rounds each side runs: 9, or MERIX_BENCH_ROUNDS (at least 1), for a quick look or a profile.
+// The pass of the program's runs this run is: `make bench` runs every program three times, the
+// programs one after the other in each pass (MERIX_BENCH_PASS="<pass>/<passes>"), and each pass
+// takes its share of the rounds. The host a virtual machine runs on gives it more or less memory
+// bandwidth and disk time for minutes at a time: a program whose rounds all ran within a minute or
+// two took the figure of those minutes, and two runs of `make bench` differed by up to a third on
+// a ratio whose sides wait on memory or the disk and the other not (searching 100 MB: 0.326 and
+// 0.426). Spread over the whole run, the rounds take the figure of its twenty minutes. A run
+// without MERIX_BENCH_PASS is one pass of all the rounds.
+struct Pass {
+  int number = 1;
+  int count = 1;
+};
+
+inline Pass ThisPass() {
+  static const Pass pass = [] {
+    Pass p;
+    int number = 0, count = 0;
+    const char* text = std::getenv("MERIX_BENCH_PASS");
+    if (text && std::sscanf(text, "%d/%d", &number, &count) == 2 && count >= 1 && number >= 1 &&
+        number <= count)
+      p = {number, count};
+    return p;
+  }();
+  return pass;
+}
+
+// Whether the figures are printed in this run: the last pass prints those of every pass.
+inline bool LastPass() {
+  return ThisPass().number == ThisPass().count;
+}
+
+// Rounds each side runs in this pass: its share of 9, or of MERIX_BENCH_ROUNDS (at least 1), for
+// a quick look or a profile.
 inline int Rounds() {
   static const int rounds = [] {
     const char* text = std::getenv("MERIX_BENCH_ROUNDS");
-    return text ? std::max(1, std::atoi(text)) : 9;
+    const int all = text ? std::max(1, std::atoi(text)) : 9;
+    return std::max(1, (all + ThisPass().count - 1) / ThisPass().count);
   }();
   return rounds;
 }
@@ -72,6 +108,40 @@ inline std::map<std::string, std::vector<double>>& Samples() {
 
 inline void Record(const std::string& name, double seconds) {
   Samples()[name].push_back(seconds);
+}
+
+// Every time of the program's passes so far, this one's last, by measure. The first call adds the
+// times of this pass to the program's file in the folder MERIX_BENCH_SAMPLES names (`make bench`
+// empties it before the first pass) and reads the file back: call it after the last round. Without
+// MERIX_BENCH_SAMPLES, the times of this pass. The i-th time of one measure and of the other still
+// come from one round: every pass records as many times of each side.
+inline const std::map<std::string, std::vector<double>>& Gathered() {
+  static const std::map<std::string, std::vector<double>> gathered = [] {
+    const char* folder = std::getenv("MERIX_BENCH_SAMPLES");
+    if (!folder) return Samples();
+    const std::string path = std::string(folder) + "/" + program_invocation_short_name;
+    std::FILE* out = std::fopen(path.c_str(), "a");
+    if (!out) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+    for (const auto& [name, times] : Samples())
+      for (double t : times) std::fprintf(out, "%s\t%.17g\n", name.c_str(), t);
+    if (std::fclose(out) != 0) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+    std::map<std::string, std::vector<double>> all;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::size_t tab = line.rfind('\t');
+      if (tab != std::string::npos)
+        all[line.substr(0, tab)].push_back(std::strtod(line.c_str() + tab + 1, nullptr));
+    }
+    return all;
+  }();
+  return gathered;
 }
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -248,8 +318,10 @@ inline void WarmUpUntilHeapSettles(const std::function<void()>& pass, int limit 
 
 // The median of the round-by-round ratios of two measures; 0 when either has no time.
 inline double MedianRatio(const std::string& ours, const std::string& reference) {
-  const std::vector<double>& a = Samples()[ours];
-  const std::vector<double>& b = Samples()[reference];
+  static const std::vector<double> none;
+  const auto& all = Gathered();
+  const std::vector<double>& a = all.count(ours) ? all.at(ours) : none;
+  const std::vector<double>& b = all.count(reference) ? all.at(reference) : none;
   std::vector<double> ratios;
   for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
     if (b[i] > 0) ratios.push_back(a[i] / b[i]);
@@ -262,12 +334,13 @@ inline double MedianRatio(const std::string& ours, const std::string& reference)
 // The figure of `operation`: "<operation>/ours" over its reference, recorded as
 // "<operation>/reference" or "<operation>/raw".
 inline double Ratio(const std::string& operation) {
-  const std::string reference = Samples().count(operation + "/reference") ? "/reference" : "/raw";
+  const std::string reference = Gathered().count(operation + "/reference") ? "/reference" : "/raw";
   return MedianRatio(operation + "/ours", operation + reference);
 }
 
+// Prints "ratio <name> <value>" in the last pass.
 inline void PrintRatio(const std::string& name, double value) {
-  std::printf("ratio %s %.3f\n", name.c_str(), value);
+  if (LastPass()) std::printf("ratio %s %.3f\n", name.c_str(), value);
 }
 
 inline void PrintRatios(std::initializer_list<std::string> operations) {
