@@ -73,13 +73,23 @@ inline bool LastPass() {
   return ThisPass().number == ThisPass().count;
 }
 
+// Where a run is one pass of several, its first round of every measure is thrown away (Gathered):
+// a process's first round of a measure came out apart from its later ones in a third of the
+// measures, one way or the other (appending a byte at a time 0.46 against 0.93-0.99, streaming
+// 1 KiB appends to 1 MB files 0.28-0.33 against 0.40-0.43), as the heap, the page cache or the
+// file system had not yet settled. One such round of nine left the median among the others; one
+// in every pass, three of nine, moved it.
+inline int FirstRoundsDropped() {
+  return ThisPass().count > 1 ? 1 : 0;
+}
+
 // Rounds each side runs in this pass: its share of 9, or of MERIX_BENCH_ROUNDS (at least 1), for
-// a quick look or a profile.
+// a quick look or a profile, and the round a pass throws away.
 inline int Rounds() {
   static const int rounds = [] {
     const char* text = std::getenv("MERIX_BENCH_ROUNDS");
     const int all = text ? std::max(1, std::atoi(text)) : 9;
-    return std::max(1, (all + ThisPass().count - 1) / ThisPass().count);
+    return std::max(1, (all + ThisPass().count - 1) / ThisPass().count) + FirstRoundsDropped();
   }();
   return rounds;
 }
@@ -111,10 +121,11 @@ inline void Record(const std::string& name, double seconds) {
 }
 
 // Every time of the program's passes so far, this one's last, by measure. The first call adds the
-// times of this pass to the program's file in the folder MERIX_BENCH_SAMPLES names (`make bench`
-// empties it before the first pass) and reads the file back: call it after the last round. Without
-// MERIX_BENCH_SAMPLES, the times of this pass. The i-th time of one measure and of the other still
-// come from one round: every pass records as many times of each side.
+// times of this pass, less its first round of each measure (FirstRoundsDropped), to the program's
+// file in the folder MERIX_BENCH_SAMPLES names (`make bench` empties it before the first pass) and
+// reads the file back: call it after the last round. Without MERIX_BENCH_SAMPLES, the times of this
+// pass. The i-th time of one measure and of the other still come from one round: every pass records
+// as many times of each side.
 inline const std::map<std::string, std::vector<double>>& Gathered() {
   static const std::map<std::string, std::vector<double>> gathered = [] {
     const char* folder = std::getenv("MERIX_BENCH_SAMPLES");
@@ -126,7 +137,8 @@ inline const std::map<std::string, std::vector<double>>& Gathered() {
       std::exit(1);
     }
     for (const auto& [name, times] : Samples())
-      for (double t : times) std::fprintf(out, "%s\t%.17g\n", name.c_str(), t);
+      for (std::size_t i = FirstRoundsDropped(); i < times.size(); ++i)
+        std::fprintf(out, "%s\t%.17g\n", name.c_str(), times[i]);
     if (std::fclose(out) != 0) {
       std::perror(path.c_str());
       std::exit(1);
