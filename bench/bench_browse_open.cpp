@@ -139,13 +139,7 @@ void Abrir(rt::HeadlessDriver& ui, const Examen& e, const Conjunto& conjunto,
 
 // The median time of `medida` over every pass, in milliseconds.
 double MedianaMs(const std::string& medida) {
-  const auto& todas = merix::bench::Gathered();
-  if (!todas.count(medida)) return 0.0;
-  std::vector<double> t = todas.at(medida);
-  if (t.empty()) return 0.0;
-  std::sort(t.begin(), t.end());
-  const std::size_t n = t.size();
-  return 1000 * (n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2);
+  return 1000 * Median(GatheredTimes(medida));
 }
 
 }  // namespace

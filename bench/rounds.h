@@ -38,6 +38,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace merix::bench {
@@ -328,19 +329,30 @@ inline void WarmUpUntilHeapSettles(const std::function<void()>& pass, int limit 
   }
 }
 
-// The median of the round-by-round ratios of two measures; 0 when either has no time.
-inline double MedianRatio(const std::string& ours, const std::string& reference) {
+// The gathered times of `measure` (Gathered); none when it has none.
+inline const std::vector<double>& GatheredTimes(const std::string& measure) {
   static const std::vector<double> none;
   const auto& all = Gathered();
-  const std::vector<double>& a = all.count(ours) ? all.at(ours) : none;
-  const std::vector<double>& b = all.count(reference) ? all.at(reference) : none;
+  const auto it = all.find(measure);
+  return it == all.end() ? none : it->second;
+}
+
+// The median of `values`; 0 when there are none.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median of the round-by-round ratios of two measures; 0 when either has no time.
+inline double MedianRatio(const std::string& ours, const std::string& reference) {
+  const std::vector<double>& a = GatheredTimes(ours);
+  const std::vector<double>& b = GatheredTimes(reference);
   std::vector<double> ratios;
   for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
     if (b[i] > 0) ratios.push_back(a[i] / b[i]);
-  if (ratios.empty()) return 0.0;
-  std::sort(ratios.begin(), ratios.end());
-  const std::size_t n = ratios.size();
-  return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  return Median(std::move(ratios));
 }
 
 // The figure of `operation`: "<operation>/ours" over its reference, recorded as
