@@ -1,7 +1,8 @@
 #include "runtime/core/clock.h"
 
-#include <atomic>
 #include <ctime>
+#include <shared_mutex>
+#include <utility>
 
 namespace merix::core {
 namespace {
@@ -10,7 +11,18 @@ constexpr long kUnixEpochDay = 61730;
 constexpr std::int64_t kMsPerDay = 86400000;
 
 const SystemTimeSource kSystemSource;
-std::atomic<const TimeSource*> installed{&kSystemSource};
+
+// Every reading holds `installing` shared for as long as it calls the source, and a scope takes it
+// whole to install or remove one: a scope's end waits for a reading another thread has under way,
+// so a source is never destroyed while a thread is inside it.
+std::shared_mutex installing;
+const TimeSource* installed = &kSystemSource;
+
+template <class Read>
+auto ReadSource(Read read) {
+  std::shared_lock lock(installing);
+  return read(*installed);
+}
 
 std::int64_t UnixMs(WallTime at) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
@@ -84,25 +96,30 @@ SteadyTime ManualTimeSource::Steady() const {
   return steady_;
 }
 
-const TimeSource& CurrentTimeSource() {
-  return *installed.load(std::memory_order_acquire);
+ScopedTimeSource::ScopedTimeSource(const TimeSource& source) {
+  std::lock_guard lock(installing);
+  previous_ = std::exchange(installed, &source);
 }
 
-ScopedTimeSource::ScopedTimeSource(const TimeSource& source)
-    : previous_(installed.exchange(&source, std::memory_order_acq_rel)) {}
-
 ScopedTimeSource::~ScopedTimeSource() {
-  installed.store(previous_, std::memory_order_release);
+  std::lock_guard lock(installing);
+  installed = previous_;
 }
 
 DateTime LocalNow() {
-  const TimeSource& source = CurrentTimeSource();
-  const WallTime now = source.Now();
-  return ToDateTime(now, source.LocalOffset(now));
+  return ReadSource([](const TimeSource& source) {
+    const WallTime now = source.Now();
+    return ToDateTime(now, source.LocalOffset(now));
+  });
 }
 
 DateTime UtcNow() {
-  return ToDateTime(CurrentTimeSource().Now(), std::chrono::seconds(0));
+  return ToDateTime(ReadSource([](const TimeSource& source) { return source.Now(); }),
+                    std::chrono::seconds(0));
+}
+
+std::chrono::seconds LocalOffsetNow() {
+  return ReadSource([](const TimeSource& source) { return source.LocalOffset(source.Now()); });
 }
 
 long Today() {
@@ -118,10 +135,10 @@ long ClockUtc() {
   return UtcNow().time;
 }
 std::int64_t NowUnixMs() {
-  return UnixMs(CurrentTimeSource().Now());
+  return UnixMs(ReadSource([](const TimeSource& source) { return source.Now(); }));
 }
 SteadyTime SteadyNow() {
-  return CurrentTimeSource().Steady();
+  return ReadSource([](const TimeSource& source) { return source.Steady(); });
 }
 
 }  // namespace merix::core

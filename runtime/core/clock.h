@@ -27,14 +27,15 @@ struct DateTime {
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
-long Today();              // TODAY: the local date
-long Clock();              // CLOCK: the local time of day, in hundredths
-DateTime LocalNow();       // both, from one reading
-long TodayUtc();           // the UTC date
-long ClockUtc();           // the UTC time of day, in hundredths
-DateTime UtcNow();         // both, from one reading
-std::int64_t NowUnixMs();  // milliseconds since 1 January 1970 00:00 UTC
-SteadyTime SteadyNow();    // for intervals: never goes back, not tied to the date
+long Today();                           // TODAY: the local date
+long Clock();                           // CLOCK: the local time of day, in hundredths
+DateTime LocalNow();                    // both, from one reading
+long TodayUtc();                        // the UTC date
+long ClockUtc();                        // the UTC time of day, in hundredths
+DateTime UtcNow();                      // both, from one reading
+std::int64_t NowUnixMs();               // milliseconds since 1 January 1970 00:00 UTC
+std::chrono::seconds LocalOffsetNow();  // local time minus UTC now
+SteadyTime SteadyNow();                 // for intervals: never goes back, not tied to the date
 
 // Where the time comes from. Implementations must be safe to read from any thread.
 class TimeSource {
@@ -74,11 +75,10 @@ class ManualTimeSource final : public TimeSource {
   std::chrono::seconds offset_;
 };
 
-// The installed time source (the system's when none is installed).
-const TimeSource& CurrentTimeSource();
-
-// Installs a time source for its lifetime and restores the one before when it ends. The source
-// must outlive the scope; install at start-up or in a test, before other threads read the clock.
+// Installs a time source for its lifetime and restores the one before when it ends (the system's
+// when none is installed). The source must outlive the scope; the scope's end waits for any
+// reading of the clock another thread has under way, so that threads may go on reading the clock
+// while a test installs and removes its sources.
 class ScopedTimeSource {
  public:
   explicit ScopedTimeSource(const TimeSource& source);

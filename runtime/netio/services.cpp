@@ -190,8 +190,7 @@ long NetOptions(long option, long size, void* buffer) {
 }
 
 std::string NetGetTimeZone() {
-  const core::TimeSource& source = core::CurrentTimeSource();
-  const long seconds = static_cast<long>(source.LocalOffset(source.Now()).count());
+  const long seconds = static_cast<long>(core::LocalOffsetNow().count());
   const long minutes = (seconds < 0 ? -seconds : seconds) / 60;
   char text[8];
   std::snprintf(text, sizeof text, "%c%02ld%02ld", seconds < 0 ? '-' : '+', (minutes / 60) % 100,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "runtime/core/date.h"
@@ -47,7 +48,6 @@ TEST(Clock, LocalAndUtcDifferByTheZone) {
 TEST(Clock, ScopesRestoreTheSourceBefore) {
   ManualTimeSource outer(Date(1, 1, 2021), TimeValue(0, 0));
   ManualTimeSource inner(Date(1, 1, 1970), TimeValue(0, 0));
-  const TimeSource* system = &CurrentTimeSource();
   {
     ScopedTimeSource a(outer);
     {
@@ -56,7 +56,26 @@ TEST(Clock, ScopesRestoreTheSourceBefore) {
     }
     EXPECT_EQ(Today(), Date(1, 1, 2021));
   }
-  EXPECT_EQ(&CurrentTimeSource(), system);
+  EXPECT_GT(Today(), Date(1, 1, 2024));  // the system's clock again
+}
+
+// A thread goes on reading the clock while sources on the stack are installed and end: a scope
+// ends only after the reading under way, so no reading calls a source already gone.
+TEST(Clock, AScopeEndsOnlyOnceNoThreadReadsItsSource) {
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) {
+      SteadyNow();
+      LocalNow();
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    ManualTimeSource clock(Date(1, 1, 2021) + i % 365, TimeValue(0, 0));
+    ScopedTimeSource use(clock);
+    EXPECT_EQ(Today(), Date(1, 1, 2021) + i % 365);
+  }
+  done = true;
+  reader.join();
 }
 
 TEST(Clock, SystemSourceGivesAPlausibleNow) {
