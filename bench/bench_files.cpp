@@ -5,11 +5,11 @@
 //   - LoadFile against open + read, SaveFile against write + fsync + rename of a new file;
 //   - streaming in appends of 1 KiB against fwrite to a FILE*, both starting a new file.
 // Every operation works through 100 MB in all, as pieces of 1 MB and as one of 100 MB (the quick
-// LoadFile works through 1 GB in either, the slow GZip through 20 MB in pieces of 1 MB and SaveFile
-// through five pieces of 100 MB, so that every round lasts long enough to time steadily and not
-// much longer); GZip and Gunzip work in place, so both sides start them from a fresh copy of the
-// input. Each runs Rounds() times, taking turns piece by piece; every ratio is the median of the
-// round-by-round ratios.
+// LoadFile works through 1 GB in either, the slow GZip through 20 MB in pieces of 1 MB, SaveFile
+// through fifteen pieces of 100 MB and streaming through 500 MB in either, so that every round
+// lasts long enough to time steadily and not much longer); GZip and Gunzip work in place, so both
+// sides start them from a fresh copy of the input. Each runs Rounds() times, taking turns piece
+// by piece; every ratio is the median of the round-by-round ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -196,13 +196,15 @@ int main(int argc, char** argv) {
        10 * kTotal, 10 * kTotal},
       // Saving writes the file out to the disk, whose time for the same 100 MB moves by a third
       // from one write to the next: a round of one piece of 100 MB a side let one slow write
-      // decide its ratio, and the median of nine such rounds moved by a tenth. Five pieces.
+      // decide its ratio. With five pieces the ratios of rounds still spread from 0.78 to 1.10,
+      // and the median of nine moved by a tenth from one run to the next (0.846 and 0.948).
+      // Fifteen pieces.
       {"save_file",
        [](const Inputs& in, const std::string& out) {
          const_cast<StringValue&>(in.value).SaveFile(out, false);  // the value, not a copy
        },
        [](const Inputs& in, const std::string& out) { ReferenceReplace(out, in.text); }, kTotal,
-       5 * kTotal, true},
+       15 * kTotal, true},
       {"stream_1KiB_appends",
        [](const Inputs& in, const std::string& out) {
          StringValue s;
@@ -220,7 +222,11 @@ int main(int argc, char** argv) {
            std::fwrite(in.text.data() + at, 1, std::min(kAppend, in.text.size() - at), file);
          std::fclose(file);
        },
-       kTotal, kTotal, true},
+       // In rounds of 100 MB (some 20 ms against 90 ms) the first round of a process came out
+       // apart from the others (0.29 against 0.40 for the pieces of 1 MB, 0.29 against 0.20 for
+       // the piece of 100 MB), and the others moved by a tenth from one run to the next. Rounds
+       // of 500 MB come out alike from the first (0.29-0.32 and 0.27-0.30).
+       5 * kTotal, 5 * kTotal, true},
   };
   const std::string out = folder + "/out";
   const std::regex selected = merix::bench::BenchmarkFilter(argc, argv);

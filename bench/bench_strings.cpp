@@ -1,6 +1,6 @@
 // The string value against plain standard-library code doing the same work, in the same run:
 //   - appending one byte 50,000,000 times and 1 KiB 200,000 times (std::string);
-//   - searching a 100 MB value (memmem);
+//   - searching a 100 MB value (memmem), ten copies a side, one for each search of a round;
 //   - replacing in a text of 40-byte lines: every LF becomes CR LF (growing), and back (shrinking),
 //     at 1 MB and 100 MB, against code that builds a new std::string; a round of every size
 //     handles 300 MB in all and both sides start each replacement from a fresh copy of the text;
@@ -77,34 +77,52 @@ void ReferenceAppendBlock(benchmark::State& state) {
   }
 }
 
-// One value for every round, as the reference searches one text for every round: a value made
-// afresh each round was copied into fresh memory in every round, whose pages (large or not,
-// where the system has large pages) could differ from round to round.
-const StringValue& HaystackValue() {
-  static StringValue* const value = [] {
-    auto* made = new StringValue;  // never freed: it lives as long as the program
-    made->SetValue(Haystack());
+// The copies of the text each side searches, one per search of a round. How fast memory reads a
+// block of 100 MB depends on where the block lies: one block read at 2.4 ms and another made the
+// same way in the same process at 3.2 ms, each at its own speed for as long as it lived. Ours reads
+// at the speed of memory and memmem does not, so a round that searched one block gave the ratio of
+// that block; with one block a program, the three passes of a run drew three blocks and two runs
+// gave 0.385 and 0.477. A round now reads ten. The copies stay for every round: a copy made
+// afresh each round would also time the first touch of its pages.
+constexpr int kSearchesPerRound = 10;
+
+const std::vector<const StringValue*>& HaystackValues() {
+  static const std::vector<const StringValue*> values = [] {
+    std::vector<const StringValue*> made;
+    for (int i = 0; i < kSearchesPerRound; ++i) {
+      auto* value = new StringValue;  // never freed: it lives as long as the program
+      value->SetValue(Haystack());
+      made.push_back(value);
+    }
     return made;
   }();
-  return *value;
+  return values;
+}
+
+const std::vector<std::string>& HaystackTexts() {
+  static const std::vector<std::string> texts(kSearchesPerRound, Haystack());
+  return texts;
 }
 
 // A set of Rounds() rounds of searching, run as one benchmark so that the sets stand where they
 // are registered. A round is ten searches a side, the sides taking turns search by search (one
 // search is some 4 ms against 9 ms), so that a busy moment of the machine falls on both sides of
-// a round alike, not on ten searches of one side.
+// a round alike, not on ten searches of one side; each search of a side reads the next copy.
 void SearchRounds(benchmark::State& state) {
   static int turn = 0;
-  const StringValue& s = HaystackValue();
-  const std::string& text = Haystack();
+  static std::size_t ours_next = 0, reference_next = 0;
+  const auto& values = HaystackValues();
+  const auto& texts = HaystackTexts();
   for (auto _ : state) {
     for (int round = 0; round < merix::bench::Rounds(); ++round, ++turn)
       merix::bench::PairedRound(
-          "search_100MB", turn, 10,
+          "search_100MB", turn, kSearchesPerRound,
           [&] {
+            const StringValue& s = *values[ours_next++ % values.size()];
             return merix::bench::Timed([&] { benchmark::DoNotOptimize(s.Instring(kNeedle)); });
           },
           [&] {
+            const std::string& text = texts[reference_next++ % texts.size()];
             return merix::bench::Timed([&] {
               benchmark::DoNotOptimize(
                   memmem(text.data(), text.size(), kNeedle.data(), kNeedle.size()));
