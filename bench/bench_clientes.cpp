@@ -184,6 +184,7 @@ int Nuestro(rt::HeadlessDriver& ui) {
   Crudo crudo(filas);
   std::vector<std::string> celdas;
   for (int turn = 0; turn < kWarmupRounds + kSets * Rounds(); ++turn) {
+    MoveKeptProgramToQuietest();  // the browse's thread with it
     // Each action of ours is followed at once by the reference's, so that a busy moment of the
     // machine falls on both sides of the round alike.
     double recarga = 0, recarga_cruda = 0, localizar = 0, localizar_crudo = 0;
@@ -229,7 +230,8 @@ int Nuestro(rt::HeadlessDriver& ui) {
 
 int main() {
   // Each action waits for the browse's procedure thread: on two processors the typing came out
-  // 0.8 to 1.6 from one run to the next, on one within a hundredth.
+  // 0.8 to 1.6 from one run to the next, on one within a hundredth. Each round moves the program
+  // whole to the quietest processor (Nuestro).
   KeepToOneProcessor();
   g_folder = MakeTempFolder();
   if (!rt::ConfigureStorage({g_folder, g_folder, 5000}).empty()) return 1;

@@ -18,13 +18,15 @@
 //     statement as the driver must (each write may fail and must be told at once). Measured
 //     last: the rows it deletes are gone for the other measures.
 // Each round of a measure runs both sides in turns piece by piece (Round), after a warm-up round
-// of each that no figure reads; the server does no background work of its own meanwhile
+// of each that no figure reads, on the quietest processor at its start with the server processes
+// of both databases; the server does no background work of its own meanwhile
 // (ThrowawayCluster::Quiet), and the databases are settled once the customers are all in.
 // MERIX_BENCH_PG_REGISTROS: fewer customers, for a quick run or a run under a profiler;
 // --benchmark_filter=<regex>: only the measures whose "<name>/ours" it finds.
 #include <benchmark/benchmark.h>
 #include <endian.h>
 #include <libpq-fe.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,6 +79,9 @@ const rt::FileDecl& CotizacionesDecl() {
                                     .Build();
   return d;
 }
+
+constexpr const char* kOursDatabase = "merix_ours";
+constexpr const char* kRawDatabase = "merix_raw";
 
 struct Setup {
   int records = kClientes;
@@ -237,6 +242,23 @@ PGresult* NextBatch(PGresult* r, int& limit) {
 
 // ---- the measures -----------------------------------------------------------------------------
 
+// The server processes that serve the two databases, which each round moves with the program to
+// the quietest processor (MoveKeptProgramToQuietest): kept on the one the program drew at its
+// start, the writes took 250-280 ms a round in two passes of a run and 150 ms in the third, and
+// ours lost more on the slow processor (1.26-1.31 a round against 1.05-1.29), so that the figure
+// followed the processors the passes drew (1.146, 1.297 and 1.255 in three runs).
+std::vector<pid_t> ServerProcesses() {
+  PGresult* r = PQexec(g.conn, ("SELECT pid FROM pg_stat_activity WHERE datname IN ('" +
+                                std::string(kOursDatabase) + "', '" + kRawDatabase + "')")
+                                   .c_str());
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) std::abort();
+  std::vector<pid_t> pids;
+  for (int i = 0; i < PQntuples(r); ++i)
+    pids.push_back(static_cast<pid_t>(std::atol(PQgetvalue(r, i, 0))));
+  PQclear(r);
+  return pids;
+}
+
 // One round of `name` (turn `turn` of Turns(): the warm-ups are kept apart): the sides take turns
 // piece by piece (ours, reference, ours, ...), each piece going on where that side's last one
 // stopped, so that a busy moment of the machine falls on both sides of the round alike; rounds of
@@ -244,6 +266,7 @@ PGresult* NextBatch(PGresult* r, int& limit) {
 // "<name>/raw" and prints them.
 template <class Ours, class Raw>
 void Round(const std::string& name, int turn, int pieces, Ours&& ours, Raw&& raw) {
+  MoveKeptProgramToQuietest(ServerProcesses());
   double a = 0, b = 0;
   for (int i = 0; i < pieces; ++i) {
     a += Timed([&] { ours(i); });
@@ -562,8 +585,8 @@ void FillRest(ThrowawayCluster& cluster) {
 // The tables on each side, made by the driver, with the same exchange rates; the reference's
 // connection with its statements; the codes and names the gets and pages read.
 void Prepare(ThrowawayCluster& cluster) {
-  g.ours = cluster.NewDatabase("merix_ours");
-  g.raw = cluster.NewDatabase("merix_raw");
+  g.ours = cluster.NewDatabase(kOursDatabase);
+  g.raw = cluster.NewDatabase(kRawDatabase);
   for (const std::string& server : {g.raw, g.ours}) {
     Configure(server);
     rt::File<Cliente> f(ClientesDecl());
@@ -591,7 +614,8 @@ void Prepare(ThrowawayCluster& cluster) {
 int main(int argc, char** argv) {
   // The program and the server's processes, which inherit it, on one processor: each round trip
   // then hands the processor over rather than waking an idle one, whose time moved with what the
-  // host did and with where the scheduler put each side's server process, round by round.
+  // host did and with where the scheduler put each side's server process, round by round. Each
+  // round then moves them all to the quietest processor (Round).
   KeepToOneProcessor();
   ThrowawayCluster cluster(MERIX_PG_CLUSTER_SCRIPT);
   if (cluster.server().empty()) {

@@ -5,8 +5,9 @@
 // A moment the machine is busier then falls on one pair of neighbouring runs and moves one ratio
 // out of many, not the figure; the fastest run of each side would instead compare two moments.
 // The rounds of PairedRound and RegisterTurns run each on the processor that is quietest at its
-// start (MoveToQuietestProcessor). `make bench` runs each program in three passes, spread over the
-// whole run, and the last pass prints the figures of the rounds of all three (ThisPass).
+// start (MoveToQuietestProcessor); a program kept to one processor moves there whole before each
+// round (MoveKeptProgramToQuietest). `make bench` runs each program in three passes, spread over
+// the whole run, and the last pass prints the figures of the rounds of all three (ThisPass).
 //
 // Times come in three ways, into the same store: RoundsReporter takes those Google Benchmark
 // measures (register the sides with RegisterTurns, or in turns by hand), Keep records one a
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -221,8 +224,9 @@ inline void MoveTo(int cpu) {
 // time; both moved by a fifth from one run to the next. The fastest processor at the start of a
 // round is the one a quiet machine would give: it ran the conversion at the fast speed in 95
 // rounds of 100 over four minutes, where one processor kept ran it at the slow speed in 54.
-inline void MoveToQuietestOf(const std::vector<int>& processors) {
-  if (processors.size() < 2) return;
+// Answers the processor chosen, or -1 where there was no choice and nothing moved.
+inline int MoveToQuietestOf(const std::vector<int>& processors) {
+  if (processors.size() < 2) return -1;
   // 64 KB, so that the work stays in the processor's caches. The piece keeps several of the
   // processor's units busy at once (four streams of multiplications, loads and stores): a piece
   // that waits on one chain of multiplications ran as fast on a shared core as on a free one.
@@ -253,10 +257,12 @@ inline void MoveToQuietestOf(const std::vector<int>& processors) {
     }
   }
   MoveTo(best);
+  return best;
 }
 
 // Moves the calling thread to the quietest of the processors the program may use. Nothing moves
-// where the program is kept to one processor (KeepToOneProcessor).
+// where the program is kept to one processor (KeepToOneProcessor): it moves whole, with
+// MoveKeptProgramToQuietest.
 inline void MoveToQuietestProcessor() {
   MoveToQuietestOf(Processors());
 }
@@ -296,10 +302,34 @@ void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
 // threads take turns as they do anyway (the waiting side does nothing meanwhile). The one kept is
 // the quietest at the call (MoveToQuietestOf): the one the system happened to start it on was
 // as likely a processor whose core the host shared with other work at the time.
+inline std::vector<int>& KeptFrom() {
+  static std::vector<int> processors;  // those the program had before it was kept to one
+  return processors;
+}
+
 inline void KeepToOneProcessor() {
-  const std::vector<int> allowed = AllowedProcessors();
-  if (allowed.size() < 2) return;
-  MoveToQuietestOf(allowed);
+  KeptFrom() = AllowedProcessors();
+  MoveToQuietestOf(KeptFrom());
+}
+
+// Moves a program kept to one processor (KeepToOneProcessor) whole, every thread it has and the
+// processes `others` names (the server processes that serve it), to the processor that is
+// quietest now of those it had before (MoveToQuietestOf); call it before each round, outside its
+// time. Kept on the one chosen at its start, a pass took the figure of the processor it drew for
+// as long as it ran: typing a name on the customers browse took 6.3 ms a round against the
+// reference's 7.0 in two passes of a run and 3.5 against 4.5 in the third (a round 0.86-0.97 and
+// 0.75-0.80), and two runs gave 0.800 and 0.888.
+inline void MoveKeptProgramToQuietest(const std::vector<pid_t>& others = {}) {
+  const int cpu = MoveToQuietestOf(KeptFrom());
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  std::vector<pid_t> all = others;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    all.push_back(static_cast<pid_t>(std::atol(task.path().filename().c_str())));
+  for (pid_t id : all) (void)sched_setaffinity(id, sizeof one, &one);
 }
 
 // Makes the process keep the memory it once had: no block goes back to the system and none is
