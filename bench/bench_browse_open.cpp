@@ -38,6 +38,13 @@ using namespace merix::bench;
 namespace dic = dictionary;
 
 constexpr int kLote = 5000;
+
+// An opening keeps four threads at work: the procedure's, the window system's, the count's beside
+// them, and the main thread's, which waits for the window. The openings of a round run on the
+// four quietest processors at its start (MoveProgramToQuietest): on those the system drew, the
+// count of 65,535 customers took 6 ms of a processor's time on some and 11 ms on others, and the
+// figure followed how many openings drew a slow one.
+constexpr std::size_t kProcesadores = 4;
 constexpr auto kEspera = std::chrono::seconds(120);
 
 struct Conjunto {
@@ -118,6 +125,11 @@ constexpr Examen kExamenClientes{"ExaminarClientes", "Examinando el archivo de C
 void Abrir(rt::HeadlessDriver& ui, const Examen& e, const Conjunto& conjunto,
            const std::string& medida) {
   Usar(conjunto);
+  // The frame's thread keeps the connection the user logged in through for as long as the
+  // program runs; the main thread keeps one here too, so that an opening finds the database as
+  // it finds it in the program: open, its log there, not made anew for each opening.
+  rt::Status estado;
+  if (rt::ThreadConnection(estado) == nullptr) Falla("la conexión");
   const std::string procedimiento = e.procedimiento;
   rt::RegisterProcedure("AbrirExamen", [procedimiento](const rt::ProcedureArgs&) {
     dic::SolicitudGlobal() = 0;
@@ -145,6 +157,7 @@ double MedianaMs(const std::string& medida) {
 }  // namespace
 
 int main() {
+  (void)Processors();  // every processor the program may use, before an opening keeps it to some
   const std::string raiz = MakeTempFolder();
   std::vector<Conjunto> conjuntos = {
       {"chico", 20, 20, ""}, {"clientes", 65535, 20, ""}, {"ambos", 65535, 100000, ""}};
@@ -166,15 +179,18 @@ int main() {
     // the window's settings) is no part of the growth.
     for (const Conjunto& c : conjuntos) Abrir(ui, kExamenVentas, c, "preparar");
     Abrir(ui, kExamenClientes, conjuntos[0], "preparar");
-    // An opening takes some 15 ms and the growth is a millisecond or two of it, while single
-    // openings took from 11 to 47 ms (an opening waits for the disk): five times the rounds.
+    // An opening takes some 10 ms and the growth a few of it, while single openings took from
+    // 8 to 47 ms: five times the rounds.
     for (int round = 0; round < 5 * Rounds(); ++round) {
+      MoveProgramToQuietest(Processors(), kProcesadores);
       for (const Conjunto& c : conjuntos)
         Abrir(ui, kExamenVentas, c, std::string("ventas/") + c.nombre);
+      MoveProgramToQuietest(Processors(), kProcesadores);
       for (const Conjunto& c : {conjuntos[0], conjuntos[1]})
         Abrir(ui, kExamenClientes, c, std::string("clientes/") + c.nombre);
     }
   }
+  rt::CloseThreadConnection();
   std::filesystem::remove_all(raiz);
   const double clientes = MedianRatio("ventas/clientes", "ventas/chico");
   const double ambos = MedianRatio("ventas/ambos", "ventas/chico");

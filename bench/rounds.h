@@ -214,50 +214,71 @@ inline void MoveTo(int cpu) {
   (void)sched_setaffinity(0, sizeof one, &one);
 }
 
-// Moves the calling thread to the processor of `processors` that runs a short fixed piece of work
-// fastest now. A processor of a virtual machine runs at a speed of its own for minutes at a time,
-// as the host's core under it is shared with other work or not: the same conversion took 43 ms on
-// some processors and 60 ms on others, whichever process ran it, and code that waits on memory
-// slows apart from code that computes, so the ratio of the two sides moved too (0.114 on the
-// first, 0.140 on the second). A program left where the system first put it gave the figure of
-// that processor, and rounds spread over all of them the figure of how many were slow at the
+// The processors of `processors`, quietest first: the one that runs a short fixed piece of work
+// fastest now first. A processor of a virtual machine runs at a speed of its own for minutes at a
+// time, as the host's core under it is shared with other work or not: the same conversion took
+// 43 ms on some processors and 60 ms on others, whichever process ran it, and code that waits on
+// memory slows apart from code that computes, so the ratio of the two sides moved too (0.114 on
+// the first, 0.140 on the second). A program left where the system first put it gave the figure
+// of that processor, and rounds spread over all of them the figure of how many were slow at the
 // time; both moved by a fifth from one run to the next. The fastest processor at the start of a
 // round is the one a quiet machine would give: it ran the conversion at the fast speed in 95
 // rounds of 100 over four minutes, where one processor kept ran it at the slow speed in 54.
-// Answers the processor chosen, or -1 where there was no choice and nothing moved.
-inline int MoveToQuietestOf(const std::vector<int>& processors) {
-  if (processors.size() < 2) return -1;
+// The calling thread runs the piece on each in turn, and is left on the last.
+inline std::vector<int> ByQuietness(const std::vector<int>& processors) {
   // 64 KB, so that the work stays in the processor's caches. The piece keeps several of the
   // processor's units busy at once (four streams of multiplications, loads and stores): a piece
   // that waits on one chain of multiplications ran as fast on a shared core as on a free one.
   static std::vector<std::uint32_t> block(16384);
-  int best = processors.front();
-  double fastest = 1e9;
-  for (int cpu : processors) {
-    MoveTo(cpu);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const double seconds = Timed([] {
-        const std::size_t n = block.size();
-        std::uint32_t a = 1, b = 2, c = 3, d = 4;
-        for (int pass = 0; pass < 8; ++pass) {
-          for (std::size_t i = 0; i < n; i += 4) {
-            a = a * 1103515245u + block[(a >> 18) & (n - 1)];
-            b = b * 1103515245u + block[(b >> 18) & (n - 1)];
-            c = c * 1103515245u + block[i];
-            d ^= block[i + 1] + (c >> 3);
-            block[i + 2] += a ^ b;
-          }
-        }
-        benchmark::DoNotOptimize(a + b + c + d);
-      });
-      if (seconds < fastest) {
-        fastest = seconds;
-        best = cpu;
+  auto piece = [] {
+    const std::size_t n = block.size();
+    std::uint32_t a = 1, b = 2, c = 3, d = 4;
+    for (int pass = 0; pass < 8; ++pass) {
+      for (std::size_t i = 0; i < n; i += 4) {
+        a = a * 1103515245u + block[(a >> 18) & (n - 1)];
+        b = b * 1103515245u + block[(b >> 18) & (n - 1)];
+        c = c * 1103515245u + block[i];
+        d ^= block[i + 1] + (c >> 3);
+        block[i + 2] += a ^ b;
       }
     }
+    benchmark::DoNotOptimize(a + b + c + d);
+  };
+  std::vector<std::pair<double, int>> times;
+  for (int cpu : processors) {
+    MoveTo(cpu);
+    const double fastest = std::min(Timed(piece), Timed(piece));
+    times.emplace_back(fastest, cpu);
   }
-  MoveTo(best);
-  return best;
+  std::stable_sort(times.begin(), times.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<int> ordered;
+  for (const auto& [seconds, cpu] : times) ordered.push_back(cpu);
+  return ordered;
+}
+
+// Moves the calling thread to the quietest processor of `processors` (ByQuietness). Nothing moves
+// where there is no choice.
+inline void MoveToQuietestOf(const std::vector<int>& processors) {
+  if (processors.size() < 2) return;
+  MoveTo(ByQuietness(processors).front());
+}
+
+// Keeps the whole program, every thread it has and the processes `others` names, and whatever
+// they start afterwards, on the `n` quietest now of `processors` (ByQuietness). Nothing moves
+// where there is no choice.
+inline void MoveProgramToQuietest(const std::vector<int>& processors, std::size_t n,
+                                  const std::vector<pid_t>& others = {}) {
+  if (processors.size() <= n) return;
+  const std::vector<int> ordered = ByQuietness(processors);
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  for (std::size_t i = 0; i < n; ++i) CPU_SET(ordered[i], &chosen);
+  std::vector<pid_t> all = others;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    all.push_back(static_cast<pid_t>(std::atol(task.path().filename().c_str())));
+  for (pid_t id : all) (void)sched_setaffinity(id, sizeof chosen, &chosen);
 }
 
 // Moves the calling thread to the quietest of the processors the program may use. Nothing moves
@@ -294,6 +315,12 @@ void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
   std::fflush(stdout);
 }
 
+// The processors the program had before KeepToOneProcessor kept it to one.
+inline std::vector<int>& KeptFrom() {
+  static std::vector<int> processors;
+  return processors;
+}
+
 // Keeps the program on the one processor it runs on now: the calling thread, and every thread and
 // process it starts afterwards, which inherit it (call it first in main). Where ours hands each
 // action to a thread of its own and waits for it, the time of waking another processor is the
@@ -302,11 +329,6 @@ void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
 // threads take turns as they do anyway (the waiting side does nothing meanwhile). The one kept is
 // the quietest at the call (MoveToQuietestOf): the one the system happened to start it on was
 // as likely a processor whose core the host shared with other work at the time.
-inline std::vector<int>& KeptFrom() {
-  static std::vector<int> processors;  // those the program had before it was kept to one
-  return processors;
-}
-
 inline void KeepToOneProcessor() {
   KeptFrom() = AllowedProcessors();
   MoveToQuietestOf(KeptFrom());
@@ -320,16 +342,7 @@ inline void KeepToOneProcessor() {
 // reference's 7.0 in two passes of a run and 3.5 against 4.5 in the third (a round 0.86-0.97 and
 // 0.75-0.80), and two runs gave 0.800 and 0.888.
 inline void MoveKeptProgramToQuietest(const std::vector<pid_t>& others = {}) {
-  const int cpu = MoveToQuietestOf(KeptFrom());
-  if (cpu < 0) return;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  std::vector<pid_t> all = others;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
-    all.push_back(static_cast<pid_t>(std::atol(task.path().filename().c_str())));
-  for (pid_t id : all) (void)sched_setaffinity(id, sizeof one, &one);
+  MoveProgramToQuietest(KeptFrom(), 1, others);
 }
 
 // Makes the process keep the memory it once had: no block goes back to the system and none is

@@ -214,6 +214,22 @@ bool SqliteConnection::Writing(Status& status, F&& body) {
   return ok;
 }
 
+template <class F>
+bool SqliteConnection::WritingUnsynced(Status& status, F&& body) {
+  if (sqlite3_get_autocommit(db_) == 0) return body();  // part of the caller's transaction
+  // Where a setting cannot be made, the commit waits for the disk as any other.
+  auto sync = [this](const char* level) {
+    for (const char* schema : {"main", "trabajo"}) {
+      Status ignored;
+      Exec("PRAGMA " + Quote(schema) + ".synchronous=" + level, ignored);
+    }
+  };
+  sync("NORMAL");
+  const bool ok = Writing(status, std::forward<F>(body));
+  sync("FULL");
+  return ok;
+}
+
 bool SqliteConnection::NoteWrite(const std::string& schema, Status& status) {
   if (sqlite3_get_autocommit(db_) != 0) return true;  // a statement of its own: one database
   if (written_schema_.empty()) written_schema_ = schema;
@@ -539,7 +555,7 @@ bool SqliteConnection::RegisterOpen(const TableSpec& spec, const Owner& owner, s
     status = Status::Error(kAccessDenied, 0, "Sólo se puede leer \"" + path_ + "\"");
     return false;
   }
-  return Writing(status, [&] {
+  return WritingUnsynced(status, [&] {
     std::string s = Quote(spec.schema) + ".";
     std::vector<std::string> dead;
     {
@@ -584,7 +600,7 @@ bool SqliteConnection::RegisterOpen(const TableSpec& spec, const Owner& owner, s
 void SqliteConnection::UnregisterOpen(const TableSpec& spec, const Owner& owner,
                                       std::int64_t handle) {
   Status status;
-  Writing(status, [&] {
+  WritingUnsynced(status, [&] {
     Lease q =
         Acquire("DELETE FROM " + Quote(spec.schema) +
                     ".merix_aperturas WHERE tabla=?1 AND proceso=?2 AND hilo=?3 AND manejador=?4",

@@ -141,6 +141,13 @@ class SqliteConnection final : public Connection {
   // Runs `body` in a write transaction of its own unless one is open.
   template <class F>
   bool Writing(Status& status, F&& body);
+  // The same for the list of open files, which lasts no longer than the processes that write
+  // it: a transaction of its own commits without waiting for the disk (an open of a file then
+  // waits for none). A crash of the machine takes those processes with it, and the next open
+  // clears what they left as dead processes' rows; every other commit still reaches the disk
+  // before it returns, and with it all that was written before.
+  template <class F>
+  bool WritingUnsynced(Status& status, F&& body);
 
   // Refuses every statement of a connection whose immutable database changed.
   bool RefusedAsOutdated(Status& status) const;

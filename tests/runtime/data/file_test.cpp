@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "runtime/data/sqlite_internal.h"
 #include "tests/runtime/data/fixture.h"
 
 namespace merix::rt::testing {
@@ -376,6 +377,45 @@ TEST_P(SqliteFileTest, RebuildFindsDuplicatesThatTheKeyForbids) {
          "DROP INDEX \"Clientes_CLI02\"; UPDATE Clientes SET Nombre='UNO' WHERE Codigo=2");
   EXPECT_FALSE(cli.Build());
   EXPECT_EQ(ErrorCode(), kDuplicateKey);
+}
+
+// Opening and closing a file lists it without waiting for the disk; a data write still waits, on
+// its own and in a transaction that opens a file too.
+TEST_P(SqliteFileTest, DataWritesStillWaitForTheDiskWhereFilesOpenAndClose) {
+  Status status;
+  auto* c = dynamic_cast<sqlite::SqliteConnection*>(ThreadConnection(status));
+  ASSERT_NE(c, nullptr);
+  auto synchronous = [&](const char* schema) {
+    sqlite3_stmt* q = nullptr;
+    const std::string sql = std::string("PRAGMA ") + schema + ".synchronous";
+    int level = -1;
+    if (sqlite3_prepare_v2(c->db(), sql.c_str(), -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW)
+      level = sqlite3_column_int(q, 0);
+    sqlite3_finalize(q);
+    return level;
+  };
+  auto expect_full = [&](const char* when) {
+    for (const char* schema : {"main", "trabajo"})
+      EXPECT_EQ(synchronous(schema), 2) << schema << ", " << when;  // FULL
+  };
+  File<Cliente> otro{ClientesDecl()};
+  ASSERT_TRUE(otro.Open());
+  expect_full("abierto");
+  otro.Close();
+  expect_full("cerrado");
+  ASSERT_TRUE(Logout(1, {&cli}));
+  ASSERT_TRUE(otro.Open());
+  expect_full("abierto en la transacción");
+  ASSERT_EQ(AddCliente(cli, 1, "Uno"), 0);
+  ASSERT_TRUE(Commit()) << FileErrorText();
+  expect_full("tras la transacción");
+  otro.Close();
+  // Both opens were listed and their ends too: a handle that denies others opens alone.
+  File<Cliente> solo{ClientesDecl()};
+  cli.Close();
+  ASSERT_TRUE(solo.Open(kExclusive)) << FileErrorText();
+  EXPECT_EQ(solo.Records(), 1);
 }
 
 struct Otro {
