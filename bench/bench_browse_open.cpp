@@ -125,9 +125,10 @@ constexpr Examen kExamenClientes{"ExaminarClientes", "Examinando el archivo de C
 void Abrir(rt::HeadlessDriver& ui, const Examen& e, const Conjunto& conjunto,
            const std::string& medida) {
   Usar(conjunto);
-  // The frame's thread keeps the connection the user logged in through for as long as the
-  // program runs; the main thread keeps one here too, so that an opening finds the database as
-  // it finds it in the program: open, its log there, not made anew for each opening.
+  // The frame's thread keeps a connection of its own for as long as the program runs (the login
+  // and the agenda's scan read through it); the main thread keeps one here too, so that an opening
+  // finds the database as it finds it in the program: open, its log there, not made anew for each
+  // opening.
   rt::Status estado;
   if (rt::ThreadConnection(estado) == nullptr) Falla("la conexión");
   const std::string procedimiento = e.procedimiento;

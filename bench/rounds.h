@@ -336,7 +336,7 @@ inline void KeepToOneProcessor() {
 
 // Moves a program kept to one processor (KeepToOneProcessor) whole, every thread it has and the
 // processes `others` names (the server processes that serve it), to the processor that is
-// quietest now of those it had before (MoveToQuietestOf); call it before each round, outside its
+// quietest now of those it had before (ByQuietness); call it before each round, outside its
 // time. Kept on the one chosen at its start, a pass took the figure of the processor it drew for
 // as long as it ran: typing a name on the customers browse took 6.3 ms a round against the
 // reference's 7.0 in two passes of a run and 3.5 against 4.5 in the third (a round 0.86-0.97 and
