@@ -18,6 +18,7 @@
 #include "runtime/ui/translator.h"
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
+#include "vouchers/archivos_afip.h"
 #include "vouchers/procedimientos_comprobantes.h"
 
 namespace merix::app {
@@ -65,6 +66,8 @@ int ProgramaMERIX(const std::vector<std::string>& argumentos) {
   opciones.archivo_fallido = [] { return dictionary::FailedFileLastTime(); };
   int resultado = 1;
   try {
+    // A month's tax files that an export cut short are put whole before anyone reads or mails them.
+    vouchers::CompletarArchivosAfip();
     resultado = dictionary::ProgramaPrincipal(opciones);
   } catch (...) {
     rt::ReportFailure({"ProgramaPrincipal", rt::CurrentExceptionText()});

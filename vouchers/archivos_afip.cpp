@@ -26,7 +26,7 @@
 #include "runtime/data/errors.h"
 #include "runtime/data/transaction.h"
 #include "runtime/settings/file_replace.h"
-#include "runtime/settings/leftovers.h"
+#include "runtime/settings/file_set.h"
 #include "runtime/settings/paths.h"
 #include "vouchers/importes_compras.h"
 #include "vouchers/libro_iva.h"
@@ -598,8 +598,9 @@ core::Outcome LeerPeriodo(int mes, int ano, ContenidoAfip& out) {
   return core::Outcome::Ok();
 }
 
-std::vector<ArchivoAfip> EscribirArchivosAfip(const ContenidoAfip& contenido,
-                                              std::string_view empresa, int mes, int ano) {
+std::vector<ArchivoAfip> EscribirArchivosAfip(
+    const ContenidoAfip& contenido, std::string_view empresa, int mes, int ano,
+    const std::function<void(rt::FileSetStep, int)>& punto) {
   const std::pair<const char*, const std::string*> partes[] = {
       {kSufijoComprasCpte, &contenido.compras_cpte},
       {kSufijoComprasAlic, &contenido.compras_alic},
@@ -614,21 +615,29 @@ std::vector<ArchivoAfip> EscribirArchivosAfip(const ContenidoAfip& contenido,
       error_carpeta = "No se pudo crear la carpeta \"" + rt::PathText(carpeta.path) + "\"" +
                       (rt::PathExists(kCarpetaAfip) ? ": hay un archivo con ese nombre." : ".");
   }
-  if (error_carpeta.empty()) rt::SweepLeftovers(carpeta.path, rt::kReplacement);
   std::vector<ArchivoAfip> archivos;
+  std::vector<rt::FileSetPart> juego;
   for (const auto& [sufijo, bytes] : partes) {
     ArchivoAfip a;
     a.nombre = NombreArchivoAfip(empresa, mes, ano, sufijo);
     a.ruta = carpeta.path / a.nombre;
-    if (!error_carpeta.empty()) {
-      a.error = error_carpeta;
-    } else if (rt::ReplaceResult r = rt::ReplaceFileContent(a.ruta, *bytes, std::nullopt); !r) {
-      a.error = "No se pudo escribir \"" + rt::PathText(a.ruta) +
-                "\": " + rt::SystemErrorText(r.error) + ".";
-    }
+    a.error = error_carpeta;
+    juego.push_back({a.nombre, *bytes});
     archivos.push_back(std::move(a));
   }
+  if (!error_carpeta.empty()) return archivos;
+  // The four go together: a run cut short leaves the month's old set or its new one.
+  const rt::FileSetResult r =
+      rt::ReplaceFileSet(carpeta.path, NombreArchivoAfip(empresa, mes, ano, ""), juego, punto);
+  for (std::size_t i = 0; i < archivos.size(); ++i) archivos[i].error = r.errors[i];
   return archivos;
+}
+
+int CompletarArchivosAfip() {
+  const rt::ResolvedPath carpeta = rt::ResolvePath(kCarpetaAfip);
+  std::error_code ec;
+  if (!carpeta || !fs::is_directory(carpeta.path, ec)) return 0;
+  return rt::CompleteFileSets(carpeta.path);
 }
 
 core::Outcome GuardarCorreccionesDocumento(const ContenidoAfip& contenido) {

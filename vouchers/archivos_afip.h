@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "dictionary/archivos_ventas_compras.h"
 #include "runtime/core/decimal.h"
 #include "runtime/core/outcome.h"
+#include "runtime/settings/file_set.h"
 
 namespace merix::vouchers {
 
@@ -91,10 +93,18 @@ struct ArchivoAfip {
   std::string error;
 };
 
-// Writes the four files into "ComprasVentas" of the data folder (made when missing), each whole
-// or not at all, in the order purchases' vouchers and rates, sales' vouchers and rates.
-std::vector<ArchivoAfip> EscribirArchivosAfip(const ContenidoAfip& contenido,
-                                              std::string_view empresa, int mes, int ano);
+// Writes the four files into "ComprasVentas" of the data folder (made when missing) as one set
+// (runtime/settings/file_set.h): all four are written beside the month's old ones before the first
+// is replaced, and a run cut short leaves the old set or the new one, never a mix. `punto` hears
+// the set's steps (for the tests that cut a run between them).
+std::vector<ArchivoAfip> EscribirArchivosAfip(
+    const ContenidoAfip& contenido, std::string_view empresa, int mes, int ano,
+    const std::function<void(rt::FileSetStep, int)>& punto = {});
+
+// Completes the sets of "ComprasVentas" that a run cut short after all four were written (see
+// EscribirArchivosAfip); what the program and the export window do as they start, before any of
+// the files is read or mailed. How many sets were completed.
+int CompletarArchivosAfip();
 
 // Stores 99 for the customers and 80 for the suppliers whose document code is still 0, all in one
 // transaction: all or none.

@@ -74,6 +74,8 @@ class VentanaExportacionAfip : public services::CommonWindow {
   }
 
   int Init() override {
+    // A set an earlier run cut short is put whole before this one reads or mails it.
+    CompletarArchivosAfip();
     for (const rt::FileDecl* d : kArchivos) {
       if (!dic::Access(*d).Open()) return rt::kLevelProgram;  // already shown
       ++abiertos_;

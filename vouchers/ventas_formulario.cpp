@@ -307,6 +307,7 @@ class VentanaFormularioVentas : public services::UpdateForm {
 
   std::uint16_t cliente_recordado_ = 0;
   core::Decimal descuento_aceptado_;  // the discount as last accepted
+  core::Decimal descuento_leido_;     // the discount as the voucher was read, accepted as it is
   bool importe_excedido_ = false;
   bool usuarios_abiertos_ = false;
 };
@@ -350,16 +351,21 @@ void VentanaFormularioVentas::OwnSteps() {
     c.enabled = true;
   }
   cliente_recordado_ = v.Cod_Cliente;
-  if (v.Porc_Dcto_1.Value() <= kDescuentoMaximo) descuento_aceptado_ = v.Porc_Dcto_1.Value();
+  // A discount stored before the range was checked stays as it was read: the check is for what
+  // the user types.
+  descuento_leido_ = v.Porc_Dcto_1.Value();
+  descuento_aceptado_ = descuento_leido_;
   Recalcula();
   GetWindow().Display();
 }
 
 // The totals follow the amounts typed; one that does not fit its field is said once, and OK
-// waits until it fits.
+// waits until it fits. Totals that do not fit change nothing: the voucher keeps what it had.
 bool VentanaFormularioVentas::Recalcula() {
   try {
-    CalculaTotales(Venta());
+    VentasRecord calculada = Venta();
+    CalculaTotales(calculada);
+    Venta() = calculada;
     importe_excedido_ = false;
     return true;
   } catch (const core::DecimalError& e) {
@@ -436,10 +442,12 @@ void VentanaFormularioVentas::ControlaFecha() {
 
 // A discount of more than the whole amount would store a voucher whose total is below zero: it
 // is refused as it is typed, and the discount goes back to the one accepted before, so that no
-// write of the form stores it. Negative discounts are taken as typed.
+// write of the form stores it. Negative discounts are taken as typed, and so is the discount the
+// voucher was read with, whatever it is: a voucher stored before this check may stand in a
+// definitive book and a tax file as it is.
 int VentanaFormularioVentas::ControlaDescuento(int control) {
   VentasRecord& v = Venta();
-  if (v.Porc_Dcto_1.Value() <= kDescuentoMaximo) {
+  if (v.Porc_Dcto_1.Value() <= kDescuentoMaximo || v.Porc_Dcto_1.Value() == descuento_leido_) {
     descuento_aceptado_ = v.Porc_Dcto_1.Value();
     return rt::kLevelBenign;
   }
@@ -599,7 +607,8 @@ int VentanaFormularioVentas::CambiaCierre(std::uint8_t cerrado) {
 bool VentanaFormularioVentas::Complete() {
   if (Request() == rt::RequestDelete) return UpdateForm::Complete();
   if (!AcceptAll()) return false;
-  if (!Recalcula()) {
+  // A closed voucher can only be left with OK, and its amounts are as they were read: they stay.
+  if (!Recalcula() && Venta().ComprobanteCerrado != 1) {
     rt::Message("Un importe o total del comprobante no cabe en su campo.|Corrija los importes.",
                 "Importe fuera de rango", rt::kIconHand);
     return false;

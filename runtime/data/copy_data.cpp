@@ -1,9 +1,13 @@
 #include "runtime/data/copy_data.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "runtime/settings/identity.h"
 
 namespace merix::rt {
 namespace {
@@ -78,6 +82,10 @@ std::string Reason(const Status& status) {
   return status.file_text.empty() ? "error " + std::to_string(status.code) : status.file_text;
 }
 
+std::string NothingToCopy(const std::string& why) {
+  return "No hay datos que copiar: " + why + ". No se copió nada.";
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> OpenStorage(const StorageConfig& config, Status& status) {
@@ -127,11 +135,18 @@ std::optional<TableDigest> DigestTable(Connection& c, const TableSpec& spec, Sta
 core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
                           const std::vector<TableSpec>& tables,
                           const std::function<void(const std::string&)>& progress) {
+  // A data folder without its database has nothing to copy; opening it would make one.
+  if (from.server.empty()) {
+    const std::string path = from.data_folder + "/" + Identity().database;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT)
+      return core::Outcome::Fail(NothingToCopy("\"" + path + "\" no existe"));
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+      return core::Outcome::Fail(NothingToCopy("\"" + path + "\" está vacío"));
+  }
   Status status;
   auto source = OpenStorage(from, status);
   if (!source) return core::Outcome::Fail("No se pudo abrir el origen: " + Reason(status));
-  auto target = OpenStorage(to, status);
-  if (!target) return core::Outcome::Fail("No se pudo abrir el destino: " + Reason(status));
   const Owner owner = ThreadOwner();
 
   // The files the source has, each open on both sides so that nobody writes them meanwhile.
@@ -144,6 +159,9 @@ core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
     }
     present.push_back(&spec);
   }
+  if (present.empty()) return core::Outcome::Fail(NothingToCopy("el origen no tiene archivos"));
+  auto target = OpenStorage(to, status);
+  if (!target) return core::Outcome::Fail("No se pudo abrir el destino: " + Reason(status));
   struct Opens {
     Connection& source;
     Connection& target;

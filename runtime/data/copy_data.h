@@ -34,7 +34,10 @@ std::unique_ptr<Connection> OpenStorage(const StorageConfig& config, Status& sta
 // Copies the tables of `tables` that exist in `from` into `to` and checks each copy; a progress
 // line per file ("Clientes: 1234 registros copiados y comprobados"). Refused, leaving the target
 // as it was, when a table of the target already holds records, when another program has a file
-// open on either side, or when anything fails; the Spanish reason then says which file.
+// open on either side, or when anything fails; the Spanish reason then says which file. A source
+// with nothing to copy (a data folder whose database is missing or empty, or a storage without
+// any of the files) is refused before anything is opened on the target, and a data folder without
+// its database is not opened at all, so that neither side is written.
 core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
                           const std::vector<TableSpec>& tables,
                           const std::function<void(const std::string&)>& progress);

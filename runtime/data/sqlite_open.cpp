@@ -93,7 +93,23 @@ Status Denied(const std::string& what) {
                        std::string(core::FileErrorText(kAccessDenied)) + ": " + what);
 }
 
+Status LinkRefused(const std::string& path) {
+  return Status::Error(kInvalidDataFile, ELOOP,
+                       "\"" + path +
+                           "\" es un enlace a un archivo que no existe: no se crean datos a "
+                           "través de él");
+}
+
+// A symbolic link that points at nothing: opening it to create the file would make the file
+// wherever the link points, outside the folder and its permissions.
+bool DanglingLink(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 Status CreateFailed(const std::string& path, int error) {
+  if (error == ELOOP) return LinkRefused(path);
   if (error == EACCES || error == EPERM || error == EROFS)
     return Denied("no se puede crear \"" + path + "\"");
   return Status::Error(kFileNotFound, error, "\"" + path + "\": " + std::strerror(error));
@@ -104,6 +120,9 @@ Status CreateFailed(const std::string& path, int error) {
 // through the ones a writer left, or, where there is no log at all, on the promise that the file
 // does not change (checked at every statement, see SqliteConnection::Outdated).
 OpenWay ChooseOpen(const std::string& folder, const std::string& path) {
+  // The engine makes its log and its journal beside the database when it needs them.
+  for (const std::string& made : {path, path + "-wal", path + "-shm", path + "-journal"})
+    if (DanglingLink(made)) return {OpenWay::kRefused, LinkRefused(made)};
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno != ENOENT) return {OpenWay::kRefused, Denied("\"" + path + "\"")};
@@ -133,6 +152,15 @@ namespace {
 // Opens the program's database at `path` (":memory:" for none) and attaches the work database.
 std::unique_ptr<Connection> OpenDatabases(const StorageConfig& config, const std::string& path,
                                           Status& status) {
+  const std::string work_path =
+      (config.work_folder.empty() ? config.data_folder : config.work_folder) + "/" +
+      Identity().work_database;
+  for (const std::string& made :
+       {work_path, work_path + "-wal", work_path + "-shm", work_path + "-journal"})
+    if (DanglingLink(made)) {
+      status = LinkRefused(made);
+      return nullptr;
+    }
   sqlite3* db = nullptr;
   const bool in_memory = path == ":memory:";
   const OpenWay way = in_memory ? OpenWay{} : ChooseOpen(config.data_folder, path);
@@ -167,8 +195,6 @@ std::unique_ptr<Connection> OpenDatabases(const StorageConfig& config, const std
   auto connection = std::make_unique<sqlite::SqliteConnection>(db, config);
   if (way.kind != OpenWay::kReadWrite)
     connection->SetReadOnly(path, way.kind == OpenWay::kImmutable);
-  std::string work = config.work_folder.empty() ? config.data_folder : config.work_folder;
-  const std::string work_path = work + "/" + Identity().work_database;
   int error = 0;
   if (!CreateWithFolderMode(work_path, &error)) {
     status = CreateFailed(work_path, error);

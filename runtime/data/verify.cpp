@@ -105,6 +105,7 @@ void CheckDatabase(const std::string& folder, const std::string& file,
   }
   whole.unopenable = Unopenable(path, info);
   whole.empty = whole.unopenable.empty() && info.st_size == 0;
+  whole.zero_length = whole.empty;
   if (!whole.unopenable.empty() || whole.empty) {
     out.push_back(std::move(whole));
     return;
@@ -206,6 +207,7 @@ std::vector<std::string> VerificationLines(const std::vector<StorageCheck>& chec
       status = 1;
     } else if (whole.empty) {
       line += "vacío (no tiene tablas)";
+      if (whole.zero_length && whole.data_set) status = 1;
     } else if (found.empty()) {
       line += "correcto";
     } else {
@@ -231,6 +233,7 @@ std::vector<StorageCheck> VerifyStorage(const StorageConfig& config) {
     CheckServerDataSet(config, out);
   else
     CheckDatabase(config.data_folder, identity.database, out);
+  out.back().data_set = true;
   CheckDatabase(config.work_folder.empty() ? config.data_folder : config.work_folder,
                 identity.work_database, out);
   return out;

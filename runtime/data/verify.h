@@ -28,6 +28,8 @@ struct StorageCheck {
   std::vector<std::string> problems;  // the engine's findings (in its words); none: sound
   std::string unopenable;             // why the file could not be opened (Spanish); "" if it was
   bool empty = false;                 // the file holds no tables
+  bool zero_length = false;           // not even the engine's header: nothing was ever written
+  bool data_set = false;              // the data folder's database, not the work database
   bool changed = false;               // another program wrote the database during the check
   bool server = false;  // the data set on a database server: problems and unopenable in Spanish
   bool ok() const { return problems.empty() && unopenable.empty() && !changed; }
@@ -45,7 +47,8 @@ std::vector<StorageCheck> VerifyStorage(const StorageConfig& config);
 //    no coincide con los registros"
 //   "servidor: no se puede verificar: No se pudo conectar con el servidor de datos: ..."
 // and, with `full`, the engine's own findings after each damaged database's line. `status` is 1
-// when a database is damaged, changed meanwhile or cannot be opened, else 0.
+// when a database is damaged, changed meanwhile or cannot be opened, or when the data folder's
+// database is there with no byte in it (its data set is gone), else 0.
 std::vector<std::string> VerificationLines(const std::vector<StorageCheck>& checks, bool full,
                                            int& status);
 

@@ -126,6 +126,8 @@ std::string SystemErrorText(int error) {
       return "Se agotó la cuota de disco del usuario";
     case EROFS:
       return "El disco es de sólo lectura";
+    case ELOOP:
+      return "Es un enlace a un archivo que no existe";
     default:
       return std::strerror(error);
   }
@@ -149,8 +151,14 @@ bool CreateWithFolderMode(const fs::path& path, int* error) {
   const unsigned mode = NewFileMode(path.parent_path());
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (fd.Get() < 0) {
-    if (errno == EEXIST) return true;
-    if (error) *error = errno;
+    int failure = errno;
+    if (failure == EEXIST) {
+      // A link to nothing would have the file made wherever it points, outside its folder.
+      struct stat named {};
+      if (::stat(path.c_str(), &named) == 0 || errno != ENOENT) return true;
+      failure = ELOOP;
+    }
+    if (error) *error = failure;
     return false;
   }
   // The umask took bits from `mode`; the file gets what its folder allows.

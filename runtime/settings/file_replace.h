@@ -24,7 +24,8 @@ unsigned NewFileMode(const std::filesystem::path& folder);
 // umask. A data folder 0755 gives 0750; a shared one 2770 gives 2770.
 unsigned NewFolderMode(const std::filesystem::path& folder);
 // Creates the file `path` if it is missing, empty and with NewFileMode of its folder; true when
-// it exists afterwards. `error` gets errno when it could not be made.
+// it exists afterwards. `error` gets errno when it could not be made; ELOOP when `path` is a
+// symbolic link to nothing, which is never followed to make the file where it points.
 bool CreateWithFolderMode(const std::filesystem::path& path, int* error = nullptr);
 // Gives a file just created by other code the mode NewFileMode of its folder.
 void ApplyFolderMode(const std::filesystem::path& path);

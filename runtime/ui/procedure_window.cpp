@@ -197,13 +197,29 @@ bool ProcedureWindow::Complete() {
   return true;
 }
 
+namespace {
+
+// A control the user can reach: neither it nor the sheet, tab or group that holds it is hidden or
+// disabled. One inside a disabled group cannot be typed in, so it has nothing to be accepted.
+bool Reachable(const Window& window, int id) {
+  for (int at = id, steps = 0;
+       at >= 1 && at <= window.ControlCount() && steps < window.ControlCount(); ++steps) {
+    const ControlState& c = window.Control(at);
+    if (c.hidden || !c.enabled) return false;
+    at = c.parent;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ProcedureWindow::AcceptAll() {
   accepting_all_ = true;
   accept_all_stopped_ = false;
   bool passed = true;
   for (int id = 1; id <= window_.ControlCount() && passed; ++id) {
     const ControlState& c = window_.Control(id);
-    if (c.hidden || !c.enabled) continue;
+    if (!Reachable(window_, id)) continue;
     switch (c.type) {
       case ControlType::Entry:
       case ControlType::Spin:

@@ -136,7 +136,8 @@ class ProcedureWindow {
   virtual bool Complete();
 
   // ---- the check of all fields ----
-  // Accepts every control that takes input again, in control order, through OnAccepted; a
+  // Accepts every control that takes input again, in control order, through OnAccepted, save
+  // those the user cannot reach (hidden or disabled, or held by a hidden or disabled group); a
   // handler that keeps the user on its control (SelectAgain) ends the check there. True when
   // every control passed.
   bool AcceptAll();

@@ -103,5 +103,54 @@ TEST_F(CopiarDatosTest, TheSameFolderOrAMissingOneIsRefused) {
   }
 }
 
+// A database made through a link to nothing would land wherever the link points, outside the
+// destination and its permissions.
+TEST_F(CopiarDatosTest, ALinkToNothingAsTheTargetsDatabaseIsRefused) {
+  const auto fuera = folders_.Root() / "fuera" / "prueba.db";
+  std::filesystem::create_directories(fuera.parent_path());
+  std::filesystem::create_symlink(fuera, otra_ / "prueba.db");
+  std::ostringstream salida, errores;
+  EXPECT_EQ(CopiarDatos(otra_.string(), salida, errores), 1);
+  EXPECT_NE(errores.str().find("enlace a un archivo que no existe"), std::string::npos)
+      << errores.str();
+  EXPECT_FALSE(std::filesystem::exists(fuera));
+  EXPECT_EQ(salida.str().find("Copia terminada."), std::string::npos);
+}
+
+// Every file under `root` with its size and time of change.
+std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Tree(
+    const std::filesystem::path& root) {
+  std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const bool file = e.is_regular_file();
+    out[e.path().string()] = {file ? e.file_size() : 0, e.last_write_time()};
+  }
+  return out;
+}
+
+// A data folder whose database is missing or holds no byte has nothing to copy: saying the copy
+// ended would leave the user believing the data set moved.
+TEST(CopiarDatosSinOrigen, NothingToCopyIsSaidAndNothingIsWritten) {
+  for (const bool vacia : {false, true}) {
+    testing::TemporaryFolders folders;
+    const auto origen = folders.Root() / "origen";
+    const auto destino = folders.Root() / "destino";
+    std::filesystem::create_directories(origen);
+    std::filesystem::create_directories(destino);
+    if (vacia) testing::WriteFile(origen / "prueba.db", "");
+    rt::StorageConfig config = rt::CurrentStorageConfig();
+    config.data_folder = origen.string();
+    ASSERT_EQ(rt::ConfigureStorage(config), "");
+    const auto antes = Tree(folders.Root());
+    std::ostringstream salida, errores;
+    EXPECT_EQ(CopiarDatos(destino.string(), salida, errores), 1) << vacia;
+    EXPECT_NE(errores.str().find("No hay datos que copiar"), std::string::npos) << errores.str();
+    EXPECT_NE(errores.str().find(vacia ? "está vacío" : "no existe"), std::string::npos)
+        << errores.str();
+    EXPECT_EQ(salida.str().find("Copia terminada."), std::string::npos) << salida.str();
+    EXPECT_EQ(Tree(folders.Root()), antes) << vacia;
+  }
+}
+
 }  // namespace
 }  // namespace merix::app

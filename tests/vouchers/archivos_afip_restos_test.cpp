@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "runtime/settings/paths.h"
 #include "tests/support/child_process.h"
@@ -72,6 +73,83 @@ TEST(ArchivosAfipRestos, KilledExportsLeaveNothingAfterTheNextExport) {
   EXPECT_EQ(testing::OtherNames(carpeta, esperados), std::vector<std::string>{});
   std::cout << "Archivos AFIP: " << kRondas << " procesos cortados, " << restos.size()
             << " temporales antes de la siguiente, ventana " << ventana.count() << " ms\n";
+}
+
+// A month's set with each file saying which run wrote it.
+ContenidoAfip Juego(const std::string& corrida) {
+  ContenidoAfip c;
+  c.compras_cpte = corrida + " ComprasCpte\r\n";
+  c.compras_alic = corrida + " ComprasAlic\r\n";
+  c.ventas_cpte = corrida + " VentasCpte\r\n";
+  c.ventas_alic = corrida + " VentasAlic\r\n";
+  return c;
+}
+
+// The child's part: the new set written, stopped at the step MERIX_AFIP_PASO names
+// ("<step>,<file>") until it is killed there.
+TEST(ArchivosAfipHijo, CortadoEnUnPaso) {
+  const char* carpeta = std::getenv("MERIX_AFIP_RESTOS");
+  const char* paso = std::getenv("MERIX_AFIP_PASO");
+  if (!carpeta || !paso) GTEST_SKIP() << "runs only as another process of the test below";
+  rt::SetDataFolder(fs::path(carpeta) / "datos");
+  const std::string esperado = paso;
+  EscribirArchivosAfip(Juego("nuevo"), "ACME SA", 3, 2024, [&](rt::FileSetStep s, int archivo) {
+    if (std::to_string(static_cast<int>(s)) + "," + std::to_string(archivo) != esperado) return;
+    testing::Touch(std::string(carpeta) + "/listo");
+    testing::WaitToBeKilled();
+  });
+}
+
+// A run killed between any two steps of the replacement: at the next start (the program's or the
+// export window's) the month's four files are all the old ones or all the new ones.
+TEST(ArchivosAfipRestos, ARunKilledBetweenTheReplacementsLeavesNoMixedSetAfterTheNextStart) {
+  using Paso = rt::FileSetStep;
+  struct Caso {
+    Paso paso;
+    int archivo;
+    const char* queda;  // the run whose set is there after the next start
+  };
+  const Caso casos[] = {{Paso::kTemporariesWritten, -1, "viejo"},
+                        {Paso::kNoteStored, -1, "nuevo"},
+                        {Paso::kRenamed, 0, "nuevo"},
+                        {Paso::kRenamed, 1, "nuevo"},
+                        {Paso::kRenamed, 2, "nuevo"},
+                        {Paso::kRenamed, 3, "nuevo"},
+                        {Paso::kNoteRemoved, -1, "nuevo"}};
+  int mezclados = 0;
+  for (const Caso& c : casos) {
+    const std::string paso =
+        std::to_string(static_cast<int>(c.paso)) + "," + std::to_string(c.archivo);
+    SCOPED_TRACE(paso);
+    testing::TemporaryFolders carpetas;
+    for (const ArchivoAfip& a : EscribirArchivosAfip(Juego("viejo"), "ACME SA", 3, 2024))
+      ASSERT_EQ(a.error, "");
+    const std::string listo = (carpetas.Root() / "listo").string();
+    const pid_t hijo = testing::SpawnTestProcess(
+        "ArchivosAfipHijo.CortadoEnUnPaso",
+        {{"MERIX_AFIP_RESTOS", carpetas.Root().string()}, {"MERIX_AFIP_PASO", paso}});
+    ASSERT_GT(hijo, 0);
+    const bool llego = testing::WaitForFile(listo, 120s);
+    ASSERT_TRUE(testing::KillAndReap(hijo));
+    ASSERT_TRUE(llego);
+
+    CompletarArchivosAfip();
+    const fs::path carpeta = carpetas.Data() / "ComprasVentas";
+    std::set<std::string> corridas;
+    for (const std::string& nombre : Nombres()) {
+      const std::string texto = testing::ReadFile(carpeta / nombre);
+      corridas.insert(texto.substr(0, texto.find(' ')));
+    }
+    if (corridas.size() != 1) ++mezclados;
+    EXPECT_EQ(corridas, std::set<std::string>{c.queda});
+    // What the cut run left goes with the next export.
+    for (const ArchivoAfip& a : EscribirArchivosAfip(Juego("otro"), "ACME SA", 3, 2024))
+      ASSERT_EQ(a.error, "");
+    EXPECT_EQ(testing::OtherNames(carpeta.string(), Nombres()), std::vector<std::string>{});
+  }
+  EXPECT_EQ(mezclados, 0);
+  std::cout << "Archivos AFIP: " << std::size(casos) << " procesos cortados entre pasos, "
+            << mezclados << " juegos mezclados tras el siguiente inicio\n";
 }
 
 TEST(ArchivosAfipRestos, TheFolderAndTheFilesGetWhatTheDataFolderGrants) {

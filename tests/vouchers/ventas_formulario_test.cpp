@@ -18,6 +18,7 @@
 #include "runtime/ui/message.h"
 #include "tests/support/table_records.h"
 #include "tests/vouchers/ventas_fixture.h"
+#include "vouchers/importes_ventas.h"
 
 namespace merix::vouchers {
 namespace {
@@ -414,8 +415,8 @@ TEST_F(FormularioVentasTest, TheDateWarningNeverWaitsInsideTheSaveTransaction) {
   ASSERT_NE(w, 0);
   ui_.Type(w, "?VEN:Fecha", FechaVenta(core::Today() + 10));
   ASSERT_TRUE(ui_.Settle(w));
+  // Left unconfirmed, so that the header (and its date) is still there to be accepted at OK.
   Encabezado(w, kInscripto, "Factuta", "0001-00000091");
-  Confirmar(w);
   ui_.Type(w, "?VEN:MONTOGRAVADO_1", "100");
   ASSERT_TRUE(ui_.Settle(w));
   Aceptar(w);
@@ -470,6 +471,45 @@ TEST_F(FormularioVentasTest, ADiscountAboveAHundredPercentIsRefusedAtItsEntry) {
     VentasRecord v = Venta(codigo);
     EXPECT_LE(v.Porc_Dcto_1.Value(), core::Decimal(100));
     EXPECT_EQ(v.MontoTotal.Value(), *core::Decimal::Parse(c.total));
+  }
+}
+
+// The range is a check of what the user types: a voucher stored before it with a larger discount
+// is left with OK as it was read, closed (only OK leaves it, its totals disabled) or open.
+TEST_F(FormularioVentasTest, AStoredDiscountAboveAHundredPercentIsKeptAtOk) {
+  std::uint32_t numero = 700;
+  for (const std::uint8_t cerrado : {1, 0}) {
+    SCOPED_TRACE(cerrado ? "cerrado" : "abierto");
+    VentasRecord v;
+    v.Fecha = core::Today();
+    v.Cod_Cliente = kInscripto;
+    v.Cod_Iva = 2;
+    v.TipoComprobante = "FC";
+    v.LetraComprobante = "A";
+    v.NroComprobante = 100000000 + ++numero;
+    v.ClienteConfirmado = 1;
+    v.DiscriminaIVA = 1;
+    v.Alicuota_Gravado_1 = core::Decimal(21);
+    v.MontoGravado_1 = core::Decimal(1000);
+    v.Porc_Dcto_1 = core::Decimal(150);
+    v.ComprobanteCerrado = cerrado;
+    v.Inactivo = cerrado;
+    CalculaTotales(v);
+    ASSERT_EQ(v.MontoTotal.Value(), core::Decimal(-605));
+    const std::uint32_t codigo = AgregarVenta(v);
+    const VentasRecord antes = Venta(codigo);
+    const std::size_t mostrados = Mostrados().size();
+    int w = AbrirFormulario(rt::RequestChange, codigo);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(ui_.Control(w, "?CANCEL").enabled, cerrado == 0);
+    Aceptar(w);
+    EXPECT_EQ(respuesta_, rt::ResponseCompleted);
+    EXPECT_EQ(Mostrados().size(), mostrados);
+    const VentasRecord despues = Venta(codigo);
+    EXPECT_EQ(despues.Porc_Dcto_1.Value(), core::Decimal(150));
+    EXPECT_EQ(despues.MontoTotal.Value(), core::Decimal(-605));
+    EXPECT_EQ(despues.Monto_Desc_1.Value(), antes.Monto_Desc_1.Value());
+    EXPECT_EQ(despues.ComprobanteCerrado, cerrado);
   }
 }
 

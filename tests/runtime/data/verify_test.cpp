@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "prueba.db: no se puede abrir: no es un archivo común", "", 1},
         CasoVerificar{"carpeta", Preparacion::kCarpeta,
                       "prueba.db: no se puede abrir: es una carpeta", "", 1},
-        CasoVerificar{"vacia", Preparacion::kVacia, "prueba.db: vacío (no tiene tablas)", "", 0}),
+        CasoVerificar{"vacia", Preparacion::kVacia, "prueba.db: vacío (no tiene tablas)", "", 1}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // --- A data set on the database server ---
