@@ -110,7 +110,7 @@ int PaginaCruda(sqlite3_stmt* q, std::vector<std::string>& celdas) {
 
 struct Crudo {
   sqlite3* db = nullptr;
-  sqlite3_stmt *desde = nullptr, *todos = nullptr;
+  sqlite3_stmt *desde = nullptr, *todos = nullptr, *activos = nullptr;
   explicit Crudo(int filas) {
     db = OpenRawConnection(g_folder);
     const std::string clientes = dictionary::ClientesDecl().TableName(),
@@ -129,22 +129,30 @@ struct Crudo {
                        -1, &desde, nullptr);
     sqlite3_prepare_v2(db, ("SELECT count(*) FROM \"" + clientes + "\"").c_str(), -1, &todos,
                        nullptr);
-    if (!desde || !todos) std::abort();
+    sqlite3_prepare_v2(db,
+                       ("SELECT count(*) FROM \"" + clientes + "\" WHERE \"Inactivo\" = 0").c_str(),
+                       -1, &activos, nullptr);
+    if (!desde || !todos || !activos) std::abort();
   }
   ~Crudo() {
     sqlite3_finalize(desde);
     sqlite3_finalize(todos);
+    sqlite3_finalize(activos);
     sqlite3_close(db);
   }
   int Pagina(const std::string& texto, std::vector<std::string>& celdas) {
     sqlite3_bind_text(desde, 1, texto.data(), static_cast<int>(texto.size()), SQLITE_TRANSIENT);
     return PaginaCruda(desde, celdas);
   }
-  std::int64_t Contar() {
-    std::int64_t n = sqlite3_step(todos) == SQLITE_ROW ? sqlite3_column_int64(todos, 0) : -1;
-    sqlite3_reset(todos);
+  static std::int64_t Contar(sqlite3_stmt* q) {
+    std::int64_t n = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
+    sqlite3_reset(q);
     return n;
   }
+  std::int64_t Contar() { return Contar(todos); }
+  // Ticking the box again counts the active customers: a scan of the whole table, which leaves
+  // the connection's cache holding its last pages, on this side as on ours.
+  std::int64_t ContarActivos() { return Contar(activos); }
 };
 
 // The reference's unticking: the first page and the counter.
@@ -251,8 +259,9 @@ int Nuestro(rt::HeadlessDriver& ui) {
       if (ui.Value(w, "?Locator") != kTecleado) Falla(11);
       TerminarLocalizador(ui, w, 12);
 
-      ui.Press(w, "?SoloActivos");  // ticked again for the next time
+      ui.Press(w, "?SoloActivos");  // ticked again for the next time, on both sides
       if (!ui.Settle(w, std::chrono::seconds(60))) Falla(13);
+      if (crudo.ContarActivos() != kCantidad - (kCantidad + 4) / 5) Falla(16);
     }
     Record(KeptAs("clientes_recarga/ours", turn), recarga);
     Record(KeptAs("clientes_recarga/raw", turn), recarga_cruda);
