@@ -8,7 +8,9 @@
 //                            them. The reference reads that page with a keyset query joined to
 //                            the localities, formats its cells with the same pictures and counts
 //                            with "SELECT count(*)" over the table (no condition once unticked,
-//                            as ours).
+//                            as ours). Ticking the box again, outside both times, counts the
+//                            active customers on both sides: the scan of the whole table leaves
+//                            each connection's cache without the pages the next count reads.
 //   clientes_localizar_tecla a name typed on the list a key at a time, each key waiting for its
 //                            row on the list before the next: each moves the list to the first
 //                            customer at or after the text typed so far. The reference runs one
