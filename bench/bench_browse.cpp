@@ -3,8 +3,10 @@
 // page (a round through all the rows lasted seconds; the same pages each round keep it short), each
 // page read from the view by the saved place of the first or last row shown and each row's cells
 // formatted through their pictures, on this thread with the headless back end. The reference
-// reads the same pages with keyset queries ("after this name and rowid", "before ...") and
-// formats the same cells with the same pictures.
+// reads the same pages with keyset queries ("after this name and rowid", "before ...", the name
+// of the row at the edge looked up by its rowid) and formats the same cells with the same
+// pictures. Each side opens before its rounds: ours the file, its view and the window, the
+// reference its connection and statements.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

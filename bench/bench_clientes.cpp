@@ -1,14 +1,26 @@
 // The customers browse against raw SQLite over the same customers, as many as the customer code
 // can number (65,535), the browse driven on its own procedure thread through the headless back
-// end as a user drives it:
-//   clientes_recarga   unticking "Solo Clientes Activos": the first page of every customer, each
-//                      with its locality, and the counter. The reference reads that page with a
-//                      keyset query joined to the localities, formats its cells with the same
-//                      pictures and counts the rows that pass (all of them) over one raw scan in
-//                      C++.
-//   clientes_localizar a name typed on the list, one character at a time: each moves the list to
-//                      the first customer at or after the text. The reference runs one keyset
-//                      query from each prefix and formats that page.
+// end as a user drives it. Each action of ours counts from the event posted to the window until
+// its thread has handled it and shown the result (Settle); the reference does the same work by
+// the plain statements over a connection of its own, opened before the rounds:
+//   clientes_recarga         unticking "Solo Clientes Activos": the list reloads its first page
+//                            of every customer, each with its locality, and the counter counts
+//                            them. The reference reads that page with a keyset query joined to
+//                            the localities, formats its cells with the same pictures and counts
+//                            with "SELECT count(*)" over the table (no condition once unticked,
+//                            as ours). Ticking the box again, outside both times, counts the
+//                            active customers on both sides: the scan of the whole table leaves
+//                            each connection's cache without the pages the next count reads.
+//   clientes_localizar_tecla a name typed on the list a key at a time, each key waiting for its
+//                            row on the list before the next: each moves the list to the first
+//                            customer at or after the text typed so far. The reference runs one
+//                            keyset query from each prefix and formats that page. After each key
+//                            (outside both times) the row ours highlights must be the first of the
+//                            reference's page.
+//   clientes_localizar       the same name typed ahead, all ten keys in one go: the browse seeks
+//                            only for the last key, as a person typing faster than the list
+//                            follows sees nothing between them. It has no reference doing that
+//                            work; the program prints its time beside a key at a time's.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -100,7 +112,7 @@ int PaginaCruda(sqlite3_stmt* q, std::vector<std::string>& celdas) {
 
 struct Crudo {
   sqlite3* db = nullptr;
-  sqlite3_stmt *desde = nullptr, *todos = nullptr;
+  sqlite3_stmt *desde = nullptr, *todos = nullptr, *activos = nullptr;
   explicit Crudo(int filas) {
     db = OpenRawConnection(g_folder);
     const std::string clientes = dictionary::ClientesDecl().TableName(),
@@ -117,27 +129,32 @@ struct Crudo {
                         std::to_string(filas))
                            .c_str(),
                        -1, &desde, nullptr);
-    sqlite3_prepare_v2(db, ("SELECT \"Inactivo\" FROM \"" + clientes + "\"").c_str(), -1, &todos,
+    sqlite3_prepare_v2(db, ("SELECT count(*) FROM \"" + clientes + "\"").c_str(), -1, &todos,
                        nullptr);
-    if (!desde || !todos) std::abort();
+    sqlite3_prepare_v2(db,
+                       ("SELECT count(*) FROM \"" + clientes + "\" WHERE \"Inactivo\" = 0").c_str(),
+                       -1, &activos, nullptr);
+    if (!desde || !todos || !activos) std::abort();
   }
   ~Crudo() {
     sqlite3_finalize(desde);
     sqlite3_finalize(todos);
+    sqlite3_finalize(activos);
     sqlite3_close(db);
   }
   int Pagina(const std::string& texto, std::vector<std::string>& celdas) {
     sqlite3_bind_text(desde, 1, texto.data(), static_cast<int>(texto.size()), SQLITE_TRANSIENT);
     return PaginaCruda(desde, celdas);
   }
-  std::int64_t Contar() {
-    // No filter once the box is unticked: every row passes, each read and tested.
-    std::int64_t n = 0;
-    while (sqlite3_step(todos) == SQLITE_ROW)
-      if (sqlite3_column_int(todos, 0) >= 0) ++n;
-    sqlite3_reset(todos);
+  static std::int64_t Contar(sqlite3_stmt* q) {
+    std::int64_t n = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
+    sqlite3_reset(q);
     return n;
   }
+  std::int64_t Contar() { return Contar(todos); }
+  // Ticking the box again counts the active customers: a scan of the whole table, which leaves
+  // the connection's cache holding its last pages, on this side as on ours.
+  std::int64_t ContarActivos() { return Contar(activos); }
 };
 
 // The reference's unticking: the first page and the counter.
@@ -151,11 +168,13 @@ void RecargaCruda(Crudo& crudo, int filas, std::vector<std::string>& celdas) {
   }
 }
 
-// The reference's typing: one page from each prefix of the name.
-void LocalizarCrudo(Crudo& crudo, std::vector<std::string>& celdas) {
-  std::u32string tecleado = core::ToU32(kTecleado);
+// The prefixes of the typed name, one per key.
+std::vector<std::string> Prefijos() {
+  std::vector<std::string> prefijos;
+  const std::u32string tecleado = core::ToU32(kTecleado);
   for (std::size_t i = 1; i <= tecleado.size(); ++i)
-    if (crudo.Pagina(core::ToUtf8(tecleado.substr(0, i)), celdas) == 0) std::abort();
+    prefijos.push_back(core::ToUtf8(tecleado.substr(0, i)));
+  return prefijos;
 }
 
 // ---- ours -------------------------------------------------------------------------------------
@@ -167,6 +186,20 @@ std::string Cantidad(rt::HeadlessDriver& ui, int w) {
 [[noreturn]] void Falla(int paso) {
   std::fprintf(stderr, "bench_clientes: falla en el paso %d\n", paso);
   std::abort();
+}
+
+// The name the list highlights.
+std::string Resaltada(rt::HeadlessDriver& ui, int w) {
+  const rt::ControlState list = ui.Control(w, "?List");
+  if (list.selected < 1 || list.selected > static_cast<int>(list.rows.size())) return {};
+  return std::string(
+      core::TrimBlanks(list.rows[static_cast<std::size_t>(list.selected) - 1][1].text));
+}
+
+// Ends the locator's text, as moving on the list does.
+void TerminarLocalizador(rt::HeadlessDriver& ui, int w, int paso) {
+  ui.Send(w, "?List", rt::ev::ScrollTop);
+  if (!ui.Settle(w, std::chrono::seconds(60))) Falla(paso);
 }
 
 // The rows of the page the browse shows.
@@ -181,13 +214,16 @@ int Nuestro(rt::HeadlessDriver& ui) {
   if (w == 0 || !ui.Settle(w, std::chrono::seconds(60))) Falla(1);
   int filas = static_cast<int>(ui.Control(w, "?List").rows.size());
   const std::string todos(core::TrimBlanks(core::FormatPicture(kCantidad, "@n13")));
+  const std::vector<std::string> prefijos = Prefijos();
+  std::vector<std::string> teclas;  // the characters of the name, one a key
+  for (char32_t c : core::ToU32(kTecleado)) teclas.push_back(core::ToUtf8(std::u32string(1, c)));
   Crudo crudo(filas);
   std::vector<std::string> celdas;
   for (int turn = 0; turn < kWarmupRounds + kSets * Rounds(); ++turn) {
     MoveKeptProgramToQuietest();  // the browse's thread with it
     // Each action of ours is followed at once by the reference's, so that a busy moment of the
     // machine falls on both sides of the round alike.
-    double recarga = 0, recarga_cruda = 0, localizar = 0, localizar_crudo = 0;
+    double recarga = 0, recarga_cruda = 0, de_corrido = 0, tecla = 0, tecla_cruda = 0;
     for (int vez = 0; vez < kVeces; ++vez) {
       if (!ui.Control(w, "?SoloActivos").checked) Falla(2);
       auto inicio = std::chrono::steady_clock::now();
@@ -204,26 +240,46 @@ int Nuestro(rt::HeadlessDriver& ui) {
       inicio = std::chrono::steady_clock::now();
       ui.Keys(w, kTecleado);
       if (!ui.Settle(w, std::chrono::seconds(60))) Falla(5);
-      localizar += SecondsSince(inicio);
+      de_corrido += SecondsSince(inicio);
       if (ui.Value(w, "?Locator") != kTecleado) Falla(6);
-      inicio = std::chrono::steady_clock::now();
-      LocalizarCrudo(crudo, celdas);
-      localizar_crudo += SecondsSince(inicio);
+      TerminarLocalizador(ui, w, 7);
 
-      ui.Send(w, "?List", rt::ev::ScrollTop);  // ends the locator's text
-      if (!ui.Settle(w, std::chrono::seconds(60))) Falla(7);
-      ui.Press(w, "?SoloActivos");  // ticked again for the next time
-      if (!ui.Settle(w, std::chrono::seconds(60))) Falla(8);
+      for (std::size_t k = 0; k < teclas.size(); ++k) {
+        inicio = std::chrono::steady_clock::now();
+        ui.Keys(w, teclas[k]);
+        if (!ui.Settle(w, std::chrono::seconds(60))) Falla(8);
+        tecla += SecondsSince(inicio);
+        inicio = std::chrono::steady_clock::now();
+        if (crudo.Pagina(prefijos[k], celdas) == 0) Falla(9);
+        tecla_cruda += SecondsSince(inicio);
+        if (Resaltada(ui, w) != core::TrimBlanks(celdas[1])) {
+          std::fprintf(stderr, "bench_clientes: \"%s\" resalta \"%s\", no \"%s\"\n",
+                       prefijos[k].c_str(), Resaltada(ui, w).c_str(), celdas[1].c_str());
+          Falla(10);
+        }
+      }
+      if (ui.Value(w, "?Locator") != kTecleado) Falla(11);
+      TerminarLocalizador(ui, w, 12);
+
+      ui.Press(w, "?SoloActivos");  // ticked again for the next time, on both sides
+      if (!ui.Settle(w, std::chrono::seconds(60))) Falla(13);
+      if (crudo.ContarActivos() != kCantidad - (kCantidad + 4) / 5) Falla(16);
     }
     Record(KeptAs("clientes_recarga/ours", turn), recarga);
     Record(KeptAs("clientes_recarga/raw", turn), recarga_cruda);
-    Record(KeptAs("clientes_localizar/ours", turn), localizar);
-    Record(KeptAs("clientes_localizar/raw", turn), localizar_crudo);
+    Record(KeptAs("clientes_localizar/ours", turn), de_corrido);
+    Record(KeptAs("clientes_localizar_tecla/ours", turn), tecla);
+    Record(KeptAs("clientes_localizar_tecla/raw", turn), tecla_cruda);
   }
   ui.Press(w, "?CLOSE");
-  if (!ui.WaitClosed(w, std::chrono::seconds(60))) Falla(9);
-  if (!rt::WaitForProcedureThreads(std::chrono::seconds(60))) Falla(10);
+  if (!ui.WaitClosed(w, std::chrono::seconds(60))) Falla(14);
+  if (!rt::WaitForProcedureThreads(std::chrono::seconds(60))) Falla(15);
   return filas;
+}
+
+// Milliseconds a name takes: the median of the rounds of `medida`, each of kVeces names.
+double MsPorNombre(const std::string& medida) {
+  return Median(GatheredTimes(medida)) * 1000.0 / kVeces;
 }
 
 }  // namespace
@@ -252,6 +308,13 @@ int main() {
   std::printf("%d customers, pages of %d rows, %d rounds of %d times after %d warm-up\n", kCantidad,
               filas, kSets * Rounds(), kVeces, kWarmupRounds);
   std::filesystem::remove_all(g_folder);
-  PrintRatios({"clientes_recarga", "clientes_localizar"});
+  PrintRatios({"clientes_recarga", "clientes_localizar_tecla"});
+  // Typing ahead is the program's own way and no reference does it: its time, against the same
+  // name a key at a time.
+  if (LastPass())
+    std::printf(
+        "clientes_localizar: %s typed ahead %.2f ms, a key at a time %.2f ms (reference %.2f ms)\n",
+        kTecleado, MsPorNombre("clientes_localizar/ours"),
+        MsPorNombre("clientes_localizar_tecla/ours"), MsPorNombre("clientes_localizar_tecla/raw"));
   return 0;
 }

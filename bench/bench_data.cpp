@@ -4,7 +4,9 @@
 // order of a text key, 50,000 GETs by key at random, and 20,000 pages of 20 records read from
 // positions sought on the text key (what a view does). Each side has its own database in a
 // temporary folder; the raw side uses the tables our driver created and the same connection
-// settings.
+// settings. Each side opens its file or connection before the clock starts (the raw side keeps
+// one connection for every round, as the driver keeps its thread's); the raw inserts prepare
+// their statement inside the timed part, the reads before it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -1,10 +1,14 @@
 // The export library against direct writing: 100,000 customer rows read in name order and written
-// to each format. Ours reads them through the record view, formats each cell through its picture
+// to each format. Ours reads them through a record view, formats each cell through its picture
 // and streams the rows into WriteExport (typed cells, cleaned text, totals, temporary file and
-// rename). The reference reads the same rows with raw SQLite, formats the same cells and writes
-// them with the same library (libxlsxwriter, minizip) or stdio directly. Then the peak resident
+// rename). The reference reads the same rows with a raw SQLite statement, formats the same cells
+// and writes them with the same library (libxlsxwriter, minizip) or stdio directly. Both sides
+// open what they read from before the rounds, as the browse's export reads the view the browse
+// holds open: our file and view, the reference's connection and prepared statement. A round of
+// either starts the read over from the first row and writes a new file. Then the peak resident
 // size of our exports at 100,000 rows against 10,000 rows, each measured in a child process of
-// its own: the export streams, so the larger run should not need much more memory.
+// its own that opens the file: the export streams, so the larger run should not need much more
+// memory.
 //
 //   ratio export-<format> <ours / reference>      (target: at most 1.5)
 //   ratio export-memory <peak at 100,000 / peak at 10,000>   (target: at most 1.5)
@@ -58,8 +62,8 @@ ex::ExportLayout Layout() {
 }
 
 // The customers in name order, as a browse shows them: the browse's export reads the view the
-// browse holds open, so no round of ours opens the file. Opening it registers the open in the
-// database, a write that waits for the disk (the other work on it, not the export's).
+// browse holds open, so no round of ours opens the file (nor does the reference's open its
+// connection: RawRows).
 struct OpenClientes {
   rt::File<Cliente> f{ClientesDecl()};
   rt::View v{f};
@@ -153,6 +157,8 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
+// The customers in name order through a raw connection, opened once for every round of the
+// reference; Restart reads them from the first again.
 struct RawRows {
   sqlite3* db = OpenRawConnection(g_folder);
   sqlite3_stmt* q = nullptr;
@@ -167,6 +173,9 @@ struct RawRows {
     sqlite3_finalize(q);
     sqlite3_close(db);
   }
+  RawRows(const RawRows&) = delete;
+  RawRows& operator=(const RawRows&) = delete;
+  void Restart() { sqlite3_reset(q); }
   bool Next(std::string (&cells)[4], std::int64_t& saldo, std::int64_t& fecha) {
     if (sqlite3_step(q) != SQLITE_ROW) return false;
     saldo = sqlite3_column_int64(q, 2);
@@ -182,8 +191,8 @@ struct RawRows {
   }
 };
 
-void ReferenceText(const std::string& file, const char* kind) {
-  RawRows rows;
+void ReferenceText(RawRows& rows, const std::string& file, const char* kind) {
+  rows.Restart();
   std::FILE* f = std::fopen(file.c_str(), "wb");
   std::string k = kind;
   std::string c[4];
@@ -209,8 +218,8 @@ void ReferenceText(const std::string& file, const char* kind) {
   std::fclose(f);
 }
 
-void ReferenceXlsx(const std::string& file) {
-  RawRows rows;
+void ReferenceXlsx(RawRows& rows, const std::string& file) {
+  rows.Restart();
   lxw_workbook_options o{};
   o.constant_memory = LXW_TRUE;
   lxw_workbook* wb = workbook_new_opt(file.c_str(), &o);
@@ -236,8 +245,8 @@ void ReferenceXlsx(const std::string& file) {
   if (workbook_close(wb) != LXW_NO_ERROR) std::abort();
 }
 
-void ReferenceZip(const std::string& file, bool ods) {
-  RawRows rows;
+void ReferenceZip(RawRows& rows, const std::string& file, bool ods) {
+  rows.Restart();
   zipFile z = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
   zip_fileinfo info{};
   auto entry = [&](const char* name, const std::string& text, bool compress) {
@@ -285,6 +294,9 @@ void ReferenceZip(const std::string& file, bool ods) {
   if (zipClose(z, nullptr) != ZIP_OK) std::abort();
 }
 
+// The statement the timed rounds of the reference read, prepared for all of them.
+RawRows* g_filas = nullptr;
+
 void Reference(benchmark::State& state, Format format, int turn) {
   std::string file = g_folder + "/reference." + format.name;
   std::string n = format.name;
@@ -292,11 +304,11 @@ void Reference(benchmark::State& state, Format format, int turn) {
     RemoveOutput(file);
     auto start = std::chrono::steady_clock::now();
     if (n == "xlsx")
-      ReferenceXlsx(file);
+      ReferenceXlsx(*g_filas, file);
     else if (n == "ods" || n == "docx")
-      ReferenceZip(file, n == "ods");
+      ReferenceZip(*g_filas, file, n == "ods");
     else
-      ReferenceText(file, format.name);
+      ReferenceText(*g_filas, file, format.name);
     Keep(KeptAs("export-" + n + "/raw", turn), start);
   }
 }
@@ -356,9 +368,12 @@ int main(int argc, char** argv) {
   {
     OpenClientes clientes;
     if (!clientes.Open()) std::abort();
+    RawRows filas;
     g_clientes = &clientes;
+    g_filas = &filas;
     benchmark::RunSpecifiedBenchmarks();
     g_clientes = nullptr;
+    g_filas = nullptr;
   }
   rt::CloseThreadConnection();
   PrintRatios(

@@ -4,6 +4,9 @@
 // snprintf. The reference does not apply the content rules: the amounts our builder computed
 // (the concepts outside the taxed net with their rounding, the counts, the operation codes and
 // the rate records) are kept in a table beforehand, so that it times reading and formatting.
+// Ours runs as the menu's export does, every round: it opens the voucher and master files on the
+// thread's connection (open for the whole run), reads the month and writes the files; the
+// reference's connection is opened before the rounds and it prepares its statements every round.
 // Both outputs are compared byte for byte before anything is timed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

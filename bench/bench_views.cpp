@@ -1,14 +1,18 @@
-// Views against raw SQLite over the same 1,000,000 customer rows: a filtered page (pages of 20
-// rows that pass a filter, read in name order from the start, each page sought again from the
-// last row's position as a browse does) and a filtered count. The reference runs the same
-// predicate in C++ over one raw scan of the same rows in the same order, reading the columns of
-// the rows that pass.
-//
-// joined_filtered_page: 100,000 sales, each joined to its customer and its zone, read a page of
-// 20 rows at a time in number order through a filter on the sale's own amount that passes about
-// one sale in a hundred (some 1,000 rows, 50 pages). The reference runs the raw statements a hand-written
-// program would: one scan of the sales in number order with the predicate in C++, and for each
-// sale that passes, one lookup of its customer and one of its zone.
+// Views against raw SQLite over the same 1,000,000 customer rows, each side's file, view,
+// connection and statements opened before its rounds:
+//   filtered_page  pages of 20 rows that pass a filter (active customers with a balance of at least
+//                  9,900.00, about one row in 100), read in name order from the start, each page
+//                  sought again from the last row's position as a browse does. The reference runs
+//                  the same predicate in C++ over one raw scan of the same rows in the same order,
+//                  reading the columns of the rows that pass.
+//   filtered_count the rows that filter passes. Ours counts through the view; the reference runs
+//                  the plain statement, "SELECT count(*) ... WHERE" with the same two conditions.
+//   joined_filtered_page 100,000 sales, each joined to its customer and its zone, read a page of
+//                  20 rows at a time in number order through a filter on the sale's own amount
+//                  that passes about one sale in a hundred (some 1,000 rows, 50 pages). The
+//                  reference runs the raw statements a hand-written program would: one scan of the
+//                  sales in number order with the predicate in C++, and for each sale that passes,
+//                  one lookup of its customer and one of its zone.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -81,7 +85,8 @@ const rt::FileDecl& ZonasDecl() {
   return d;
 }
 
-std::int64_t g_pasan = 0;  // the sales the filter passes, counted as they are added
+std::int64_t g_pasan = 0;      // the sales the filter passes, counted as they are added
+std::int64_t g_contados = -1;  // the customers the reference's count found, for ours to match
 
 std::uint32_t CodigoDeCliente(int i) {
   Cliente c;
@@ -158,6 +163,7 @@ void OursCount(benchmark::State& state) {
     std::int64_t n = v.Count();
     benchmark::DoNotOptimize(n);
     Keep("filtered_count/ours", start);
+    if (g_contados >= 0 && n != g_contados) std::abort();
     state.counters["rows"] = static_cast<double>(n);
   }
 }
@@ -242,15 +248,21 @@ void RawPage(benchmark::State& state) {
 
 void RawCount(benchmark::State& state) {
   sqlite3* db = OpenRaw();
-  sqlite3_stmt* q = ScanInNameOrder(db);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db,
+                     ("SELECT count(*) FROM \"main\".\"Clientes\" WHERE \"Inactivo\" = 0 AND "
+                      "\"Saldo\" >= " +
+                      std::to_string(kLeastSaldo))
+                         .c_str(),
+                     -1, &q, nullptr);
+  if (!q) std::abort();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    std::int64_t n = 0;
-    while (sqlite3_step(q) == SQLITE_ROW)
-      if (RawPasses(q)) ++n;
+    std::int64_t n = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
     sqlite3_reset(q);
     benchmark::DoNotOptimize(n);
     Keep("filtered_count/raw", start);
+    g_contados = n;
     state.counters["rows"] = static_cast<double>(n);
   }
   sqlite3_finalize(q);
