@@ -24,6 +24,12 @@ rep::Control ConFuente(rep::Control c, rt::Font f) {
   return c;
 }
 
+// A text that stops at its box's edge instead of running over the page number or off the page.
+rep::Control Cortado(rep::Control c) {
+  c.cut = true;
+  return c;
+}
+
 rep::Layout DisenoNotas(services::ReportRun& run) {
   auto& tex = run.Primary().Buffer<dictionary::NotasRecord>();
   rep::Layout l;
@@ -31,10 +37,12 @@ rep::Layout DisenoNotas(services::ReportRun& run) {
   l.area = {1000, 1000, 6969, 9354 + 635};
   l.header.height = 635;
   l.header.controls = {
-      ConFuente(rep::Field(
-                    {0, 0, 5300, 300}, [] { return dictionary::NombreEmpresa.Get(); }, "@s80"),
-                {"Arial", 18, rt::kNoColor, rt::kFontBold}),
-      ConFuente(rep::Label({5417, 52, 300, 208}, "Pag."), kFuenteNumeros),
+      Cortado(
+          ConFuente(rep::Field(
+                        {0, 0, 5300, 300}, [] { return dictionary::NombreEmpresa.Get(); }, "@s80"),
+                    {"Arial", 18, rt::kNoColor, rt::kFontBold})),
+      // Wide enough for "Pag." in the numbers' font, which ran into the page number.
+      ConFuente(rep::Label({5360, 52, 350, 208}, "Pag."), kFuenteNumeros),
       ConFuente(rep::PageNumber({5729, 52, 500, 208}, "@n-7"), kFuenteNumeros),
       ConFuente(rep::Label({6250, 52, 200, 208}, "de"), kFuenteNumeros),
       ConFuente(rep::PageTotal({6458, 52, 375, 208}), kFuenteNumeros),
@@ -43,9 +51,9 @@ rep::Layout DisenoNotas(services::ReportRun& run) {
   };
   l.details = {
       {500,
-       {ConFuente(rep::Field(
-                      {0, 0, 4583, 260}, [&tex] { return tex.DESCRIPCION.Text(); }, "@s60"),
-                  {"Arial Monospaced 02", 11, rt::kNoColor, rt::kFontBold + kSubrayado}),
+       {Cortado(ConFuente(rep::Field(
+                              {0, 0, 4583, 260}, [&tex] { return tex.DESCRIPCION.Text(); }, "@s60"),
+                          {"Arial Monospaced 02", 11, rt::kNoColor, rt::kFontBold + kSubrayado})),
         ConFuente(rep::Memo({208, 208, 6719, 200}, [&tex] { return tex.Nota; }),
                   {"Arial Monospaced 02", 10}),
         rep::Line(208, 469, 208 + 6719, 469)}}};

@@ -22,6 +22,12 @@ rep::Control ConFuenteTemas(rep::Control c, rt::Font f) {
   return c;
 }
 
+// A text that stops at its box's edge instead of running over the page number or off the page.
+rep::Control CortadoTemas(rep::Control c) {
+  c.cut = true;
+  return c;
+}
+
 rep::Layout DisenoTemas(services::ReportRun& run) {
   auto& tem = run.Primary().Buffer<dictionary::TemasRecord>();
   core::DateTime inicio = core::LocalNow();  // the run's, on every page
@@ -30,18 +36,21 @@ rep::Layout DisenoTemas(services::ReportRun& run) {
   l.area = {521, 323, 7333, 667 + 9656};
   l.header.height = 667;
   l.header.controls = {
+      CortadoTemas(ConFuenteTemas(
+          rep::Field(
+              {0, 0, 5000, 300}, [] { return dictionary::NombreEmpresa.Get(); }, "@s80"),
+          {"Arial", 18, rt::kNoColor, rt::kFontBold})),
+      // The page and the run's date and time at the right, each box as wide as its text in the
+      // header's fixed-pitch font (75 units a character), so that none runs into the next.
+      ConFuenteTemas(rep::Label({6146, 0, 400, 156}, "Pag.:"), kFuenteEncabezado),
+      ConFuenteTemas(rep::PageNumber({6560, 0, 300, 156}, "@n-7"), kFuenteEncabezado),
+      ConFuenteTemas(rep::Label({6880, 0, 170, 156}, "de"), kFuenteEncabezado),
+      ConFuenteTemas(rep::PageTotal({7070, 0, 263, 208}), kFuenteEncabezado),
       ConFuenteTemas(rep::Field(
-                         {0, 0, 5000, 300}, [] { return dictionary::NombreEmpresa.Get(); }, "@s80"),
-                     {"Arial", 18, rt::kNoColor, rt::kFontBold}),
-      ConFuenteTemas(rep::Label({6146, 0, 156, 156}, "Pag.:"), kFuenteEncabezado),
-      ConFuenteTemas(rep::PageNumber({6302, 0, 500, 156}, "@n-7"), kFuenteEncabezado),
-      ConFuenteTemas(rep::Label({6823, 0, 156, 156}, "de"), kFuenteEncabezado),
-      ConFuenteTemas(rep::PageTotal({6979, 0, 375, 208}), kFuenteEncabezado),
-      ConFuenteTemas(rep::Field(
-                         {6875, 156, 458, 156}, [inicio] { return inicio.time; }, "@T1"),
+                         {6930, 156, 403, 156}, [inicio] { return inicio.time; }, "@T1"),
                      kFuenteEncabezado),
       ConFuenteTemas(rep::Field(
-                         {6146, 156, 625, 208}, [inicio] { return inicio.date; }, "@D17"),
+                         {6146, 156, 770, 208}, [inicio] { return inicio.date; }, "@D17"),
                      kFuenteEncabezado),
       ConFuenteTemas(rep::Label({0, 469, 3542, 208}, "Reporte de Notas - Filtrado por consulta"),
                      {"Arial", 10, rt::kNoColor, rt::kFontBold}),
@@ -54,8 +63,8 @@ rep::Layout DisenoTemas(services::ReportRun& run) {
                  rep::Field(
                      {1771, 0, 800, 156}, [&tem] { return tem.Hora; }, "@t7"),
                  ConFuenteTemas(rep::Label({104, 156, 480, 156}, "Asunto:"), kEtiqueta),
-                 rep::Field(
-                     {604, 156, 6094, 208}, [&tem] { return tem.Asunto.Text(); }, "@s120"),
+                 CortadoTemas(rep::Field(
+                     {604, 156, 6094, 208}, [&tem] { return tem.Asunto.Text(); }, "@s120")),
                  ConFuenteTemas(rep::Memo({427, 365, 6667, 156}, [&tem] { return tem.Notas; }),
                                 {"LettrGoth12 BT", 10}),
                  rep::Line(52, 521, 52 + 7188, 521)}}};

@@ -29,6 +29,12 @@ rep::Control ConFuente(rep::Control c, const rt::Font& f) {
   return c;
 }
 
+// A text that stops at its box's edge instead of running over the next column.
+rep::Control Cortado(rep::Control c) {
+  c.cut = true;
+  return c;
+}
+
 }  // namespace
 
 rep::Band EncabezadoListadoMaestro(const std::string& titulo,
@@ -38,8 +44,9 @@ rep::Band EncabezadoListadoMaestro(const std::string& titulo,
   rep::Band b;
   b.height = 1150;
   b.controls = {
-      rep::Field(
-          {0, 0, 5000, 220}, [] { return dictionary::NombreEmpresa.Get(); }, "@s80"),
+      // Cut before the page number.
+      Cortado(rep::Field(
+          {0, 0, 5000, 220}, [] { return dictionary::NombreEmpresa.Get(); }, "@s80")),
       ConFuente(rep::Label({ancho - 2200, 0, 500, 200}, "Pag.:"), kFuenteEncabezado),
       ConFuente(rep::PageNumber({ancho - 1700, 0, 600, 200}, "@n-7"), kFuenteEncabezado),
       ConFuente(rep::Label({ancho - 1100, 0, 300, 200}, "de"), kFuenteEncabezado),
@@ -84,7 +91,7 @@ const services::ReportDecl& DeclListadoClientes() {
                                                                   {5550, "Teléfono"},
                                                                   {6450, "CUIT"}});
       auto campo = [](rep::Rect sitio, std::function<core::PictureValue()> v, const char* pic) {
-        return ConFuente(rep::Field(sitio, std::move(v), pic), kFuenteDetalle);
+        return Cortado(ConFuente(rep::Field(sitio, std::move(v), pic), kFuenteDetalle));
       };
       l.details = {
           {kLinea,

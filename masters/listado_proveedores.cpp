@@ -37,6 +37,7 @@ const services::ReportDecl& DeclListadoProveedores() {
       auto campo = [](rep::Rect sitio, std::function<core::PictureValue()> v, const char* pic) {
         rep::Control c = rep::Field(sitio, std::move(v), pic);
         c.font = kFuenteDetalleProveedor;
+        c.cut = true;  // stops at its box's edge instead of running over the next column
         return c;
       };
       l.details = {

@@ -27,11 +27,6 @@ namespace rep = rt::report;
 
 namespace {
 
-// Where each text of a line begins, in the layout's units, with room for the widest value of
-// its field at the detail font and a gap; the category runs up to the first amount.
-constexpr int kXComprobante = 400, kXNombre = 1240, kXCuit = 3060, kXCategoria = 3680;
-constexpr int kEspacio = 40;
-
 // The files the printing pass reads, open from the preparation to the end of that pass.
 struct Lectores {
   dic::TableAccess *copia, *pro, *iva, *loc, *prv;
@@ -52,11 +47,11 @@ struct EstadoCompras {
 
 // ---- layout ----------------------------------------------------------------------------------
 
-// An amount's column: wide enough for "-99.999,99" and each line of its captions, with a gap.
+// An amount's column: wide enough for "-999.999.999,99" and each line of its captions, with a gap.
 struct Columna {
   std::vector<const char*> palabras;  // over the line's column, one line each
   std::vector<const char*> resumen;   // over the summaries' column, one line each
-  int ancho = 460;
+  int ancho = libro::kAnchoImporte;
 };
 const Columna kColumnas[kColumnasCompras] = {
     {{"Neto", "Gravado", "21 %"}, {"Neto", "21 %"}},
@@ -66,7 +61,7 @@ const Columna kColumnas[kColumnasCompras] = {
     {{"Neto", "Gravado", "2,5 %"}, {"Neto", "2,5 %"}},
     {{"I.V.A.", "Crédito", "Fiscal"}, {"IVA", "Cred. Fisc."}},
     {{"Compras", "No", "Gravadas", "y Exentas"}, {"IVA", "Exentos"}},
-    {{"Compras", "a", "Monotrib."}, {"Monotributistas"}, 620},
+    {{"Compras", "a", "Monotrib."}, {"Monotributistas"}},
     {{"Percep.", "de", "I.V.A."}, {"Perc.", "IVA"}},
     {{"Percep.", "de", "I. Brutos"}, {"Per.", "I.Brutos"}},
     {{"Percep.", "de", "Ganancias"}, {"Ret.", "Ganancias"}},
@@ -98,7 +93,7 @@ void Importes(std::vector<rep::Control>& c, int ancho, int y, bool total_cero,
   for (std::size_t i = 0; i < kColumnasCompras; ++i) {
     const bool cero = total_cero && i == kTotalCompras;
     c.push_back(libro::Texto(
-        {XImporte(ancho, i), y, kColumnas[i].ancho, libro::kAltoLinea},
+        {XImporte(ancho, i), y, kColumnas[i].ancho, libro::kAltoFila},
         [v, i, cero] { return cero ? ImporteComprasTotal(v()[i]) : ImporteCompras(v()[i]); },
         rep::Align::kRight));
   }
@@ -110,33 +105,20 @@ rep::Layout Diseno(EstadoCompras& e) {
   std::vector<rep::Control> h =
       libro::Membrete(e.periodo, "Libro de IVA Compras", "C.U.I.T.:", ancho);
   Rotulos(h, ancho, 560, &Columna::palabras);
-  for (auto [x, t] : {std::pair{0, "Fecha:"},
-                      {kXComprobante, "Comprobante"},
-                      {kXNombre, "Razón Social"},
-                      {kXCuit, "C.U.I.T."},
-                      {kXCategoria, "Cond. I.V.A."}})
-    h.push_back(libro::Rotulo({x, 860, 1000, 100}, t));
+  libro::RotulosIdentificacion(h, 860, XImporte(ancho, 0));
   h.push_back(rep::Line(0, 1060, ancho, 1060));
   l.header = {1100, std::move(h)};
 
   rep::Band linea{libro::kAltoLinea, {}};
   const dic::ComprasRecord& c = e.compra;
-  linea.controls = {
-      rep::Field(
-          {0, 0, kXComprobante - kEspacio, libro::kAltoLinea},
-          [&c] { return c.Fecha_Contabilizacion; }, "@d6"),
-      libro::Texto({kXComprobante, 0, kXNombre - kXComprobante - kEspacio, libro::kAltoLinea},
-                   [&c] {
-                     return c.TipoComprobante.Text() + " " + c.LetraComprobante.Text() + " " +
-                            core::FormatPicture(c.NroComprobante, "@P####-########P");
-                   }),
-      libro::Texto({kXNombre, 0, kXCuit - kXNombre - kEspacio, libro::kAltoLinea},
-                   [&e] { return e.nombre; }),
-      libro::Texto({kXCuit, 0, kXCategoria - kXCuit - kEspacio, libro::kAltoLinea},
-                   [&e] { return e.cuit; }),
-      libro::Texto({kXCategoria, 0, XImporte(ancho, 0) - kXCategoria - kEspacio, libro::kAltoLinea},
-                   [&e] { return e.categoria; }),
-  };
+  libro::Identifica(
+      linea.controls, XImporte(ancho, 0),
+      {[&c] { return c.Fecha_Contabilizacion; },
+       [&c] {
+         return c.TipoComprobante.Text() + " " + c.LetraComprobante.Text() + " " +
+                core::FormatPicture(c.NroComprobante, "@P####-########P");
+       },
+       [&e] { return e.nombre; }, [&e] { return e.cuit; }, [&e] { return e.categoria; }});
   Importes(linea.controls, ancho, 0, true, [&e]() -> const ImportesCompras& { return e.linea; });
 
   rep::Band totales{300, {rep::Line(0, 20, ancho, 20)}};
@@ -151,9 +133,11 @@ rep::Layout Diseno(EstadoCompras& e) {
   Rotulos(cabecera.controls, ancho, 380, &Columna::resumen);
   cabecera.controls.push_back(rep::Line(0, 620, ancho, 620));
 
-  rep::Band entrada{libro::kAltoLinea, {libro::Texto({0, 0, 3000, libro::kAltoLinea}, [&e] {
-                      return e.entrada ? e.entrada->nombre : std::string();
-                    })}};
+  rep::Band entrada{libro::kAltoFila + 10,
+                    {libro::Texto(
+                        {0, 0, XImporte(ancho, 0) - 40, libro::kAltoFila},
+                        [&e] { return e.entrada ? e.entrada->nombre : std::string(); },
+                        rep::Align::kLeft, true)}};
   Importes(entrada.controls, ancho, 0, false,
            [&e]() -> const ImportesCompras& { return e.entrada->importes; });
 

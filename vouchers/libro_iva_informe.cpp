@@ -166,7 +166,7 @@ std::string Provincia(dic::TableAccess& loc, dic::TableAccess& prv, std::uint32_
 }
 
 const rt::Font& FuenteDetalle() {
-  static const rt::Font f{"Arial", 6};
+  static const rt::Font f{"Arial", 5};
   return f;
 }
 
@@ -179,9 +179,11 @@ rep::Layout Hoja() {
   return l;
 }
 
-rep::Control Texto(rep::Rect r, std::function<std::string()> f, rep::Align a) {
-  return rep::Field(
+rep::Control Texto(rep::Rect r, std::function<std::string()> f, rep::Align a, bool cortar) {
+  rep::Control c = rep::Field(
       r, [f = std::move(f)] { return core::PictureValue(f()); }, "@S", a);
+  c.cut = cortar;
+  return c;
 }
 
 rep::Control Rotulo(rep::Rect r, std::string texto, rep::Align a) {
@@ -190,11 +192,19 @@ rep::Control Rotulo(rep::Rect r, std::string texto, rep::Align a) {
 
 std::vector<rep::Control> Membrete(const Periodo& p, const std::string& titulo,
                                    const std::string& rotulo_cuit, int ancho) {
+  // The company's names at the left up to the title's box, cut there.
   std::vector<rep::Control> c = {
-      Texto({0, 0, 4000, 160}, [] { return dic::NombreEmpresa.Get(); }),
-      Texto({0, 170, 4000, 160}, [&p] { return p.razon_social; }),
+      Texto(
+          {0, 0, ancho / 2 - 2040, 160}, [] { return dic::NombreEmpresa.Get(); }, rep::Align::kLeft,
+          true),
+      Texto(
+          {0, 170, ancho / 2 - 2040, 160}, [&p] { return p.razon_social; }, rep::Align::kLeft,
+          true),
       Rotulo({ancho / 2 - 2000, 60, 4000, 260}, titulo, rep::Align::kCenter),
-      Texto({0, 340, 4000, 160}, [&p, rotulo_cuit] { return rotulo_cuit + p.cuit; }),
+      // The caption and the number apart, so that they never print as one word.
+      Rotulo({0, 340, 440, 160}, std::string(core::TrimBlanks(rotulo_cuit))),
+      Texto(
+          {480, 340, ancho / 2 - 2520, 160}, [&p] { return p.cuit; }, rep::Align::kLeft, true),
       Rotulo({ancho - 2400, 0, 600, 160}, "Periodo:"),
       Texto({ancho - 1800, 0, 600, 160},
             [&p] {
@@ -204,8 +214,37 @@ std::vector<rep::Control> Membrete(const Periodo& p, const std::string& titulo,
       Rotulo({ancho - 1000, 0, 400, 160}, "Pag.:"),
       rep::PageNumber({ancho - 600, 0, 600, 160}, "@n-7"),
   };
+  for (rep::Control& t : c) t.font = rt::Font{"Arial", 7};
   c[2].font = rt::Font{"Arial", 12, rt::kNoColor, rt::kFontBold};
   return c;
+}
+
+namespace {
+// Where each text of a voucher's rows begins: the date's "dd/mm/yyyy" and the voucher's
+// "WW W 9999-99999999" (the tax number under it) at the detail font, each with a gap.
+constexpr int kXComprobante = 400, kXNombre = 1180, kEspacio = 40;
+}  // namespace
+
+void Identifica(std::vector<rep::Control>& c, int x_importes, Identificacion i) {
+  const int ancho_nombre = x_importes - kXNombre - kEspacio;
+  const int ancho_comprobante = kXNombre - kXComprobante - kEspacio;
+  c.push_back(rep::Field({0, 0, kXComprobante - kEspacio, kAltoFila}, std::move(i.fecha), "@d6"));
+  c.push_back(Texto({kXComprobante, 0, ancho_comprobante, kAltoFila}, std::move(i.comprobante)));
+  c.push_back(
+      Texto({kXNombre, 0, ancho_nombre, kAltoFila}, std::move(i.nombre), rep::Align::kLeft, true));
+  c.push_back(Texto({kXComprobante, kAltoFila, ancho_comprobante, kAltoFila}, std::move(i.cuit)));
+  c.push_back(Texto({kXNombre, kAltoFila, ancho_nombre, kAltoFila}, std::move(i.categoria),
+                    rep::Align::kLeft, true));
+}
+
+void RotulosIdentificacion(std::vector<rep::Control>& c, int y, int x_importes) {
+  const int ancho = x_importes - kXNombre - kEspacio;
+  c.push_back(Rotulo({0, y, kXComprobante - kEspacio, 100}, "Fecha:"));
+  c.push_back(Rotulo({kXComprobante, y, kXNombre - kXComprobante - kEspacio, 100}, "Comprobante"));
+  c.push_back(Rotulo({kXNombre, y, ancho, 100}, "Razón Social"));
+  c.push_back(
+      Rotulo({kXComprobante, y + 100, kXNombre - kXComprobante - kEspacio, 100}, "C.U.I.T."));
+  c.push_back(Rotulo({kXNombre, y + 100, ancho, 100}, "Cond. I.V.A."));
 }
 
 }  // namespace merix::vouchers::libro

@@ -72,18 +72,34 @@ class Archivos {
 std::string Provincia(dictionary::TableAccess& loc, dictionary::TableAccess& prv,
                       std::uint32_t cod_postal);
 
-// The layout's pieces: landscape A4 in a small font.
-inline constexpr int kAltoLinea = 150;
+// The layout's pieces. A4 across in Arial 5: a line's amounts of 16 characters ("-999.999.999,99"),
+// thirteen of them in the purchases book, leave room for a voucher's date, number and name at
+// their full width; the tax number and the category go on a second row, under the number and
+// the name. A name or category wider than its box (only one of wide capitals at its full
+// length) is cut at the box's edge; amounts, dates and numbers always print whole.
+inline constexpr int kAltoFila = 90;                   // a row of the detail font
+inline constexpr int kAltoLinea = 2 * kAltoFila + 20;  // a voucher: its two rows and a gap
+inline constexpr int kAnchoImporte = 560;              // "-999.999.999,99" and a gap
 const rt::Font& FuenteDetalle();
 rt::report::Layout Hoja();
-// A text control in the detail font.
+// A text control in the detail font; with `cortar`, cut at its box's edge.
 rt::report::Control Texto(rt::report::Rect r, std::function<std::string()> f,
-                          rt::report::Align a = rt::report::Align::kLeft);
+                          rt::report::Align a = rt::report::Align::kLeft, bool cortar = false);
 rt::report::Control Rotulo(rt::report::Rect r, std::string texto,
                            rt::report::Align a = rt::report::Align::kLeft);
 // The page header's first lines: company, legal name, title, tax number, period, page number.
 std::vector<rt::report::Control> Membrete(const Periodo& p, const std::string& titulo,
                                           const std::string& rotulo_cuit, int ancho);
+
+// What a voucher's line says of it before its amounts, which start at `x_importes`: date and
+// voucher, name over tax number and category.
+struct Identificacion {
+  std::function<core::PictureValue()> fecha;
+  std::function<std::string()> comprobante, nombre, cuit, categoria;
+};
+void Identifica(std::vector<rt::report::Control>& c, int x_importes, Identificacion i);
+// Their captions, in two rows from `y`.
+void RotulosIdentificacion(std::vector<rt::report::Control>& c, int y, int x_importes);
 
 // The detail bands of a book's layout, in their order.
 enum Banda { kLinea, kTotales, kCabeceraResumen, kLineaResumen, kTotalesResumen };

@@ -29,12 +29,8 @@ namespace rep = rt::report;
 
 namespace {
 
-// An amount's column: wide enough for "-99.999,99" and for each of its captions, with a gap.
-constexpr int kAnchoImporte = 460;
-// Where each text of a line begins, in the layout's units, with room for the widest value of
-// its field at the detail font and a gap; the category runs up to the first amount.
-constexpr int kXComprobante = 400, kXNombre = 1240, kXCuit = 3000, kXCategoria = 3620;
-constexpr int kEspacio = 40;
+// An amount's column: wide enough for "-999.999.999,99" and for each of its captions, with a gap.
+constexpr int kAnchoImporte = libro::kAnchoImporte;
 constexpr const char* kAnulado = "Comprobante Anulado";
 
 // The files the printing pass reads, open from the preparation to the end of that pass.
@@ -110,7 +106,7 @@ void Importes(std::vector<rep::Control>& c, int ancho, int y,
               std::function<const ImportesVentas&()> v) {
   for (std::size_t i = 0; i < kColumnasVentas; ++i)
     c.push_back(libro::Texto(
-        {XImporte(ancho, i), y, kAnchoImporte, libro::kAltoLinea},
+        {XImporte(ancho, i), y, kAnchoImporte, libro::kAltoFila},
         [v, i] { return ImporteVentas(v()[i]); }, rep::Align::kRight));
 }
 
@@ -120,33 +116,20 @@ rep::Layout Diseno(EstadoVentas& e) {
   std::vector<rep::Control> h =
       libro::Membrete(e.periodo, "Libro de IVA Ventas", "C.U.I.T.: ", ancho);
   RotulosImportes(h, ancho, 520, e);
-  const int y = 940;
-  for (auto [x, t] : {std::pair{0, "Fecha:"},
-                      {kXComprobante, "Comprobante"},
-                      {kXNombre, "Razón Social"},
-                      {kXCuit, "C.U.I.T."},
-                      {kXCategoria, "Cond. I.V.A."}})
-    h.push_back(libro::Rotulo({x, y, 1000, 100}, t));
+  libro::RotulosIdentificacion(h, 840, XImporte(ancho, 0));
   h.push_back(rep::Line(0, 1060, ancho, 1060));
   l.header = {1100, std::move(h)};
 
   rep::Band linea{libro::kAltoLinea, {}};
   const dic::VentasRecord& v = e.venta;
-  linea.controls = {
-      rep::Field(
-          {0, 0, kXComprobante - kEspacio, libro::kAltoLinea}, [&v] { return v.Fecha; }, "@d6"),
-      libro::Texto({kXComprobante, 0, kXNombre - kXComprobante - kEspacio, libro::kAltoLinea},
-                   [&v] {
-                     return v.TipoComprobante.Text() + " " + v.LetraComprobante.Text() + " " +
-                            core::FormatPicture(v.NroComprobante, "@P####-########P");
-                   }),
-      libro::Texto({kXNombre, 0, kXCuit - kXNombre - kEspacio, libro::kAltoLinea},
-                   [&e] { return e.nombre; }),
-      libro::Texto({kXCuit, 0, kXCategoria - kXCuit - kEspacio, libro::kAltoLinea},
-                   [&e] { return e.cuit; }),
-      libro::Texto({kXCategoria, 0, XImporte(ancho, 0) - kXCategoria - kEspacio, libro::kAltoLinea},
-                   [&e] { return e.categoria; }),
-  };
+  libro::Identifica(
+      linea.controls, XImporte(ancho, 0),
+      {[&v] { return v.Fecha; },
+       [&v] {
+         return v.TipoComprobante.Text() + " " + v.LetraComprobante.Text() + " " +
+                core::FormatPicture(v.NroComprobante, "@P####-########P");
+       },
+       [&e] { return e.nombre; }, [&e] { return e.cuit; }, [&e] { return e.categoria; }});
   Importes(linea.controls, ancho, 0, [&e]() -> const ImportesVentas& { return e.linea; });
 
   rep::Band totales{300, {rep::Line(0, 20, ancho, 20)}};
@@ -160,9 +143,11 @@ rep::Layout Diseno(EstadoVentas& e) {
   cabecera.controls.push_back(libro::Rotulo({0, 720, 3000, 100}, "Tipo de Comprobante"));
   cabecera.controls.push_back(rep::Line(0, 850, ancho, 850));
 
-  rep::Band entrada{libro::kAltoLinea, {libro::Texto({0, 0, 3000, libro::kAltoLinea}, [&e] {
-                      return e.entrada ? e.entrada->nombre : std::string();
-                    })}};
+  rep::Band entrada{libro::kAltoFila + 10,
+                    {libro::Texto(
+                        {0, 0, XImporte(ancho, 0) - 40, libro::kAltoFila},
+                        [&e] { return e.entrada ? e.entrada->nombre : std::string(); },
+                        rep::Align::kLeft, true)}};
   Importes(entrada.controls, ancho, 0,
            [&e]() -> const ImportesVentas& { return e.entrada->importes; });
 

@@ -128,6 +128,21 @@ std::vector<std::string> Wrap(const std::string& text, const Font& font, int wid
 
 }  // namespace
 
+std::string CutToWidth(const Font& font, const std::string& text, int width) {
+  if (TextWidth(font, text) <= width) return text;
+  std::u32string chars = core::ToU32(text);
+  // The widths grow with the characters kept: find the last count that fits by halving.
+  std::size_t fit = 0, over = chars.size();
+  while (over - fit > 1) {
+    std::size_t mid = (fit + over) / 2;
+    if (TextWidth(font, core::ToUtf8(chars.substr(0, mid))) <= width)
+      fit = mid;
+    else
+      over = mid;
+  }
+  return core::Clip(core::ToUtf8(chars.substr(0, fit)));
+}
+
 ReportEngine::ReportEngine(const Layout& layout, PageSpool& spool, int first_page)
     : layout_(layout), spool_(spool), first_page_(first_page) {
   auto sized = [](const Band& b) {
@@ -170,8 +185,10 @@ void ReportEngine::Place(const Control& c, int top, Totals* totals, int extra_he
   r.y += top;
   r.height += extra_height;
   auto text = [&](std::string s) {
-    page_.items.emplace_back(
-        TextItem{r, std::string(core::TrimBlanks(s)), Effective(c.font, layout_.font), c.align});
+    Font f = Effective(c.font, layout_.font);
+    s = std::string(core::TrimBlanks(s));
+    if (c.cut) s = CutToWidth(f, s, r.width);
+    page_.items.emplace_back(TextItem{r, std::move(s), f, c.align});
   };
   switch (c.kind) {
     case ControlKind::kLabel:

@@ -48,7 +48,8 @@ struct Control {
   std::string picture;
   Font font;  // empty name: the layout's font
   Align align = Align::kLeft;
-  int pen = 10;  // lines and boxes
+  int pen = 10;      // lines and boxes
+  bool cut = false;  // a text wider than its place loses the characters past its right edge
 };
 
 // What a control is, said shortly.
@@ -130,6 +131,9 @@ class ReportEngine {
 
 // The width of `text` in `font`, in thousandths of an inch (through the fonts of output.cpp).
 double TextWidth(const Font& font, std::string_view text);
+// The longest start of `text` (whole characters, trailing blanks dropped) that is at most `width`
+// wide in `font`: CutToWidth(f, "ABCDEF", TextWidth(f, "ABC")) == "ABC".
+std::string CutToWidth(const Font& font, const std::string& text, int width);
 // The height of a line of `font`.
 int LineHeight(const Font& font);
 

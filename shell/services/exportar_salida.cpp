@@ -18,6 +18,7 @@
 #include "runtime/settings/ini.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/message.h"
+#include "shell/services/listado_exportacion.h"
 #include "shell/services/report_frame.h"
 
 namespace merix::services {
@@ -99,55 +100,21 @@ Filas Preparar(const PedidoSalida& p) {
   return f;
 }
 
-// The print, on A4 across: titles at the top of every page, a line per row, the totals at the end,
-// the columns sharing the page's width as the browse's widths do; shown in the preview, printed
-// from there.
+// The print (listado_exportacion.h): shown in the preview, printed from there.
 std::string Imprimir(const PedidoSalida& p) {
   namespace rp = rt::report;
   Filas f = Preparar(p);
   std::vector<std::string> fila;
-  rp::Layout l;
-  // Across the page, as the word-processor table is: a list of many columns needs the width.
-  l.page_width = rp::kA4Height;
-  l.page_height = rp::kA4Width;
-  l.area = {500, 500, l.page_width - 1000, l.page_height - 1000};
   std::map<int, int> anchos;  // by row field
   for (std::size_t k = 0; k < p.campos.size() && k < p.pedido.headers.size(); ++k)
     anchos[p.campos[k]] = std::max(p.pedido.headers[k].longitud, 10);
-  int suma = 0;
-  for (const ColumnaExportada& c : p.modelo.seleccionadas)
-    suma += anchos[c.campo] ? anchos[c.campo] : 10;
-  l.header.height = 400;
-  l.header.controls.push_back(rp::Label({0, 0, l.area.width, 200}, p.pedido.title));
-  l.header.controls.back().font = {"Arial", 11, rt::kNoColor, rt::kFontBold, 0};
-  l.details.push_back({180, {}});
-  l.closing.height = 250;
-  int x = 0;
+  std::vector<ColumnaImpresa> columnas;
   for (std::size_t i = 0; i < f.layout.columns.size(); ++i) {
     const ex::ExportColumn& col = f.layout.columns[i];
-    int w =
-        l.area.width *
-        (anchos[p.modelo.seleccionadas[i].campo] ? anchos[p.modelo.seleccionadas[i].campo] : 10) /
-        std::max(suma, 1);
-    rp::Align a = core::KindOfPicture(col.picture) == core::PictureKind::kNumber ? rp::Align::kRight
-                                                                                 : rp::Align::kLeft;
-    l.header.controls.push_back(rp::Label({x, 220, w - 40, 160}, col.title, a));
-    l.details[0].controls.push_back(rp::Field(
-        {x, 0, w - 40, 170}, [&fila, i] { return core::PictureValue(fila[i]); }, "@s255", a));
-    if (col.total) {
-      std::string pict = col.picture;
-      l.closing.controls.push_back(rp::Sum(
-          {x, 50, w - 40, 170},
-          [&fila, i, pict]() -> core::PictureValue {
-            core::Deformatted d = core::DeformatPicture(core::Clip(fila[i]), pict);
-            if (!d) return core::Decimal(0);
-            return d.value->AsDecimal().value_or(core::Decimal(0));
-          },
-          pict));
-    }
-    x += w;
+    const int ancho = anchos[p.modelo.seleccionadas[i].campo];
+    columnas.push_back({col.title, col.picture, ancho ? ancho : 10, col.total});
   }
-  l.closing.controls.push_back(rp::Line(0, 20, l.area.width, 20));
+  rp::Layout l = DisenoListaExportada(p.pedido.title, columnas, fila);
   try {
     rp::PageSpool spool;
     {

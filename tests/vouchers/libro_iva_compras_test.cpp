@@ -111,8 +111,9 @@ TEST_F(LibroIVAComprasTest, TheMonthsVouchersByAccountingDateWithZerosBlank) {
   EXPECT_EQ(Con(l, "0000-00000000"), "") << "number 0 is left out";
   EXPECT_EQ(Con(l, Numero(6)).rfind("06/03/2025", 0), 0u)
       << "filed and printed by its accounting date";
-  EXPECT_NE(Con(l, Numero(1)).find("Agro Sur 30-12345678-9 Responsable Inscripto"),
-            std::string::npos);
+  // The name on the voucher's row, its tax number and category on the row under it.
+  EXPECT_NE(Con(l, Numero(1)).find(Numero(1) + " Agro Sur "), std::string::npos);
+  EXPECT_EQ(Siguiente(l, Numero(1)), "30-12345678-9 Responsable Inscripto");
   EXPECT_EQ(Ultimas(Con(l, "Totales para el Período:"), 7),
             "Período: 100,00 -100,00 200,00 64,50 65,00 329,50");
 

@@ -4,43 +4,11 @@
 // summaries name their entries whole.
 #include <gtest/gtest.h>
 
-#include <regex>
-
+#include "tests/support/pdf_words.h"
 #include "tests/vouchers/libro_iva_fixture.h"
 
 namespace merix::vouchers {
 namespace {
-
-// A word of the PDF and its box, in points.
-struct Palabra {
-  int pagina;
-  double x0, y0, x1, y1;
-  std::string texto;
-};
-
-std::string Desescapa(std::string t) {
-  for (auto [de, a] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}})
-    for (std::size_t at; (at = t.find(de)) != std::string::npos;) t.replace(at, strlen(de), a);
-  return t;
-}
-
-// Two words of one line (their middles within half the lower one's height) that overlap or
-// come within `holgura` points of each other.
-std::vector<std::string> Pegadas(const std::vector<Palabra>& palabras, double holgura) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < palabras.size(); ++i) {
-    for (std::size_t j = i + 1; j < palabras.size(); ++j) {
-      const Palabra &a = palabras[i], &b = palabras[j];
-      if (a.pagina != b.pagina) continue;
-      const double alto = std::min(a.y1 - a.y0, b.y1 - b.y0);
-      if (std::abs((a.y0 + a.y1) - (b.y0 + b.y1)) / 2 >= alto / 2) continue;
-      if (a.x1 + holgura <= b.x0 || b.x1 + holgura <= a.x0) continue;
-      out.push_back("página " + std::to_string(a.pagina) + ": «" + a.texto + "» y «" + b.texto +
-                    "»");
-    }
-  }
-  return out;
-}
 
 class LibroIVADisenoTest : public LibroIVATest {
  protected:
@@ -55,37 +23,14 @@ class LibroIVADisenoTest : public LibroIVATest {
     Lugar(4200, "Santiago del Estero", 22, "Santiago del Estero");
   }
 
-  // The words of the book's PDF.
-  std::vector<Palabra> Palabras(const char* titulo) const {
-    const std::string xml =
-        Ejecutar("pdftotext -bbox-layout '" + Pdf(titulo).string() + "' /dev/stdout");
-    static const std::regex palabra(
-        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
-    std::vector<Palabra> out;
-    int pagina = 0;
-    std::size_t at = 0;
-    for (std::size_t p; (p = xml.find("<page ", at)) != std::string::npos || at < xml.size();) {
-      const std::size_t fin = p == std::string::npos ? xml.size() : p;
-      const std::string trozo = xml.substr(at, fin - at);
-      for (auto it = std::sregex_iterator(trozo.begin(), trozo.end(), palabra);
-           it != std::sregex_iterator(); ++it)
-        out.push_back({pagina, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
-                       std::stod((*it)[4]), Desescapa((*it)[5])});
-      if (p == std::string::npos) break;
-      ++pagina;
-      at = p + 6;
-    }
-    return out;
-  }
-
   // Each of `esperadas` appears as a word of its own; no two words of a line overlap or touch.
   void Separadas(const char* titulo, const std::vector<std::string>& esperadas) const {
-    std::vector<Palabra> palabras = Palabras(titulo);
+    std::vector<testing::PdfWord> palabras = testing::PdfWords(Pdf(titulo));
     ASSERT_FALSE(palabras.empty());
     std::set<std::string> vistas;
-    for (const Palabra& p : palabras) vistas.insert(p.texto);
+    for (const testing::PdfWord& p : palabras) vistas.insert(p.text);
     for (const std::string& e : esperadas) EXPECT_TRUE(vistas.count(e)) << "«" << e << "»";
-    std::vector<std::string> pegadas = Pegadas(palabras, 1.0);
+    std::vector<std::string> pegadas = testing::OverlappingWords(palabras, 1.0);
     EXPECT_TRUE(pegadas.empty()) << ::testing::PrintToString(pegadas);
   }
 };
@@ -214,6 +159,185 @@ TEST_F(LibroIVADisenoTest, PurchasesBookEveryCaptionAndAmountIsAWordOfItsOwn) {
                                      "Ret.",
                                      "Estero",
                                      "Totales:"});
+}
+
+}  // namespace
+}  // namespace merix::vouchers
+
+namespace merix::vouchers {
+namespace {
+
+// The widest month each book can print: names and categories of wide capitals at their full
+// length, every amount of 15 characters with its sign on the lines and on the totals, the
+// voucher types with the longest names, the largest voucher number and tax number.
+class LibroIVAMasAnchoTest : public LibroIVADisenoTest {
+ protected:
+  static std::string Letras(char c, std::size_t n) { return std::string(n, c); }
+
+  void SetUp() override {
+    LibroIVADisenoTest::SetUp();
+    dic::NombreEmpresa.Set(Letras('W', 80));
+    rt::IniFile ini(dic::ArchivoINISistema.Get());
+    ASSERT_TRUE(ini.Update("LibrosIVA", "RazonSocial", Letras('M', 60)));
+    ASSERT_TRUE(ini.Update("LibrosIVA", "CUIT", "99-99999999-9"));
+    Categoria(3, Letras('W', 30).c_str(), 1, 1);
+    Categoria(4, Letras('M', 30).c_str(), 0, 1);
+    Lugar(9400, Letras('W', 50).c_str(), 23, Letras('W', 30).c_str());
+    Clientes();
+    Ventas();
+    Proveedores();
+    Compras();
+  }
+
+  void Clientes() {
+    for (auto [cod, letra, iva] : {std::tuple{3, 'W', 3}, {4, 'M', 4}}) {
+      dic::ClientesRecord c;
+      c.Cod_Cliente = static_cast<std::uint16_t>(cod);
+      c.Nombre_Cliente = Letras(letra, 40);
+      c.COD_IVA = static_cast<std::int16_t>(iva);
+      c.COD_POSTAL = 9400;
+      c.CUIT_CLIENTE = 99999999999.0;
+      testing::AddRecord(dic::ClientesDecl(), c);
+    }
+  }
+
+  // A credit note to each category with the three book rates at their largest, and a grain
+  // settlement; the shared columns add up to 15 characters on the totals.
+  static void Ventas() {
+    auto venta = [](int nro, const char* tipo, int cliente, const char* neto, const char* resto) {
+      dic::VentasRecord v;
+      v.Cod_CpteVenta = static_cast<std::uint32_t>(nro);
+      v.Fecha = core::Date(3, 30, 2025);
+      v.TipoComprobante = tipo;
+      v.LetraComprobante = "M";
+      v.NroComprobante = 999999999999.0 - nro;
+      v.Cod_Cliente = static_cast<std::uint16_t>(cliente);
+      v.Cod_Iva = static_cast<std::int16_t>(cliente);
+      v.DiscriminaIVA = 1;
+      v.ComprobanteCerrado = 1;
+      v.MontoSubtotalGravado_1 = D(neto), v.Alicuota_Gravado_1 = D("21.00");
+      v.MontoSubtotalGravado_2 = D(neto), v.Alicuota_Gravado_2 = D("10.50");
+      v.MontoSubtotalGravado_3 = D(neto), v.Alicuota_Gravado_3 = D("27.00");
+      v.MontoSubtotalGravado_4 = D(resto), v.Alicuota_Gravado_4 = D("5.00");
+      v.MontoSubtotalExento = D(resto);
+      v.MontoIVAInscripto = D(resto);
+      v.RetencionesIVA = D(resto);
+      v.MontoTotal = D(resto);
+      return v;
+    };
+    testing::AddRecords(dic::VentasDecl(),
+                        std::vector{venta(1, "NC", 3, "999999999.99", "400000000.00"),
+                                    venta(2, "NC", 4, "999999999.99", "400000000.00"),
+                                    venta(3, "LG", 3, "0", "199999999.99")});
+  }
+
+  // A supplier of wide capitals past the 42 characters the book prints, and one named as the
+  // tax register writes it; two credit notes and a ticket invoice.
+  static void Proveedores() {
+    int cod = 1;
+    for (const std::string& nombre :
+         {Letras('W', 60),
+          std::string("DISTRIBUIDORA MAYORISTA DE MATERIALES ELECTRICOS DEL NOA SRL")}) {
+      dic::ProveedoresRecord p;
+      p.Cod_Proveedor = static_cast<std::uint16_t>(cod++);
+      p.Nombre_Proveedor = nombre;
+      p.COD_IVA = 3;
+      p.COD_POSTAL = 9400;
+      p.CUIT_PROVEEDOR = 99999999999.0;
+      testing::AddRecord(dic::ProveedoresDecl(), p);
+    }
+  }
+  static void Compras() {
+    auto compra = [](int nro, const char* tipo, int proveedor, const char* monto) {
+      dic::ComprasRecord x;
+      x.Cod_Compra = static_cast<std::uint32_t>(nro);
+      x.Cod_Proveedor = static_cast<std::uint16_t>(proveedor);
+      x.Fecha = x.Fecha_Contabilizacion = core::Date(3, 30, 2025);
+      x.TipoComprobante = tipo;
+      x.LetraComprobante = "M";
+      x.NroComprobante = 999999999999.0 - nro;
+      for (auto m : {&dic::ComprasRecord::MontoGravado21, &dic::ComprasRecord::MontoGravado10,
+                     &dic::ComprasRecord::MontoGravado27, &dic::ComprasRecord::MontoGravado05,
+                     &dic::ComprasRecord::MontoGravado025, &dic::ComprasRecord::MontoIVA,
+                     &dic::ComprasRecord::MontoNoGravado, &dic::ComprasRecord::MontoMonotributistas,
+                     &dic::ComprasRecord::MontoPercepIVA, &dic::ComprasRecord::MontoPercIngBrut,
+                     &dic::ComprasRecord::MontoPercepGanan, &dic::ComprasRecord::MontoIInternos,
+                     &dic::ComprasRecord::Monto})
+        x.*m = D(monto);
+      return x;
+    };
+    testing::AddRecords(dic::ComprasDecl(), std::vector{compra(1, "NC", 1, "499999999.99"),
+                                                        compra(2, "NC", 2, "500000000.00"),
+                                                        compra(3, "TF", 2, "0.01")});
+  }
+};
+
+struct CasoLibro {
+  const char* procedimiento;
+  const char* titulo;
+  std::vector<testing::PrintedWord> palabras;
+};
+
+TEST_F(LibroIVAMasAnchoTest, NoWordsOverlapOrAreGluedWithTheWidestValues) {
+  const std::string w30 = Letras('W', 30), m30 = Letras('M', 30);
+  const std::vector<testing::PrintedWord> comunes = {{Letras('W', 80), true},
+                                                     {Letras('M', 60), true},
+                                                     {"99-99999999-9"},
+                                                     {"30/03/2025"},
+                                                     {"9999-99999998"},
+                                                     {"9999-99999997"},
+                                                     {"Pag.:"},
+                                                     {"Periodo:"},
+                                                     {"03/2025"},
+                                                     {"-999.999.999,99"},
+                                                     {w30}};
+  const CasoLibro casos[] = {
+      {"LibroIVAVentas",
+       "Libro de IVA Ventas",
+       {{Letras('W', 40)},
+        {Letras('M', 40)},
+        {m30},
+        {"-400.000.000,00"},
+        {"-600.000.000,01"},
+        {"400.000.000,00"},
+        {"199.999.999,99"},
+        {"-199.999.999,99"},
+        {"9999-99999996"},
+        {"LG"},
+        {"Liquidación"},
+        {"Granos"},
+        {"Credito"},
+        {"Totales:"}}},
+      {"LibroIVACompras",
+       "Libro de IVA Compras",
+       {{Letras('W', 42), true},
+        {Letras('W', 25)},
+        {"DISTRIBUIDORA"},
+        {"MAYORISTA"},
+        {"MATERIALES"},
+        {"ELEC"},
+        {"-499.999.999,99"},
+        {"-500.000.000,00"},
+        {"0,01"},
+        {"-999.999.999,98"},
+        {"9999-99999997"},
+        {"Ticket"},
+        {"Factura"},
+        {"Monotributistas"},
+        {"Totales:"}}},
+  };
+  for (const CasoLibro& caso : casos) {
+    SCOPED_TRACE(caso.titulo);
+    ASSERT_EQ(Correr(caso.procedimiento, 3, 2025), 1) << ::testing::PrintToString(Mensajes());
+    std::vector<testing::PrintedWord> palabras = comunes;
+    palabras.insert(palabras.end(), caso.palabras.begin(), caso.palabras.end());
+    testing::PrintedLayout p = testing::CheckPrintedLayout(Pdf(caso.titulo), palabras);
+    EXPECT_GT(p.words, 0);
+    EXPECT_EQ(p.overlapping, std::vector<std::string>{});
+    EXPECT_EQ(p.glued, std::vector<std::string>{});
+    std::printf("%s: %d palabras, %zu pares encimados, %zu pegadas\n", caso.titulo, p.words,
+                p.overlapping.size(), p.glued.size());
+  }
 }
 
 }  // namespace

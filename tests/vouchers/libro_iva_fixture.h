@@ -183,6 +183,12 @@ class LibroIVATest : public testing::CarpetaTemporal {
       if (l.find(texto) != std::string::npos) return l;
     return "";
   }
+  // The line after the first that contains `texto` (a voucher's second row); "" when none.
+  static std::string Siguiente(const std::vector<std::string>& lineas, const std::string& texto) {
+    for (std::size_t i = 0; i + 1 < lineas.size(); ++i)
+      if (lineas[i].find(texto) != std::string::npos) return lineas[i + 1];
+    return "";
+  }
   // The first line that starts with `texto`; "" when none.
   static std::string Inicia(const std::vector<std::string>& lineas, const std::string& texto) {
     for (const std::string& l : lineas)

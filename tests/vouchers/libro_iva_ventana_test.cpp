@@ -55,22 +55,22 @@ class LibroIVAVentanaTest : public LibroIVATest {
 TEST_F(LibroIVAVentanaTest, ADefinitiveRunKeepsItsLastPageAndTheNextOffersTheFollowing) {
   Ventas(250);
   ASSERT_EQ(Correr("LibroIVAVentas", 3, 2025, 31, true), 1);
-  ASSERT_EQ(Paginas(kTituloLibroVentana), 7);
+  ASSERT_EQ(Paginas(kTituloLibroVentana), 9);
   std::string t = Texto();
   EXPECT_NE(t.find("Pag.: 31\n"), std::string::npos);
-  EXPECT_NE(t.find("Pag.: 37\n"), std::string::npos);
+  EXPECT_NE(t.find("Pag.: 39\n"), std::string::npos);
   EXPECT_EQ(t.find("?PP?"), std::string::npos);
-  EXPECT_EQ(Pagina("Ventas"), "37");
+  EXPECT_EQ(Pagina("Ventas"), "39");
 
-  // The next run offers 38; without "Definitivo" it keeps the number as it was.
+  // The next run offers 40; without "Definitivo" it keeps the number as it was.
   int w = Abrir("LibroIVAVentas");
-  EXPECT_EQ(std::string(core::TrimBlanks(ui_.Value(w, "?NUMEROINICIAL"))), "38");
+  EXPECT_EQ(std::string(core::TrimBlanks(ui_.Value(w, "?NUMEROINICIAL"))), "40");
   ui_.Type(w, "?MES", "3");
   ui_.Type(w, "?ANO", "2025");
   ui_.Press(w, "?PAUSE");
   ASSERT_EQ(Esperar(), 1);
-  EXPECT_NE(Texto().find("Pag.: 44\n"), std::string::npos);
-  EXPECT_EQ(Pagina("Ventas"), "37");
+  EXPECT_NE(Texto().find("Pag.: 48\n"), std::string::npos);
+  EXPECT_EQ(Pagina("Ventas"), "39");
 }
 
 TEST_F(LibroIVAVentanaTest, ValuesAtTheFirstStartDefinitiveAtTheEndPauseAndResume) {

@@ -236,9 +236,11 @@ TEST_F(LibroIVAVentasTest, EachVoucherInItsColumnsTotalsAndSummariesToPdf) {
     }
     EXPECT_EQ(Ultimas(linea, 11), v.columnas) << linea;
   }
-  EXPECT_NE(Con(l, Numero(1)).find("Acosta Ana 20-12345678-9 Responsable Inscripto"),
-            std::string::npos);
-  EXPECT_NE(Con(l, Numero(2)).find("Bravo Beto 12345678 Monotributo"), std::string::npos);
+  // The name on the voucher's row, its tax number and category on the row under it.
+  EXPECT_NE(Con(l, Numero(1)).find(Numero(1) + " Acosta Ana "), std::string::npos);
+  EXPECT_EQ(Siguiente(l, Numero(1)), "20-12345678-9 Responsable Inscripto");
+  EXPECT_NE(Con(l, Numero(2)).find(Numero(2) + " Bravo Beto "), std::string::npos);
+  EXPECT_EQ(Siguiente(l, Numero(2)), "12345678 Monotributo");
   EXPECT_NE(Con(l, Numero(9)).find("Comprobante Anulado"), std::string::npos);
 
   std::string totales = Con(l, "Totales para el Período:");

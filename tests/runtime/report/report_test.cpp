@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "runtime/report/layout.h"
@@ -223,6 +224,40 @@ TEST_F(ReportTest, FontsServeTheReportsThread) {
   EXPECT_DOUBLE_EQ(here, there);
   EXPECT_EQ(family, "Liberation Sans");
   EXPECT_GT(TextWidth(Font{"Arial", 20}, "x"), TextWidth(Font{"Arial", 10}, "x"));
+}
+
+// A text marked to be cut loses the characters past its box's right edge, whole characters only
+// (never half of an accented letter), without the blanks before the cut; others print whole.
+TEST_F(ReportTest, ACutTextStopsAtItsBoxsEdge) {
+  const Font f{"Arial", 9};
+  const int box = static_cast<int>(std::ceil(TextWidth(f, "ÁÉÍ")));
+  struct Caso {
+    const char* texto;
+    bool cortar;
+    const char* impreso;
+  } casos[] = {{"ÁÉÍÓÚ", true, "ÁÉÍ"},
+               {"ÁÉ", true, "ÁÉ"},
+               {"ÁÉ ÍÓ", true, "ÁÉ"},
+               {"ÁÉÍÓÚ", false, "ÁÉÍÓÚ"},
+               {"", true, ""}};
+  for (const Caso& c : casos) {
+    Layout l;
+    l.details = {{150, {Label({0, 0, box, 150}, c.texto)}}};
+    l.details[0].controls[0].cut = c.cortar;
+    PageSpool spool;
+    {
+      ReportEngine e(l, spool);
+      e.Detail();
+      e.Finish();
+    }
+    ASSERT_EQ(spool.Count(), 1);
+    std::vector<std::string> t = Texts(spool.Get(0));
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0], c.impreso) << c.texto;
+    if (c.cortar) {
+      EXPECT_LE(TextWidth(f, t[0]), box) << c.texto;
+    }
+  }
 }
 
 }  // namespace
