@@ -474,7 +474,8 @@ TEST_F(QtTest, ThePreviewPrintsToThePrinterSetUpAndTheBusyCursorShows) {
   file->setText(QString::fromStdString(pdf));
   setup->accept();
   ASSERT_TRUE(Until([] { return QApplication::overrideCursor() == nullptr; }));
-  EXPECT_EQ(ChosenPrinter(), (Printer{"", pdf}));
+  EXPECT_EQ(ChosenPrinter().device, "");
+  EXPECT_EQ(ChosenPrinter().file, pdf);
 
   int preview = WaitWindow(std::string(report::kPreviewTitle) + " - Prueba");
   ASSERT_NE(preview, 0);
@@ -497,6 +498,50 @@ TEST_F(QtTest, ThePreviewPrintsToThePrinterSetUpAndTheBusyCursorShows) {
   ForgetPrinter();
   QCoreApplication::removeTranslator(espanol);
   delete espanol;
+}
+
+// The paper and orientation chosen in the printer set-up are where the preview's print dialog
+// starts, with one copy whatever the set-up had.
+TEST_F(QtTest, ThePrintDialogStartsAtTheSetUpPaperAndOrientationWithOneCopy) {
+  std::atomic<bool> done{false};
+  std::atomic<bool> set_up{false};
+  report::PreviewAnswer answer;
+  RunOnThread(
+      [&] {
+        set_up = SetUpPrinter(0);
+        report::PageSpool spool;
+        spool.Add(report::Page{});
+        answer = report::RunPreview(spool, "Papel");
+      },
+      done);
+  auto* setup = OpenDialog<QPrintDialog>(*this);
+  ASSERT_NE(setup, nullptr);
+  setup->printer()->setPageSize(QPageSize(QPageSize::Letter));
+  setup->printer()->setPageOrientation(QPageLayout::Landscape);
+  setup->printer()->setCopyCount(3);
+  setup->accept();
+  ASSERT_TRUE(Until([&] { return set_up.load(); }));
+  EXPECT_EQ(ChosenPrinter().paper, "Letter");
+  EXPECT_TRUE(ChosenPrinter().landscape);
+
+  int preview = WaitWindow(std::string(report::kPreviewTitle) + " - Papel");
+  ASSERT_NE(preview, 0);
+  Activate(preview);
+  QTest::mouseClick(Widget<QPushButton>(preview, "?Imprimir"), Qt::LeftButton);
+  QPointer<QPrintDialog> print;
+  ASSERT_TRUE(Until([&] {
+    auto* d = OpenDialog<QPrintDialog>(*this);
+    if (d != setup) print = d;
+    return print != nullptr;
+  }));
+  EXPECT_EQ(print->printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+  EXPECT_EQ(print->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(print->printer()->copyCount(), 1);
+  print->reject();  // the preview stays
+  QTest::mouseClick(Widget<QPushButton>(preview, "?Cerrar"), Qt::LeftButton);
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_EQ(answer.result, 0);
+  ForgetPrinter();
 }
 
 }  // namespace
