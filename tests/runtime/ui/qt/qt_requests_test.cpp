@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include <optional>
@@ -537,6 +538,26 @@ TEST_F(QtTest, ThePrintDialogStartsAtTheSetUpPaperAndOrientationWithOneCopy) {
   EXPECT_EQ(print->printer()->pageLayout().pageSize().id(), QPageSize::Letter);
   EXPECT_EQ(print->printer()->pageLayout().orientation(), QPageLayout::Landscape);
   EXPECT_EQ(print->printer()->copyCount(), 1);
+  if (const char* folder = std::getenv("MERIX_CAPTURAS"); folder && *folder) {
+    // The dialog, and its properties with the paper and orientation offered.
+    const QString to = QString::fromUtf8(folder);
+    print->grab().save(to + "/dialogo-imprimir.png");
+    if (auto* properties = print->findChild<QPushButton*>("properties")) {
+      QTimer poll;  // the properties run a loop of their own: looked at from inside it
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* d = qobject_cast<QDialog*>(w);
+          if (!d || d == print || !d->isVisible()) continue;
+          d->grab().save(to + "/dialogo-imprimir-propiedades.png");
+          d->reject();
+          poll.stop();
+        }
+      });
+      poll.start(50);
+      QTimer::singleShot(0, properties, &QPushButton::click);
+      Until([&] { return !poll.isActive(); });
+    }
+  }
   print->reject();  // the preview stays
   QTest::mouseClick(Widget<QPushButton>(preview, "?Cerrar"), Qt::LeftButton);
   ASSERT_TRUE(Until([&] { return done.load(); }));
