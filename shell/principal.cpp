@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "shell/resetear_posicion_ventanas.h"
 #include "shell/services/focus_highlighter.h"
 #include "shell/services/font_scaler.h"
+#include "shell/services/report_frame.h"
 #include "shell/services/toolbar_state.h"
 #include "shell/services/ventana_mensaje.h"
 
@@ -241,6 +243,7 @@ class Marco : public rt::ProcedureWindow {
   void ControlRespaldo();
   void Realizar(Accion accion, const char* procedimiento, const char* argumento);
   void CambiarModoListado();
+  void MostrarModoListado();
   bool Escanear();
   rt::StatusZone& ZonaTiempo() { return ventana_.State().status[1]; }
 
@@ -352,6 +355,11 @@ int Marco::HandleEvent(const rt::Event& e) {
       ventana_.Control(id).enabled = services::BotonHabilitado(numero);
     return rt::kLevelNotify;
   }
+  // A report put the output mode back to automatic.
+  if (e.code == services::kEventoModoListado) {
+    MostrarModoListado();
+    return rt::kLevelNotify;
+  }
   if (e.code == rt::ev::Accepted && e.control == historial_ && historial_ != 0)
     IniciarProcedimiento("WhatsNew");
   resaltado_.TakeFocusEvent(e);
@@ -428,21 +436,30 @@ void Marco::Realizar(Accion accion, const char* procedimiento, const char* argum
   }
 }
 
+// The output modes in the order the button cycles them, each with the text it shows.
+struct ModoDeListado {
+  const char* modo;
+  const char* texto;
+};
+constexpr ModoDeListado kModosListado[] = {
+    {"A", "Automático"}, {"N", "Normal"}, {"P", "PDF"}, {"M", "eMail"}};
+
 void Marco::CambiarModoListado() {
-  struct Paso {
-    const char* desde;
-    const char* hacia;
-    const char* texto;
-  };
-  static constexpr Paso kCiclo[] = {
-      {"A", "N", "Normal"}, {"N", "P", "PDF"}, {"P", "M", "eMail"}, {"M", "A", "Automático"}};
   std::string actual = dic::ModoListado.Get().substr(0, 1);
-  for (const Paso& p : kCiclo) {
-    if (actual != p.desde) continue;
-    dic::ModoListado.Set(p.hacia);
-    ventana_.Control(modo_listado_).text = p.texto;
+  constexpr std::size_t kModos = std::size(kModosListado);
+  for (std::size_t i = 0; i < kModos; ++i) {
+    if (actual != kModosListado[i].modo) continue;
+    const ModoDeListado& siguiente = kModosListado[(i + 1) % kModos];
+    dic::ModoListado.Set(siguiente.modo);
+    ventana_.Control(modo_listado_).text = siguiente.texto;
     return;
   }
+}
+
+void Marco::MostrarModoListado() {
+  std::string actual = dic::ModoListado.Get().substr(0, 1);
+  for (const ModoDeListado& m : kModosListado)
+    if (actual == m.modo) ventana_.Control(modo_listado_).text = m.texto;
 }
 
 int Marco::OnOpenWindow() {

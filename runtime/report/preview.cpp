@@ -28,6 +28,9 @@ class Preview {
     window_.State().resizable = true;
     window_.State().width = 420;
     window_.State().height = 320;
+    // Never narrower than its row of buttons, nor lower than the buttons and a strip of page.
+    window_.State().min_width = 412;
+    window_.State().min_height = 60;
     auto button = [&](const char* name, const char* text, int x) {
       int id = window_.Add(ControlType::Button, name, text);
       window_.Control(id).x = x;
@@ -58,12 +61,29 @@ class Preview {
 
   PreviewAnswer Run() {
     Show(1);
+    RestoreWindowPlace(*places_, kPreviewSection, window_.State());
+    Fit();
     window_.Open();
     while (auto e = window_.Accept()) Take(*e);
     return answer_;
   }
 
  private:
+  // The page fills the window below the buttons, whatever size the user gives it (a maximised
+  // window's back end stretches it to the screen's size).
+  void Fit() {
+    const WindowState& s = window_.State();
+    auto& c = window_.Control(image_);
+    c.width = std::max(s.width - 4, 40);
+    c.height = std::max(s.height - 20, 20);
+  }
+
+  // Every way out keeps the place the window was left at.
+  void Leave() {
+    SaveWindowPlace(*places_, kPreviewSection, window_.State());
+    window_.Close();
+  }
+
   void Forget() {
     std::error_code ignored;
     if (!file_.empty()) std::filesystem::remove(file_, ignored);
@@ -99,9 +119,13 @@ class Preview {
     r.window = window_.Id();
     r.text = name_;
     r.width = spool_.Count();
-    Printer chosen = ChosenPrinter();  // the dialog opens at the printer set up last
+    // The dialog opens at the printer, paper and orientation set up last, with one copy; the
+    // report still prints on its own pages.
+    Printer chosen = ChosenPrinter();
     r.printer = chosen.device;
     r.file = chosen.file;
+    r.paper = chosen.paper;
+    r.landscape = chosen.landscape;
     UiReply a = CurrentBackend()->Ask(r);
     if (a.number != 1) return;  // the dialog was cancelled: the preview stays
     answer_.result = 1;
@@ -111,15 +135,17 @@ class Preview {
     answer_.job.to = a.y;
     answer_.job.copies = a.height > 0 ? a.height : 1;
     answer_.job.name = name_;
-    window_.Close();
+    Leave();
   }
 
   void Take(const Event& e) {
-    if (e.code == ev::AlertKey && e.keycode == key::Esc) {
+    if (TakePlaceEvent(window_.State(), e)) {
+      Fit();
+    } else if (e.code == ev::AlertKey && e.keycode == key::Esc) {
       answer_.result = 2;
-      window_.Close();
+      Leave();
     } else if (e.code == ev::CloseWindow) {
-      window_.Close();
+      Leave();
     } else if (e.code == ev::Accepted) {
       int c = e.control;
       if (c == first_) Show(1);
@@ -130,15 +156,16 @@ class Preview {
       if (c == zoom_out_) Zoom(-1);
       if (c == number_) Show(std::atoi(window_.Control(number_).value.c_str()));
       if (c == print_) Print();
-      if (c == close_) window_.Close();
+      if (c == close_) Leave();
       if (c == cancel_) {
         answer_.result = 2;
-        window_.Close();
+        Leave();
       }
     }
   }
 
   const PageSpool& spool_;
+  std::shared_ptr<PlaceStore> places_ = IniPlaceStore(kPreviewIni);
   Window window_;
   std::string name_;
   int zoom_;

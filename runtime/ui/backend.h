@@ -42,13 +42,14 @@ enum class RequestKind {
                      // it starts with, file where a file dialog starts, filter its file types;
                      // the printer set-up starts at printer, or at the PDF file in file
                      // -> number 1 when chosen, font, x the colour chosen, file the path chosen;
-                     // the printer set-up: text the printer, file the PDF file printed to instead
+                     // the printer set-up: text the printer, file the PDF file printed to
+                     // instead, paper and landscape (it starts at the request's)
   Popup,             // text ("Item|Item|-|Item") -> number: the chosen item, 0 for none
   ClipboardGet,      // -> text
   ClipboardSet,      // text
-  PrintDialog,       // text (the job), width (pages), printer (or file, a PDF file) it starts
-                     // at -> number 1 to print: x..y pages, height copies, text the printer
-                     // ("" default), file a PDF file to print to instead
+  PrintDialog,       // text (the job), width (pages), printer (or file, a PDF file), paper and
+                     // landscape it starts at, one copy -> number 1 to print: x..y pages, height
+                     // copies, text the printer ("" default), file a PDF file to print to instead
   ListRowPlace,      // text a list's name, height a row (0-based) -> number 1 when the back end
                      // knows where it shows that row: y and height, in the dialog units of the
                      // list's window (else the fixed lines of metrics.h stand)
@@ -64,6 +65,9 @@ enum class RequestKind {
   CloseDown,         // window: the text typed into its focused control is accepted, then the
                      // window is asked to close (ev::CloseDown), both posted in that order ->
                      // number 1 when posted so; 0 when the back end does not show the window
+  WindowShown,       // window -> number 1 once the back end shows the window and has painted
+                     // it (0 when it does not show it): what the window says stands on the
+                     // screen before the thread goes on with work that takes no events
 };
 
 // How a frame's child windows are arranged (the "Ventanas" menu).
@@ -90,6 +94,10 @@ struct UiRequest {
   std::string filter{};  // "Textos|*.txt|Todos los archivos|*.*"
   std::vector<int> windows{};
   std::string printer{};  // the printer a printer set-up or print dialog starts at; "" default
+  // The paper ("A4", "Letter", ...; "" the printer's own) and orientation a printer set-up or
+  // print dialog starts with.
+  std::string paper{};
+  bool landscape = false;
 };
 
 struct UiReply {
@@ -98,6 +106,8 @@ struct UiReply {
   int x = 0, y = 0, width = 0, height = 0;
   std::string text;
   std::string file;
+  std::string paper{};  // the printer set-up: the paper and orientation chosen
+  bool landscape = false;
 };
 
 class Backend {

@@ -141,10 +141,12 @@ bool SetUpPrinter(int window, std::string_view title) {
   Printer now = ChosenPrinter();
   r.printer = now.device;
   r.file = now.file;
+  r.paper = now.paper;
+  r.landscape = now.landscape;
   std::optional<UiReply> a = Ask(std::move(r));
   if (!a) return false;
   std::lock_guard lock(g_printer_mutex);
-  g_printer = Printer{a->text, a->file};
+  g_printer = Printer{a->text, a->file, a->paper, a->landscape};
   return true;
 }
 
@@ -155,7 +157,8 @@ Printer ChosenPrinter() {
 
 void ForgetPrinter() {
   std::lock_guard lock(g_printer_mutex);
-  g_printer = Printer{};
+  g_printer.device.clear();
+  g_printer.file.clear();
 }
 
 bool SaveWindowImage(int window, const std::string& path, int quality,

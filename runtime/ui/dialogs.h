@@ -52,18 +52,23 @@ struct FileDialog {
 std::optional<std::string> ChooseFile(int window, const FileDialog& dialog);
 
 // The printer that printing starts with: what the printer set-up chose last, until it is
-// forgotten. Process-wide, for every thread.
+// forgotten. Process-wide, for every thread. The paper and orientation chosen there are where
+// the print dialog starts; a report still prints on its own page, and its copies start at 1.
 struct Printer {
   std::string device;  // empty: the system's default printer
   std::string file;    // not empty: a PDF file printed to instead of a printer
+  std::string paper;   // "A4", "Letter", "Legal", ...; empty: the printer's own
+  bool landscape = false;
   bool operator==(const Printer&) const = default;
 };
 
 // The window system's printer set-up, opened at ChosenPrinter(). True when the user accepted:
-// the printer chosen there is then ChosenPrinter(); cancelled, nothing changes.
+// the printer, paper and orientation chosen there are then ChosenPrinter(); cancelled, nothing
+// changes.
 bool SetUpPrinter(int window, std::string_view title = {});
 Printer ChosenPrinter();
-// Empties the device name: printing goes to the system's default printer again.
+// Empties the device name: printing goes to the system's default printer again (the paper and
+// orientation set up stay).
 void ForgetPrinter();
 
 // An image of the window as the screen shows it, written to `path` (a path of this system) in

@@ -11,9 +11,10 @@
 namespace merix::rt {
 namespace {
 
-// The program INI in the data folder, where every window keeps its place.
-class IniPlaceStore : public PlaceStore {
+// An INI file where windows keep their place: the program INI in the data folder, unless named.
+class IniPlaces : public PlaceStore {
  public:
+  explicit IniPlaces(std::string ini) : ini_(ini) {}
   std::optional<std::string> Get(std::string_view section, std::string_view key) override {
     std::string value = ini_.Fetch(section, key, "");
     if (value.empty()) return std::nullopt;
@@ -26,7 +27,7 @@ class IniPlaceStore : public PlaceStore {
   }
 
  private:
-  IniFile ini_{Identity().ini};
+  IniFile ini_;
 };
 
 std::mutex g_store_mutex;
@@ -52,9 +53,13 @@ void SetPlaceStore(std::shared_ptr<PlaceStore> store) {
   g_store = std::move(store);
 }
 
+std::shared_ptr<PlaceStore> IniPlaceStore(std::string ini) {
+  return std::make_shared<IniPlaces>(std::move(ini));
+}
+
 std::shared_ptr<PlaceStore> CurrentPlaceStore() {
   std::lock_guard lock(g_store_mutex);
-  if (!g_store) g_store = std::make_shared<IniPlaceStore>();
+  if (!g_store) g_store = std::make_shared<IniPlaces>(Identity().ini);
   return g_store;
 }
 
@@ -162,14 +167,8 @@ int ProcedureWindow::OnWindowEvent(const Event& e) {
     case ev::Completed:
       return OnCompleted();
     case ev::Moved:
-      window_.State().x = e.x;
-      window_.State().y = e.y;
-      window_.State().default_position = false;
-      return kLevelBenign;
     case ev::Sized:
-      window_.State().width = e.x;
-      window_.State().height = e.y;
-      window_.State().maximized = e.value && *e.value == "1";
+      TakePlaceEvent(window_.State(), e);
       return kLevelBenign;
     default:
       return kLevelBenign;
@@ -335,40 +334,59 @@ void ProcedureWindow::AddButtonResponse(int control, int response) {
   button_responses_.emplace_back(control, response);
 }
 
-// The place is kept in design units under the procedure's name; a blank key (the position reset
-// blanks them) leaves the window where its design puts it.
+// The place is kept in design units under the procedure's name.
 void ProcedureWindow::RestorePlace() {
   if (!keep_place_ || procedure_.empty()) return;
-  auto store = CurrentPlaceStore();
-  WindowState& s = window_.State();
-  auto x = ReadInt(*store, procedure_, "xpos");
-  auto y = ReadInt(*store, procedure_, "ypos");
+  RestoreWindowPlace(*CurrentPlaceStore(), procedure_, window_.State());
+}
+
+void ProcedureWindow::SavePlace() {
+  if (!keep_place_ || procedure_.empty() || !opened_) return;
+  SaveWindowPlace(*CurrentPlaceStore(), procedure_, window_.State());
+}
+
+void RestoreWindowPlace(PlaceStore& store, std::string_view section, WindowState& s) {
+  auto x = ReadInt(store, section, "xpos");
+  auto y = ReadInt(store, section, "ypos");
   if (x && y) {
     s.x = *x;
     s.y = *y;
     s.default_position = false;
   }
   if (s.resizable || s.kind == WindowKind::MdiFrame || s.kind == WindowKind::MdiChild) {
-    auto w = ReadInt(*store, procedure_, "width");
-    auto h = ReadInt(*store, procedure_, "height");
+    auto w = ReadInt(store, section, "width");
+    auto h = ReadInt(store, section, "height");
     if (w && h && *w > 0 && *h > 0) {
       s.width = *w;
       s.height = *h;
     }
-    auto m = ReadInt(*store, procedure_, "maximize");
+    auto m = ReadInt(store, section, "maximize");
     if (m) s.maximized = *m != 0;
   }
 }
 
-void ProcedureWindow::SavePlace() {
-  if (!keep_place_ || procedure_.empty() || !opened_) return;
-  auto store = CurrentPlaceStore();
-  const WindowState& s = window_.State();
-  store->Put(procedure_, "maximize", s.maximized ? "1" : "0");
-  store->Put(procedure_, "xpos", std::to_string(s.x));
-  store->Put(procedure_, "ypos", std::to_string(s.y));
-  store->Put(procedure_, "height", std::to_string(s.height));
-  store->Put(procedure_, "width", std::to_string(s.width));
+void SaveWindowPlace(PlaceStore& store, std::string_view section, const WindowState& s) {
+  store.Put(section, "maximize", s.maximized ? "1" : "0");
+  store.Put(section, "xpos", std::to_string(s.x));
+  store.Put(section, "ypos", std::to_string(s.y));
+  store.Put(section, "height", std::to_string(s.height));
+  store.Put(section, "width", std::to_string(s.width));
+}
+
+bool TakePlaceEvent(WindowState& s, const Event& e) {
+  if (e.code == ev::Moved) {
+    s.x = e.x;
+    s.y = e.y;
+    s.default_position = false;
+    return true;
+  }
+  if (e.code == ev::Sized) {
+    s.width = e.x;
+    s.height = e.y;
+    s.maximized = e.value && *e.value == "1";
+    return true;
+  }
+  return false;
 }
 
 }  // namespace merix::rt

@@ -53,6 +53,17 @@ class PlaceStore {
 };
 void SetPlaceStore(std::shared_ptr<PlaceStore> store);
 std::shared_ptr<PlaceStore> CurrentPlaceStore();
+// A store over one INI file, named as IniFile names it ("RPTPREV.INI").
+std::shared_ptr<PlaceStore> IniPlaceStore(std::string ini);
+
+// A window's place in design units, as `section` of a store keeps it: "maximize", "xpos",
+// "ypos", "height" and "width". A blank key (the position reset blanks them) leaves the window
+// where its design puts it; the size is kept only for a window that can be resized.
+void RestoreWindowPlace(PlaceStore& store, std::string_view section, WindowState& s);
+void SaveWindowPlace(PlaceStore& store, std::string_view section, const WindowState& s);
+// The place and size the user gave the window (ev::Moved, ev::Sized) taken into its model, so
+// that the next flush keeps them; false for any other event.
+bool TakePlaceEvent(WindowState& s, const Event& e);
 
 // Something a window carries along (the translator, the toolbar relay, the field history, a
 // browse): it sees every event before the handlers, arms its keys with the window's, takes the

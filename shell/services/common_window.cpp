@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "runtime/threads/events.h"
+#include "runtime/ui/backend.h"
 
 namespace merix::services {
 namespace {
@@ -97,6 +98,14 @@ VentanaEspera::VentanaEspera(std::string title, std::string icon,
   window_.State().busy = true;
   window_.Open();
   window_.Flush();
+  // The work that follows takes no events: the window must stand on the screen, painted, before
+  // it starts.
+  if (std::shared_ptr<rt::Backend> ui = rt::CurrentBackend()) {
+    rt::UiRequest shown;
+    shown.kind = rt::RequestKind::WindowShown;
+    shown.window = window_.Id();
+    ui->Ask(shown);
+  }
 }
 
 void ColorControls(rt::Window& window, SizeRule rule) {

@@ -58,7 +58,8 @@ void ApplyControlTexts(rt::Window& window, const std::vector<ControlTexts>& text
 
 // A small window that stands, under the wait cursor, while its thread works without taking
 // events (an export putting its request together, a PDF file being written): its icon beside
-// its lines, each a control name and its text. It opens when made and closes when it ends.
+// its lines, each a control name and its text. It opens when made, and the making returns once
+// the screen shows it painted; it closes when it ends.
 class VentanaEspera {
  public:
   VentanaEspera(std::string title, std::string icon,

@@ -287,6 +287,8 @@ int EjecutarListado(const ReportDecl& decl, std::string_view orden) {
     p.ModoEnvioListado = 1;
     p.DestinoListado = "N";
     dic::ModoListado.Set("A");
+    if (int marco = dic::VentanaPrincipal.load(); marco != 0)
+      rt::PostToWindow(marco, rt::WindowEvent(kEventoModoListado));
   }
   return fin(resultado);
 }

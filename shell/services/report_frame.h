@@ -82,6 +82,9 @@ inline constexpr const char* kProcedimientoMail = "EnvioEmailKVFull";
 inline constexpr const char* kMensajeMailListado = "Mensaje Generado Automaticamente";
 // The title of the wait window while a report's PDF is written (ReportDecl::pdf_wait).
 inline constexpr const char* kTituloEsperaPdf = "Generando PDF";
+// Posted to the frame's window when a run puts ModoListado back to "A", so that the frame's
+// output-mode button shows the mode in force.
+inline constexpr int kEventoModoListado = rt::ev::User + 0x4002;
 
 // Runs the report on the calling thread with the filter FiltroListado() and the order `orden`
 // ("" the file's first key). Returns the response, also left in RespuestaGlobal: 1 completed,

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <atomic>
 #include <functional>
 #include <optional>
 #include <thread>
 
 #include "dictionary/globales.h"
+#include "dictionary/por_hilo.h"
+#include "dictionary/table_access.h"
 #include "runtime/core/date.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
@@ -16,8 +19,10 @@
 #include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
 #include "shell/lanzador.h"
+#include "shell/services/report_frame.h"
 #include "shell/services/toolbar_state.h"
 #include "tests/shell/marco_fixture.h"
+#include "tests/shell/services/listado_provincias.h"
 
 namespace merix::shell {
 namespace {
@@ -194,6 +199,42 @@ TEST_F(MarcoTest, OutputModeButtonCyclesThroughTheFourModes) {
   ui_.Press(marco_, "?TIPOLISTADO");
   ASSERT_TRUE(ui_.Settle(marco_));
   EXPECT_EQ(dic::ModoListado.Get(), "N");
+}
+
+// A report run to its end puts the mode back to automatic, and the button says so: the next
+// report previews while the button reads "Automático", not "PDF".
+TEST_F(MarcoTest, OutputModeButtonShowsTheModeAReportPutBack) {
+  static int argc = 1;
+  static char name[] = "test_shell";
+  static char* argv[] = {name, nullptr};
+  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  ConfiguracionExistente();
+  AbrirMarco();
+  for (const char* texto : {"Normal", "PDF"}) {
+    ui_.Press(marco_, "?TIPOLISTADO");
+    ASSERT_TRUE(ui_.Settle(marco_));
+    ASSERT_EQ(ui_.Text(marco_, "?TIPOLISTADO"), texto);
+  }
+  dic::InstallThreadSetup();
+  std::atomic<int> respuesta = -1;
+  rt::RegisterProcedure("ListadoMarco", [&respuesta](const rt::ProcedureArgs&) {
+    dic::TableAccess& t = dic::Access(dic::ProvinciasDecl());
+    EXPECT_TRUE(t.Open());
+    t.Buffer<dic::ProvinciasRecord>().Cod_Provincia = 1;
+    t.Buffer<dic::ProvinciasRecord>().Provincia = "Chaco";
+    static_cast<void>(t.File().Add());  // already there from an earlier run: as good
+    t.Close();
+    dic::FiltroListado().clear();
+    respuesta = services::EjecutarListado(services::ListadoProvincias(), "+PRV:Provincia");
+    return std::string();
+  });
+  rt::StartProcedure("ListadoMarco");
+  for (int i = 0; i < 2000 && respuesta == -1; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(respuesta, 1);
+  ASSERT_TRUE(ui_.Settle(marco_));
+  EXPECT_EQ(dic::ModoListado.Get(), "A");
+  EXPECT_EQ(ui_.Text(marco_, "?TIPOLISTADO"), "Automático");
+  rt::UnregisterProcedure("ListadoMarco");
 }
 
 // The frame ends at the first timer event more than ten minutes after the first one that found

@@ -112,7 +112,9 @@ class HeadlessBackend : public Backend {
         bool setup = standard && request.width == kDialogPrinterSetup;
         bool printer = setup || request.kind == RequestKind::PrintDialog;
         if (file) file_dialogs_.push_back(request);
-        if (setup) printer_setups_.push_back({request.printer, request.file});
+        if (setup || printer)
+          (setup ? printer_setups_ : print_dialogs_)
+              .push_back({request.printer, request.file, request.paper, request.landscape});
         std::deque<UiReply>& answers = file    ? file_answers_
                                        : setup ? printer_answers_
                                                : dialog_answers_[request.kind];
@@ -163,6 +165,12 @@ class HeadlessBackend : public Backend {
         r.number = 1;
         return r;
       }
+      case RequestKind::WindowShown: {
+        UiReply r;
+        auto it = mirrors_.find(request.window);
+        if (it != mirrors_.end() && it->second.open) r.number = 1;
+        return r;
+      }
       case RequestKind::WindowImage: {
         // An open window has a picture; the file's extension names its format. The windows
         // drawn over it leave no mark on the small image: they are only noted.
@@ -197,6 +205,7 @@ class HeadlessBackend : public Backend {
   std::vector<UiRequest> file_dialogs_;                        // the file dialogs asked, in order
   std::deque<UiReply> printer_answers_;                        // of the printer set-up
   std::vector<Printer> printer_setups_;  // where each printer set-up asked opened, in order
+  std::vector<Printer> print_dialogs_;   // where each print dialog asked opened, in order
   std::deque<int> popup_answers_;
   std::string last_popup_;
   std::string clipboard_;
@@ -770,6 +779,8 @@ void HeadlessDriver::AnswerPrinterSetup(Printer chosen) {
   r.number = 1;
   r.text = std::move(chosen.device);
   r.file = std::move(chosen.file);
+  r.paper = std::move(chosen.paper);
+  r.landscape = chosen.landscape;
   std::lock_guard lock(backend_->mutex_);
   backend_->printer_answers_.push_back(std::move(r));
 }
@@ -777,6 +788,11 @@ void HeadlessDriver::AnswerPrinterSetup(Printer chosen) {
 std::vector<Printer> HeadlessDriver::PrinterSetupsAsked() const {
   std::lock_guard lock(backend_->mutex_);
   return backend_->printer_setups_;
+}
+
+std::vector<Printer> HeadlessDriver::PrintDialogsAsked() const {
+  std::lock_guard lock(backend_->mutex_);
+  return backend_->print_dialogs_;
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {

@@ -118,11 +118,13 @@ class HeadlessDriver {
   // last), `copies`, printed to the PDF file `file` ("": to the printer the dialog opened at,
   // the one set up last).
   void AnswerPrintDialog(int from, int to, int copies, std::string file);
-  // The next printer set-up's answer (without one it is cancelled): the printer chosen (an empty
-  // one keeps the printer it opened at).
+  // The next printer set-up's answer (without one it is cancelled): the printer, paper and
+  // orientation chosen (an empty printer keeps the printer it opened at).
   void AnswerPrinterSetup(Printer chosen);
-  // The printer each printer set-up asked so far opened at, oldest first.
+  // The printer, paper and orientation each printer set-up asked so far opened at, oldest first;
+  // and each print dialog.
   std::vector<Printer> PrinterSetupsAsked() const;
+  std::vector<Printer> PrintDialogsAsked() const;
   void SetClipboard(std::string text);
   // The arrangements of the frame's child windows asked for so far, oldest first.
   std::vector<Arrangement> Arrangements(int frame) const;

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -42,6 +43,35 @@ QString Q(const std::string& s) {
   t.remove(QLatin1Char('\r'));
   return t;
 }
+
+// A page picture fills its window from its place to the right and bottom edges, less the margin
+// of its left edge: the page grows with the window, maximised too, whatever size the model last
+// gave it.
+class FillParent : public QObject {
+ public:
+  explicit FillParent(QWidget* area) : QObject(area), area_(area) {}
+  void Watch() {
+    area_->installEventFilter(this);
+    if (QWidget* parent = area_->parentWidget()) parent->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Move) Fill();
+    return false;
+  }
+
+ private:
+  void Fill() {
+    QWidget* parent = area_->parentWidget();
+    if (!parent) return;
+    const QPoint at = area_->pos();
+    const QRect fill(at, QSize(std::max(1, parent->width() - 2 * at.x()),
+                               std::max(1, parent->height() - at.y() - at.x())));
+    if (area_->geometry() != fill) area_->setGeometry(fill);
+  }
+  QWidget* area_;
+};
 
 // A mouse area of the window: presses and clicks go to the owner with the position in dialog
 // units inside the region.
@@ -478,6 +508,7 @@ struct ControlBuilder::Kinds {
     area->setWidget(label);
     area->setWidgetResizable(true);
     area->setAlignment(Qt::AlignCenter);
+    (new FillParent(area))->Watch();
     return area;
   }
   static void ApplyPageImage(WindowMirror&, ControlWidgets& cw, QWidget* w, Changes& changed) {

@@ -121,6 +121,7 @@ void StartDialog(UiServer& server, const DialogRequest& r, std::function<void(Di
     case DialogKind::PrinterSetup: {
       auto printer = std::make_shared<QPrinter>();
       StartPrinterAt(*printer, r.printer.printer, r.printer.file);
+      StartPaperAt(*printer, r.printer.paper, r.printer.landscape);
       auto* d = new QPrintDialog(printer.get(), parent);
       d->setWindowTitle(title("Configurar impresora"));
       d->setAttribute(Qt::WA_DeleteOnClose);
@@ -178,6 +179,8 @@ void AnswerStandardDialog(UiServer& server, const UiRequest& request,
       d.kind = DialogKind::PrinterSetup;
       d.printer.printer = request.printer;
       d.printer.file = request.file;
+      d.printer.paper = request.paper;
+      d.printer.landscape = request.landscape;
       break;
     default:
       d.kind = DialogKind::OpenFile;
@@ -198,6 +201,8 @@ void AnswerStandardDialog(UiServer& server, const UiRequest& request,
     if (printer) {
       r.text = a.printer.printer;
       r.file = a.printer.file;
+      r.paper = a.printer.paper;
+      r.landscape = a.printer.landscape;
     }
     reply(r);
   });
@@ -238,6 +243,19 @@ void StartPrinterAt(QPrinter& printer, const std::string& device, const std::str
   } else if (!device.empty()) {
     printer.setPrinterName(QDialogText(device));
   }
+}
+
+void StartPaperAt(QPrinter& printer, const std::string& paper, bool landscape) {
+  if (!paper.empty()) {
+    const QString key = QString::fromStdString(paper);
+    for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
+      const auto size = static_cast<QPageSize::PageSizeId>(id);
+      if (QPageSize::key(size) != key) continue;
+      printer.setPageSize(QPageSize(size));
+      break;
+    }
+  }
+  printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void ReadChosenPrinter(const QPrinter& printer, std::string& device, std::string& file) {

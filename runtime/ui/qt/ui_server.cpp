@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "runtime/core/text.h"
@@ -204,6 +205,56 @@ bool EditFocusWidget(EditAction action) {
   return false;
 }
 
+// Answers once the window has been painted while the window system shows it: a paint asked for
+// now comes when the window is exposed, and the answer follows the paint (of the window or of a
+// control in it, which may cover it whole), once what was painted reached the screen. A window
+// the window system never shows (minimised with its frame, say) answers 0 after a while: the
+// thread that asked goes on all the same.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(QWidget* top, std::function<void(UiReply)> reply)
+      : QObject(top), top_(top), reply_(std::move(reply)) {
+    qApp->installEventFilter(this);
+    QTimer::singleShot(kLimitMs, this, [this] { Answer(0); });
+    top->update();
+  }
+  // Closed before it was painted: the thread that asked goes on.
+  ~PaintWatch() override {
+    if (answered_) return;
+    qApp->removeEventFilter(this);
+    reply_(UiReply{});
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Paint || answered_ || painted_) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != top_ && !top_->isAncestorOf(widget))) return false;
+    QWindow* handle = top_->window()->windowHandle();
+    if (handle && handle->isExposed()) {
+      painted_ = true;
+      QTimer::singleShot(0, this, [this] { Answer(1); });
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kLimitMs = 5000;
+  void Answer(int number) {
+    if (answered_) return;
+    answered_ = true;
+    qApp->removeEventFilter(this);
+    UiReply r;
+    r.number = number;
+    reply_(r);
+    deleteLater();
+  }
+  QWidget* top_;
+  std::function<void(UiReply)> reply_;
+  bool answered_ = false;
+  bool painted_ = false;
+};
+
 }  // namespace
 
 void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> reply) {
@@ -325,9 +376,19 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
     case RequestKind::EditSelection:
       r.number = EditFocusWidget(static_cast<EditAction>(request.width)) ? 1 : 0;
       break;
+    case RequestKind::WindowShown:
+      if (WindowMirror* m = Mirror(request.window); m && m->Top() && !m->State().hidden) {
+        QWidget* top = m->Top();
+        new PaintWatch(top, std::move(reply));
+        return;
+      }
+      break;
     case RequestKind::PrintDialog: {
       auto printer = std::make_shared<QPrinter>();
-      StartPrinterAt(*printer, request.printer, request.file);  // the printer set up last
+      // The printer, paper and orientation set up last, and one copy.
+      StartPrinterAt(*printer, request.printer, request.file);
+      StartPaperAt(*printer, request.paper, request.landscape);
+      printer->setCopyCount(1);
       printer->setDocName(QString::fromStdString(request.text));
       auto* d = new QPrintDialog(printer.get(), WindowWidget(request.window));
       d->setWindowTitle(QStringLiteral("Imprimir"));

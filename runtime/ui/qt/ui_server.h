@@ -80,6 +80,9 @@ void AnswerStandardDialog(UiServer& server, const UiRequest& request,
 // A printer set at `device` ("" the system's default), or at printing to the PDF file `file`
 // when that is not empty; and the printer the user chose in a dialog over it, in the same form.
 void StartPrinterAt(QPrinter& printer, const std::string& device, const std::string& file);
+// The paper ("A4", "Letter", ...: a QPageSize key; "" the printer's own) and orientation a
+// dialog over the printer starts with.
+void StartPaperAt(QPrinter& printer, const std::string& paper, bool landscape);
 void ReadChosenPrinter(const QPrinter& printer, std::string& device, std::string& file);
 // The window's image written to `path` in the format its extension names, with the open windows
 // of `over` drawn on it where the screen shows them; false, with nothing written, when the window

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include <optional>
@@ -474,7 +475,8 @@ TEST_F(QtTest, ThePreviewPrintsToThePrinterSetUpAndTheBusyCursorShows) {
   file->setText(QString::fromStdString(pdf));
   setup->accept();
   ASSERT_TRUE(Until([] { return QApplication::overrideCursor() == nullptr; }));
-  EXPECT_EQ(ChosenPrinter(), (Printer{"", pdf}));
+  EXPECT_EQ(ChosenPrinter().device, "");
+  EXPECT_EQ(ChosenPrinter().file, pdf);
 
   int preview = WaitWindow(std::string(report::kPreviewTitle) + " - Prueba");
   ASSERT_NE(preview, 0);
@@ -497,6 +499,70 @@ TEST_F(QtTest, ThePreviewPrintsToThePrinterSetUpAndTheBusyCursorShows) {
   ForgetPrinter();
   QCoreApplication::removeTranslator(espanol);
   delete espanol;
+}
+
+// The paper and orientation chosen in the printer set-up are where the preview's print dialog
+// starts, with one copy whatever the set-up had.
+TEST_F(QtTest, ThePrintDialogStartsAtTheSetUpPaperAndOrientationWithOneCopy) {
+  std::atomic<bool> done{false};
+  std::atomic<bool> set_up{false};
+  report::PreviewAnswer answer;
+  RunOnThread(
+      [&] {
+        set_up = SetUpPrinter(0);
+        report::PageSpool spool;
+        spool.Add(report::Page{});
+        answer = report::RunPreview(spool, "Papel");
+      },
+      done);
+  auto* setup = OpenDialog<QPrintDialog>(*this);
+  ASSERT_NE(setup, nullptr);
+  setup->printer()->setPageSize(QPageSize(QPageSize::Letter));
+  setup->printer()->setPageOrientation(QPageLayout::Landscape);
+  setup->printer()->setCopyCount(3);
+  setup->accept();
+  ASSERT_TRUE(Until([&] { return set_up.load(); }));
+  EXPECT_EQ(ChosenPrinter().paper, "Letter");
+  EXPECT_TRUE(ChosenPrinter().landscape);
+
+  int preview = WaitWindow(std::string(report::kPreviewTitle) + " - Papel");
+  ASSERT_NE(preview, 0);
+  Activate(preview);
+  QTest::mouseClick(Widget<QPushButton>(preview, "?Imprimir"), Qt::LeftButton);
+  QPointer<QPrintDialog> print;
+  ASSERT_TRUE(Until([&] {
+    auto* d = OpenDialog<QPrintDialog>(*this);
+    if (d != setup) print = d;
+    return print != nullptr;
+  }));
+  EXPECT_EQ(print->printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+  EXPECT_EQ(print->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(print->printer()->copyCount(), 1);
+  if (const char* folder = std::getenv("MERIX_CAPTURAS"); folder && *folder) {
+    // The dialog, and its properties with the paper and orientation offered.
+    const QString to = QString::fromUtf8(folder);
+    print->grab().save(to + "/dialogo-imprimir.png");
+    if (auto* properties = print->findChild<QPushButton*>("properties")) {
+      QTimer poll;  // the properties run a loop of their own: looked at from inside it
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* d = qobject_cast<QDialog*>(w);
+          if (!d || d == print || !d->isVisible()) continue;
+          d->grab().save(to + "/dialogo-imprimir-propiedades.png");
+          d->reject();
+          poll.stop();
+        }
+      });
+      poll.start(50);
+      QTimer::singleShot(0, properties, &QPushButton::click);
+      Until([&] { return !poll.isActive(); });
+    }
+  }
+  print->reject();  // the preview stays
+  QTest::mouseClick(Widget<QPushButton>(preview, "?Cerrar"), Qt::LeftButton);
+  ASSERT_TRUE(Until([&] { return done.load(); }));
+  EXPECT_EQ(answer.result, 0);
+  ForgetPrinter();
 }
 
 }  // namespace

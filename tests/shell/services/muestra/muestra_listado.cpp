@@ -5,6 +5,8 @@
 //   muestra_listado progreso     the progress window, stopped after 29 of the 99 provinces
 //   muestra_listado comenzar     the run window with a parameter field and the start button
 //   muestra_listado vista        the preview of the report (the default)
+//   muestra_listado reabrir      the preview, and once it is closed the preview of a second run
+//   muestra_listado pdf          a PDF of 20,000 provinces written under the wait window
 //
 // It works in temporary folders of its own, removed when it ends normally.
 #include <chrono>
@@ -28,10 +30,10 @@ namespace dic = merix::dictionary;
 namespace rt = merix::rt;
 namespace services = merix::services;
 
-void Provincias() {
+void Provincias(int n) {
   dic::TableAccess& t = dic::Access(dic::ProvinciasDecl());
   if (!t.Open()) return;
-  for (int i = 1; i <= 99; ++i) {
+  for (int i = 1; i <= n; ++i) {
     auto& r = t.Buffer<dic::ProvinciasRecord>();
     r.Cod_Provincia = static_cast<std::int16_t>(i);
     r.Provincia = i <= 24 ? std::string(services::kNombresProvincias[i - 1])
@@ -53,10 +55,15 @@ int main(int argc, char** argv) {
   dic::ArchivoINISistema.Set((carpetas.Data() / "sistema.ini").string());
   long primera = 1;
   return rt::qt::RunUiServer(argc, argv, [&] {
-    Provincias();
+    Provincias(que == "pdf" ? 20000 : 99);
     services::ReportDecl d = services::ListadoProvincias();
     dic::ModoListado.Set("A");
-    if (que == "parametros") {
+    if (que == "reabrir") {
+      services::EjecutarListado(d, "+PRV:Provincia");
+    } else if (que == "pdf") {
+      dic::ModoListado.Set("P");
+      d.pdf_wait = true;
+    } else if (que == "parametros") {
       dic::ModoListado.Set("X");
     } else if (que == "progreso") {
       dic::ModoListado.Set("P");
