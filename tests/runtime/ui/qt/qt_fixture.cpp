@@ -52,9 +52,22 @@ void QtTest::SetUp() {
 }
 
 void QtTest::TearDown() {
-  // Every procedure thread ends before the next test; windows left open would mean a hung one.
-  EXPECT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
-  EXPECT_TRUE(Until([this] { return Server().OpenWindows().empty(); }));
+  auto ended = [this] {
+    return RunningProcedureThreads().empty() && Server().OpenWindows().empty();
+  };
+  // Every procedure thread ends before the next test; windows left open after a test that went
+  // to its end would mean a hung one. A test stopped halfway by a failure left its windows for
+  // nobody to close: they are closed at once.
+  if (!HasFailure()) {
+    EXPECT_TRUE(Until(ended)) << "procedure threads or windows left running at the test's end";
+  }
+  if (ended()) return;
+  // Closed as the program's end closes them, so that the next test of this program starts with
+  // no window and no thread of this one.
+  RequestProgramEnd();
+  EXPECT_TRUE(Until(ended)) << "threads or windows that not even the program's end closed";
+  (void)WaitForProcedureThreads(std::chrono::seconds(0));
+  ResetProgramEnd();
 }
 
 bool QtTest::Until(const std::function<bool()>& done, int ms) {

@@ -47,8 +47,10 @@ int AddPlaced(Window& w, ControlType type, std::string name, int x, int y, int w
 
 class QtTest : public ::testing::Test {
  public:
-  // Turns Qt's event loop until `done` holds; false when `ms` pass first.
-  static bool Until(const std::function<bool()>& done, int ms = 5000);
+  // Turns Qt's event loop until `done` holds; false when `ms` pass first. The default bound only
+  // ends a wait for what will not come: a loaded machine may take seconds for what an idle one
+  // does at once.
+  static bool Until(const std::function<bool()>& done, int ms = 30000);
 
  protected:
   void SetUp() override;
