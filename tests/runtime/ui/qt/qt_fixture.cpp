@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "runtime/data/storage.h"
+#include "runtime/threads/event_queue.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/qt/window_mirror.h"
 
@@ -91,6 +92,18 @@ int QtTest::WaitWindow(const std::string& title) {
 
 bool QtTest::WaitClosed(int window) {
   return Until([&] { return !Server().IsOpen(window); });
+}
+
+bool QtTest::Settle(int window, int ms) {
+  WindowMirror* mirror = Server().Mirror(window);
+  if (!mirror) return false;
+  std::shared_ptr<EventQueue> queue = FindThreadQueue(mirror->State().thread);
+  // Polled, never waited on: the owner may be waiting for an answer of this thread's.
+  if (queue && !Until([&] { return queue->WaitIdle(std::chrono::milliseconds(0)); }, ms))
+    return false;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  return true;
 }
 
 void QtTest::Activate(int window) {
