@@ -11,23 +11,26 @@
 namespace merix::rt {
 namespace {
 
-// An INI file where windows keep their place: the program INI in the data folder, unless named.
+// An INI file where windows keep their place: the one named, or with no name the program INI of
+// the identity in force when the place is read or written (not of the first window's time).
 class IniPlaces : public PlaceStore {
  public:
-  explicit IniPlaces(std::string ini) : ini_(ini) {}
+  explicit IniPlaces(std::string ini = {}) : ini_(std::move(ini)) {}
   std::optional<std::string> Get(std::string_view section, std::string_view key) override {
-    std::string value = ini_.Fetch(section, key, "");
+    std::string value = Ini().Fetch(section, key, "");
     if (value.empty()) return std::nullopt;
     return value;
   }
   void Put(std::string_view section, std::string_view key, std::string_view value) override {
     // A place that cannot be saved costs the user nothing but the place: no message at closing.
-    if (core::Outcome o = ini_.Update(section, key, value); !o)
+    if (core::Outcome o = Ini().Update(section, key, value); !o)
       DebugOutput("No se pudo guardar la posición de " + std::string(section) + ": " + o.error);
   }
 
  private:
-  IniFile ini_;
+  IniFile Ini() const { return IniFile(ini_.empty() ? Identity().ini : ini_); }
+
+  std::string ini_;
 };
 
 std::mutex g_store_mutex;
@@ -59,7 +62,7 @@ std::shared_ptr<PlaceStore> IniPlaceStore(std::string ini) {
 
 std::shared_ptr<PlaceStore> CurrentPlaceStore() {
   std::lock_guard lock(g_store_mutex);
-  if (!g_store) g_store = std::make_shared<IniPlaces>(Identity().ini);
+  if (!g_store) g_store = std::make_shared<IniPlaces>();
   return g_store;
 }
 

@@ -14,6 +14,7 @@
 #include "shell/procedimientos_shell.h"
 #include "shell/services/ventana_mensaje.h"
 #include "tests/support/program_folders.h"
+#include "tests/support/wait_until.h"
 
 namespace merix::shell {
 
@@ -116,8 +117,8 @@ void MarcoTest::ConfiguracionExistente(bool login) {
 
 int MarcoTest::AbrirMarco() {
   hilo_marco_ = rt::StartProcedure("Principal");
-  for (int i = 0; i < 500 && dictionary::VentanaPrincipal.load() == 0; ++i)
-    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(merix::testing::WaitUntil([] { return dictionary::VentanaPrincipal.load() != 0; }))
+      << "el marco no publicó su ventana";
   marco_ = dictionary::VentanaPrincipal.load();
   EXPECT_NE(marco_, 0);
   if (marco_) {

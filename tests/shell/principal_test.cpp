@@ -23,6 +23,7 @@
 #include "shell/services/toolbar_state.h"
 #include "tests/shell/marco_fixture.h"
 #include "tests/shell/services/listado_provincias.h"
+#include "tests/support/wait_until.h"
 
 namespace merix::shell {
 namespace {
@@ -283,7 +284,7 @@ TEST_F(MarcoTest, AnotherWindowOpenKeepsTheProgramAliveAndRestartsTheMeasure) {
   EXPECT_EQ(llamadas_.Veces("ProcesoAgenda"), 2);  // the scan waits while a window is open
   ui_.CloseBox(hija);
   ASSERT_TRUE(ui_.WaitClosed(hija));
-  for (int i = 0; i < 500 && rt::AnyWindowOtherThanFrame(); ++i) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(merix::testing::WaitUntil([] { return !rt::AnyWindowOtherThanFrame(); }));
   for (int i = 1; i <= 21; ++i) UnTimer();
   EXPECT_TRUE(ui_.IsOpen(marco_));
   EXPECT_EQ(ui_.Window(marco_).status.at(1).text, "Tiempo Sin Uso: 00:10:00");

@@ -45,21 +45,23 @@ TEST(ArchivosAfipHijo, Run) {
   rt::SetDataFolder(fs::path(carpeta) / "datos");
   const ContenidoAfip contenido = Contenido();
   testing::Touch(std::string(carpeta) + "/listo");
-  for (;;) EscribirArchivosAfip(contenido, "ACME SA", 3, 2024);
+  for (;;) {
+    EscribirArchivosAfip(contenido, "ACME SA", 3, 2024);
+    testing::RunDone(std::string(carpeta) + "/corridas");
+  }
 }
 
 TEST(ArchivosAfipRestos, KilledExportsLeaveNothingAfterTheNextExport) {
   testing::TemporaryFolders carpetas;
   const ContenidoAfip contenido = Contenido();
-  const auto inicio = std::chrono::steady_clock::now();
   for (const ArchivoAfip& a : EscribirArchivosAfip(contenido, "ACME SA", 3, 2024))
     ASSERT_EQ(a.error, "");
-  const auto ventana = std::max(20ms, 3 * std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - inicio));
   constexpr int kRondas = 40;
-  ASSERT_EQ(testing::KillAtRandomMoments("ArchivosAfipHijo.Run",
-                                         {{"MERIX_AFIP_RESTOS", carpetas.Root().string()}},
-                                         (carpetas.Root() / "listo").string(), ventana, kRondas),
+  std::chrono::milliseconds corrida{0};
+  ASSERT_EQ(testing::KillAtRandomMoments(
+                "ArchivosAfipHijo.Run", {{"MERIX_AFIP_RESTOS", carpetas.Root().string()}},
+                (carpetas.Root() / "listo").string(), (carpetas.Root() / "corridas").string(),
+                kRondas, &corrida),
             0);
   const std::string carpeta = (carpetas.Data() / "ComprasVentas").string();
   const std::vector<std::string> restos = testing::OtherNames(carpeta, Nombres());
@@ -72,7 +74,7 @@ TEST(ArchivosAfipRestos, KilledExportsLeaveNothingAfterTheNextExport) {
     esperados.push_back(NombreArchivoAfip("ACME SA", 4, 2024, sufijo));
   EXPECT_EQ(testing::OtherNames(carpeta, esperados), std::vector<std::string>{});
   std::cout << "Archivos AFIP: " << kRondas << " procesos cortados, " << restos.size()
-            << " temporales antes de la siguiente, ventana " << ventana.count() << " ms\n";
+            << " temporales antes de la siguiente, corrida del hijo " << corrida.count() << " ms\n";
 }
 
 // A month's set with each file saying which run wrote it.

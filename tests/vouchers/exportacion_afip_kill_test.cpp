@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <random>
 #include <thread>
 
 #include "runtime/core/date.h"
@@ -46,7 +45,8 @@ std::vector<ArchivoAfip> Exportar(ContenidoAfip& contenido, bool guardar) {
   return archivos;
 }
 
-// The child's part: export forever, saying "listo" before the first run.
+// The child's part: export forever, saying "listo" before the first run and counting each in
+// "corridas".
 TEST(ExportacionAfipHijo, Run) {
   const char* carpeta = std::getenv("MERIX_AFIP_HIJO");
   if (!carpeta) GTEST_SKIP() << "runs only as another process of the test below";
@@ -57,6 +57,7 @@ TEST(ExportacionAfipHijo, Run) {
   for (;;) {
     ContenidoAfip contenido;
     Exportar(contenido, true);
+    testing::RunDone(std::string(carpeta) + "/corridas");
   }
 }
 
@@ -139,31 +140,23 @@ class ExportacionAfipMuerteTest : public testing::CarpetaTemporal {
 TEST_F(ExportacionAfipMuerteTest, EveryFileIsWholeOrAbsentAndTheCorrectionsAllOrNone) {
   // The complete run's files, read without storing the corrections.
   ContenidoAfip esperado;
-  auto inicio = std::chrono::steady_clock::now();
   std::vector<ArchivoAfip> archivos = Exportar(esperado, false);
-  // The kills fall anywhere in the child's first two runs or so (its start-up included).
-  const auto ventana = std::max<long>(20, 3 * std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now() - inicio)
-                                                  .count());
   ASSERT_EQ(archivos.size(), 4u);
   const std::string contenidos[] = {esperado.compras_cpte, esperado.compras_alic,
                                     esperado.ventas_cpte, esperado.ventas_alic};
   ASSERT_EQ(Corregidos(), 0);
 
-  std::mt19937 azar(std::random_device{}());
+  // The kills fall anywhere in the child's first two runs, paced by the runs it reports.
   const std::string carpeta = Datos().string();
+  testing::RunPacedKiller verdugo(carpeta + "/listo", carpeta + "/corridas");
   int enteros = 0, ausentes = 0;
   for (int ronda = 0; ronda < 12; ++ronda) {
     SCOPED_TRACE("ronda " + std::to_string(ronda));
     for (const ArchivoAfip& a : archivos) fs::remove(a.ruta);
     DescorregirTodos();
-    fs::remove(carpeta + "/listo");
-    pid_t hijo =
-        testing::SpawnTestProcess("ExportacionAfipHijo.Run", {{"MERIX_AFIP_HIJO", carpeta}});
+    pid_t hijo = verdugo.Start("ExportacionAfipHijo.Run", {{"MERIX_AFIP_HIJO", carpeta}});
     ASSERT_GT(hijo, 0);
-    ASSERT_TRUE(testing::WaitForFile(carpeta + "/listo", 60s));
-    std::this_thread::sleep_for(std::chrono::milliseconds(azar() % ventana));
-    ASSERT_TRUE(testing::KillAndReap(hijo));
+    ASSERT_TRUE(verdugo.Kill(hijo)) << verdugo.Failure();
     for (std::size_t i = 0; i < archivos.size(); ++i) {
       if (!fs::exists(archivos[i].ruta)) {
         ++ausentes;
@@ -176,8 +169,8 @@ TEST_F(ExportacionAfipMuerteTest, EveryFileIsWholeOrAbsentAndTheCorrectionsAllOr
     EXPECT_TRUE(corregidos == 0 || corregidos == kClientes + 1) << corregidos;
   }
   // Both outcomes are seen over the rounds, unless the kills did not land inside the runs.
-  std::cout << "archivos enteros " << enteros << ", ausentes " << ausentes << ", ventana "
-            << ventana << " ms\n";
+  std::cout << "archivos enteros " << enteros << ", ausentes " << ausentes << ", corrida del hijo "
+            << verdugo.LastRun().count() << " ms\n";
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -143,7 +142,7 @@ void CaminoCompra(rt::HeadlessDriver& ui, int w, const Camino& c, int numero,
 }
 
 // The station: opens a new voucher as the browses do, walks the path named by MERIX_MUERTE_CAMINO
-// and says "fin"; then waits to be killed.
+// and says "fin" (its one run done); then waits to be killed.
 TEST(FormularioHijo, Run) {
   const char* carpeta_env = std::getenv("MERIX_MUERTE_HIJO");
   if (!carpeta_env) GTEST_SKIP() << "runs only as another process of the tests below";
@@ -179,7 +178,7 @@ TEST(FormularioHijo, Run) {
   } else {
     CaminoVenta(ui, w, c, numero, carpeta);
   }
-  testing::Touch(carpeta + "/fin");
+  testing::RunDone(carpeta + "/fin");
   merix::testing::WaitToBeKilled();
 }
 
@@ -223,34 +222,19 @@ class FormulariosMuerteTest : public VentasTest, public ::testing::WithParamInte
 TEST_P(FormulariosMuerteTest, AStoredVoucherOutlivesItsStationAndAnUntouchedOneLeavesNothing) {
   const Camino& c = GetParam();
   const std::string carpeta = Datos().string();
-  std::mt19937 azar(std::random_device{}());
-  auto ventana = 200ms;
+  // The first round ends the path and learns its pace; the others are killed anywhere in it or
+  // in as long again after its end, paced by the path the station reports.
+  testing::RunPacedKiller verdugo(carpeta + "/listo", carpeta + "/fin");
   int perdidos = 0, sobrantes = 0, tras_el_fin = 0, guardados = 0;
   for (int ronda = 0; ronda < kRondas; ++ronda) {
     SCOPED_TRACE("ronda " + std::to_string(ronda));
     const int numero = 100 + ronda;
-    fs::remove(carpeta + "/listo");
-    fs::remove(carpeta + "/fin");
-    pid_t hijo = testing::SpawnTestProcess("FormularioHijo.Run",
-                                           {{"MERIX_MUERTE_HIJO", carpeta},
-                                            {"MERIX_MUERTE_CAMINO", c.nombre},
-                                            {"MERIX_MUERTE_NUMERO", std::to_string(numero)}});
+    pid_t hijo =
+        verdugo.Start("FormularioHijo.Run", {{"MERIX_MUERTE_HIJO", carpeta},
+                                             {"MERIX_MUERTE_CAMINO", c.nombre},
+                                             {"MERIX_MUERTE_NUMERO", std::to_string(numero)}});
     ASSERT_GT(hijo, 0);
-    if (!testing::WaitForFile(carpeta + "/listo", 60s)) {
-      testing::KillAndReap(hijo);
-      FAIL() << "la estación no llegó a su primera escritura";
-    }
-    const auto listo = std::chrono::steady_clock::now();
-    if (ronda == 0) {
-      // The first round ends the path and measures it; the others are killed anywhere in it.
-      EXPECT_TRUE(testing::WaitForFile(carpeta + "/fin", 60s));
-      ventana = std::max<std::chrono::milliseconds>(
-          20ms, 2 * std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - listo));
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(azar() % ventana.count()));
-    }
-    ASSERT_TRUE(testing::KillAndReap(hijo));
+    ASSERT_TRUE(verdugo.Kill(hijo)) << "la estación: " << verdugo.Failure();
     const bool fin = fs::exists(carpeta + "/fin");
     tras_el_fin += fin;
 
@@ -287,7 +271,7 @@ TEST_P(FormulariosMuerteTest, AStoredVoucherOutlivesItsStationAndAnUntouchedOneL
     guardados += hallado;
   }
   std::cout << c.nombre << ": " << kRondas << " rondas, " << tras_el_fin
-            << " muertas tras el fin del camino, ventana " << ventana.count() << " ms, "
+            << " muertas tras el fin del camino, camino de " << verdugo.LastRun().count() << " ms, "
             << guardados << " comprobantes guardados, " << perdidos << " perdidos, " << sobrantes
             << " sobrantes\n";
   EXPECT_EQ(perdidos, 0);

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <random>
 
 #include "runtime/settings/identity.h"
 #include "runtime/settings/paths.h"
@@ -54,7 +53,8 @@ int CorridaDefinitiva(rt::HeadlessDriver& ui) {
   return respuesta_hijo;
 }
 
-// The child's part: definitive runs forever, saying "listo" before the first.
+// The child's part: definitive runs forever, saying "listo" before the first and counting each
+// in "corridas".
 TEST(LibroIVAHijo, Run) {
   const char* carpeta = std::getenv("MERIX_LIBRO_HIJO");
   if (!carpeta) GTEST_SKIP() << "runs only as another process of the test below";
@@ -74,37 +74,33 @@ TEST(LibroIVAHijo, Run) {
   });
   rt::HeadlessDriver ui;
   testing::Touch(std::string(carpeta) + "/listo");
-  for (;;) ASSERT_EQ(CorridaDefinitiva(ui), 1);
+  for (;;) {
+    ASSERT_EQ(CorridaDefinitiva(ui), 1);
+    testing::RunDone(std::string(carpeta) + "/corridas");
+  }
 }
 
 class LibroIVAMuerteTest : public LibroIVATest {};
 
 TEST_F(LibroIVAMuerteTest, ThePageNumberIsNeverAheadOfThePdfOnDisk) {
   VentasDeMarzo();
-  // One run here, to learn its pages and its time.
-  auto inicio = std::chrono::steady_clock::now();
+  // One run here, to learn its pages.
   ASSERT_EQ(Correr("LibroIVAVentas", 3, 2025, 0, true), 1);
   const int paginas = Paginas(kTituloLibroMuerte);
   ASSERT_GT(paginas, 1);
   ASSERT_EQ(Pagina("Ventas"), std::to_string(paginas));
-  // The kills fall anywhere in the child's first few runs (its start-up included).
-  const auto ventana = std::max<long>(50, 4 * std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now() - inicio)
-                                                  .count());
 
-  std::mt19937 azar(std::random_device{}());
+  // The kills fall anywhere in the child's first two runs, paced by the runs it reports.
   const std::string carpeta = Datos().string();
+  testing::RunPacedKiller verdugo(carpeta + "/listo", carpeta + "/corridas");
   int iguales = 0, detras = 0, sin_numero = 0;
   for (int ronda = 0; ronda < 40; ++ronda) {
     SCOPED_TRACE("ronda " + std::to_string(ronda));
     fs::remove(Pdf(kTituloLibroMuerte));
     rt::IniFile(dic::ArchivoINISistema.Get()).Update("LibrosIva", "Ventas", "0");
-    fs::remove(carpeta + "/listo");
-    pid_t hijo = testing::SpawnTestProcess("LibroIVAHijo.Run", {{"MERIX_LIBRO_HIJO", carpeta}});
+    pid_t hijo = verdugo.Start("LibroIVAHijo.Run", {{"MERIX_LIBRO_HIJO", carpeta}});
     ASSERT_GT(hijo, 0);
-    ASSERT_TRUE(testing::WaitForFile(carpeta + "/listo", 60s));
-    std::this_thread::sleep_for(std::chrono::milliseconds(azar() % ventana));
-    ASSERT_TRUE(testing::KillAndReap(hijo));
+    ASSERT_TRUE(verdugo.Kill(hijo)) << verdugo.Failure();
     const int guardada = std::atoi(Pagina("Ventas").c_str());
     const int ultima = fs::exists(Pdf(kTituloLibroMuerte)) ? UltimaPagina(kTituloLibroMuerte) : 0;
     EXPECT_LE(guardada, ultima) << "the number kept is ahead of the PDF on disk";
@@ -119,8 +115,8 @@ TEST_F(LibroIVAMuerteTest, ThePageNumberIsNeverAheadOfThePdfOnDisk) {
     }
   }
   std::cout << "numero igual al PDF " << iguales << ", una corrida detras " << detras
-            << ", sin numero " << sin_numero << ", ventana " << ventana << " ms, " << paginas
-            << " paginas por corrida\n";
+            << ", sin numero " << sin_numero << ", corrida del hijo " << verdugo.LastRun().count()
+            << " ms, " << paginas << " paginas por corrida\n";
 }
 
 }  // namespace

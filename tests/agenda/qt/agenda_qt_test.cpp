@@ -74,7 +74,7 @@ class AgendaQt : public QtTest {
     QWidget* top = Server().WindowWidget(w);
     ASSERT_NE(top, nullptr);
     ASSERT_TRUE(Until([&] { return top->isVisible(); }));
-    QTest::qWait(300);  // the program's font taken
+    ASSERT_TRUE(Settle(w)) << "la ventana no tomó lo que su dueño le dio";  // the program's font
     EXPECT_EQ(FueraDeVista(w), "");
     Capture(w, nombre);
   }
@@ -137,11 +137,12 @@ TEST_F(AgendaQt, TheAlarmWindowOpensOverTheFrameWithTheNoticeInBoldRed) {
   StartProcedure("Principal");
   ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
   int marco = dictionary::VentanaPrincipal.load();
-  QTest::qWait(500);
+  // The frame's timer runs from its opening, which comes before the frame publishes its window.
   reloj.Advance(std::chrono::seconds(30));
   int w = WaitWindow("Actualizando un registro de Agenda");
   ASSERT_NE(w, 0);
-  QTest::qWait(500);
+  ASSERT_TRUE(Until([&] { return Server().WindowWidget(w)->isVisible(); }));
+  ASSERT_TRUE(Settle(w)) << "la alarma no tomó lo que su dueño le dio";
   EXPECT_EQ(FueraDeVista(w), "");
   auto* barra = Server().WindowWidget(marco)->findChild<QStatusBar*>();
   ASSERT_NE(barra, nullptr);
@@ -156,7 +157,7 @@ TEST_F(AgendaQt, TheAlarmWindowOpensOverTheFrameWithTheNoticeInBoldRed) {
     foto.save(QString::fromUtf8(folder) + "/alarma_sobre_marco.png");
   }
   Cierra(w);
-  QTest::qWait(300);
+  ASSERT_TRUE(WaitClosed(w));
   Cierra(marco);
 }
 

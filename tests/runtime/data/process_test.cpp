@@ -276,7 +276,9 @@ TEST_P(SqliteProcesses, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
   EXPECT_FALSE(GetCodigo(cli, 1));  // dead, but not for long enough
   EXPECT_EQ(ErrorCode(), kRecordHeld);
   bool taken = false;
-  while (!taken && std::chrono::steady_clock::now() - killed < 6s) {
+  // Bounded only against a hang: the hold is taken two seconds after the kill, later on a loaded
+  // machine.
+  while (!taken && std::chrono::steady_clock::now() - killed < 60s) {
     std::this_thread::sleep_for(100ms);
     cli.Hold();
     taken = GetCodigo(cli, 1);

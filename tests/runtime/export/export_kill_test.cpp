@@ -54,29 +54,30 @@ TEST(ExportKillChild, Run) {
   if (!folder) GTEST_SKIP() << "runs only as another process of the test below";
   const fs::path target = fs::path(folder) / "Exportados" / "ExaminarClientes.xlsx";
   std::ofstream(fs::path(folder) / "listo") << "1\n";
-  for (;;) (void)WriteExport(ExportFormat::kXlsx, Layout(), Rows(kRows), target);
+  for (;;) {
+    (void)WriteExport(ExportFormat::kXlsx, Layout(), Rows(kRows), target);
+    testing::RunDone((fs::path(folder) / "corridas").string());
+  }
 }
 
 TEST_F(ExportKillTest, KilledExportsLeaveNothingAfterTheNextExport) {
   const fs::path folder = dir_ / "Exportados";
   fs::create_directories(folder);
   const fs::path target = folder / "ExaminarClientes.xlsx";
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(WriteExport(ExportFormat::kXlsx, Layout(), Rows(kRows), target));
-  const auto window = std::max(20ms, 3 * std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - start));
   constexpr int kRounds = 40;
-  ASSERT_EQ(
-      testing::KillAtRandomMoments("ExportKillChild.Run", {{"MERIX_EXPORTA_HIJO", dir_.string()}},
-                                   (dir_ / "listo").string(), window, kRounds),
-      0);
+  std::chrono::milliseconds run{0};
+  ASSERT_EQ(testing::KillAtRandomMoments(
+                "ExportKillChild.Run", {{"MERIX_EXPORTA_HIJO", dir_.string()}},
+                (dir_ / "listo").string(), (dir_ / "corridas").string(), kRounds, &run),
+            0);
   const std::vector<std::string> left =
       testing::OtherNames(folder.string(), {"ExaminarClientes.xlsx"});
   ASSERT_TRUE(WriteExport(ExportFormat::kXlsx, Layout(), Rows(10), target));
   EXPECT_EQ(testing::OtherNames(folder.string(), {"ExaminarClientes.xlsx"}),
             std::vector<std::string>{});
   std::cout << "Exportación: " << kRounds << " procesos cortados, " << left.size()
-            << " temporales antes de la siguiente, ventana " << window.count() << " ms\n";
+            << " temporales antes de la siguiente, corrida del hijo " << run.count() << " ms\n";
 }
 
 TEST_F(ExportKillTest, EveryFormatGetsWhatItsFolderGrantsWhateverTheUmask) {

@@ -42,14 +42,18 @@ class PdfKillTest : public ::testing::Test {
   static PdfInfo Info() { return {"Libro de IVA Ventas", "MERIX", "MERIX", "Libro"}; }
 };
 
-// The child's part: the report again and again, "listo" said before the first run.
+// The child's part: the report again and again, "listo" said before the first run and each run
+// counted in "corridas".
 TEST_F(PdfKillTest, Child) {
   const char* folder = std::getenv("MERIX_PDF_HIJO");
   if (!folder) GTEST_SKIP() << "runs only as another process of the test below";
   PageSpool spool;
   Fill(spool);
   testing::Touch(std::string(folder) + "/listo");
-  for (;;) (void)WritePdf(spool, fs::path(folder) / "PDF" / "Libro de IVA Ventas.PDF", Info());
+  for (;;) {
+    (void)WritePdf(spool, fs::path(folder) / "PDF" / "Libro de IVA Ventas.PDF", Info());
+    testing::RunDone(std::string(folder) + "/corridas");
+  }
 }
 
 TEST_F(PdfKillTest, KilledRunsLeaveNothingAfterTheNextRun) {
@@ -59,14 +63,13 @@ TEST_F(PdfKillTest, KilledRunsLeaveNothingAfterTheNextRun) {
   const fs::path pdf = folder / "Libro de IVA Ventas.PDF";
   PageSpool spool;
   Fill(spool);
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(WritePdf(spool, pdf, Info()));
-  const auto window = std::max(20ms, 3 * std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - start));
   constexpr int kRounds = 40;
+  std::chrono::milliseconds run{0};
   ASSERT_EQ(testing::KillAtRandomMoments("PdfKillTest.Child",
                                          {{"MERIX_PDF_HIJO", folders.Root().string()}},
-                                         (folders.Root() / "listo").string(), window, kRounds),
+                                         (folders.Root() / "listo").string(),
+                                         (folders.Root() / "corridas").string(), kRounds, &run),
             0);
   const std::vector<std::string> left =
       testing::OtherNames(folder.string(), {"Libro de IVA Ventas.PDF"});
@@ -74,7 +77,8 @@ TEST_F(PdfKillTest, KilledRunsLeaveNothingAfterTheNextRun) {
   EXPECT_EQ(testing::OtherNames(folder.string(), {"Libro de IVA Ventas.PDF"}),
             std::vector<std::string>{});
   std::cout << "PDF: " << kRounds << " procesos cortados, " << left.size()
-            << " temporales antes de la siguiente corrida, ventana " << window.count() << " ms\n";
+            << " temporales antes de la siguiente corrida, corrida del hijo " << run.count()
+            << " ms\n";
 }
 
 }  // namespace

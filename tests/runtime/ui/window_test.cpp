@@ -13,6 +13,7 @@
 
 #include "runtime/core/date.h"
 #include "runtime/core/decimal.h"
+#include "runtime/settings/identity.h"
 #include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/context.h"
@@ -472,6 +473,46 @@ TEST(HeadlessWindow, ReopensWhereItWasClosed) {
   EXPECT_EQ(ui.Window(third).x, (1000 - 300) / 2);
   ui.CloseBox(third);
   ASSERT_TRUE(WaitForProcedureThreads(5s));
+}
+
+// A window keeps its place in the INI of the identity in force when it opens and closes, also
+// after another identity's windows have opened before it in the same process.
+TEST(HeadlessWindow, KeepsItsPlaceInTheIniOfTheIdentityInForce) {
+  const ProgramIdentity prueba = Identity();
+  ProgramIdentity otra = prueba;
+  otra.ini = ".\\OTRA.INI";
+  struct Restore {
+    ProgramIdentity identity;
+    ~Restore() { SetProgramIdentity(identity); }
+  } restore{prueba};
+  HeadlessDriver ui;
+  std::atomic<int> r{0};
+  // Opens the window, moves it to `x` and closes it; where it opened.
+  auto run = [&](int x) {
+    StartOnThread(
+        [&] {
+          ProcedureWindow c(WindowKind::MdiChild, "Lugar", "ExaminarLugar");
+          c.GetWindow().State().width = 200;
+          c.GetWindow().State().height = 100;
+          return c.Run();
+        },
+        r);
+    int w = ui.WaitWindow("Lugar");
+    EXPECT_TRUE(ui.Settle(w));
+    const int opened = ui.Window(w).x;
+    ui.Move(w, x, 10);
+    ui.CloseBox(w);
+    EXPECT_TRUE(WaitForProcedureThreads(5s));
+    return opened;
+  };
+  run(11);
+  SetProgramIdentity(otra);
+  EXPECT_EQ(run(22), 400) << "the other identity's INI holds no place yet";
+  EXPECT_EQ(IniFile(".\\OTRA.INI").Fetch("ExaminarLugar", "xpos"), "22");
+  EXPECT_EQ(IniFile(".\\PRUEBA.INI").Fetch("ExaminarLugar", "xpos"), "11");
+  SetProgramIdentity(prueba);
+  EXPECT_EQ(run(33), 11);
+  EXPECT_EQ(IniFile(".\\PRUEBA.INI").Fetch("ExaminarLugar", "xpos"), "33");
 }
 
 // What the user types reaches the variable through the entry's picture and shows as the picture

@@ -163,7 +163,11 @@ TEST_F(LugarVentanasQt, AWindowOverTheFrameOpensTenTimesWhereItWas) {
     int w = WaitWindow("Configuración de Aspecto");
     ASSERT_NE(w, 0);
     QWidget* top = Server().WindowWidget(w);
-    ASSERT_TRUE(Until([&] { return Enmarcada(top); }));
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(Until([&] { return Enmarcada(top); }))
+        << "la ventana "
+        << (top->isVisible() ? "se muestra sin el marco del gestor de ventanas"
+                             : "no llegó a mostrarse");
     Quieto(top);
     vistos.push_back(top->geometry().topLeft());
     QWidget* cancelar = Server().ControlWidget(w, "?CANCELBUTTON");

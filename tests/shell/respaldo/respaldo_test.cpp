@@ -279,7 +279,10 @@ TEST(RespaldoHijo, Run) {
   ASSERT_EQ(rt::ConfigureStorage(rt::DefaultStorageConfig()), "");
   const std::string destino = (fs::path(raiz) / "pendrive con blancos").string();
   merix::testing::Touch(std::string(raiz) + "/listo");
-  for (;;) (void)HacerRespaldo(destino);
+  for (;;) {
+    (void)HacerRespaldo(destino);
+    merix::testing::RunDone(std::string(raiz) + "/corridas");
+  }
 }
 
 // Backups killed at random moments, the archiver with them: the next backup leaves only archives
@@ -291,10 +294,7 @@ TEST_F(RespaldoTest, KilledBackupsLeaveNothingAfterTheNextBackup) {
     provincias[i].Provincia = "Provincia " + std::to_string(i + 2);
   }
   merix::testing::AddRecords(dictionary::ProvinciasDecl(), provincias);
-  const auto inicio = std::chrono::steady_clock::now();
   ASSERT_TRUE(HacerRespaldo(destino_.string()).hecho);
-  const auto ventana = std::max(20ms, 3 * std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - inicio));
   const fs::path temporal = rt::UserTempFolder();
   // What the per-user temporary folder holds besides the backups' folders.
   auto ajenos = [&] {
@@ -310,17 +310,19 @@ TEST_F(RespaldoTest, KilledBackupsLeaveNothingAfterTheNextBackup) {
     return nombres;
   };
   constexpr int kRondas = 40;
-  ASSERT_EQ(merix::testing::KillAtRandomMoments("RespaldoHijo.Run",
-                                                {{"MERIX_RESPALDO_HIJO", Carpeta().string()}},
-                                                (Carpeta() / "listo").string(), ventana, kRondas),
-            0);
+  std::chrono::milliseconds corrida{0};
+  ASSERT_EQ(
+      merix::testing::KillAtRandomMoments(
+          "RespaldoHijo.Run", {{"MERIX_RESPALDO_HIJO", Carpeta().string()}},
+          (Carpeta() / "listo").string(), (Carpeta() / "corridas").string(), kRondas, &corrida),
+      0);
   const std::size_t en_destino = archivos().size(), en_temporal = ajenos().size();
   ASSERT_TRUE(HacerRespaldo(destino_.string()).hecho);
   EXPECT_EQ(archivos(), std::vector<std::string>{});
   EXPECT_EQ(ajenos(), std::vector<std::string>{});
   std::cout << "Respaldo: " << kRondas << " procesos cortados, " << en_destino
             << " carpetas en el destino y " << en_temporal
-            << " en la carpeta temporal antes del siguiente, ventana " << ventana.count()
+            << " en la carpeta temporal antes del siguiente, corrida del hijo " << corrida.count()
             << " ms\n";
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/core/date.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
+#include "tests/support/wait_until.h"
 
 namespace merix::services {
 namespace {
@@ -203,8 +204,10 @@ TEST_F(CalendarioTest, TheDateFieldKeepsItsDateWhenNothingIsPicked) {
 
   ui_.Press(w, "?Calendario");
   int cal2 = 0;
-  for (int i = 0; i < 100 && ((cal2 = ui_.WaitWindow("Fecha de Prueba")) == cal || !cal2); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(merix::testing::WaitUntil([&] {
+    cal2 = ui_.WaitWindow("Fecha de Prueba");
+    return cal2 != 0 && cal2 != cal;
+  })) << "no se abrió el calendario otra vez";
   ASSERT_TRUE(ui_.Settle(cal2));
   ui_.Press(cal2, "?BUTTON10");  // 1 May 2025 is a Thursday: button 10 is the 6th
   ASSERT_TRUE(ui_.WaitClosed(cal2));

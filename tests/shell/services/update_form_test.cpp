@@ -14,6 +14,7 @@
 #include "runtime/threads/procedures.h"
 #include "tests/runtime/settings/desktop_double.h"
 #include "tests/shell/services/formulario_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace merix::services {
 namespace {
@@ -335,9 +336,9 @@ TEST_F(LookupTest, CtrlQuoteRestoresTheLastAcceptedValue) {
   ui_.Press(w, "?OK");
   ASSERT_TRUE(ui_.WaitClosed(w));
   int w2 = 0;
-  for (int i = 0; i < 100 && (w2 = ui_.WaitWindow(kTituloContacto)) == w; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_NE(w2, w);
+  ASSERT_TRUE(merix::testing::WaitUntil([&] {
+    return (w2 = ui_.WaitWindow(kTituloContacto)) != w;
+  })) << "no se abrió el formulario del siguiente contacto";
   ASSERT_TRUE(ui_.Settle(w2));
   ui_.Type(w2, "?CON:Email", "");
   ui_.Key(w2, rt::key::CtrlQuote);
@@ -455,8 +456,8 @@ TEST_F(EditGuardTest, OfTwoThreadsRacingForOneRecordOneOpensIt) {
   Llamar(LeerContacto(1), rt::RequestChange, FormContacto());
   rt::StartProcedure("LlamadorPrueba");
   int w = Ventana(kTituloContacto);
-  for (int i = 0; i < 500 && Mostrados().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(merix::testing::WaitUntil([&] { return !Mostrados().empty(); }))
+      << "no se mostró el aviso";
   ASSERT_EQ(Mostrados().size(), 1u);
   EXPECT_EQ(Mostrados()[0].caption, "Registro en Edición");
   ui_.Press(w, "?CANCEL");

@@ -17,6 +17,7 @@
 #include "tests/shell/services/formulario_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temporary_folders.h"
+#include "tests/support/wait_until.h"
 
 namespace merix::services {
 namespace {
@@ -85,7 +86,8 @@ TEST_F(WatchedFormTest, AChangeMadeElsewhereWhileTheFormIsOpenIsNotOverwritten) 
     ui_.Type(w, "?PRV:Provincia", "Mía");
     const std::size_t antes = Mostrados().size();
     ui_.Press(w, "?OK");
-    for (int i = 0; i < 500 && Mostrados().size() == antes; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(merix::testing::WaitUntil([&] { return Mostrados().size() != antes; }))
+        << "no se mostró el aviso";
     ASSERT_EQ(Mostrados().size(), antes + 1);
     EXPECT_EQ(Mostrados().back().caption, "Registro no fue Actualizado");
     EXPECT_EQ(Mostrados().back().text,

@@ -23,6 +23,7 @@
 #include "shell/services/report_frame.h"
 #include "tests/runtime/settings/desktop_double.h"
 #include "tests/shell/services/examinar_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace merix::services {
 namespace {
@@ -110,13 +111,12 @@ class VentanaExportarTest : public ExaminarTest {
   int AbrirExportar() {
     examinar_ = Abrir("ExaminarSociosPrueba", kTituloExaminarSocios);
     ui_.Press(examinar_, "?EXPEXPORTAR");
-    for (int i = 0; i < 200; ++i) {
-      int w = ui_.WaitWindow(kTituloExaminarSocios);
-      // Settled: the window's lists are filled before the test picks in them.
-      if (w != examinar_) return ui_.Settle(w) ? w : 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
+    int w = 0;
+    if (!merix::testing::WaitUntil(
+            [&] { return (w = ui_.WaitWindow(kTituloExaminarSocios)) != examinar_; }))
+      return 0;
+    // Settled: the window's lists are filled before the test picks in them.
+    return ui_.Settle(w) ? w : 0;
   }
   std::vector<std::string> Filas(int w, const char* lista) {
     std::vector<std::string> out;

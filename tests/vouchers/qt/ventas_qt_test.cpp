@@ -200,7 +200,7 @@ TEST_F(QtTest, TheSalesBrowseWithAClosedAndAQuoteRow) {
   ASSERT_NE(activos, nullptr);
   QTest::mouseClick(activos, Qt::LeftButton, {}, QPoint(4, activos->height() / 2));
   ASSERT_TRUE(Until([&] { return !activos->isChecked(); }));
-  QTest::qWait(500);
+  ASSERT_TRUE(Settle(w)) << "el examinador no tomó lo que su dueño le dio";
   QWidget* cuerpo = Server().WindowWidget(w);
   for (const char* boton : {"?BUTTON9", "?INSERT", "?CHANGE", "?DELETE", "?CLOSE"}) {
     auto* b = Widget<QAbstractButton>(w, boton);

@@ -24,19 +24,22 @@ terminar() {
 }
 trap terminar EXIT
 d=
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   d=$(cat "$trabajo/pantalla" 2>/dev/null)
   [ -n "$d" ] && break
   sleep 0.1
 done
-[ -n "$d" ] || { echo "FALLA: Xvfb no arrancó"; exit 1; }
+[ -n "$d" ] || { echo "FALLA: Xvfb no arrancó en 60 s"; exit 1; }
 export DISPLAY=:$d
 export QT_QPA_PLATFORM=xcb
 openbox >/dev/null 2>&1 &
 wpid=$!
-# The window manager has taken the screen once it names itself on the root window.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+# The window manager has taken the screen once it names itself on the root window; a loaded
+# machine may take a while to start it, and without it the frames the tests look for never come.
+wm=
+for _ in $(seq 600); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && { wm=1; break; }
   sleep 0.1
 done
+[ -n "$wm" ] || { echo "FALLA: openbox no tomó la pantalla en 60 s"; exit 1; }
 "$binario" --gtest_filter="$filtro"

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "runtime/data/storage.h"
+#include "runtime/threads/event_queue.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/qt/window_mirror.h"
 
@@ -52,9 +53,22 @@ void QtTest::SetUp() {
 }
 
 void QtTest::TearDown() {
-  // Every procedure thread ends before the next test; windows left open would mean a hung one.
-  EXPECT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
-  EXPECT_TRUE(Until([this] { return Server().OpenWindows().empty(); }));
+  auto ended = [this] {
+    return RunningProcedureThreads().empty() && Server().OpenWindows().empty();
+  };
+  // Every procedure thread ends before the next test; windows left open after a test that went
+  // to its end would mean a hung one. A test stopped halfway by a failure left its windows for
+  // nobody to close: they are closed at once.
+  if (!HasFailure()) {
+    EXPECT_TRUE(Until(ended)) << "procedure threads or windows left running at the test's end";
+  }
+  if (ended()) return;
+  // Closed as the program's end closes them, so that the next test of this program starts with
+  // no window and no thread of this one.
+  RequestProgramEnd();
+  EXPECT_TRUE(Until(ended)) << "threads or windows that not even the program's end closed";
+  (void)WaitForProcedureThreads(std::chrono::seconds(0));
+  ResetProgramEnd();
 }
 
 bool QtTest::Until(const std::function<bool()>& done, int ms) {
@@ -78,6 +92,18 @@ int QtTest::WaitWindow(const std::string& title) {
 
 bool QtTest::WaitClosed(int window) {
   return Until([&] { return !Server().IsOpen(window); });
+}
+
+bool QtTest::Settle(int window, int ms) {
+  WindowMirror* mirror = Server().Mirror(window);
+  if (!mirror) return false;
+  std::shared_ptr<EventQueue> queue = FindThreadQueue(mirror->State().thread);
+  // Polled, never waited on: the owner may be waiting for an answer of this thread's.
+  if (queue && !Until([&] { return queue->WaitIdle(std::chrono::milliseconds(0)); }, ms))
+    return false;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  return true;
 }
 
 void QtTest::Activate(int window) {

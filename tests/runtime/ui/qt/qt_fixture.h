@@ -47,8 +47,10 @@ int AddPlaced(Window& w, ControlType type, std::string name, int x, int y, int w
 
 class QtTest : public ::testing::Test {
  public:
-  // Turns Qt's event loop until `done` holds; false when `ms` pass first.
-  static bool Until(const std::function<bool()>& done, int ms = 5000);
+  // Turns Qt's event loop until `done` holds; false when `ms` pass first. The default bound only
+  // ends a wait for what will not come: a loaded machine may take seconds for what an idle one
+  // does at once.
+  static bool Until(const std::function<bool()>& done, int ms = 30000);
 
  protected:
   void SetUp() override;
@@ -58,6 +60,9 @@ class QtTest : public ::testing::Test {
   // The newest open window with that title, waiting for it to open; 0 when it does not.
   int WaitWindow(const std::string& title);
   bool WaitClosed(int window);
+  // Waits until the window's owner waits on an empty queue, having sent the window all it
+  // changed, and the window shows it; false when that does not come within `ms`.
+  bool Settle(int window, int ms = 30000);
   template <class W>
   W* Widget(int window, const std::string& name) {
     return dynamic_cast<W*>(Server().ControlWidget(window, name));
