@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,18 +28,28 @@
 
 namespace merix::net::testing {
 
+// How long the test thread waits for a step outside the subject (a peer's start, a client's
+// set-up): long enough for a loaded machine, and a failure that says what was awaited after it.
+inline constexpr std::chrono::seconds kSetUpLimit{60};
+
 // Runs /usr/bin/python3 on the peer script; reads what it prints.
 class Peer {
  public:
+  // Returns once the peer printed its port; a peer that prints none within kSetUpLimit fails the
+  // test and leaves Port() 0.
   explicit Peer(std::vector<std::string> arguments);
   ~Peer();
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
   std::uint16_t Port() const { return port_; }
+  // Waits until the peer printed a line that starts with `prefix` (at most kSetUpLimit); the
+  // lines stay for Finish.
+  bool WaitForLine(std::string_view prefix);
   // The lines it printed until it ended (waits for it, at most 30 s).
   std::string Finish();
 
  private:
+  bool ReadSome(std::chrono::steady_clock::time_point until);
   int pid_ = -1;
   int out_ = -1;
   std::uint16_t port_ = 0;
@@ -85,24 +98,48 @@ class Cliente : public NetSimple {
   Seen& seen_;
 };
 
-// On the client's thread: waits until another notification for it is queued (at most 5 s).
+// Polls a condition that no notice board announces (the engine's count of connections, say) until
+// it holds, at most `limit`.
+template <class Done>
+bool Eventually(Done done, std::chrono::milliseconds limit = kSetUpLimit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// On the client's thread: waits until another notification for it is queued (at most
+// kSetUpLimit).
 bool WaitForNextNotice(const Cliente& client);
 
 // A procedure thread with a window that passes every event to its client.
 class ClientThread {
  public:
-  // `setup` runs on the thread after the window opened: it sets fields, calls Init and Open.
+  // `setup` runs on the thread after the window opened: it sets fields, calls Init and Open. The
+  // constructor returns once `setup` has run, so that what Open registered (its time-out) is in
+  // place; `setup` must not wait for the test thread. A set-up that does not end within
+  // kSetUpLimit fails the test.
   ClientThread(Seen& seen, std::function<void(Cliente&)> setup);
   ~ClientThread();
   // Runs `action` on the client's thread, between two of its events.
   void Do(std::function<void(Cliente&)> action);
+  // Waits until the thread has handled every event queued for it before the call (at most
+  // kSetUpLimit).
+  bool Drain();
   int Window() const { return window_.load(); }
+  // Ends the thread, whatever point it reached.
   void Stop();
 
  private:
   void Run(std::function<void(Cliente&)> setup);
   Seen& seen_;
   std::atomic<int> window_{0};
+  std::atomic<bool> stop_asked_{false};
+  std::mutex ready_mutex_;
+  std::condition_variable ready_changed_;
+  bool ready_ = false;
   std::mutex mutex_;
   std::deque<std::function<void(Cliente&)>> actions_;
   std::thread thread_;

@@ -9,6 +9,7 @@
 #include "runtime/settings/command_line.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
+#include "runtime/threads/event_queue.h"
 
 namespace merix::net::testing {
 namespace {
@@ -124,9 +125,12 @@ TEST_F(EnvioEmailTest, ModeOneWaitsForEnviarAndASecondPressQueuesNothing) {
   for (int i = 0; i < 10; ++i) ui_.AdvanceClock(150ms);
   ASSERT_TRUE(ui_.Settle(w));
   EXPECT_FALSE(s.Vio("CONNECT"));
-  EXPECT_TRUE(ui_.Enabled(w, "?SEND"));
+  ASSERT_TRUE(ui_.Enabled(w, "?SEND"));
+  // A second click the screen sent before the window greyed "Enviar" out reaches the window
+  // whenever the window gets to it: before or after it handled the first.
   ui_.Press(w, "?SEND");
-  ui_.Press(w, "?SEND");
+  rt::PostToThread(ui_.Window(w).thread,
+                   rt::FieldEvent(rt::ev::Accepted, ui_.Control(w, "?SEND").id, w));
   EXPECT_TRUE(Espera([&] { return !ui_.IsOpen(w); }));
   Recibido(s);
 }

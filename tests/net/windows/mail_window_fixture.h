@@ -103,12 +103,26 @@ class VentanaCorreoTest : public ::testing::Test {
     dictionary::UsuarioActual.Set({1, "ana", 9});
   }
 
+  // A test that failed may leave its window open: the program's end closes it at once, so that
+  // its thread neither outlives the test nor makes the next tests wait for it.
   void TearDown() override {
-    EXPECT_TRUE(rt::WaitForProcedureThreads(30s));
+    if (HasFailure()) TerminaVentanas();
+    const std::vector<std::string> quedan = rt::JoinProcedureThreads(30s);
+    EXPECT_TRUE(quedan.empty()) << "procedures still running: " << ::testing::PrintToString(quedan);
+    if (!quedan.empty()) TerminaVentanas();
     rt::UnregisterProcedure("EnvioEmailKVFull");
     rt::UnregisterProcedure("KVSoporte");
     rt::SetMessageHook(nullptr);
     netio::NetCloseCallBackWindow();
+  }
+
+  void TerminaVentanas() {
+    Responde(rt::button::Yes);  // "El email aún está enviándose." lets the window close
+    rt::RequestProgramEnd();
+    const std::vector<std::string> quedan = rt::JoinProcedureThreads(kSetUpLimit);
+    EXPECT_TRUE(quedan.empty()) << "procedures that did not end with the program: "
+                                << ::testing::PrintToString(quedan);
+    rt::ResetProgramEnd();
   }
 
   fs::path Datos() const { return carpetas_.Data(); }
