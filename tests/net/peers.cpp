@@ -9,8 +9,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <future>
-#include <memory>
 
 #include "runtime/threads/event_queue.h"
 
@@ -42,13 +40,6 @@ bool RunProgram(std::vector<std::string> args) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-constexpr rt::Event ActionEvent() {
-  rt::Event e;
-  e.code = rt::ev::User + 7;
-  return e;
-}
-constexpr int kStopCode = rt::ev::User + 8;
 
 }  // namespace
 
@@ -221,82 +212,6 @@ bool WaitForNextNotice(const Cliente& client) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
-}
-
-// ---- the procedure thread ----
-
-ClientThread::ClientThread(Seen& seen, std::function<void(Cliente&)> setup) : seen_(seen) {
-  thread_ = std::thread([this, s = std::move(setup)]() mutable { Run(std::move(s)); });
-  std::unique_lock lock(ready_mutex_);
-  if (!ready_changed_.wait_for(lock, kSetUpLimit, [&] { return ready_; }))
-    ADD_FAILURE() << "the client's set-up (its Init and Open) did not end within "
-                  << kSetUpLimit.count() << " s";
-}
-
-ClientThread::~ClientThread() {
-  Stop();
-}
-
-// The stop is asked for before the window is read, and Run reads the request after it made the
-// window known: either the stop event reaches the window, or Run sees the request itself.
-void ClientThread::Stop() {
-  if (!thread_.joinable()) return;
-  stop_asked_.store(true);
-  if (const int window = window_.load(); window != 0) {
-    rt::Event stop;
-    stop.code = kStopCode;
-    rt::PostToWindow(window, stop);
-  }
-  thread_.join();
-}
-
-void ClientThread::Do(std::function<void(Cliente&)> action) {
-  {
-    std::lock_guard lock(mutex_);
-    actions_.push_back(std::move(action));
-  }
-  rt::PostToWindow(window_.load(), ActionEvent());
-}
-
-bool ClientThread::Drain() {
-  auto handled = std::make_shared<std::promise<void>>();
-  Do([handled](Cliente&) { handled->set_value(); });
-  return handled->get_future().wait_for(kSetUpLimit) == std::future_status::ready;
-}
-
-void ClientThread::Run(std::function<void(Cliente&)> setup) {
-  rt::Window window(rt::WindowKind::Dialog, "Cliente de red");
-  window.Open();
-  Cliente client(seen_);
-  client.SUPPRESSERRORMSG = 1;
-  window_.store(window.Id());
-  if (!stop_asked_.load()) setup(client);
-  {
-    std::lock_guard lock(ready_mutex_);
-    ready_ = true;
-  }
-  ready_changed_.notify_all();
-  // A stop asked for before the window was known sent no event: it is seen here. Later stops come
-  // as an event, after whatever the test asked for before them.
-  const bool stopped_before = stop_asked_.load();
-  while (!stopped_before) {
-    auto e = window.Accept();
-    if (!e || e->code == kStopCode) break;
-    if (e->code == ActionEvent().code) {
-      std::function<void(Cliente&)> action;
-      {
-        std::lock_guard lock(mutex_);
-        if (actions_.empty()) continue;
-        action = std::move(actions_.front());
-        actions_.pop_front();
-      }
-      action(client);
-      continue;
-    }
-    client.TakeEvent(*e);
-  }
-  client.Kill();
-  window.Close();
 }
 
 }  // namespace merix::net::testing

@@ -9,10 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -22,15 +19,12 @@
 #include <vector>
 
 #include "net/net_simple.h"
+#include "owner_thread.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/netio/refusing_port.h"
 #include "tests/support/notice_board.h"
 
 namespace merix::net::testing {
-
-// How long the test thread waits for a step outside the subject (a peer's start, a client's
-// set-up): long enough for a loaded machine, and a failure that says what was awaited after it.
-inline constexpr std::chrono::seconds kSetUpLimit{60};
 
 // Runs /usr/bin/python3 on the peer script; reads what it prints.
 class Peer {
@@ -86,7 +80,7 @@ struct Seen : merix::testing::NoticeBoard<10> {
 
 class Cliente : public NetSimple {
  public:
-  explicit Cliente(Seen& seen) : seen_(seen) {}
+  explicit Cliente(Seen& seen) : seen_(seen) { SUPPRESSERRORMSG = 1; }
   std::function<void(Cliente&)> on_process;
   void Process() override;
   void ConnectionClosed() override;
@@ -115,34 +109,10 @@ bool Eventually(Done done, std::chrono::milliseconds limit = kSetUpLimit) {
 bool WaitForNextNotice(const Cliente& client);
 
 // A procedure thread with a window that passes every event to its client.
-class ClientThread {
+class ClientThread : public OwnerThread<Cliente, Seen> {
  public:
-  // `setup` runs on the thread after the window opened: it sets fields, calls Init and Open. The
-  // constructor returns once `setup` has run, so that what Open registered (its time-out) is in
-  // place; `setup` must not wait for the test thread. A set-up that does not end within
-  // kSetUpLimit fails the test.
-  ClientThread(Seen& seen, std::function<void(Cliente&)> setup);
-  ~ClientThread();
-  // Runs `action` on the client's thread, between two of its events.
-  void Do(std::function<void(Cliente&)> action);
-  // Waits until the thread has handled every event queued for it before the call (at most
-  // kSetUpLimit).
-  bool Drain();
-  int Window() const { return window_.load(); }
-  // Ends the thread, whatever point it reached.
-  void Stop();
-
- private:
-  void Run(std::function<void(Cliente&)> setup);
-  Seen& seen_;
-  std::atomic<int> window_{0};
-  std::atomic<bool> stop_asked_{false};
-  std::mutex ready_mutex_;
-  std::condition_variable ready_changed_;
-  bool ready_ = false;
-  std::mutex mutex_;
-  std::deque<std::function<void(Cliente&)>> actions_;
-  std::thread thread_;
+  ClientThread(Seen& seen, std::function<void(Cliente&)> setup)
+      : OwnerThread(seen, "Cliente de red", std::move(setup)) {}
 };
 
 }  // namespace merix::net::testing
