@@ -38,7 +38,7 @@ Reading ReadMessage(const std::string& message);
 std::string Md5Hex(std::string_view bytes);
 
 // What the sender reported, read by the test thread.
-struct Reports : merix::testing::NoticeBoard<20> {
+struct Reports : merix::testing::NoticeBoard<kSetUpLimit.count()> {
   int sent = 0;                       // MessageSent calls
   std::vector<std::string> errors;    // ERRORSTRING of each ErrorTrap
   std::vector<long> error_codes;      // ERROR of each

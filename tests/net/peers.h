@@ -67,7 +67,7 @@ struct Certificates {
 };
 
 // What the client saw, read by the test thread.
-struct Seen : merix::testing::NoticeBoard<10> {
+struct Seen : merix::testing::NoticeBoard<kSetUpLimit.count()> {
   std::vector<long> process_types;
   std::string data;
   int closed = 0;

@@ -64,7 +64,7 @@ class Server {
   std::vector<std::string> Transcript() const { return ReadLines(folder_ / "transcript.txt"); }
   // Waits until the transcript holds `line` `count` times.
   bool WaitForLine(const std::string& line, int count = 1) const {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + kSetUpLimit;
     while (std::chrono::steady_clock::now() < end) {
       const auto lines = Transcript();
       if (std::count(lines.begin(), lines.end(), line) >= count) return true;

@@ -26,6 +26,7 @@
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
+#include "tests/support/left_threads.h"
 #include "tests/support/temporary_folders.h"
 
 namespace merix::net::testing {
@@ -67,7 +68,7 @@ class Servidor {
     return false;
   }
   bool EsperaLinea(const std::string& prefijo) const {
-    const auto fin = std::chrono::steady_clock::now() + 20s;
+    const auto fin = std::chrono::steady_clock::now() + kSetUpLimit;
     while (std::chrono::steady_clock::now() < fin) {
       if (Vio(prefijo)) return true;
       std::this_thread::sleep_for(20ms);
@@ -103,26 +104,13 @@ class VentanaCorreoTest : public ::testing::Test {
     dictionary::UsuarioActual.Set({1, "ana", 9});
   }
 
-  // A test that failed may leave its window open: the program's end closes it at once, so that
-  // its thread neither outlives the test nor makes the next tests wait for it.
   void TearDown() override {
-    if (HasFailure()) TerminaVentanas();
-    const std::vector<std::string> quedan = rt::JoinProcedureThreads(30s);
-    EXPECT_TRUE(quedan.empty()) << "procedures still running: " << ::testing::PrintToString(quedan);
-    if (!quedan.empty()) TerminaVentanas();
+    // "El email aún está enviándose." lets a window a failed test left close.
+    merix::testing::EndProcedureThreads(30s, [this] { Responde(rt::button::Yes); });
     rt::UnregisterProcedure("EnvioEmailKVFull");
     rt::UnregisterProcedure("KVSoporte");
     rt::SetMessageHook(nullptr);
     netio::NetCloseCallBackWindow();
-  }
-
-  void TerminaVentanas() {
-    Responde(rt::button::Yes);  // "El email aún está enviándose." lets the window close
-    rt::RequestProgramEnd();
-    const std::vector<std::string> quedan = rt::JoinProcedureThreads(kSetUpLimit);
-    EXPECT_TRUE(quedan.empty()) << "procedures that did not end with the program: "
-                                << ::testing::PrintToString(quedan);
-    rt::ResetProgramEnd();
   }
 
   fs::path Datos() const { return carpetas_.Data(); }
@@ -143,7 +131,7 @@ class VentanaCorreoTest : public ::testing::Test {
 
   // Waits until `condicion` holds, moving the clock so the window's timer ticks.
   template <class F>
-  bool Espera(F condicion, std::chrono::seconds limite = 20s) {
+  bool Espera(F condicion, std::chrono::seconds limite = kSetUpLimit) {
     const auto fin = std::chrono::steady_clock::now() + limite;
     while (std::chrono::steady_clock::now() < fin) {
       if (condicion()) return true;
