@@ -5,6 +5,8 @@
 // written back owner-only.
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "mail_window_fixture.h"
 #include "runtime/settings/command_line.h"
 #include "runtime/settings/ini.h"
@@ -140,8 +142,16 @@ TEST_F(EnvioEmailTest, StartTlsAndTlsLogInAndTheLogsHideTheLogin) {
     SCOPED_TRACE(modo == Modo::kTls ? "tls" : "starttls");
     Servidor s(carpetas_.Root() / (modo == Modo::kTls ? "tls" : "starttls"), modo);
     Ajustes(s.Puerto(), modo);
-    rt::SetCommandLine({"/netall"});
-    NetAll_::ReadSwitchesAgain();
+    // The packet log's switch, put back however the test ends.
+    struct ConNetAll {
+      ConNetAll() { Pone({"/netall"}); }
+      ~ConNetAll() { Pone({}); }
+      static void Pone(std::vector<std::string> argumentos) {
+        rt::SetCommandLine(std::move(argumentos));
+        NetAll_::ReadSwitchesAgain();
+      }
+    };
+    std::optional<ConNetAll> netall(std::in_place);
     rt::DebugCapture traza;
     // A recipient whose data gets no answer keeps the window open with its log.
     rt::StartProcedure("EnvioEmailKVFull",
@@ -162,8 +172,7 @@ TEST_F(EnvioEmailTest, StartTlsAndTlsLogInAndTheLogsHideTheLogin) {
       enmascaradas += l.find("First") != std::string::npos && l.find("****") != std::string::npos;
     }
     EXPECT_EQ(enmascaradas, 2);  // the packet log's lines of the user and the password
-    rt::SetCommandLine({});
-    NetAll_::ReadSwitchesAgain();
+    netall.reset();
 
     // Closing while the mail is queued asks; No keeps the window, Yes closes it.
     Responde(rt::button::No);
