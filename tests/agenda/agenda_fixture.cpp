@@ -24,7 +24,10 @@ void AgendaTest::SetUp() {
 }
 
 void AgendaTest::TearDown() {
-  EXPECT_TRUE(EsperarEscaneo());
+  // A failed test's scan may wait on a window: the procedures' end below closes it.
+  if (!HasFailure()) {
+    EXPECT_TRUE(EsperarEscaneo());
+  }
   rt::UnregisterProcedure("EscaneoPrueba");
   rt::UnregisterProcedure("AlarmaPrueba");
   MaestrosTest::TearDown();
@@ -85,13 +88,19 @@ void AgendaTest::Escanear() {
 }
 
 bool AgendaTest::EsperarEscaneo() {
-  for (int i = 0; i < 1000 && !escaneado_; ++i)
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!escaneado_ && std::chrono::steady_clock::now() < fin)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return escaneado_;
 }
 
 int AgendaTest::ProximaAlarma(int salvo) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!escaneado_) {
+    if (std::chrono::steady_clock::now() > fin) {
+      ADD_FAILURE() << "the scan neither raised an alarm nor ended within 60 s";
+      return 0;
+    }
     int w = ui_.WaitWindow(kAlarma, std::chrono::milliseconds(50));
     if (w && w != salvo && ui_.Settle(w)) return w;
   }

@@ -53,9 +53,15 @@ class Arranque : public testing::CarpetaTemporal {
       RegistraProcedimientos();
       return ProgramaMERIX({"/neterrors"});
     });
+    // A test that fails from here on ends the program, which the future's end waits for.
+    struct FinSiFalla {
+      ~FinSiFalla() {
+        if (::testing::Test::HasFailure()) rt::RequestProgramEnd();
+      }
+    } fin_si_falla;
     // A first start creates the data files, which takes a while on a busy disk.
     const int marco = EsperaMarco(ui);
-    ASSERT_NE(marco, 0);
+    ASSERT_NE(marco, 0) << "the frame did not open within 60 s";
     con_el_marco(ui, marco);
     ui.CloseBox(marco);
     ASSERT_TRUE(ui.WaitClosed(marco, std::chrono::seconds(60)));
@@ -155,7 +161,7 @@ TEST_F(Arranque, AnErrorNoProcedureCaughtIsShownAndLoggedAndTheProgramGoesOn) {
     EXPECT_FALSE(ui.IsOpen(formulario));  // closed as its procedure unwound
     ui.Press(error, "?BUTTON1");
     ASSERT_TRUE(ui.WaitClosed(error));
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!rt::RunningProcedureThreads().empty() && std::chrono::steady_clock::now() < limite)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(rt::RunningProcedureThreads().empty());

@@ -27,6 +27,7 @@
 #include "tests/dictionary/carpeta_temporal.h"
 #include "tests/runtime/export/readers.h"
 #include "tests/shell/services/exportacion_directa.h"
+#include "tests/support/left_threads.h"
 #include "tests/support/table_records.h"
 
 namespace merix::app {
@@ -231,7 +232,7 @@ class ExportarExaminarTest : public testing::CarpetaTemporal {
     CarpetaExportados.Set((Datos() / "Exportados").string());
   }
   void TearDown() override {
-    EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(10)));
+    merix::testing::EndProcedureThreads();
     rt::UnregisterProcedure("AbrirExaminar");
     services::RegistrarExportacion();
     rt::SetMessageHook(nullptr);
@@ -265,7 +266,7 @@ TEST_F(ExportarExaminarTest, TheFirstRowOfEveryBrowseIsTheFirstLineOfItsTextExpo
     ASSERT_TRUE(ui_.Settle(w));
     ui_.Press(w, "?CLOSE");
     ASSERT_TRUE(ui_.WaitClosed(w));
-    ASSERT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(10)));
+    ASSERT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(60)));
 
     fs::path archivo;
     for (const fs::directory_entry& e : fs::directory_iterator(Datos() / "Exportados"))

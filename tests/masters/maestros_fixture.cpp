@@ -12,6 +12,7 @@
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "shell/services/vs_find.h"
+#include "tests/support/left_threads.h"
 #include "tests/support/list_texts.h"
 
 namespace merix::masters {
@@ -22,7 +23,7 @@ void MaestrosTest::SetUp() {
 }
 
 void MaestrosTest::TearDown() {
-  EsperarFin();
+  merix::testing::EndProcedureThreads();
   rt::UnregisterProcedure("AbrirMaestro");
   FormularioTest::TearDown();
 }

@@ -27,9 +27,6 @@ std::vector<std::string> Cells(const std::string& line) {
   return cells;
 }
 
-constexpr int kActionCode = rt::ev::User + 17;
-constexpr int kStopCode = rt::ev::User + 18;
-
 }  // namespace
 
 std::string Md5Hex(std::string_view bytes) {
@@ -106,70 +103,6 @@ void Remitente::Log(std::string_view text, std::string_view label, long level) {
           text.substr(kSending.size(), text.size() - kSending.size() - 1));
   });
   NetEmailSend::Log(text, label, level);
-}
-
-// ---- the thread ----
-
-SenderThread::SenderThread(Reports& reports, std::function<void(Remitente&)> setup)
-    : reports_(reports) {
-  thread_ = std::thread([this, s = std::move(setup)]() mutable { Run(std::move(s)); });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (window_.load() == 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
-SenderThread::~SenderThread() {
-  Stop();
-}
-
-void SenderThread::Stop() {
-  if (!thread_.joinable()) return;
-  rt::Event stop;
-  stop.code = kStopCode;
-  rt::PostToWindow(window_.load(), stop);
-  thread_.join();
-}
-
-void SenderThread::Do(std::function<void(Remitente&)> action) {
-  std::atomic<bool> done{false};
-  {
-    std::lock_guard lock(mutex_);
-    actions_.push_back([&](Remitente& r) {
-      action(r);
-      done = true;
-    });
-  }
-  rt::Event e;
-  e.code = kActionCode;
-  rt::PostToWindow(window_.load(), e);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
-void SenderThread::Run(std::function<void(Remitente&)> setup) {
-  rt::Window window(rt::WindowKind::Dialog, "Envío de correo");
-  window.Open();
-  Remitente sender(reports_);
-  setup(sender);
-  window_.store(window.Id());
-  while (auto e = window.Accept()) {
-    if (e->code == kStopCode) break;
-    if (e->code == kActionCode) {
-      std::function<void(Remitente&)> action;
-      {
-        std::lock_guard lock(mutex_);
-        if (actions_.empty()) continue;
-        action = std::move(actions_.front());
-        actions_.pop_front();
-      }
-      action(sender);
-      continue;
-    }
-    sender.TakeEvent(*e);
-  }
-  sender.Kill();
-  window.Close();
 }
 
 }  // namespace merix::net::testing

@@ -5,17 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/mail/net_email_send.h"
+#include "owner_thread.h"
 #include "tests/support/notice_board.h"
 
 namespace merix::net::testing {
@@ -40,7 +38,7 @@ Reading ReadMessage(const std::string& message);
 std::string Md5Hex(std::string_view bytes);
 
 // What the sender reported, read by the test thread.
-struct Reports : merix::testing::NoticeBoard<20> {
+struct Reports : merix::testing::NoticeBoard<kSetUpLimit.count()> {
   int sent = 0;                       // MessageSent calls
   std::vector<std::string> errors;    // ERRORSTRING of each ErrorTrap
   std::vector<long> error_codes;      // ERROR of each
@@ -61,22 +59,10 @@ class Remitente : public NetEmailSend {
 };
 
 // A procedure thread with a window whose events go to its sender.
-class SenderThread {
+class SenderThread : public OwnerThread<Remitente, Reports> {
  public:
-  // `setup` runs on the thread after the window opened; it sets the fields and calls Init.
-  SenderThread(Reports& reports, std::function<void(Remitente&)> setup);
-  ~SenderThread();
-  // Runs `action` on the sender's thread and waits for it to end.
-  void Do(std::function<void(Remitente&)> action);
-  void Stop();
-
- private:
-  void Run(std::function<void(Remitente&)> setup);
-  Reports& reports_;
-  std::atomic<int> window_{0};
-  std::mutex mutex_;
-  std::deque<std::function<void(Remitente&)>> actions_;
-  std::thread thread_;
+  SenderThread(Reports& reports, std::function<void(Remitente&)> setup)
+      : OwnerThread(reports, "Envío de correo", std::move(setup)) {}
 };
 
 }  // namespace merix::net::testing

@@ -313,7 +313,7 @@ TEST_F(NetEmailTest, SendBufferDeliversEveryByteToAPeer) {
     c.Kill();
     window.Close();
   });
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  const auto end = std::chrono::steady_clock::now() + kSetUpLimit;
   while (!done && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
   const std::string report = peer.Finish();
   while (window_id == 0) std::this_thread::sleep_for(5ms);

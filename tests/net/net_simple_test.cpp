@@ -70,7 +70,7 @@ TEST_F(NetSimpleTest, AClientOpensInTheBackgroundSendsInOrderAndClosesInTwoPhase
   EXPECT_NE(peer.Finish().find(Received(big + odd)), std::string::npos);
   EXPECT_TRUE(seen.errors.empty());
   EXPECT_EQ(seen.closed, 0);
-  ASSERT_TRUE(seen.WaitFor([] { return netio::OpenConnectionCount() == 0; }));
+  ASSERT_TRUE(Eventually([] { return netio::OpenConnectionCount() == 0; }));
 }
 
 TEST_F(NetSimpleTest, ARefusedPortReachesTheErrorTrapAndTheMessageBox) {
@@ -115,7 +115,9 @@ TEST_F(NetSimpleTest, AVanishedPeer) {
       c.Open("127.0.0.1", peer.Port());
     });
     ASSERT_TRUE(s.WaitFor([&] { return s.closed == 1; }));
-    std::this_thread::sleep_for(100ms);
+    // Once the engine let the connection go, nothing more can come for it.
+    ASSERT_TRUE(Eventually([] { return netio::OpenConnectionCount() == 0; }));
+    ASSERT_TRUE(client.Drain());
     EXPECT_EQ(s.closed, 1);
     if (handle_it_myself) {
       EXPECT_TRUE(s.errors.empty());
@@ -142,19 +144,24 @@ TEST_F(NetSimpleTest, ASilentPeerMakesTheConnectionIdle) {
   EXPECT_EQ(seen.process_types[1], netio::packet::kIdle);
 }
 
+// The open's time-out is taken from the program's clock when Open registers it: the clock moves
+// only once the client has registered it and its handshake is under way.
 TEST_F(NetSimpleTest, APeerThatNeverCompletesTheHandshakeTimesOut) {
+  const Certificates& certs = Certificates::Get();
   Peer peer({"silent"});
+  ASSERT_NE(peer.Port(), 0);
   ClientThread client(seen, [&](Cliente& c) {
     c.Init(0);
     c.SSL = 1;
     c.ASYNCOPENTIMEOUT = 300;
-    c.SSLCERTIFICATEOPTIONS.CAROOTFILE = Certificates::Get().ca;
+    c.SSLCERTIFICATEOPTIONS.CAROOTFILE = certs.ca;
     c.Open("127.0.0.1", peer.Port());
   });
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(peer.WaitForLine("HELLO")) << "the client's hello never reached the peer";
   EXPECT_TRUE(seen.errors.empty());
   ui.AdvanceClock(3100ms);
-  ASSERT_TRUE(seen.WaitFor([&] { return seen.errors.size() == 1; }));
+  ASSERT_TRUE(seen.WaitFor([&] { return seen.errors.size() == 1; }))
+      << "no error came after the open's time-out passed";
   EXPECT_EQ(seen.errors[0], -53);
   EXPECT_NE(seen.error_strings[0].find("Open Timeout or Failure error"), std::string::npos);
   EXPECT_TRUE(seen.process_types.empty());
@@ -182,17 +189,19 @@ TEST_F(NetSimpleTest, ABrokenHandshakeKeepsItsCodeAndCarriesTheTlsError) {
     SCOPED_TRACE(k.mode);
     Seen s;
     rt::DebugCapture trace;
+    const Certificates& certs = Certificates::Get();
     Peer peer({k.mode});
     ClientThread client(s, [&](Cliente& c) {
       c.Init(0);
       c.LOGGINGERRORSONLY = 1;
       c.SSL = 1;
       c.ASYNCOPENTIMEOUT = 300;
-      c.SSLCERTIFICATEOPTIONS.CAROOTFILE = Certificates::Get().ca;
+      c.SSLCERTIFICATEOPTIONS.CAROOTFILE = certs.ca;
       c.Open("127.0.0.1", peer.Port());
     });
     if (k.times_out) {
-      std::this_thread::sleep_for(300ms);
+      // The time-out is registered (the client is set up) and the handshake is under way.
+      ASSERT_TRUE(peer.WaitForLine("HELLO")) << "the client's hello never reached the peer";
       ui.AdvanceClock(3100ms);
     }
     ASSERT_TRUE(s.WaitFor([&] { return !s.errors.empty(); }));
@@ -240,7 +249,8 @@ TEST_F(NetSimpleTest, AServerThatClosesRightAfterTheHandshakeIsAClose) {
       c.Open("localhost", peer.Port());
     });
     ASSERT_TRUE(s.WaitFor([&] { return s.closed == 1 || !s.errors.empty(); }));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(Eventually([] { return netio::OpenConnectionCount() == 0; }));
+    ASSERT_TRUE(client.Drain());
     EXPECT_TRUE(s.errors.empty()) << ::testing::PrintToString(s.error_strings);
     EXPECT_EQ(s.closed, 1);
   }

@@ -6,7 +6,7 @@ connection ends. It never runs longer than its time limit.
 
   peer.py MODE [CERT KEY]
 
-MODE: echo (greets, reads to the end), silent (accepts, says nothing), hangup (greets and
+MODE: echo (greets, reads to the end), silent (accepts, says nothing, reads to the end), hangup (greets and
 closes), tls (TLS from the start, greets, reads to the end), starttls (greets in plain text,
 sends more plain text after a pause, then takes the client's TLS handshake), tls-old (as tls, but
 speaking TLS 1.0 and 1.1 only), smtp-drip (an SMTP greeting whose bytes come one every 0.1 s and
@@ -14,7 +14,8 @@ never reach a line end), smtp-long-line (an SMTP greeting of 20,000 bytes before
 garbage (plain text where a TLS handshake should be), endless-record (a TLS record header that
 promises more than ever comes), oversized-record (a TLS record longer than the protocol allows),
 tls-hangup (completes the TLS handshake, then closes). The SMTP and garbage modes print "CLOSED"
-once the client has closed the connection.
+once the client has closed the connection. The silent and endless-record modes print "HELLO <n>"
+once the client's first bytes came (a TLS client's hello: its handshake is under way).
 """
 import hashlib
 import socket
@@ -48,6 +49,17 @@ def read_to_end(conn):
             data += chunk
     except (OSError, ssl.SSLError):
         pass
+    return data
+
+
+def hello(conn):
+    """Waits for the client's first bytes and says they came."""
+    conn.settimeout(LIMIT)
+    try:
+        data = conn.recv(65536)
+    except OSError:
+        data = b""
+    print("HELLO", len(data), flush=True)
     return data
 
 
@@ -90,7 +102,8 @@ def main():
         send(conn, b"hola\r\n")
         report(read_to_end(conn))
     elif mode == "silent":
-        time.sleep(LIMIT / 2)
+        if hello(conn):
+            read_to_end(conn)
     elif mode == "hangup":
         send(conn, b"chau\r\n")
         conn.close()
@@ -118,6 +131,7 @@ def main():
             send(conn, b"220 esto no es TLS\r\n" * 20)
         elif mode == "endless-record":  # a handshake record of 16,000 bytes, of which 5 come
             send(conn, bytes([22, 3, 3, 0x3E, 0x80]) + b"\x02" * 5)
+            hello(conn)
         else:  # a handshake record of 65,535 bytes, past the 16,384 + 2,048 allowed
             send(conn, bytes([22, 3, 3, 0xFF, 0xFF]) + b"\x02" * 65535)
         read_to_end(conn)

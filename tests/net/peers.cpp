@@ -41,13 +41,6 @@ bool RunProgram(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-constexpr rt::Event ActionEvent() {
-  rt::Event e;
-  e.code = rt::ev::User + 7;
-  return e;
-}
-constexpr int kStopCode = rt::ev::User + 8;
-
 }  // namespace
 
 // ---- the peer ----
@@ -68,29 +61,50 @@ Peer::Peer(std::vector<std::string> arguments) {
   close(pipe_fds[1]);
   out_ = pipe_fds[0];
   // The first line names its port.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (buffer_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-    pollfd p{out_, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char chunk[256];
-    const ssize_t n = read(out_, chunk, sizeof chunk);
-    if (n <= 0) break;
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+  const auto end = std::chrono::steady_clock::now() + kSetUpLimit;
+  while (buffer_.find('\n') == std::string::npos && ReadSome(end)) {
   }
   if (buffer_.rfind("PORT ", 0) == 0) port_ = static_cast<std::uint16_t>(std::atoi(&buffer_[5]));
+  if (port_ == 0)
+    ADD_FAILURE() << "the peer " << arguments.front() << " printed no port within "
+                  << kSetUpLimit.count() << " s; it printed: " << buffer_;
   buffer_.erase(0,
                 buffer_.find('\n') == std::string::npos ? buffer_.size() : buffer_.find('\n') + 1);
 }
 
-std::string Peer::Finish() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (out_ >= 0 && std::chrono::steady_clock::now() < end) {
+// Reads what the peer printed into `buffer_`; false once the peer ended or `until` passed.
+bool Peer::ReadSome(std::chrono::steady_clock::time_point until) {
+  while (out_ >= 0 && std::chrono::steady_clock::now() < until) {
     pollfd p{out_, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char chunk[1024];
     const ssize_t n = read(out_, chunk, sizeof chunk);
-    if (n <= 0) break;
+    if (n <= 0) return false;
     buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+  return false;
+}
+
+bool Peer::WaitForLine(std::string_view prefix) {
+  const auto end = std::chrono::steady_clock::now() + kSetUpLimit;
+  const auto printed = [&] {
+    for (std::size_t at = 0; at < buffer_.size();) {
+      const std::size_t line_end = buffer_.find('\n', at);
+      if (line_end == std::string::npos) return false;
+      if (std::string_view(buffer_).substr(at).starts_with(prefix)) return true;
+      at = line_end + 1;
+    }
+    return false;
+  };
+  while (!printed())
+    if (!ReadSome(end)) return printed();
+  return true;
+}
+
+std::string Peer::Finish() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ReadSome(end)) {
   }
   return buffer_;
 }
@@ -192,67 +206,12 @@ void Cliente::TakeEvent(const rt::Event& event) {
 }
 
 bool WaitForNextNotice(const Cliente& client) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + kSetUpLimit;
   while (!rt::ThreadQueue().HasEventFor(static_cast<int>(client.CONNECTION_.NOTIFYWINDOW))) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
-}
-
-// ---- the procedure thread ----
-
-ClientThread::ClientThread(Seen& seen, std::function<void(Cliente&)> setup) : seen_(seen) {
-  thread_ = std::thread([this, s = std::move(setup)]() mutable { Run(std::move(s)); });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (window_.load() == 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
-ClientThread::~ClientThread() {
-  Stop();
-}
-
-void ClientThread::Stop() {
-  if (!thread_.joinable()) return;
-  rt::Event stop;
-  stop.code = kStopCode;
-  rt::PostToWindow(window_.load(), stop);
-  thread_.join();
-}
-
-void ClientThread::Do(std::function<void(Cliente&)> action) {
-  {
-    std::lock_guard lock(mutex_);
-    actions_.push_back(std::move(action));
-  }
-  rt::PostToWindow(window_.load(), ActionEvent());
-}
-
-void ClientThread::Run(std::function<void(Cliente&)> setup) {
-  rt::Window window(rt::WindowKind::Dialog, "Cliente de red");
-  window.Open();
-  Cliente client(seen_);
-  client.SUPPRESSERRORMSG = 1;
-  setup(client);
-  window_.store(window.Id());
-  while (auto e = window.Accept()) {
-    if (e->code == kStopCode) break;
-    if (e->code == ActionEvent().code) {
-      std::function<void(Cliente&)> action;
-      {
-        std::lock_guard lock(mutex_);
-        if (actions_.empty()) continue;
-        action = std::move(actions_.front());
-        actions_.pop_front();
-      }
-      action(client);
-      continue;
-    }
-    client.TakeEvent(*e);
-  }
-  client.Kill();
-  window.Close();
 }
 
 }  // namespace merix::net::testing

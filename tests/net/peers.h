@@ -9,16 +9,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <deque>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "net/net_simple.h"
+#include "owner_thread.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/netio/refusing_port.h"
 #include "tests/support/notice_board.h"
@@ -28,15 +29,21 @@ namespace merix::net::testing {
 // Runs /usr/bin/python3 on the peer script; reads what it prints.
 class Peer {
  public:
+  // Returns once the peer printed its port; a peer that prints none within kSetUpLimit fails the
+  // test and leaves Port() 0.
   explicit Peer(std::vector<std::string> arguments);
   ~Peer();
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
   std::uint16_t Port() const { return port_; }
+  // Waits until the peer printed a line that starts with `prefix` (at most kSetUpLimit); the
+  // lines stay for Finish.
+  bool WaitForLine(std::string_view prefix);
   // The lines it printed until it ended (waits for it, at most 30 s).
   std::string Finish();
 
  private:
+  bool ReadSome(std::chrono::steady_clock::time_point until);
   int pid_ = -1;
   int out_ = -1;
   std::uint16_t port_ = 0;
@@ -60,7 +67,7 @@ struct Certificates {
 };
 
 // What the client saw, read by the test thread.
-struct Seen : merix::testing::NoticeBoard<10> {
+struct Seen : merix::testing::NoticeBoard<kSetUpLimit.count()> {
   std::vector<long> process_types;
   std::string data;
   int closed = 0;
@@ -73,7 +80,7 @@ struct Seen : merix::testing::NoticeBoard<10> {
 
 class Cliente : public NetSimple {
  public:
-  explicit Cliente(Seen& seen) : seen_(seen) {}
+  explicit Cliente(Seen& seen) : seen_(seen) { SUPPRESSERRORMSG = 1; }
   std::function<void(Cliente&)> on_process;
   void Process() override;
   void ConnectionClosed() override;
@@ -85,27 +92,27 @@ class Cliente : public NetSimple {
   Seen& seen_;
 };
 
-// On the client's thread: waits until another notification for it is queued (at most 5 s).
+// Polls a condition that no notice board announces (the engine's count of connections, say) until
+// it holds, at most `limit`.
+template <class Done>
+bool Eventually(Done done, std::chrono::milliseconds limit = kSetUpLimit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// On the client's thread: waits until another notification for it is queued (at most
+// kSetUpLimit).
 bool WaitForNextNotice(const Cliente& client);
 
 // A procedure thread with a window that passes every event to its client.
-class ClientThread {
+class ClientThread : public OwnerThread<Cliente, Seen> {
  public:
-  // `setup` runs on the thread after the window opened: it sets fields, calls Init and Open.
-  ClientThread(Seen& seen, std::function<void(Cliente&)> setup);
-  ~ClientThread();
-  // Runs `action` on the client's thread, between two of its events.
-  void Do(std::function<void(Cliente&)> action);
-  int Window() const { return window_.load(); }
-  void Stop();
-
- private:
-  void Run(std::function<void(Cliente&)> setup);
-  Seen& seen_;
-  std::atomic<int> window_{0};
-  std::mutex mutex_;
-  std::deque<std::function<void(Cliente&)>> actions_;
-  std::thread thread_;
+  ClientThread(Seen& seen, std::function<void(Cliente&)> setup)
+      : OwnerThread(seen, "Cliente de red", std::move(setup)) {}
 };
 
 }  // namespace merix::net::testing

@@ -64,7 +64,7 @@ class Server {
   std::vector<std::string> Transcript() const { return ReadLines(folder_ / "transcript.txt"); }
   // Waits until the transcript holds `line` `count` times.
   bool WaitForLine(const std::string& line, int count = 1) const {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + kSetUpLimit;
     while (std::chrono::steady_clock::now() < end) {
       const auto lines = Transcript();
       if (std::count(lines.begin(), lines.end(), line) >= count) return true;
@@ -100,9 +100,10 @@ class SmtpSendTest : public ::testing::Test {
     StartSender(server.Port(), mode, std::move(more));
   }
   void StartSender(std::uint16_t port, Mode mode, std::function<void(Remitente&)> more = {}) {
+    const std::string ca = Certificates::Get().ca;  // made once, before the sender's time
     sender_ = std::make_unique<SenderThread>(reports, [=](Remitente& m) {
       m.Init(0);
-      m.SSLCERTIFICATEOPTIONS.CAROOTFILE = Certificates::Get().ca;
+      m.SSLCERTIFICATEOPTIONS.CAROOTFILE = ca;
       m.SERVER = "localhost";
       m.PORT = port;
       m.HELO = "pc-prueba";
@@ -121,7 +122,7 @@ class SmtpSendTest : public ::testing::Test {
   // connection can move on; their Message-IDs.
   std::vector<std::string> QueueAll(const std::vector<std::function<void(Remitente&)>>& fills) {
     std::vector<std::string> ids;
-    sender_->Do([&](Remitente& m) {
+    EXPECT_TRUE(sender_->DoAndWait([&](Remitente& m) {
       for (const auto& fill : fills) {
         m.FROM = Cp("\"Ana Pérez\" <ana@ejemplo.com>");
         m.TOLIST = "luis@ejemplo.com";
@@ -135,11 +136,12 @@ class SmtpSendTest : public ::testing::Test {
         queued_results_.push_back(m.SendMail(2));
         ids.push_back(m.MESSAGEID.Text());
       }
-    });
+    }));
     return ids;
   }
   std::string Queue(const std::function<void(Remitente&)>& fill) {
-    return QueueAll({fill}).front();
+    const std::vector<std::string> ids = QueueAll({fill});
+    return ids.empty() ? std::string() : ids.front();
   }
   fs::path File(const std::string& name, const std::string& bytes) {
     const fs::path path = folders.Data() / name;
@@ -148,6 +150,22 @@ class SmtpSendTest : public ::testing::Test {
   }
   bool WaitSent(int n) {
     return reports.WaitFor([&] { return reports.sent >= n; });
+  }
+  // Moves the program's clock by `step` and gives the sender a moment to answer, until `done`
+  // holds (read under the reports' lock); false when it did not within kSetUpLimit.
+  template <class Done>
+  bool AdvanceUntil(Done done, std::chrono::milliseconds step) {
+    const auto end = std::chrono::steady_clock::now() + kSetUpLimit;
+    while (std::chrono::steady_clock::now() < end) {
+      ui.AdvanceClock(step);
+      if (reports.WaitFor(done, 250ms)) return true;
+    }
+    return false;
+  }
+  // Once the engine let every connection go, it posts nothing more; once the sender handled what
+  // it posted, every report is in.
+  bool NothingMoreCanCome() {
+    return Eventually([] { return netio::OpenConnectionCount() == 0; }) && sender_->Drain();
   }
   bool WaitErrors(std::size_t n) {
     return reports.WaitFor([&] { return reports.errors.size() >= n; });
@@ -300,10 +318,10 @@ TEST_F(SmtpSendTest, LinesBeginningWithADotArriveWholeAcrossChunks) {
   message += "\n.tras CR\r\nfin\r\n";
   ASSERT_EQ(message.substr(8190, 3), "\r\n.");
   ASSERT_EQ(message.substr(16383, 3), "\r\n.");
-  sender_->Do([&](Remitente& m) {
+  ASSERT_TRUE(sender_->DoAndWait([&](Remitente& m) {
     m.WHOLEMESSAGEST->SetValue(message);
     queued_results_.push_back(m.SendMail(1));
-  });
+  }));
   ASSERT_TRUE(WaitSent(1)) << Errors();
   const auto messages = server.Messages();
   ASSERT_EQ(messages.size(), 1u);
@@ -435,7 +453,7 @@ TEST_F(SmtpSendTest, AFailedConnectionReportsEveryMailItDropsOnce) {
     if (!handshake_failed) {
       ASSERT_TRUE(server.WaitForLine("DISCONNECT"));
     }
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(NothingMoreCanCome());
     sender_.reset();
     EXPECT_EQ(reports.sent, 0);
     ASSERT_EQ(reports.errors.size(), 1u) << Errors();
@@ -476,7 +494,7 @@ TEST_F(SmtpSendTest, AMailWhoseConnectionDropsDuringTheDataIsNeverReportedSent) 
   const std::string id = Queue([](Remitente& m) { m.TOLIST = "cortar@ejemplo.com"; });
   ASSERT_TRUE(WaitErrors(1));
   ASSERT_TRUE(server.WaitForLine("DISCONNECT"));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(NothingMoreCanCome());
   sender_.reset();
   EXPECT_EQ(reports.sent, 0);
   ASSERT_EQ(reports.errors.size(), 1u) << Errors();
@@ -493,8 +511,10 @@ TEST_F(SmtpSendTest, AServerThatStopsAnsweringCostsOneMailAndTheNextGoesOn) {
   const std::string& silent = ids[0];
   const std::string& next = ids[1];
   ASSERT_TRUE(server.WaitForLine("SILENT"));
-  std::this_thread::sleep_for(100ms);
-  ui.AdvanceClock(2s);  // the idle time-out, 1.5 s here, passes on the program's clock
+  // The idle time-out, 1.5 s here, passes on the program's clock. The sender's last activity (the
+  // data it wrote) may still be taking its time from the clock: the clock moves until the silent
+  // mail is reported, and no further, so that the next mail's time is its own.
+  ASSERT_TRUE(AdvanceUntil([&] { return !reports.errors.empty(); }, 2s)) << Errors();
   ASSERT_TRUE(WaitSent(1)) << Errors();
   sender_.reset();
   ASSERT_EQ(reports.errors.size(), 1u) << Errors();
@@ -528,15 +548,7 @@ TEST_F(SmtpSendTest, AReplyThatNeverEndsOrCannotBeHeldCostsItsMail) {
     const std::string id = Queue([](Remitente&) {});
     // The program's clock moves a second at a time while the bytes come every 0.1 s: the idle
     // time (3 s) never passes between two of them, the reply's own limit does.
-    auto reported = [&] {
-      std::lock_guard lock(reports.mutex);
-      return !reports.errors.empty();
-    };
-    for (int i = 0; i < 12 && !reported(); ++i) {
-      std::this_thread::sleep_for(250ms);
-      ui.AdvanceClock(1s);
-    }
-    ASSERT_TRUE(WaitErrors(1)) << Errors();
+    ASSERT_TRUE(AdvanceUntil([&] { return !reports.errors.empty(); }, 1s)) << Errors();
     EXPECT_NE(peer.Finish().find("CLOSED"), std::string::npos);
     sender_.reset();
     EXPECT_EQ(reports.sent, 0);
@@ -555,7 +567,8 @@ TEST_F(SmtpSendTest, ALineBreakInAnAddressRefusesTheMailBeforeAnyConnection) {
   EXPECT_EQ(queued_results_, std::vector<long>{0});
   ASSERT_EQ(reports.error_codes, std::vector<long>{-22});
   EXPECT_NE(reports.errors[0].find("TOLIST"), std::string::npos) << reports.errors[0];
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(sender_->Drain());
+  EXPECT_EQ(netio::OpenConnectionCount(), 0u);
   EXPECT_TRUE(server.Transcript().empty());
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/data/storage.h"
 #include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
+#include "tests/support/left_threads.h"
 #include "tests/support/list_texts.h"
 #include "tests/support/table_records.h"
 #include "tests/support/temporary_folders.h"
@@ -88,7 +89,7 @@ void ComprasTest::SetUp() {
 }
 
 void ComprasTest::TearDown() {
-  EsperarFin();
+  merix::testing::EndProcedureThreads();
   rt::UnregisterProcedure("ExaminarProveedores");
   rt::UnregisterProcedure("LlamadorCompras");
   rt::SetFailureHook(nullptr);

@@ -4,8 +4,10 @@
 // numbers kept as one, deletion on the form and the audit lines.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "dictionary/globales.h"
@@ -319,16 +321,17 @@ TEST_F(FormularioComprasTest, ADeleteShowsItsWarningAndOkDeletes) {
 // Two forms filled with the same supplier, type, letter and number before either is saved: the
 // check at OK, made with the write, stores one and refuses the other.
 TEST_F(FormularioComprasTest, TwoFormsSavingTheSameVoucherStoreOnlyOne) {
-  std::atomic<int> respuestas[2] = {-1, -1};
+  // Shared with the forms' threads, which a failed test leaves for its TearDown to end.
+  auto respuestas = std::make_shared<std::array<std::atomic<int>, 2>>();
   for (int i = 0; i < 2; ++i) {
     std::string nombre = "LlamadorCompras" + std::to_string(i);
-    rt::RegisterProcedure(nombre, [&respuestas, i](const rt::ProcedureArgs&) {
+    rt::RegisterProcedure(nombre, [respuestas, i](const rt::ProcedureArgs&) {
       dictionary::TableAccess& cmp = dictionary::Access(dictionary::ComprasDecl());
       EXPECT_TRUE(cmp.Open());
       EXPECT_TRUE(cmp.PrepareInsert());
       dictionary::SolicitudGlobal() = rt::RequestInsert;
       rt::CallProcedure("FormularioCompras", {});
-      respuestas[i] = dictionary::RespuestaGlobal();
+      (*respuestas)[static_cast<std::size_t>(i)] = dictionary::RespuestaGlobal();
       cmp.Close();
       return std::string();
     });
@@ -337,9 +340,14 @@ TEST_F(FormularioComprasTest, TwoFormsSavingTheSameVoucherStoreOnlyOne) {
   for (int i = 0; i < 2; ++i) {
     rt::StartProcedure("LlamadorCompras" + std::to_string(i));
     f[i] = Ventana(kTituloFormularioCompras);
-    for (int espera = 0; i == 1 && f[1] == f[0] && espera < 250; ++espera) {
+    // The second form: the newest of the title once it opened over the first.
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (i == 1 && f[1] == f[0] && std::chrono::steady_clock::now() < fin) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       f[1] = ui_.WaitWindow(kTituloFormularioCompras);
+    }
+    if (i == 1) {
+      ASSERT_NE(f[1], f[0]) << "the second form never opened";
     }
     ASSERT_NE(f[i], 0);
     ASSERT_TRUE(ui_.Settle(f[i]));

@@ -19,6 +19,7 @@
 #include "runtime/threads/context.h"
 #include "runtime/threads/procedures.h"
 #include "tests/shell/services/formulario_fixture.h"
+#include "tests/support/left_threads.h"
 #include "tests/support/table_records.h"
 #include "tests/support/temporary_folders.h"
 #include "tests/vouchers/exportacion_afip_fixture.h"
@@ -85,7 +86,8 @@ class ExportacionAfipCorreoTest : public services::FormularioTest {
   }
 
   void TearDown() override {
-    EsperarFin();
+    // "El email aún está enviándose." lets a window a failed test left close.
+    merix::testing::EndProcedureThreads(30s, [this] { Responder({rt::button::Yes}); });
     rt::UnregisterProcedure("EnvioEmailKVFull");
     rt::UnregisterProcedure("KVSoporte");
     netio::NetCloseCallBackWindow();
@@ -96,7 +98,7 @@ class ExportacionAfipCorreoTest : public services::FormularioTest {
   // Waits until `condicion` holds, moving the clock so the windows' timers tick.
   template <class F>
   bool Espera(F condicion) {
-    const auto fin = std::chrono::steady_clock::now() + 20s;
+    const auto fin = std::chrono::steady_clock::now() + net::testing::kSetUpLimit;
     while (std::chrono::steady_clock::now() < fin) {
       if (condicion()) return true;
       ui_.AdvanceClock(150ms);

@@ -32,6 +32,7 @@
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
 #include "tests/dictionary/carpeta_temporal.h"
+#include "tests/support/left_threads.h"
 #include "tests/support/report_hold.h"
 #include "tests/support/table_records.h"
 #include "vouchers/libro_iva.h"
@@ -104,7 +105,7 @@ class LibroIVATest : public testing::CarpetaTemporal {
     });
   }
   void TearDown() override {
-    EXPECT_TRUE(rt::WaitForProcedureThreads(std::chrono::seconds(30)));
+    merix::testing::EndProcedureThreads();
     rt::SetMessageHook(nullptr);
     rt::UnregisterProcedure("LibroIVAVentas");
     rt::UnregisterProcedure("LibroIVACompras");

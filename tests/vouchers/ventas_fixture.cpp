@@ -10,6 +10,7 @@
 #include "runtime/threads/context.h"
 #include "runtime/threads/failures.h"
 #include "runtime/threads/procedures.h"
+#include "tests/support/left_threads.h"
 #include "tests/support/list_texts.h"
 #include "tests/support/table_records.h"
 #include "tests/support/temporary_folders.h"
@@ -96,7 +97,7 @@ void VentasTest::SetUp() {
 }
 
 void VentasTest::TearDown() {
-  EsperarFin();
+  merix::testing::EndProcedureThreads();
   rt::UnregisterProcedure("ExaminarClientes");
   rt::UnregisterProcedure("LlamadorVentas");
   rt::SetFailureHook(nullptr);

@@ -5,10 +5,13 @@
 // written back owner-only.
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "mail_window_fixture.h"
 #include "runtime/settings/command_line.h"
 #include "runtime/settings/ini.h"
 #include "runtime/threads/context.h"
+#include "runtime/threads/event_queue.h"
 
 namespace merix::net::testing {
 namespace {
@@ -124,9 +127,12 @@ TEST_F(EnvioEmailTest, ModeOneWaitsForEnviarAndASecondPressQueuesNothing) {
   for (int i = 0; i < 10; ++i) ui_.AdvanceClock(150ms);
   ASSERT_TRUE(ui_.Settle(w));
   EXPECT_FALSE(s.Vio("CONNECT"));
-  EXPECT_TRUE(ui_.Enabled(w, "?SEND"));
+  ASSERT_TRUE(ui_.Enabled(w, "?SEND"));
+  // A second click the screen sent before the window greyed "Enviar" out reaches the window
+  // whenever the window gets to it: before or after it handled the first.
   ui_.Press(w, "?SEND");
-  ui_.Press(w, "?SEND");
+  rt::PostToThread(ui_.Window(w).thread,
+                   rt::FieldEvent(rt::ev::Accepted, ui_.Control(w, "?SEND").id, w));
   EXPECT_TRUE(Espera([&] { return !ui_.IsOpen(w); }));
   Recibido(s);
 }
@@ -136,8 +142,16 @@ TEST_F(EnvioEmailTest, StartTlsAndTlsLogInAndTheLogsHideTheLogin) {
     SCOPED_TRACE(modo == Modo::kTls ? "tls" : "starttls");
     Servidor s(carpetas_.Root() / (modo == Modo::kTls ? "tls" : "starttls"), modo);
     Ajustes(s.Puerto(), modo);
-    rt::SetCommandLine({"/netall"});
-    NetAll_::ReadSwitchesAgain();
+    // The packet log's switch, put back however the test ends.
+    struct ConNetAll {
+      ConNetAll() { Pone({"/netall"}); }
+      ~ConNetAll() { Pone({}); }
+      static void Pone(std::vector<std::string> argumentos) {
+        rt::SetCommandLine(std::move(argumentos));
+        NetAll_::ReadSwitchesAgain();
+      }
+    };
+    std::optional<ConNetAll> netall(std::in_place);
     rt::DebugCapture traza;
     // A recipient whose data gets no answer keeps the window open with its log.
     rt::StartProcedure("EnvioEmailKVFull",
@@ -158,8 +172,7 @@ TEST_F(EnvioEmailTest, StartTlsAndTlsLogInAndTheLogsHideTheLogin) {
       enmascaradas += l.find("First") != std::string::npos && l.find("****") != std::string::npos;
     }
     EXPECT_EQ(enmascaradas, 2);  // the packet log's lines of the user and the password
-    rt::SetCommandLine({});
-    NetAll_::ReadSwitchesAgain();
+    netall.reset();
 
     // Closing while the mail is queued asks; No keeps the window, Yes closes it.
     Responde(rt::button::No);

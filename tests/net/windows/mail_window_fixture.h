@@ -26,6 +26,7 @@
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
+#include "tests/support/left_threads.h"
 #include "tests/support/temporary_folders.h"
 
 namespace merix::net::testing {
@@ -67,7 +68,7 @@ class Servidor {
     return false;
   }
   bool EsperaLinea(const std::string& prefijo) const {
-    const auto fin = std::chrono::steady_clock::now() + 20s;
+    const auto fin = std::chrono::steady_clock::now() + kSetUpLimit;
     while (std::chrono::steady_clock::now() < fin) {
       if (Vio(prefijo)) return true;
       std::this_thread::sleep_for(20ms);
@@ -104,7 +105,8 @@ class VentanaCorreoTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    EXPECT_TRUE(rt::WaitForProcedureThreads(30s));
+    // "El email aún está enviándose." lets a window a failed test left close.
+    merix::testing::EndProcedureThreads(30s, [this] { Responde(rt::button::Yes); });
     rt::UnregisterProcedure("EnvioEmailKVFull");
     rt::UnregisterProcedure("KVSoporte");
     rt::SetMessageHook(nullptr);
@@ -129,7 +131,7 @@ class VentanaCorreoTest : public ::testing::Test {
 
   // Waits until `condicion` holds, moving the clock so the window's timer ticks.
   template <class F>
-  bool Espera(F condicion, std::chrono::seconds limite = 20s) {
+  bool Espera(F condicion, std::chrono::seconds limite = kSetUpLimit) {
     const auto fin = std::chrono::steady_clock::now() + limite;
     while (std::chrono::steady_clock::now() < fin) {
       if (condicion()) return true;

@@ -162,8 +162,11 @@ TEST_F(EngineTest, NoDataReachesTheOwnerAfterItsClose) {
   const Packet accepted = pump.packets[0].front();
   ASSERT_TRUE(pump.Until([&] { return pump.Count(1, packet::kOpened) == 1; }));
   ASSERT_EQ(Send(server.record, "late data", accepted.ONSOCKET, accepted.SOCKID), 0);
-  // The data may already wait for the client; its abort drops it.
-  std::this_thread::sleep_for(100ms);
+  // The data waits for the client (its notice is queued, nothing else is due); its abort drops it.
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (!rt::ThreadQueue().HasEventFor(0) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(rt::ThreadQueue().HasEventFor(0)) << "the data never reached the client";
   ASSERT_EQ(NetSimpleClose(client.record, 0, 0, -1), 0);
   pump.Until([] { return false; }, 300ms);
   EXPECT_EQ(pump.Data(1), "");
