@@ -123,7 +123,11 @@ services::ReportDecl DeclLibro(const char* procedure, const char* title, const r
   d.start_pause = true;
   d.cancel_text = "&Cancelar";
   d.start = [periodo](services::ReportRun& run) { Toma(*periodo, run); };
-  d.range = [periodo](rt::View& view) { return RangoDelPeriodo(view, *periodo); };
+  // The book prints from a reading of its own (Recorre): of each row the view passes it reads
+  // only what its order and filter name.
+  d.range = [periodo](rt::View& view) {
+    return view.Project({}) && RangoDelPeriodo(view, *periodo);
+  };
   d.after_last_page = [periodo](services::ReportRun&, int ultima) {
     GuardaPagina(*periodo, ultima);
   };
