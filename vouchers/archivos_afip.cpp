@@ -361,7 +361,7 @@ LineasComprobante ArmarCompra(const dic::ComprasRecord& c,
     return r;
   }
 
-  const bool sin_iva = letra == "B" || letra == "C";
+  const bool sin_iva = CompraSinCreditoFiscal(letra);
   const Decimal exentos = c.MontoExentos.Value(), no_gravado = c.MontoNoGravado.Value();
   const std::pair<Decimal, std::pair<int, int>> gravados[] = {
       {c.MontoGravado10.Value(), {1050, 4}},

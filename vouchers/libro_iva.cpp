@@ -111,6 +111,11 @@ LineaVentas ColocaVenta(const dictionary::VentasRecord& v, const dictionary::Cat
   return r;
 }
 
+bool CompraSinCreditoFiscal(std::string_view letra) {
+  const std::string l = core::Clip(letra);
+  return l == "B" || l == "C";
+}
+
 ImportesCompras ColocaCompra(const dictionary::ComprasRecord& c) {
   ImportesCompras r;
   r[kNeto21] = c.MontoGravado21.Value();
@@ -118,8 +123,10 @@ ImportesCompras ColocaCompra(const dictionary::ComprasRecord& c) {
   r[kNeto27] = c.MontoGravado27.Value();
   r[kNeto5] = c.MontoGravado05.Value();
   r[kNeto25] = c.MontoGravado025.Value();
-  r[kIVACredito] = c.MontoIVA.Value();
-  r[kNoGravadoExento] = Sumados({c.MontoConcNoGrav, c.MontoExentos, c.MontoNoGravado});
+  const bool sin_credito = CompraSinCreditoFiscal(c.LetraComprobante.Text());
+  r[kIVACredito] = sin_credito ? Decimal() : c.MontoIVA.Value();
+  r[kNoGravadoExento] = Sumados({c.MontoConcNoGrav, c.MontoExentos, c.MontoNoGravado,
+                                 sin_credito ? c.MontoIVA.Value() : Decimal()});
   r[kMonotributo] = c.MontoMonotributistas.Value();
   r[kPercepcionIVA] = c.MontoPercepIVA.Value();
   r[kPercepcionIIBB] = c.MontoPercIngBrut.Value();

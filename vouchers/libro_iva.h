@@ -112,7 +112,13 @@ struct LineaVentas {
 LineaVentas ColocaVenta(const dictionary::VentasRecord& v, const dictionary::CategIVARecord& iva,
                         const TasasLibro& tasas);
 
-// A purchase voucher in the book's columns, negated for a credit note.
+// Whether a purchase voucher of letter `letra` gives no VAT credit: letters B and C do not state
+// their VAT apart, so the buyer computes none of it (the book and the tax-authority file alike).
+bool CompraSinCreditoFiscal(std::string_view letra);
+
+// A purchase voucher in the book's columns, negated for a credit note. The VAT of a voucher that
+// gives no credit (CompraSinCreditoFiscal) goes to the not-taxed-and-exempt column instead of
+// the credit, so that the line still adds up to its total.
 ImportesCompras ColocaCompra(const dictionary::ComprasRecord& c);
 
 // The one list behind the three summaries: entries by kind ('C' voucher type, 'I' VAT category,

@@ -236,6 +236,8 @@ services::ReportDecl DeclLibroIVACompras() {
 
 int EjecutaLibroIVACompras(const services::ReportDecl& decl) {
   dic::FiltroListado().clear();
+  // The run's range (DeclLibro) falls on the accounting date, the order's first component: the
+  // view reads only the month's purchases.
   return services::EjecutarListado(
       decl, "+CMP:Fecha_Contabilizacion,+CMP:LetraComprobante,+CMP:NroComprobante");
 }

@@ -93,6 +93,15 @@ void GuardaPagina(const Periodo& p, int ultima) {
                 "Listado", rt::kIconExclamation);
 }
 
+bool RangoDelPeriodo(rt::View& view, const Periodo& p) {
+  const long primero = core::Date(p.mes_run, 1, p.ano_run);
+  if (primero == 0 || core::Month(primero) != p.mes_run || core::Year(primero) != p.ano_run)
+    return view.SetRange({}, std::int64_t{1}, std::int64_t{0});
+  const long ultimo =
+      primero + core::DaysInMonth(static_cast<int>(p.ano_run), static_cast<int>(p.mes_run)) - 1;
+  return view.SetRange({}, std::int64_t{primero}, std::int64_t{ultimo});
+}
+
 services::ReportDecl DeclLibro(const char* procedure, const char* title, const rt::FileDecl& file,
                                const char* read_error_file, std::shared_ptr<Periodo> periodo,
                                std::function<void()> prepara) {
@@ -114,6 +123,11 @@ services::ReportDecl DeclLibro(const char* procedure, const char* title, const r
   d.start_pause = true;
   d.cancel_text = "&Cancelar";
   d.start = [periodo](services::ReportRun& run) { Toma(*periodo, run); };
+  // The book prints from a reading of its own (Recorre): of each row the view passes it reads
+  // only what its order and filter name.
+  d.range = [periodo](rt::View& view) {
+    return view.Project({}) && RangoDelPeriodo(view, *periodo);
+  };
   d.after_last_page = [periodo](services::ReportRun&, int ultima) {
     GuardaPagina(*periodo, ultima);
   };

@@ -16,6 +16,7 @@
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/data/file.h"
+#include "runtime/data/view.h"
 #include "runtime/report/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/services/report_frame.h"
@@ -44,6 +45,10 @@ int Campos(rt::Window& w, Periodo& p);
 void Toma(Periodo& p, services::ReportRun& run);
 // After the last page: with "Definitivo" checked, the last page's number is kept.
 void GuardaPagina(const Periodo& p, int ultima);
+// Limits `view`, ordered by a key whose first component is the book's date, to the days of the
+// run's month: the rows the filter on "Mes" and "Ano" passes lie among them. A month or year that
+// names no month of the calendar (13, or a year of two digits) gives a range without days.
+bool RangoDelPeriodo(rt::View& view, const Periodo& p);
 
 // What the two books' declarations share: the procedure and its file, the names the filter reads
 // (the period, the localities and provinces), the run window's fields with "Comenzar" and pause,

@@ -244,9 +244,9 @@ services::ReportDecl DeclLibroIVAVentas() {
 
 int EjecutaLibroIVAVentas(const services::ReportDecl& decl) {
   dic::FiltroListado() = "Mes = Month(VEN:Fecha) AND Ano = Year(VEN:Fecha) AND VEN:Presupuesto = 0";
-  return services::EjecutarListado(
-      decl,
-      "+VEN:Inactivo,+VEN:Fecha,+VEN:TipoComprobante,+VEN:LetraComprobante,+VEN:NroComprobante");
+  // By the date alone, so that the run's range (DeclLibro) reads only the month: the view only
+  // decides whether the book prints and moves the progress, the lines come in their own order.
+  return services::EjecutarListado(decl, "+VEN:Fecha");
 }
 
 void LibroIVAVentas() {

@@ -43,7 +43,7 @@ Listado::Listado(const ReportDecl& decl, dic::ParametrosListado& p, dic::TableAc
   cancelar_ = w.Add(rt::ControlType::Button, "?PROGRESS:CANCEL", decl.cancel_text);
   w.Alert(rt::key::Esc);
   Coloca(arriba);
-  registros_ = primary.File().Records();
+  if (!decl.range) registros_ = primary.File().Records();
 }
 
 // In dialog units, below the fields that take `arriba`: the user text, the thermometer, the
@@ -105,6 +105,10 @@ void Listado::Comienza() {
     Termina(2);
     return;
   }
+  if (!Acota()) {
+    Termina(2);
+    return;
+  }
   if (decl_.hold) decl_.hold(0);
   view_.Restart();
   if (!view_.Next() || !Gancho([&] { layout_ = decl_.layout(*this); })) {
@@ -114,6 +118,24 @@ void Listado::Comienza() {
   spool_ = std::make_unique<rep::PageSpool>();
   engine_ = std::make_unique<rep::ReportEngine>(layout_, *spool_, first_page_);
   Post(kEventoLote);
+}
+
+// The report's range limits on the view, and the rows they and the filter let through as the
+// count the progress runs over: the rows this run will walk, not the whole file. False (shown)
+// when the limits cannot be set.
+bool Listado::Acota() {
+  if (!decl_.range) return true;
+  bool acotado = false;
+  if (!Gancho([&] { acotado = decl_.range(view_); })) return false;
+  if (!acotado) {
+    rt::Message("No se pudo limitar la lectura de " +
+                    (decl_.read_error_file.empty() ? primary_.Label() : decl_.read_error_file) +
+                    " al período pedido.|No se imprimió nada.",
+                "Listado", rt::kIconExclamation);
+    return false;
+  }
+  registros_ = view_.Count();
+  return true;
 }
 
 // The start button: starts the run, then pauses and resumes it. A batch that comes while the

@@ -66,6 +66,7 @@ class Listado : public rt::ProcedureWindow, public ReportRun {
 
   void Coloca(int arriba);
   void Comienza();
+  bool Acota();
   int Pausa();
   int Lote();
   void Avance();

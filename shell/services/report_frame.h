@@ -19,6 +19,7 @@
 
 #include "dictionary/globales.h"
 #include "dictionary/table_access.h"
+#include "runtime/data/view.h"
 #include "runtime/report/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/services/file_join.h"
@@ -74,6 +75,11 @@ struct ReportDecl {
   // window's queue is looked at before that record, so whatever was done meanwhile (an Esc, a
   // press of cancel) comes first.
   std::function<bool(std::int64_t)> hold;
+  // Range limits on the view's key, set when the run starts (after `start`): the view reads only
+  // the rows inside them, its filter still deciding among those, and the progress counts the rows
+  // the view lets through instead of every record of the file. False ends the run with nothing
+  // printed. Without it the progress counts the primary file's records.
+  std::function<bool(rt::View&)> range;
 };
 
 // The procedure called by name for "M" with an address: recipient, copy, subject, attachment,

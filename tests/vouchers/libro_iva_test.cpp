@@ -208,6 +208,36 @@ TEST(ColocaCompra, ThirteenStoredAmountsWithTheSignOfACreditNote) {
   EXPECT_EQ(i[kNeto21], DecimalLibro("0"));
 }
 
+// Letters B and C give no credit: their VAT goes with the purchases without credit, the line
+// adding up to its total as before; A and M keep theirs as credit.
+TEST(ColocaCompra, OnlyVouchersThatStateTheirVATApartGiveCredit) {
+  struct Caso {
+    const char* tipo;
+    const char* letra;
+    const char* credito;
+    const char* sin_credito;
+  };
+  const Caso casos[] = {
+      {"FC", "A", "2100.00", "5.00"}, {"FC", "M", "2100.00", "5.00"}, {"FC", "B", "0", "2105.00"},
+      {"FC", "C", "0", "2105.00"},    {"NC", "B", "0", "-2105.00"},   {"FC", "B ", "0", "2105.00"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(std::string(k.tipo) + " " + k.letra);
+    dictionary::ComprasRecord c;
+    c.TipoComprobante = k.tipo;
+    c.LetraComprobante = k.letra;
+    c.MontoGravado10 = DecimalLibro("20000.00");
+    c.MontoIVA = DecimalLibro("2100.00");
+    c.MontoExentos = DecimalLibro("5.00");
+    c.Monto = DecimalLibro("22105.00");
+    ImportesCompras i = ColocaCompra(c);
+    const int signo = std::string(k.tipo) == "NC" ? -1 : 1;
+    EXPECT_EQ(i[kIVACredito], DecimalLibro(k.credito) * signo);
+    EXPECT_EQ(i[kNoGravadoExento], DecimalLibro(k.sin_credito));
+    EXPECT_EQ(i[kNeto105] + i[kIVACredito] + i[kNoGravadoExento], i[kTotalCompras]);
+  }
+}
+
 TEST(ResumenLibro, EntriesByKindAndWholeNameInOrderOfFirstOccurrence) {
   ImportesVentas uno;
   uno[kTotalVentas] = DecimalLibro("1.00");
