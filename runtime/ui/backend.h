@@ -64,6 +64,9 @@ enum class RequestKind {
   CloseDown,         // window: the text typed into its focused control is accepted, then the
                      // window is asked to close (ev::CloseDown), both posted in that order ->
                      // number 1 when posted so; 0 when the back end does not show the window
+  ListRows,          // window, text a list's name, height the list's height in dialog units ->
+                     // number the rows it shows whole at its font, headings and frame aside (at
+                     // least 1); 0 when the back end does not show that list
 };
 
 // How a frame's child windows are arranged (the "Ventanas" menu).

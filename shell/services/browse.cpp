@@ -147,7 +147,15 @@ void BrowseWindow::Build() {
 void BrowseWindow::Lay(int width, int height) {
   layout_->Apply(GetWindow(), width, height);
   if (list_ && decl_.options.page_rows == 0) {
-    int rows = GetWindow().Control(list_control_).height / rt::kFixedLineHeight - 1;
+    // As many rows as the list shows at its font, as the back end measures them.
+    const rt::ControlState& list = GetWindow().Control(list_control_);
+    rt::UiRequest ask;
+    ask.kind = rt::RequestKind::ListRows;
+    ask.window = GetWindow().Id();
+    ask.text = list.name;
+    ask.height = list.height;
+    int rows = rt::CurrentBackend()->Ask(ask).number;
+    if (rows <= 0) rows = list.height / rt::kFixedLineHeight - 1;  // not shown yet: the fixed lines
     list_->SetPageRows(rows);
   }
 }

@@ -25,6 +25,7 @@
 #include "runtime/ui/qt/fonts.h"
 #include "runtime/ui/qt/icons.h"
 #include "runtime/ui/qt/keys.h"
+#include "runtime/ui/qt/list_control.h"
 #include "runtime/ui/qt/sounds.h"
 #include "runtime/ui/qt/window_mirror.h"
 #include "runtime/ui/window.h"
@@ -244,6 +245,12 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       r.number = 1;
       r.y = units.ToUnitsY(at.y());
       r.height = units.ToUnitsY(row.height());
+      break;
+    }
+    case RequestKind::ListRows: {
+      WindowMirror* m = Mirror(request.window);
+      auto* list = m ? dynamic_cast<ListControl*>(m->Widget(m->Find(request.text))) : nullptr;
+      if (list) r.number = list->RowsShown(m->Units().ToPixelsY(request.height));
       break;
     }
     case RequestKind::DefaultPlacement: {
