@@ -415,6 +415,14 @@ WindowMirror* UiServer::MirrorOf(const QWidget* widget) const {
 
 // ---- the keyboard and the focus --------------------------------------------------------------
 
+namespace {
+
+bool InPopup(const QWidget* widget) {
+  return widget && widget->window()->windowType() == Qt::Popup;
+}
+
+}  // namespace
+
 bool UiServer::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   switch (event->type()) {
@@ -424,6 +432,14 @@ bool UiServer::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::WindowActivate:
       if (static_cast<QWidget*>(watched)->isWindow()) NoteFocus(static_cast<QWidget*>(watched));
+      break;
+    case QEvent::FocusIn:
+      // The program moved the focus (a window opened, a field selected): the commands act there.
+      // The focus a window takes back with the activation, or after a menu, changes nothing.
+      if (auto reason = static_cast<QFocusEvent*>(event)->reason();
+          reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+          !InPopup(static_cast<QWidget*>(watched)))
+        edit_target_ = nullptr;
       break;
     default:
       break;
@@ -487,14 +503,6 @@ bool UiServer::FilterKey(QWidget* target, QKeyEvent* e) {
   }
   return false;
 }
-
-namespace {
-
-bool InPopup(const QWidget* widget) {
-  return widget && widget->window()->windowType() == Qt::Popup;
-}
-
-}  // namespace
 
 // A widget of a window took the focus, or a window the activation (`now` is the window then).
 void UiServer::NoteFocus(QWidget* now) {
