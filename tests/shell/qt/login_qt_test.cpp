@@ -220,6 +220,7 @@ TEST_F(LoginQtTest, TheNameOfTheUserFoundShowsWholeOnAFirstLogin) {
   QRect dentro(nombre->mapTo(top, QPoint(0, 0)), nombre->size());
   EXPECT_GE(nombre->width(), nombre->fontMetrics().horizontalAdvance(nombre->text()));
   EXPECT_TRUE(top->rect().contains(dentro));
+  Capture(w, "login_nombre");
   auto* cancelar = qobject_cast<QPushButton*>(Server().ControlWidget(w, "?Cancelar"));
   ASSERT_NE(cancelar, nullptr);
   ASSERT_TRUE(Until([&] { return cancelar->isEnabled(); }, kLimite));
