@@ -64,7 +64,8 @@ enum class RequestKind {
   CloseDown,         // window: the text typed into its focused control is accepted, then the
                      // window is asked to close (ev::CloseDown), both posted in that order ->
                      // number 1 when posted so; 0 when the back end does not show the window
-  ListRows,          // window, text a list's name, height the list's height in dialog units ->
+  ListRows,          // window, text a list's name, height the list's height in dialog units of
+                     // the window's font, font the window's font (as its owner has it now) ->
                      // number the rows it shows whole at its font, headings and frame aside (at
                      // least 1); 0 when the back end does not show that list
 };

@@ -249,9 +249,16 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       break;
     }
     case RequestKind::ListRows: {
+      // At the window's font as its owner has it now: a font it set since its last flush counts.
       WindowMirror* m = Mirror(request.window);
-      auto* list = m ? dynamic_cast<ListControl*>(m->Widget(m->Find(request.text))) : nullptr;
-      if (list) r.number = list->RowsShown(m->Units().ToPixelsY(request.height));
+      int id = m ? m->Find(request.text) : 0;
+      auto* list = m ? dynamic_cast<ListControl*>(m->Widget(id)) : nullptr;
+      const ControlState* c = m ? m->Control(id) : nullptr;
+      if (list && c) {
+        QFont window_font = QtFont(request.font);
+        r.number = list->RowsShown(DialogUnits(window_font).ToPixelsY(request.height),
+                                   QtFont(c->font, window_font));
+      }
       break;
     }
     case RequestKind::DefaultPlacement: {
