@@ -141,6 +141,7 @@ const BrowseDecl& DeclExaminarAgenda() {
                         {"C", "@n3"},      {"A", "@n3"},    {"Usuario", "@s60"}};
     d.export_number = 7;
     d.form = "FormularioAgenda";
+    d.texts = {{"?Ayuda", "Ctrl-B: Buscar - F3: Próximo.."}};  // the agenda's own wording
     return d;
   }();
   return b;

@@ -191,6 +191,7 @@ const FormDecl& DeclFormularioVentas() {
     d.lookups = {LookupCliente()};
     d.audit_field = "VEN:Cod_CpteVenta";
     d.delete_style = services::DeleteStyle::kOnForm;
+    d.texts = {{"?CANCEL", "Cancelar"}};  // this form's cancel button has no access key
     return d;
   }();
   return f;

@@ -68,6 +68,10 @@ enum class RequestKind {
   WindowShown,       // window -> number 1 once the back end shows the window and has painted
                      // it (0 when it does not show it): what the window says stands on the
                      // screen before the thread goes on with work that takes no events
+  ListRows,          // window, text a list's name, height the list's height in dialog units of
+                     // the window's font, font the window's font (as its owner has it now) ->
+                     // number the rows it shows whole at its font, headings and frame aside (at
+                     // least 1); 0 when the back end does not show that list
 };
 
 // How a frame's child windows are arranged (the "Ventanas" menu).

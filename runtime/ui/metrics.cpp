@@ -35,6 +35,9 @@ UiReply FixedMetricsReply(const UiRequest& request) {
       r.x = (kFixedScreenWidth - request.width) / 2;
       r.y = (kFixedScreenHeight - request.height) / 2;
       break;
+    case RequestKind::ListRows:
+      r.number = std::max(1, request.height / kFixedLineHeight - 1);
+      break;
     default:
       break;
   }

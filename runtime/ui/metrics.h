@@ -14,7 +14,8 @@ inline constexpr int kFixedScreenHeight = 700;
 
 // TextExtent: the widest line times the character width by the lines times the line height
 // (lines end at CR LF or LF; a line break at the very end adds no line). DefaultPlacement: the
-// window centred on the screen. Others: an empty reply.
+// window centred on the screen. ListRows: a line a row, less one for the headings (at least one
+// row). Others: an empty reply.
 UiReply FixedMetricsReply(const UiRequest& request);
 
 }  // namespace merix::rt

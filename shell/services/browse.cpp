@@ -146,8 +146,21 @@ void BrowseWindow::Build() {
 // Places the controls and fits the page to the rows the list shows.
 void BrowseWindow::Lay(int width, int height) {
   layout_->Apply(GetWindow(), width, height);
+  FitPage();
+}
+
+void BrowseWindow::FitPage() {
   if (list_ && decl_.options.page_rows == 0) {
-    int rows = GetWindow().Control(list_control_).height / rt::kFixedLineHeight - 1;
+    // As many rows as the list shows at its font, as the back end measures them.
+    const rt::ControlState& list = GetWindow().Control(list_control_);
+    rt::UiRequest ask;
+    ask.kind = rt::RequestKind::ListRows;
+    ask.window = GetWindow().Id();
+    ask.text = list.name;
+    ask.font = GetWindow().State().font;
+    ask.height = list.height;
+    int rows = rt::CurrentBackend()->Ask(ask).number;
+    if (rows <= 0) rows = list.height / rt::kFixedLineHeight - 1;  // not shown yet: the fixed lines
     list_->SetPageRows(rows);
   }
 }
@@ -250,6 +263,7 @@ int BrowseWindow::Init() {
   Open();
   Lay();
   PrepareOpenedWindow();
+  FitPage();  // at the program's font, which the window takes now
   ChangeOrder(0);
   w.Select(list_control_);
   return rt::kLevelBenign;

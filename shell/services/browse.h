@@ -255,6 +255,8 @@ class BrowseWindow : public CommonWindow {
  private:
   void Build();
   void Lay(int width = 0, int height = 0);
+  // Fits the page to the rows the list shows at the window's font.
+  void FitPage();
   void BuildView();
   void ChangeOrder(int order);
   void SetFilters();

@@ -177,6 +177,7 @@ const BrowseDecl& DeclListasGuardadas() {
     d.options.exports = false;
     d.options.find = false;
     d.options.query = false;
+    d.texts = {{"?List", "Recorriendo Registros"}};
     return d;
   }();
   return b;

@@ -240,7 +240,7 @@ void UpdateForm::AddFieldRow(Filas& filas, const FormField& f, int parent) {
     rt::ControlState& bs = w.Control(b);
     Place(bs, x, y, ButtonWidth(w, "", true, kSmallButton), kRowHeight);
     bs.icon = "datepop.ico";
-    bs.tip = bs.message = "Calendario";
+    bs.tip = bs.message = "Elija Fecha";
     calendar_buttons_.emplace_back(b, &f);
     x += bs.width + 4;
   }

@@ -129,5 +129,25 @@ TEST_F(ExaminarAgendaTest, OpeningADoneTaskClearsItsAlarmOnlyWhenSaved) {
   Cerrar(w);
 }
 
+// The agenda's own wording: its find hint ends in two dots where every other browse has three
+// (the contacts' agenda here); its form's calendar button is "Elija Fecha", as every form's is,
+// and its cancel button keeps its access key.
+TEST_F(ExaminarAgendaTest, TheHintAndTheFormsButtonsReadAsTheirWindowsGiveThem) {
+  int w = Abrir("ExaminarAgenda", kExaminar);
+  EXPECT_EQ(ui_.Control(w, "?Ayuda").text, "Ctrl-B: Buscar - F3: Próximo..");
+  EXPECT_FALSE(ui_.Control(w, "?Ayuda").hidden);
+  ui_.Press(w, "?INSERT");
+  int f = Ventana(kAlarma);
+  ASSERT_NE(f, 0);
+  EXPECT_EQ(ui_.Control(f, "?CalendarioFecha").tip, "Elija Fecha");
+  EXPECT_EQ(ui_.Control(f, "?CANCEL").text, "&Cancelar");
+  ui_.Press(f, "?CANCEL");
+  ASSERT_TRUE(ui_.WaitClosed(f));
+  Cerrar(w);
+  int contactos = Abrir("ExaminarAgendaDirecciones", "Examinar la Agenda de Contactos");
+  EXPECT_EQ(ui_.Control(contactos, "?Ayuda").text, "Ctrl-B: Buscar - F3: Próximo...");
+  Cerrar(contactos);
+}
+
 }  // namespace
 }  // namespace merix::agenda

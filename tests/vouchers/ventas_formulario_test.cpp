@@ -81,6 +81,14 @@ TEST_F(FormularioVentasTest, ANewVoucherIsPrimedWithTodayTheUserAndTheArticleRat
 
 // The form takes the current rates before it keeps the record's starting values: Cancel on a
 // voucher left as it opened asks nothing and writes nothing, whatever rates it was stored with.
+// The sales form words its cancel button without an access key, unlike the other forms.
+TEST_F(FormularioVentasTest, TheCancelButtonReadsCancelarWithoutAnAccessKey) {
+  int w = AbrirFormulario(rt::RequestInsert);
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(ui_.Control(w, "?CANCEL").text, "Cancelar");
+  Cancelar(w);
+}
+
 TEST_F(FormularioVentasTest, CancelOnAnUntouchedVoucherAsksNothing) {
   VentasRecord viejas;  // stored before the rates changed
   viejas.Fecha = core::Today();

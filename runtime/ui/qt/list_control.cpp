@@ -373,6 +373,39 @@ QRect ListControl::CellRect(int row, int column, const QWidget* in) const {
   return QRect(in->mapFromGlobal(tree_->viewport()->mapToGlobal(cell.topLeft())), cell.size());
 }
 
+int ListControl::RowsShown(int height, const QFont& font) const {
+  // A row as the rows show one; at another font, or before any is loaded, one of text (and of an
+  // icon, when a column shows icons) at that font, measured as the view measures its rows.
+  int line = 0;
+  if (QTreeWidgetItem* first = tree_->topLevelItem(0); first && font == tree_->font())
+    line = tree_->visualItemRect(first).height();
+  if (line <= 0) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(tree_);
+    opt.font = font;
+    opt.fontMetrics = QFontMetrics(font);
+    opt.features = QStyleOptionViewItem::HasDisplay;
+    opt.text = QStringLiteral("Xg");
+    for (const ListColumn& col : format_.columns)
+      if (col.icon || col.transparent_icon) {
+        opt.features |= QStyleOptionViewItem::HasDecoration;
+        int side = tree_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree_);
+        opt.decorationSize = tree_->iconSize().isValid() ? tree_->iconSize() : QSize(side, side);
+        break;
+      }
+    line = tree_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), tree_).height();
+  }
+  // What the headings, the band over them, the frame and a horizontal scroll bar in sight take;
+  // the headings and the band grow with the font's height.
+  const int grown = QFontMetrics(font).height() - tree_->fontMetrics().height();
+  int taken = 2 * tree_->frameWidth();
+  if (!tree_->isHeaderHidden()) taken += tree_->header()->sizeHint().height() + grown;
+  if (!band_->isHidden()) taken += band_->sizeHint().height() + grown;
+  if (tree_->horizontalScrollBar()->isVisible())
+    taken += tree_->horizontalScrollBar()->sizeHint().height();
+  return std::max(1, (height - taken) / std::max(1, line));
+}
+
 void ListControl::FitLastColumn() {
   if (last_column_ < 0) return;
   int used = 0;

@@ -37,6 +37,8 @@ class ListControl : public QWidget {
   // (0-based), in the coordinates of `in`; empty when there is no such column.
   QRect CellRect(int row, int column, const QWidget* in) const;
   bool Applying() const { return applying_ > 0; }
+  // The rows the list shows whole when it is `height` pixels high at `font` (at least one).
+  int RowsShown(int height, const QFont& font) const;
 
   // From the rows' widget.
   void Scroll(int event_code);

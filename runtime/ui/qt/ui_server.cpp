@@ -10,7 +10,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include "runtime/ui/qt/fonts.h"
 #include "runtime/ui/qt/icons.h"
 #include "runtime/ui/qt/keys.h"
+#include "runtime/ui/qt/list_control.h"
 #include "runtime/ui/qt/sounds.h"
 #include "runtime/ui/qt/window_mirror.h"
 #include "runtime/ui/window.h"
@@ -186,10 +189,9 @@ void Edit(Editor& editor, EditAction action) {
   }
 }
 
-// The command on the focus widget, when it holds text (a read-only one only copies); false when
+// The command on the focused widget, when it holds text (a read-only one only copies); false when
 // it holds none (a button, a list). The widget tells its window the new text as typing does.
-bool EditFocusWidget(EditAction action) {
-  QWidget* focus = QApplication::focusWidget();
+bool EditFocusWidget(QWidget* focus, EditAction action) {
   if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
     focus = combo->lineEdit();
   if (auto* line = qobject_cast<QLineEdit*>(focus)) {
@@ -297,6 +299,19 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       r.height = units.ToUnitsY(row.height());
       break;
     }
+    case RequestKind::ListRows: {
+      // At the window's font as its owner has it now: a font it set since its last flush counts.
+      WindowMirror* m = Mirror(request.window);
+      int id = m ? m->Find(request.text) : 0;
+      auto* list = m ? dynamic_cast<ListControl*>(m->Widget(id)) : nullptr;
+      const ControlState* c = m ? m->Control(id) : nullptr;
+      if (list && c) {
+        QFont window_font = QtFont(request.font);
+        r.number = list->RowsShown(DialogUnits(window_font).ToPixelsY(request.height),
+                                   QtFont(c->font, window_font));
+      }
+      break;
+    }
     case RequestKind::DefaultPlacement: {
       DialogUnits units(QtFont(Font{}));
       QRect area(0, 0, 1024, 768);
@@ -374,7 +389,7 @@ void UiServer::Answer(const UiRequest& request, std::function<void(UiReply)> rep
       QGuiApplication::clipboard()->setText(QString::fromStdString(request.text));
       break;
     case RequestKind::EditSelection:
-      r.number = EditFocusWidget(static_cast<EditAction>(request.width)) ? 1 : 0;
+      r.number = EditFocusWidget(EditTarget(), static_cast<EditAction>(request.width)) ? 1 : 0;
       break;
     case RequestKind::WindowShown:
       if (WindowMirror* m = Mirror(request.window); m && m->Top() && !m->State().hidden) {
@@ -468,8 +483,35 @@ WindowMirror* UiServer::MirrorOf(const QWidget* widget) const {
 
 // ---- the keyboard and the focus --------------------------------------------------------------
 
+namespace {
+
+bool InPopup(const QWidget* widget) {
+  return widget && widget->window()->windowType() == Qt::Popup;
+}
+
+}  // namespace
+
 bool UiServer::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+      NoteInput(static_cast<QWidget*>(watched), event->type());
+      break;
+    case QEvent::WindowActivate:
+      if (static_cast<QWidget*>(watched)->isWindow()) NoteFocus(static_cast<QWidget*>(watched));
+      break;
+    case QEvent::FocusIn:
+      // The program moved the focus (a window opened, a field selected): the commands act there.
+      // The focus a window takes back with the activation, or after a menu, changes nothing.
+      if (auto reason = static_cast<QFocusEvent*>(event)->reason();
+          reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+          !InPopup(static_cast<QWidget*>(watched)))
+        edit_target_ = nullptr;
+      break;
+    default:
+      break;
+  }
   switch (event->type()) {
     case QEvent::KeyPress:
       return FilterKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
@@ -530,7 +572,44 @@ bool UiServer::FilterKey(QWidget* target, QKeyEvent* e) {
   return false;
 }
 
+// A widget of a window took the focus, or a window the activation (`now` is the window then).
+void UiServer::NoteFocus(QWidget* now) {
+  if (!now || InPopup(now)) return;  // a menu or a drop-down list is no window the user is in
+  if (QWidget* last = last_focus_.data(); last && last->window() != now->window()) {
+    left_focus_ = last;
+    input_at_switch_ = input_count_;
+  }
+  if (!now->isWindow()) last_focus_ = now;
+}
+
+void UiServer::NoteInput(QWidget* target, QEvent::Type type) {
+  if (qobject_cast<QMenuBar*>(target) && type == QEvent::MouseButtonPress) {
+    QWidget* window = target->window();
+    QWidget* focus = QApplication::focusWidget();
+    if (!window->isActiveWindow()) {
+      // The click comes before the window manager makes its window active: the focus is still
+      // where the user was.
+      edit_target_ = focus && !InPopup(focus) && focus->window() != window ? focus : nullptr;
+    } else if (QWidget* left = left_focus_.data();
+               input_count_ == input_at_switch_ && left && left->window() != window) {
+      // The click made its window active: the user was last in the window the activation left.
+      edit_target_ = left;
+    }
+    // Otherwise the window was active before: a target an earlier click chose stays.
+  } else if (!InPopup(target)) {
+    edit_target_ = nullptr;  // the user acts elsewhere: the commands act where the focus is
+  }
+  ++input_count_;
+}
+
+QWidget* UiServer::EditTarget() const {
+  QWidget* target = edit_target_.data();
+  if (target && MirrorOf(target) && target->isEnabled()) return target;
+  return QApplication::focusWidget();
+}
+
 void UiServer::FocusChanged(QWidget* old_widget, QWidget* now_widget) {
+  NoteFocus(now_widget);
   // A window losing the activation keeps its field as it is; moving inside it accepts the field.
   if (!now_widget || reverting_) return;
   WindowMirror* before = MirrorOf(old_widget);

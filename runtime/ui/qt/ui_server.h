@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -67,10 +68,24 @@ class UiServer : public QObject {
   QWidget* NewestShownOf(int thread) const;
   void HandBack(const WindowMirror& closing);
   QFont FontOfWindow(int window) const;
+  // Notes the user's input for the Edit menu's target (below).
+  void NoteInput(QWidget* target, QEvent::Type type);
+  void NoteFocus(QWidget* now_widget);
+  // What the Edit menu's commands act on: the focus widget, or the one chosen at the click on the
+  // frame's menu bar.
+  QWidget* EditTarget() const;
 
   std::map<int, std::unique_ptr<WindowMirror>> windows_;
   int frame_ = 0;
   bool reverting_ = false;
+  // The frame's Edit menu acts on the control that had the focus in the window the user was in:
+  // a click on the frame's menu bar makes the frame the active window, and the focus leaves that
+  // window before the command comes. `last_focus_` is the last widget that had the focus,
+  // `left_focus_` the one the last change of active window left, at `input_at_switch_` (a count
+  // of the user's key presses and clicks); `edit_target_` the one a menu-bar click chose, until
+  // the user acts elsewhere.
+  QPointer<QWidget> last_focus_, left_focus_, edit_target_;
+  unsigned long input_count_ = 0, input_at_switch_ = 0;
 };
 
 // The dialog of a StandardDialog request (runtime/ui/dialogs.h: open, save, folder, font or

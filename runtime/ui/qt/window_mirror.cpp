@@ -366,7 +366,7 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
   const QSize least(units.ToPixelsX(state_.min_width), units.ToPixelsY(state_.min_height));
   if (flow_ && (state_.width > 0 || state_.height > 0)) flow_ = false;
   if (flow_) {
-    if (first || sized) FlowLayout();
+    if (first || sized || FlowOutgrown()) FlowLayout();
   } else if (sized && state_.kind != WindowKind::MdiFrame) {
     QSize client(units.ToPixelsX(state_.width), units.ToPixelsY(state_.height));
     if (state_.resizable) {
@@ -644,6 +644,16 @@ void WindowMirror::FlowLayout() {
   QWidget* top = top_.data();
   QWidget* body = body_.data();
   if (top && body && top->isWindow()) top->setFixedSize(body->sizeHint());
+}
+
+bool WindowMirror::FlowOutgrown() const {
+  for (const auto& [id, cw] : controls_) {
+    auto* label = qobject_cast<const QLabel*>(cw.widget.data());
+    if (label && !cw.state.hidden && !label->wordWrap() &&
+        label->sizeHint().width() > label->width())
+      return true;
+  }
+  return false;
 }
 
 int WindowMirror::ControlOf(const QWidget* widget) const {

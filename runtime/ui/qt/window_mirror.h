@@ -126,6 +126,9 @@ class WindowMirror {
   void ApplyControls(const std::vector<ControlState>& controls, bool first);
   void ApplyVisibility();
   void FlowLayout();
+  // True when a text of a flow window now needs more room than the last flow gave it (a display
+  // that opened empty and was given its text later).
+  bool FlowOutgrown() const;
   void Buddies();
   void PlaceControl(ControlWidgets& cw);
   QWidget* ParentFor(const ControlState& c);

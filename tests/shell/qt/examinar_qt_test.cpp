@@ -233,5 +233,58 @@ TEST_F(ExaminarQtTest, DeclaredButtonsAndTheirPopupItems) {
   EXPECT_TRUE(LeaveDataFolder(Carpeta("examinar_qt_botones")));
 }
 
+// Forty provinces: more than any list shows at once.
+void CuarentaProvincias(const std::string& test) {
+  DiezProvincias(test);
+  std::thread([] {
+    dictionary::TableAccess& t = dictionary::Access(dictionary::ProvinciasDecl());
+    ASSERT_TRUE(t.Open());
+    for (std::int16_t code = 11; code <= 40; ++code) {
+      auto& r = t.Buffer<dictionary::ProvinciasRecord>();
+      r.Cod_Provincia = code;
+      r.Provincia = "Zona " + std::to_string(code);
+      ASSERT_TRUE(t.File().Add());
+    }
+    t.Close();
+    EndThreadContext();
+    CloseThreadConnection();
+  }).join();
+}
+
+// The list is filled: it holds as many rows as its rows' area shows whole at the list's font, at
+// the size it opens with and after the user makes the window taller.
+TEST_F(ExaminarQtTest, TheListHoldsAsManyRowsAsItShows) {
+  const std::string carpeta = "examinar_qt_filas";
+  CuarentaProvincias(carpeta);
+  RunOnThread(
+      [] {
+        services::BrowseWindow browse(Provincias());
+        browse.Run();
+      },
+      done_);
+  int w = WaitWindow("Examinando el archivo de Provincias");
+  ASSERT_NE(w, 0);
+  auto* tree = Server().ControlWidget(w, "?List")->findChild<QTreeWidget*>();
+  ASSERT_NE(tree, nullptr);
+  // The rows the list's area holds whole, once a row is there to measure.
+  auto caben = [&] {
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    int line = first ? tree->visualItemRect(first).height() : 0;
+    return line > 0 ? tree->viewport()->height() / line : -1;
+  };
+  auto lleno = [&] { return tree->isVisible() && tree->topLevelItemCount() == caben(); };
+  EXPECT_TRUE(Until(lleno)) << tree->topLevelItemCount() << " filas donde caben " << caben();
+  Capture(w, "examinar_filas");
+  QWidget* top = Server().WindowWidget(w);
+  const int antes = tree->topLevelItemCount();
+  top->resize(top->width(), top->height() + 120);
+  EXPECT_TRUE(Until([&] { return lleno() && tree->topLevelItemCount() > antes; }))
+      << tree->topLevelItemCount() << " filas donde caben " << caben();
+  top->close();
+  ASSERT_TRUE(WaitClosed(w));
+  ASSERT_TRUE(Until([&] { return done_.load(); }));
+  EXPECT_TRUE(LeaveDataFolder(Carpeta(carpeta)));
+}
+
 }  // namespace
 }  // namespace merix::rt::qt

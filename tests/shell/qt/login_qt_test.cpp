@@ -7,6 +7,7 @@
 // widget), not to whatever the window system thinks has the keyboard: on a loaded machine the
 // offscreen window may not be the active one. Every wait is bounded, and a window left open by a
 // failure is closed so that its thread ends.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -185,6 +186,49 @@ TEST_F(LoginQtTest, ARefusedLoginEndsTheProgramKeepingTheTypedText) {
   if (fin.load()) delete &fin;
   ResetProgramEnd();
   EXPECT_EQ(guardada, "llamar el lunes");
+}
+
+// On the run's first login, with no login remembered, the name display opens empty; the name the
+// typed login finds shows whole under the login entry, within the window.
+TEST_F(LoginQtTest, TheNameOfTheUserFoundShowsWholeOnAFirstLogin) {
+  testing::TemporaryFolders carpetas;
+  dic::ReiniciaVariablesGlobales();
+  dic::InstallThreadSetup();
+  dic::UsuariosRecord ana;
+  ana.Cod_Usuario = 1;
+  ana.Nombre_Usuario = "Ana Gómez";
+  ana.Login_Usuario = "ana";
+  ana.PASSWORD_USUARIO = HashPassword("clave1", 1000);
+  testing::AddRecord(dic::UsuariosDecl(), ana);
+  dic::UsuarioActual.Set({0, "", 0});  // nobody has logged in yet
+  ASSERT_TRUE(DefaultIni().Update("Sistema", "Usuario", ""));
+  auto* fin_propio = new std::atomic<bool>(false);
+  std::atomic<bool>& fin = *fin_propio;
+  RunOnThread([] { shell::Relogin(); }, fin);
+  int w = WaitWindow("");
+  ASSERT_NE(w, 0);
+  QPointer<QWidget> login = Server().ControlWidget(w, "?LOC:LOGIN");
+  auto* nombre = qobject_cast<QLabel*>(Server().ControlWidget(w, "?NombreUsuarioActual"));
+  ASSERT_TRUE(login && nombre);
+  Server().WindowWidget(w)->window()->activateWindow();
+  ASSERT_TRUE(Until([&] { return Destino(w) == login; }, kLimite));
+  Teclas(w, "ana");
+  Enter(w);
+  EXPECT_TRUE(Until([&] { return nombre->text() == QStringLiteral("Ana Gómez"); }, kLimite))
+      << nombre->text().toStdString();
+  QWidget* top = Server().WindowWidget(w)->window();
+  QRect dentro(nombre->mapTo(top, QPoint(0, 0)), nombre->size());
+  EXPECT_GE(nombre->width(), nombre->fontMetrics().horizontalAdvance(nombre->text()));
+  EXPECT_TRUE(top->rect().contains(dentro));
+  Capture(w, "login_nombre");
+  auto* cancelar = qobject_cast<QPushButton*>(Server().ControlWidget(w, "?Cancelar"));
+  ASSERT_NE(cancelar, nullptr);
+  ASSERT_TRUE(Until([&] { return cancelar->isEnabled(); }, kLimite));
+  cancelar->click();  // no login: the program ends
+  EXPECT_TRUE(Until([&] { return fin.load(); }, kLimite));
+  EXPECT_TRUE(WaitForProcedureThreads(std::chrono::milliseconds(kLimite)));
+  if (fin.load()) delete &fin;
+  ResetProgramEnd();
 }
 
 }  // namespace

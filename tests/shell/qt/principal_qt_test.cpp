@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
+#include <cstdlib>
 
 #include "dictionary/globales.h"
 #include "dictionary/programa.h"
@@ -308,6 +309,83 @@ TEST_F(GreetedFrameTest, TheEditMenuCutsCopiesAndPastesBetweenTwoFields) {
   Server().WindowWidget(campos)->close();
   ASSERT_TRUE(Until([&] { return fin.load(); }));
   Server().WindowWidget(frame)->close();
+  ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
+  UnregisterProcedure("VentanaParametrosSistema");
+}
+
+// The frame's Edit menu over a window of its own, reached as the user reaches it: a click on the
+// menu bar, which makes the frame the active window, then a click on the command. It acts on the
+// field that had the focus in the window the user was in. Only a window manager moves the
+// activation on a click: bajo_x11.sh runs this on Xvfb with openbox; elsewhere it is skipped.
+TEST_F(GreetedFrameTest, TheEditMenuOverAWindowOfItsOwnActsOnItsField) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
+      std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "hace falta un servidor X con gestor de ventanas y xdotool";
+  int frame = StartGreetedFrame();
+  ASSERT_NE(frame, 0);
+  std::atomic<bool> fin{false};
+  RunOnThread(
+      [] {
+        Window w(WindowKind::Dialog, "Ficha");
+        SizeWindow(w, 200, 60);
+        AddPlaced(w, ControlType::Entry, "?Campo", 4, 4, 150, 12);
+        AddPlaced(w, ControlType::Button, "?Boton", 4, 24, 50, 14, "Aceptar");
+        w.Open();
+        while (auto e = w.Accept())
+          if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
+      },
+      fin);
+  int ficha = WaitWindow("Ficha");
+  ASSERT_NE(ficha, 0);
+  QWidget* marco = Server().WindowWidget(frame)->window();
+  QWidget* propia = Server().WindowWidget(ficha)->window();
+  ASSERT_NE(marco, propia);  // a window of its own, not one inside the frame
+  auto* campo = Widget<QLineEdit>(ficha, "?Campo");
+  auto* bar = marco->findChild<QMenuBar*>();
+  ASSERT_TRUE(campo && bar);
+  QAction* edicion = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == "&Edición") edicion = a;
+  ASSERT_NE(edicion, nullptr);
+  // A real click at a point of a widget, through the X server and the window manager.
+  auto clic = [](QWidget* widget, QPoint at) {
+    QPoint p = widget->mapToGlobal(at);
+    std::string orden = "xdotool mousemove --sync " + std::to_string(p.x()) + " " +
+                        std::to_string(p.y()) + " click 1";
+    return std::system(orden.c_str()) == 0;
+  };
+  auto portapapeles = [] { return QGuiApplication::clipboard()->text().toStdString(); };
+  // One command through the menu, with the field holding `texto` and `desde`, `largo` selected.
+  auto mandar = [&](const QString& comando, const QString& texto, int desde, int largo) {
+    if (!clic(campo, campo->rect().center())) return false;
+    if (!Until([&] { return propia->isActiveWindow() && campo->hasFocus(); })) return false;
+    campo->setText(texto);
+    campo->setSelection(desde, largo);
+    if (!clic(bar, bar->actionGeometry(edicion).center())) return false;
+    if (!Until([&] { return edicion->menu()->isVisible(); })) return false;
+    QAction* item = MenuItem(bar, comando);
+    return item && clic(edicion->menu(), edicion->menu()->actionGeometry(item).center()) &&
+           Until([&] { return !edicion->menu()->isVisible(); });
+  };
+  int copias = 0, cortes = 0, pegadas = 0;
+  for (int vez = 0; vez < 10; ++vez) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("nada"));
+    if (mandar("&Copiar", "Buenos Aires", 0, 6) &&
+        Until([&] { return portapapeles() == "Buenos"; }))
+      ++copias;
+    if (mandar("Cor&tar", "Buenos Aires", 6, 6) &&
+        Until([&] { return campo->text() == "Buenos" && portapapeles() == " Aires"; }))
+      ++cortes;
+    QGuiApplication::clipboard()->setText(QStringLiteral("Salta"));
+    if (mandar("&Pegar", "", 0, 0) && Until([&] { return campo->text() == "Salta"; })) ++pegadas;
+  }
+  EXPECT_EQ(copias, 10);
+  EXPECT_EQ(cortes, 10);
+  EXPECT_EQ(pegadas, 10);
+
+  propia->close();
+  ASSERT_TRUE(Until([&] { return fin.load(); }));
+  marco->close();
   ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
   UnregisterProcedure("VentanaParametrosSistema");
 }

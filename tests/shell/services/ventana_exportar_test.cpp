@@ -434,6 +434,7 @@ TEST_F(VentanaExportarTest, AListSavedAndLoadedInANewWindowRestoresColumnsTitles
   EXPECT_EQ(ui_.Control(l, "?List").rows[0][0].text, "Mi lista");
   EXPECT_TRUE(ui_.Control(l, "?INSERT").hidden);
   EXPECT_TRUE(ui_.Control(l, "?QUERY").hidden);
+  EXPECT_EQ(ui_.Control(l, "?List").text, "Recorriendo Registros");
   ui_.Press(l, "?SELECT");
   ASSERT_TRUE(ui_.WaitClosed(l));
   ASSERT_TRUE(ui_.Settle(w));
