@@ -39,6 +39,9 @@ class ListControl : public QWidget {
   bool Applying() const { return applying_ > 0; }
   // The rows the list shows whole when it is `height` pixels high at `font` (at least one).
   int RowsShown(int height, const QFont& font) const;
+  // Tells the owner how many rows the list shows whole now (ev::RowsShown), when that changed
+  // since it last told it; nothing while the list is out of sight.
+  void ReportRowsShown();
 
   // From the rows' widget.
   void Scroll(int event_code);
@@ -54,6 +57,8 @@ class ListControl : public QWidget {
  private:
   void ApplyFormat(const ControlState& c);
   int ColumnWidth(const ListColumn& col, const DialogUnits& u) const;
+  // The height of a row at `font`, as the rows show one.
+  int LineHeight(const QFont& font) const;
   void ApplyRows(const ControlState& c);
 
   WindowMirror& mirror_;
@@ -66,6 +71,7 @@ class ListControl : public QWidget {
   int moving_key_ = 0;
   int last_column_ = -1;  // the last column shown, and its own width in pixels
   int last_width_ = 0;
+  int reported_rows_ = 0;  // the rows shown last told to the owner
 };
 
 }  // namespace merix::rt::qt
