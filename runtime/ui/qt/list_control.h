@@ -5,7 +5,9 @@
 // ScrollUp, ScrollDown, PageUp, PageDown, ScrollTop or ScrollBottom to the owner, which loads
 // more. Within those rows the list moves the row itself; NewSelection then carries the key that
 // moved it (0 for the mouse), so that the owner knows the list was scrolled by the keyboard.
-// Mouse events carry the row under the cursor. UI server thread only.
+// Mouse events carry the row under the cursor. Once in sight, and whenever its size or font
+// changes the rows it shows whole, it posts RowsShown with that number, so that its owner loads as
+// many. UI server thread only.
 #pragma once
 
 #include <QWidget>
