@@ -31,6 +31,9 @@ inline constexpr int TabChanging = 22;
 // Characters typed into a list (Event::value), or Backspace (Event::keycode 8) on it: what a
 // list's locator takes.
 inline constexpr int Typed = 24;
+// The rows a list shows whole (Event::row) changed: the list was resized, or its font changed. The
+// back end posts it once the list is in sight, and again whenever that number changes.
+inline constexpr int RowsShown = 26;
 inline constexpr int Selected = 257;  // a control took the focus
 // Events of the window.
 inline constexpr int CloseWindow = 513;

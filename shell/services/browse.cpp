@@ -150,8 +150,11 @@ void BrowseWindow::Lay(int width, int height) {
 }
 
 void BrowseWindow::FitPage() {
-  if (list_ && decl_.options.page_rows == 0) {
-    // As many rows as the list shows at its font, as the back end measures them.
+  if (!list_ || decl_.options.page_rows != 0) return;
+  // As many rows as the list shows: as the back end last counted them on the screen, or, before
+  // it has, as it measures them at the list's height and font.
+  int rows = shown_rows_;
+  if (rows <= 0) {
     const rt::ControlState& list = GetWindow().Control(list_control_);
     rt::UiRequest ask;
     ask.kind = rt::RequestKind::ListRows;
@@ -159,10 +162,28 @@ void BrowseWindow::FitPage() {
     ask.text = list.name;
     ask.font = GetWindow().State().font;
     ask.height = list.height;
-    int rows = rt::CurrentBackend()->Ask(ask).number;
+    rows = rt::CurrentBackend()->Ask(ask).number;
     if (rows <= 0) rows = list.height / rt::kFixedLineHeight - 1;  // not shown yet: the fixed lines
-    list_->SetPageRows(rows);
   }
+  list_->SetPageRows(rows);
+}
+
+// The list grew or shrank on the screen (the window resized or maximised, restored to a stored
+// size, given another font): the page takes the rows it shows now, the highlighted record still
+// highlighted and in sight.
+void BrowseWindow::ShowRows(int rows) {
+  if (rows <= 0) return;
+  shown_rows_ = rows;
+  if (!list_ || decl_.options.page_rows != 0 || rows == list_->PageRows()) return;
+  const BrowseRow* current = list_->Current();
+  const bool past_page = current && list_->Selected() > rows;
+  const std::int64_t record = current ? current->record : 0;
+  list_->SetPageRows(rows);
+  if (past_page)
+    list_->ReloadAtRecord(record);
+  else
+    list_->Reload();
+  AfterLoad();
 }
 
 void BrowseWindow::BuildView() {
@@ -449,6 +470,9 @@ int BrowseWindow::OnFieldEvent(const rt::Event& e) {
         ClearLocator();
         list_->Scroll(e.code);
         AfterLoad();
+        return rt::kLevelNotify;
+      case rt::ev::RowsShown:
+        ShowRows(e.row);
         return rt::kLevelNotify;
       case rt::ev::MouseDown:
         if (e.keycode == 2) PopupMenu();

@@ -257,6 +257,8 @@ class BrowseWindow : public CommonWindow {
   void Lay(int width = 0, int height = 0);
   // Fits the page to the rows the list shows at the window's font.
   void FitPage();
+  // The back end's count of the rows the list shows whole, after its size or font changed.
+  void ShowRows(int rows);
   void BuildView();
   void ChangeOrder(int order);
   void SetFilters();
@@ -284,6 +286,7 @@ class BrowseWindow : public CommonWindow {
   dictionary::TableRelations& relations_;
   std::unique_ptr<rt::View> view_;
   std::unique_ptr<RecordBrowse> list_;
+  int shown_rows_ = 0;  // the rows the back end last said the list shows whole (0: not yet)
   std::vector<dictionary::TableAccess*> joined_;
   bool files_opened_ = false;
   bool edit_linked_ = false;

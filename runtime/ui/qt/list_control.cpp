@@ -53,6 +53,17 @@ class ListTree : public QTreeWidget {
     QTreeWidget::resizeEvent(e);
     owner_.FitLastColumn();
   }
+  void showEvent(QShowEvent* e) override {
+    QTreeWidget::showEvent(e);
+    owner_.ReportRowsShown();
+  }
+  // The rows' area changes height with the list, with its headings and with a horizontal
+  // scroll bar coming or going.
+  bool viewportEvent(QEvent* e) override {
+    bool done = QTreeWidget::viewportEvent(e);
+    if (e->type() == QEvent::Resize) owner_.ReportRowsShown();
+    return done;
+  }
   void keyPressEvent(QKeyEvent* e) override {
     int row = indexOfTopLevelItem(currentItem());
     int last = topLevelItemCount() - 1;
@@ -288,6 +299,8 @@ void ListControl::Apply(const ControlState& c, const ControlState* before) {
       tree_->setCurrentItem(nullptr);
   }
   --applying_;
+  // A new font, or the first row measured where a row was only estimated before.
+  if (format_changed || before->rows != c.rows) ReportRowsShown();
 }
 
 // A column's width in pixels: its own, or what the widest text of its picture needs at the
@@ -373,28 +386,30 @@ QRect ListControl::CellRect(int row, int column, const QWidget* in) const {
   return QRect(in->mapFromGlobal(tree_->viewport()->mapToGlobal(cell.topLeft())), cell.size());
 }
 
-int ListControl::RowsShown(int height, const QFont& font) const {
+int ListControl::LineHeight(const QFont& font) const {
   // A row as the rows show one; at another font, or before any is loaded, one of text (and of an
   // icon, when a column shows icons) at that font, measured as the view measures its rows.
-  int line = 0;
-  if (QTreeWidgetItem* first = tree_->topLevelItem(0); first && font == tree_->font())
-    line = tree_->visualItemRect(first).height();
-  if (line <= 0) {
-    QStyleOptionViewItem opt;
-    opt.initFrom(tree_);
-    opt.font = font;
-    opt.fontMetrics = QFontMetrics(font);
-    opt.features = QStyleOptionViewItem::HasDisplay;
-    opt.text = QStringLiteral("Xg");
-    for (const ListColumn& col : format_.columns)
-      if (col.icon || col.transparent_icon) {
-        opt.features |= QStyleOptionViewItem::HasDecoration;
-        int side = tree_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree_);
-        opt.decorationSize = tree_->iconSize().isValid() ? tree_->iconSize() : QSize(side, side);
-        break;
-      }
-    line = tree_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), tree_).height();
+  if (QTreeWidgetItem* first = tree_->topLevelItem(0); first && font == tree_->font()) {
+    if (int line = tree_->visualItemRect(first).height(); line > 0) return line;
   }
+  QStyleOptionViewItem opt;
+  opt.initFrom(tree_);
+  opt.font = font;
+  opt.fontMetrics = QFontMetrics(font);
+  opt.features = QStyleOptionViewItem::HasDisplay;
+  opt.text = QStringLiteral("Xg");
+  for (const ListColumn& col : format_.columns)
+    if (col.icon || col.transparent_icon) {
+      opt.features |= QStyleOptionViewItem::HasDecoration;
+      int side = tree_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree_);
+      opt.decorationSize = tree_->iconSize().isValid() ? tree_->iconSize() : QSize(side, side);
+      break;
+    }
+  return tree_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), tree_).height();
+}
+
+int ListControl::RowsShown(int height, const QFont& font) const {
+  const int line = LineHeight(font);
   // What the headings, the band over them, the frame and a horizontal scroll bar in sight take;
   // the headings and the band grow with the font's height.
   const int grown = QFontMetrics(font).height() - tree_->fontMetrics().height();
@@ -404,6 +419,15 @@ int ListControl::RowsShown(int height, const QFont& font) const {
   if (tree_->horizontalScrollBar()->isVisible())
     taken += tree_->horizontalScrollBar()->sizeHint().height();
   return std::max(1, (height - taken) / std::max(1, line));
+}
+
+void ListControl::ReportRowsShown() {
+  if (!tree_->isVisible()) return;
+  const int rows =
+      std::max(1, tree_->viewport()->height() / std::max(1, LineHeight(tree_->font())));
+  if (rows == reported_rows_) return;
+  reported_rows_ = rows;
+  mirror_.PostField(ev::RowsShown, control_, {}, 0, rows);
 }
 
 void ListControl::FitLastColumn() {

@@ -5,7 +5,9 @@
 // ScrollUp, ScrollDown, PageUp, PageDown, ScrollTop or ScrollBottom to the owner, which loads
 // more. Within those rows the list moves the row itself; NewSelection then carries the key that
 // moved it (0 for the mouse), so that the owner knows the list was scrolled by the keyboard.
-// Mouse events carry the row under the cursor. UI server thread only.
+// Mouse events carry the row under the cursor. Once in sight, and whenever its size or font
+// changes the rows it shows whole, it posts RowsShown with that number, so that its owner loads as
+// many. UI server thread only.
 #pragma once
 
 #include <QWidget>
@@ -39,6 +41,9 @@ class ListControl : public QWidget {
   bool Applying() const { return applying_ > 0; }
   // The rows the list shows whole when it is `height` pixels high at `font` (at least one).
   int RowsShown(int height, const QFont& font) const;
+  // Tells the owner how many rows the list shows whole now (ev::RowsShown), when that changed
+  // since it last told it; nothing while the list is out of sight.
+  void ReportRowsShown();
 
   // From the rows' widget.
   void Scroll(int event_code);
@@ -54,6 +59,8 @@ class ListControl : public QWidget {
  private:
   void ApplyFormat(const ControlState& c);
   int ColumnWidth(const ListColumn& col, const DialogUnits& u) const;
+  // The height of a row at `font`, as the rows show one.
+  int LineHeight(const QFont& font) const;
   void ApplyRows(const ControlState& c);
 
   WindowMirror& mirror_;
@@ -66,6 +73,7 @@ class ListControl : public QWidget {
   int moving_key_ = 0;
   int last_column_ = -1;  // the last column shown, and its own width in pixels
   int last_width_ = 0;
+  int reported_rows_ = 0;  // the rows shown last told to the owner
 };
 
 }  // namespace merix::rt::qt

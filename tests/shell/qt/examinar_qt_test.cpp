@@ -252,7 +252,8 @@ void CuarentaProvincias(const std::string& test) {
 }
 
 // The list is filled: it holds as many rows as its rows' area shows whole at the list's font, at
-// the size it opens with and after the user makes the window taller.
+// the size it opens with, after the user makes the window taller, and after the list alone
+// changes size.
 TEST_F(ExaminarQtTest, TheListHoldsAsManyRowsAsItShows) {
   const std::string carpeta = "examinar_qt_filas";
   CuarentaProvincias(carpeta);
@@ -280,6 +281,22 @@ TEST_F(ExaminarQtTest, TheListHoldsAsManyRowsAsItShows) {
   top->resize(top->width(), top->height() + 120);
   EXPECT_TRUE(Until([&] { return lleno() && tree->topLevelItemCount() > antes; }))
       << tree->topLevelItemCount() << " filas donde caben " << caben();
+  // The list alone made taller and then shorter, the window's size unchanged (as the frame's
+  // sizing or a font arriving late leave it): the page follows, the highlighted record in sight.
+  QWidget* lista = Server().ControlWidget(w, "?List");
+  for (int cambio : {90, -150}) {
+    const int tenia = tree->topLevelItemCount();
+    Activate(w);
+    QTest::keyClick(tree, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(Until([&] {
+      return tree->currentItem() && tree->currentItem()->text(1) == QStringLiteral("Zona 40");
+    }));
+    lista->resize(lista->width(), lista->height() + cambio);
+    EXPECT_TRUE(Until([&] { return lleno() && tree->topLevelItemCount() != tenia; }))
+        << tree->topLevelItemCount() << " filas donde caben " << caben();
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(1).toStdString(), "Zona 40");
+  }
   top->close();
   ASSERT_TRUE(WaitClosed(w));
   ASSERT_TRUE(Until([&] { return done_.load(); }));
