@@ -147,7 +147,7 @@ FileSetResult ReplaceFileSet(const fs::path& folder, std::string_view set_name,
                              const std::vector<FileSetPart>& parts,
                              const std::function<void(FileSetStep, int)>& reached) {
   FileSetResult result;
-  result.errors.assign(parts.size(), {});
+  result.errors.resize(parts.size());
   auto fail_all = [&](const std::string& reason) {
     for (std::string& e : result.errors)
       if (e.empty()) e = reason;
@@ -188,7 +188,9 @@ FileSetResult ReplaceFileSet(const fs::path& folder, std::string_view set_name,
   std::string note_text;
   for (std::size_t i = 0; i < parts.size(); ++i)
     note_text += temps[i].filename().string() + "\t" + parts[i].name + "\n";
-  const fs::path note = folder / ("." + std::string(set_name) + std::string(file_set::kNoteEnd));
+  std::string note_name = ".";
+  note_name.append(set_name).append(file_set::kNoteEnd);
+  const fs::path note = folder / note_name;
   if (const ReplaceResult r = ReplaceFileContent(note, note_text, std::nullopt); !r) {
     drop_temps();
     return fail_all(file_set::Reason("No se pudo guardar", note, r.error) +
