@@ -28,8 +28,33 @@ BrowseRow RecordBrowse::MakeRow() const {
   return row;
 }
 
+namespace {
+
+// Whether two values certainly format alike: whole numbers and texts that are equal. Decimals and
+// REALs that compare equal may still be written apart (1.5 and 1.50, 0 and -0).
+bool SameValue(const core::PictureValue& a, const core::PictureValue& b) {
+  const auto& x = a.Get();
+  const auto& y = b.Get();
+  if (x.index() != y.index()) return false;
+  if (const auto* s = std::get_if<std::string>(&x)) return *s == std::get<std::string>(y);
+  if (const auto* n = std::get_if<std::int64_t>(&x)) return *n == std::get<std::int64_t>(y);
+  return false;
+}
+
+}  // namespace
+
+const BrowseRow* RecordBrowse::ShownRow(std::int64_t record, const BrowseRow& row) const {
+  if (record == 0) return nullptr;
+  if (row.record == record) return &row;
+  for (const BrowseRow& r : rows_)
+    if (r.record == record) return &r;
+  return nullptr;
+}
+
 void RecordBrowse::FillRow(BrowseRow& row) const {
+  const BrowseRow* before = ShownRow(view_.RecordPosition(), row);
   row.cells.resize(columns_.size());
+  row.texts.resize(columns_.size());
   for (std::size_t i = 0; i < row.cells.size(); ++i) {
     rt::ListCell& cell = row.cells[i];
     cell.colors = {};
@@ -38,8 +63,19 @@ void RecordBrowse::FillRow(BrowseRow& row) const {
     const BrowseCell* c = i < cells_.size() ? &cells_[i] : nullptr;
     if (c && c->field) {
       FieldValueInto(*c->field, c->record, values_[i]);
-      cell.text = rt::FormatCell(columns_[i], values_[i]);
+      BrowseCellText& t = row.texts[i];
+      const BrowseCellText* shown =
+          before && i < before->texts.size() ? &before->texts[i] : nullptr;
+      if (shown && shown->known && SameValue(shown->value, values_[i])) {
+        if (shown != &t) t = *shown;
+      } else {
+        t.text = rt::FormatCell(columns_[i], values_[i]);
+        std::swap(t.value, values_[i]);
+        t.known = true;
+      }
+      cell.text = t.text;
     } else {
+      row.texts[i].known = false;
       cell.text.clear();
     }
   }

@@ -19,9 +19,19 @@
 
 namespace merix::services {
 
+// A cell's value as last read and its text by the column's picture (before the row hook).
+struct BrowseCellText {
+  core::PictureValue value;
+  std::string text;
+  bool known = false;
+};
+
 // One row of the list.
 struct BrowseRow {
   rt::ListRow cells;
+  // Each column's last value and text: a row read again with the same values (the same page
+  // sought again, a reload) takes its texts from the page shown instead of formatting them anew.
+  std::vector<BrowseCellText> texts;
   std::vector<std::string> hidden;  // the hidden fields' plain values
   std::string position;             // its place in the view
   std::int64_t record = 0;          // the primary record's stored place
@@ -93,6 +103,8 @@ class RecordBrowse {
   void Relines();
   // Fills `row` from the buffers (a row read before may lend its room).
   void FillRow(BrowseRow& row) const;
+  // The row of the page shown (or `row` itself) that showed `record`, to take its cell texts.
+  const BrowseRow* ShownRow(std::int64_t record, const BrowseRow& row) const;
   // Reads up to `count` rows into read_, in the list's order, and returns it.
   std::vector<BrowseRow>& ReadRows(int count, bool backward);
   // Puts the rows read after (or before) the rows shown, keeping a page; the rows that leave
