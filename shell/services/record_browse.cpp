@@ -43,16 +43,17 @@ bool SameValue(const core::PictureValue& a, const core::PictureValue& b) {
 
 }  // namespace
 
-const BrowseRow* RecordBrowse::ShownRow(std::int64_t record, const BrowseRow& row) const {
-  if (record == 0) return nullptr;
-  if (row.record == record) return &row;
-  for (const BrowseRow& r : rows_)
-    if (r.record == record) return &r;
-  return nullptr;
+void RecordBrowse::TakeShownTexts(BrowseRow& row) {
+  const std::int64_t record = view_.RecordPosition();
+  if (record == 0) return;
+  for (BrowseRow& r : rows_)
+    if (r.record == record) {
+      if (&r != &row) row.texts.swap(r.texts);
+      return;
+    }
 }
 
 void RecordBrowse::FillRow(BrowseRow& row) const {
-  const BrowseRow* before = ShownRow(view_.RecordPosition(), row);
   row.cells.resize(columns_.size());
   row.texts.resize(columns_.size());
   for (std::size_t i = 0; i < row.cells.size(); ++i) {
@@ -64,11 +65,7 @@ void RecordBrowse::FillRow(BrowseRow& row) const {
     if (c && c->field) {
       FieldValueInto(*c->field, c->record, values_[i]);
       BrowseCellText& t = row.texts[i];
-      const BrowseCellText* shown =
-          before && i < before->texts.size() ? &before->texts[i] : nullptr;
-      if (shown && shown->known && SameValue(shown->value, values_[i])) {
-        if (shown != &t) t = *shown;
-      } else {
+      if (!t.known || !SameValue(t.value, values_[i])) {
         t.text = rt::FormatCell(columns_[i], values_[i]);
         std::swap(t.value, values_[i]);
         t.known = true;
@@ -93,6 +90,7 @@ std::vector<BrowseRow>& RecordBrowse::ReadRows(int count, bool backward) {
     if (n == read_.size()) read_.emplace_back();
     // Read forwards, a row is on the line it is read for, unless the page moves it later.
     read_[n].line = backward ? 0 : static_cast<int>(n) + 1;
+    TakeShownTexts(read_[n]);
     FillRow(read_[n++]);
   });
   read_.resize(n);

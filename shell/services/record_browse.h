@@ -29,8 +29,8 @@ struct BrowseCellText {
 // One row of the list.
 struct BrowseRow {
   rt::ListRow cells;
-  // Each column's last value and text: a row read again with the same values (the same page
-  // sought again, a reload) takes its texts from the page shown instead of formatting them anew.
+  // Each column's last value and text: a row filled again with the same values (the same page
+  // sought again, a reload) keeps the texts instead of formatting them anew.
   std::vector<BrowseCellText> texts;
   std::vector<std::string> hidden;  // the hidden fields' plain values
   std::string position;             // its place in the view
@@ -103,8 +103,9 @@ class RecordBrowse {
   void Relines();
   // Fills `row` from the buffers (a row read before may lend its room).
   void FillRow(BrowseRow& row) const;
-  // The row of the page shown (or `row` itself) that showed `record`, to take its cell texts.
-  const BrowseRow* ShownRow(std::int64_t record, const BrowseRow& row) const;
+  // The cell texts of the row of the page shown that holds the record read now go to `row`, which
+  // fills them again only where the values differ (the page shown keeps its cells).
+  void TakeShownTexts(BrowseRow& row);
   // Reads up to `count` rows into read_, in the list's order, and returns it.
   std::vector<BrowseRow>& ReadRows(int count, bool backward);
   // Puts the rows read after (or before) the rows shown, keeping a page; the rows that leave
