@@ -28,8 +28,34 @@ BrowseRow RecordBrowse::MakeRow() const {
   return row;
 }
 
+namespace {
+
+// Whether two values certainly format alike: whole numbers and texts that are equal. Decimals and
+// REALs that compare equal may still be written apart (1.5 and 1.50, 0 and -0).
+bool SameValue(const core::PictureValue& a, const core::PictureValue& b) {
+  const auto& x = a.Get();
+  const auto& y = b.Get();
+  if (x.index() != y.index()) return false;
+  if (const auto* s = std::get_if<std::string>(&x)) return *s == std::get<std::string>(y);
+  if (const auto* n = std::get_if<std::int64_t>(&x)) return *n == std::get<std::int64_t>(y);
+  return false;
+}
+
+}  // namespace
+
+void RecordBrowse::TakeShownTexts(BrowseRow& row) {
+  const std::int64_t record = view_.RecordPosition();
+  if (record == 0) return;
+  for (BrowseRow& r : rows_)
+    if (r.record == record) {
+      if (&r != &row) row.texts.swap(r.texts);
+      return;
+    }
+}
+
 void RecordBrowse::FillRow(BrowseRow& row) const {
   row.cells.resize(columns_.size());
+  row.texts.resize(columns_.size());
   for (std::size_t i = 0; i < row.cells.size(); ++i) {
     rt::ListCell& cell = row.cells[i];
     cell.colors = {};
@@ -38,8 +64,15 @@ void RecordBrowse::FillRow(BrowseRow& row) const {
     const BrowseCell* c = i < cells_.size() ? &cells_[i] : nullptr;
     if (c && c->field) {
       FieldValueInto(*c->field, c->record, values_[i]);
-      cell.text = rt::FormatCell(columns_[i], values_[i]);
+      BrowseCellText& t = row.texts[i];
+      if (!t.known || !SameValue(t.value, values_[i])) {
+        t.text = rt::FormatCell(columns_[i], values_[i]);
+        std::swap(t.value, values_[i]);
+        t.known = true;
+      }
+      cell.text = t.text;
     } else {
+      row.texts[i].known = false;
       cell.text.clear();
     }
   }
@@ -57,6 +90,7 @@ std::vector<BrowseRow>& RecordBrowse::ReadRows(int count, bool backward) {
     if (n == read_.size()) read_.emplace_back();
     // Read forwards, a row is on the line it is read for, unless the page moves it later.
     read_[n].line = backward ? 0 : static_cast<int>(n) + 1;
+    TakeShownTexts(read_[n]);
     FillRow(read_[n++]);
   });
   read_.resize(n);

@@ -19,9 +19,19 @@
 
 namespace merix::services {
 
+// A cell's value as last read and its text by the column's picture (before the row hook).
+struct BrowseCellText {
+  core::PictureValue value;
+  std::string text;
+  bool known = false;
+};
+
 // One row of the list.
 struct BrowseRow {
   rt::ListRow cells;
+  // Each column's last value and text: a row filled again with the same values (the same page
+  // sought again, a reload) keeps the texts instead of formatting them anew.
+  std::vector<BrowseCellText> texts;
   std::vector<std::string> hidden;  // the hidden fields' plain values
   std::string position;             // its place in the view
   std::int64_t record = 0;          // the primary record's stored place
@@ -93,6 +103,9 @@ class RecordBrowse {
   void Relines();
   // Fills `row` from the buffers (a row read before may lend its room).
   void FillRow(BrowseRow& row) const;
+  // The cell texts of the row of the page shown that holds the record read now go to `row`, which
+  // fills them again only where the values differ (the page shown keeps its cells).
+  void TakeShownTexts(BrowseRow& row);
   // Reads up to `count` rows into read_, in the list's order, and returns it.
   std::vector<BrowseRow>& ReadRows(int count, bool backward);
   // Puts the rows read after (or before) the rows shown, keeping a page; the rows that leave

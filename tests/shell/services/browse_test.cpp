@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "dictionary/por_hilo.h"
 #include "runtime/core/picture.h"
@@ -390,6 +391,47 @@ TEST_F(BrowseTest, RowsReadOnCarryNothingOfTheRowsBefore) {
     }
     EXPECT_EQ(codigos, p.codigos) << p.evento;
     EXPECT_EQ(s.w.Control(s.list).rows.size(), p.codigos.size());
+  }
+}
+
+// A page read again over the rows it showed shows each row as it stands now: a changed value
+// shows its new text, and a text the row hook added to is added to once, whichever way the page
+// comes back.
+TEST_F(BrowseTest, APageReadAgainShowsEachRowAsItStandsNow) {
+  ListaDeSocios s;
+  ASSERT_TRUE(Socios12(s, true, "28R(2)~Código~C(0)@n6@|M80L(2)~Nombre~C(0)@s30@|M",
+                       {"SOC:Codigo", "SOC:Nombre"}));
+  RecordBrowse browse(s.w, s.list, s.v, s.cells, {}, [&](BrowseRow& row) {
+    if (s.f.rec.Inactivo) row.cells[1].text += " (baja)";
+  });
+  browse.SetPageRows(5);
+  browse.First();
+  auto cambiar = [](std::uint32_t codigo, const char* nombre, std::uint8_t inactivo) {
+    rt::File<SocioRecord> otro(SociosDecl());
+    ASSERT_TRUE(otro.Open());
+    otro.rec.Codigo = codigo;
+    ASSERT_TRUE(otro.Get(0));
+    otro.rec.Nombre = nombre;
+    otro.rec.Inactivo = inactivo;
+    ASSERT_TRUE(otro.Put());
+  };
+  cambiar(2, "Socio Dos", 0);
+  cambiar(4, "Socio 104", 1);
+  const Textos esperados{"Socio 101", "Socio Dos", "Socio 103 (baja)", "Socio 104 (baja)",
+                         "Socio 105"};
+  struct Carga {
+    const char* como;
+    std::function<void()> cargar;
+  };
+  const Carga cargas[] = {{"Reload", [&] { browse.Reload(); }},
+                          {"First", [&] { browse.First(); }},
+                          {"SeekTo", [&] { browse.SeekTo(rt::Value(std::int64_t{1})); }},
+                          {"Reload", [&] { browse.Reload(); }}};
+  for (const Carga& c : cargas) {
+    c.cargar();
+    Textos nombres;
+    for (const BrowseRow& r : browse.Rows()) nombres.push_back(r.cells[1].text);
+    EXPECT_EQ(nombres, esperados) << c.como;
   }
 }
 
