@@ -132,14 +132,9 @@ TEST_F(InformesDisenoTest, NoWordsOverlapOrAreGluedWithTheWidestValues) {
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.titulo);
     ASSERT_EQ(Correr(caso.informe), rt::ResponseCompleted);
-    testing::PrintedLayout p = testing::CheckPrintedLayout(
+    testing::ExpectCleanLayout(
         std::filesystem::path(rt::DataFolderText()) / "PDF" / (std::string(caso.titulo) + ".PDF"),
-        caso.palabras);
-    EXPECT_GT(p.words, 0);
-    EXPECT_EQ(p.overlapping, std::vector<std::string>{});
-    EXPECT_EQ(p.glued, std::vector<std::string>{});
-    std::printf("%s: %d palabras, %zu pares encimados, %zu pegadas\n", caso.titulo, p.words,
-                p.overlapping.size(), p.glued.size());
+        caso.palabras, caso.titulo);
   }
 }
 

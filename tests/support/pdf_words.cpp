@@ -2,6 +2,8 @@
 // word, each page opened by a <page> element) and compares the words pairwise on each line.
 #include "tests/support/pdf_words.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +94,17 @@ PrintedLayout CheckPrintedLayout(const std::filesystem::path& pdf,
     if (!found) r.glued.push_back("«" + e.text + "» is no word of its own");
   }
   return r;
+}
+
+void ExpectCleanLayout(const std::filesystem::path& pdf, const std::vector<PrintedWord>& expected,
+                       std::string_view title) {
+  const PrintedLayout p = CheckPrintedLayout(pdf, expected);
+  EXPECT_GT(p.words, 0);
+  EXPECT_EQ(p.overlapping, std::vector<std::string>{});
+  EXPECT_EQ(p.glued, std::vector<std::string>{});
+  std::printf("%.*s: %d palabras, %zu pares encimados, %zu pegadas\n",
+              static_cast<int>(title.size()), title.data(), p.words, p.overlapping.size(),
+              p.glued.size());
 }
 
 }  // namespace merix::testing

@@ -3,12 +3,12 @@
 // the report printed comes out as a word of its own (a value glued to its neighbour makes one
 // word of two, and a value that overruns its neighbour's box overlaps it).
 //
-//   PrintedLayout p = CheckPrintedLayout(pdf, {{"-999.999.999,99"}, {"WWWWWWWW", true}});
-//   EXPECT_TRUE(p.overlapping.empty());  EXPECT_TRUE(p.glued.empty());
+//   ExpectCleanLayout(pdf, {{"-999.999.999,99"}, {"WWWWWWWW", true}}, "Libro de IVA Ventas");
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace merix::testing {
@@ -43,5 +43,10 @@ std::vector<std::string> OverlappingWords(const std::vector<PdfWord>& words, dou
 // never inside a longer one.
 PrintedLayout CheckPrintedLayout(const std::filesystem::path& pdf,
                                  const std::vector<PrintedWord>& expected);
+
+// Checks `pdf` as CheckPrintedLayout does, fails the running test when no word was read or any
+// pair overlaps or any value is glued, and prints the counts under `title`.
+void ExpectCleanLayout(const std::filesystem::path& pdf, const std::vector<PrintedWord>& expected,
+                       std::string_view title);
 
 }  // namespace merix::testing

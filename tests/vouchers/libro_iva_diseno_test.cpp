@@ -331,12 +331,7 @@ TEST_F(LibroIVAMasAnchoTest, NoWordsOverlapOrAreGluedWithTheWidestValues) {
     ASSERT_EQ(Correr(caso.procedimiento, 3, 2025), 1) << ::testing::PrintToString(Mensajes());
     std::vector<testing::PrintedWord> palabras = comunes;
     palabras.insert(palabras.end(), caso.palabras.begin(), caso.palabras.end());
-    testing::PrintedLayout p = testing::CheckPrintedLayout(Pdf(caso.titulo), palabras);
-    EXPECT_GT(p.words, 0);
-    EXPECT_EQ(p.overlapping, std::vector<std::string>{});
-    EXPECT_EQ(p.glued, std::vector<std::string>{});
-    std::printf("%s: %d palabras, %zu pares encimados, %zu pegadas\n", caso.titulo, p.words,
-                p.overlapping.size(), p.glued.size());
+    testing::ExpectCleanLayout(Pdf(caso.titulo), palabras, caso.titulo);
   }
 }
 

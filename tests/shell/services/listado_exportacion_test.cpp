@@ -92,12 +92,7 @@ TEST(ListadoExportacionTest, NoWordsOverlapOrAreGluedWithTheWidestValues) {
     }
     const std::filesystem::path pdf = carpetas.Data() / (std::string(caso.titulo) + ".pdf");
     ASSERT_TRUE(rp::WritePdf(spool, pdf, {caso.titulo, "", "", ""}));
-    testing::PrintedLayout p = testing::CheckPrintedLayout(pdf, caso.palabras);
-    EXPECT_GT(p.words, 0);
-    EXPECT_EQ(p.overlapping, std::vector<std::string>{});
-    EXPECT_EQ(p.glued, std::vector<std::string>{});
-    std::printf("%s: %d palabras, %zu pares encimados, %zu pegadas\n", caso.titulo, p.words,
-                p.overlapping.size(), p.glued.size());
+    testing::ExpectCleanLayout(pdf, caso.palabras, caso.titulo);
   }
 }
 
