@@ -65,7 +65,11 @@ std::optional<Event> EventQueue::Take(int window, std::chrono::milliseconds time
   auto ready = [&] { return HasEventForLocked(window); };
   if (!ready()) {
     waiting_window_ = window;
-    cv_.notify_all();  // drivers waiting for the owner to be idle
+    // Drivers waiting for the owner to be idle are woken with the lock let go, so that they do
+    // not wake only to wait for it; an event posted meanwhile is seen by the wait below.
+    lock.unlock();
+    cv_.notify_all();
+    lock.lock();
     if (timeout == std::chrono::milliseconds::max()) {
       cv_.wait(lock, ready);
     } else if (!cv_.wait_for(lock, timeout, ready)) {
