@@ -642,7 +642,7 @@ int main(int argc, char** argv) {
       Nuestro(ui);
       Referencia();
     }
-    if (const char* copia = std::getenv("MERIX_BENCH_PDFS")) {
+    if (const char* copia = std::getenv("MERIX_BENCH_PDFS"); copia && *copia) {
       const auto opciones = std::filesystem::copy_options::overwrite_existing;
       std::filesystem::copy_file(PdfLibro(), std::filesystem::path(copia) / "nuestro.pdf",
                                  opciones);
