@@ -1,9 +1,16 @@
 // The VAT books of one month to PDF, in the same run:
 //   - libro_iva_ventas_pdf: 10,000 closed sales vouchers of 2,000 customers in 24 provinces under
 //     8 VAT categories, printed by LibroIVAVentas as the menu starts it (its run window driven
-//     through the headless back end, mode "P"), against a reference that reads the same rows
-//     with one raw SQLite query (the voucher joined to its customer and category) and draws the
-//     same lines, landscape, with QPainter straight on a QPdfWriter.
+//     through the headless back end, mode "P"), against a reference that reads the book's rates
+//     and then the month's vouchers with one raw SQLite query (each joined to its customer,
+//     category, locality and province) and paints the same page with QPainter straight on a
+//     QPdfWriter as it reads: A4 across, the header's company lines in Arial 7 cut at the title's
+//     box, the title in Arial 12 bold, the captions and rates over the amounts; each voucher on
+//     two rows of Arial 5 (date, voucher, name and its eleven amounts of 560 on the first, tax
+//     number and category under them), the name and the category cut at their box by measuring
+//     them (QFontMetricsF); a new page where the book starts one; then the period's totals and
+//     the summaries by voucher type, VAT category and province. Both give the same pages (with
+//     MERIX_BENCH_PDFS naming a folder, the last round's two files are copied there to compare).
 //   - libro_iva_{ventas,compras}_mes_{sqlite,pg}: the sales and the purchases book of March 2024
 //     (500 vouchers), each run as the menu starts it from "Comenzar" to its PDF, on a data set of
 //     24 months (January 2023 to December 2024, 1,500 vouchers in each other month: 35,000 in each
@@ -15,18 +22,23 @@
 // ratios (bench/rounds.h).
 #include <sqlite3.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/clientes_bench.h"
 #include "bench/pg_cluster.h"
@@ -36,12 +48,15 @@
 #include "dictionary/por_hilo.h"
 #include "runtime/core/date.h"
 #include "runtime/core/picture.h"
+#include "runtime/core/text.h"
 #include "runtime/data/storage.h"
 #include "runtime/report/page.h"
+#include "runtime/settings/ini.h"
 #include "runtime/settings/paths.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/message.h"
+#include "runtime/ui/qt/fonts.h"
 #include "vouchers/libro_iva.h"
 
 namespace {
@@ -231,18 +246,155 @@ void Nuestro(rt::HeadlessDriver& ui) {
   CorreLibro(ui, "LibroIVAVentas", 3, 2025, PdfLibro(), "libro_iva_ventas_pdf/ours");
 }
 
-// The reference: one query, the same lines at the same places, painted as they are read.
+// ---- the reference of libro_iva_ventas_pdf ----------------------------------------------------
+//
+// The book's page, written plainly: A4 across, a 400 margin, a header of 1,100 from the top of the
+// printing area, each voucher on two rows of Arial 5 (200 with its gap), eleven amount columns of
+// 560 at the right edge, a new page when the next band would pass the printing area's bottom.
+
+constexpr int kMargen = 400, kAncho = rep::kA4Height - 2 * kMargen,
+              kAbajo = rep::kA4Width - kMargen;  // the printing area's width and bottom
+constexpr int kAltoCabecera = 1100, kFila = 90, kLinea = 2 * kFila + 20, kImporte = 560;
+constexpr int kXImportes = kAncho - static_cast<int>(vouchers::kColumnasVentas) * kImporte;
+constexpr int kXComprobante = 400, kXNombre = 1180, kAnchoNombre = kXImportes - kXNombre - 40;
+
+int XColumna(std::size_t i) {
+  return kAncho - static_cast<int>(vouchers::kColumnasVentas - i) * kImporte;
+}
+
+// A font of the book at `puntos`, sized in thousandths of an inch.
+QFont Fuente(int puntos, bool negrita = false) {
+  QFont f(QString::fromStdString(rt::qt::SubstituteFamily("Arial")));
+  f.setPixelSize(static_cast<int>(std::lround(puntos * rep::kInch / 72.0)));
+  f.setHintingPreference(QFont::PreferNoHinting);
+  if (negrita) f.setWeight(QFont::Bold);
+  return f;
+}
+
+// The first characters of `t` that fit in `ancho`, measured, with no blanks at their end.
+QString Cortado(const QFontMetricsF& m, QString t, int ancho) {
+  if (m.horizontalAdvance(t) <= ancho) return t;
+  qsizetype entra = 0, pasa = t.size();
+  while (pasa - entra > 1) {
+    const qsizetype medio = (entra + pasa) / 2;
+    if (m.horizontalAdvance(t.left(medio)) <= ancho)
+      entra = medio;
+    else
+      pasa = medio;
+  }
+  t.truncate(entra);
+  while (!t.isEmpty() && t.back() == u' ') t.chop(1);
+  return t;
+}
+
+// What the reference paints with: its painter, the book's fonts and the top of the band it paints.
+struct Hoja {
+  QPainter& p;
+  QFont detalle = Fuente(5), membrete = Fuente(7), titulo = Fuente(12, true),
+        resumen = Fuente(9, true);
+  QFontMetricsF medida_detalle{detalle}, medida_membrete{membrete};
+  int y = 0;
+
+  // `s` without its outer blanks in the box at (x, y + dy) of the printing area; with `m`, cut at
+  // the box's right edge.
+  void Texto(const QFont& f, int x, int dy, int ancho, int alto, const std::string& s,
+             int align = Qt::AlignLeft, const QFontMetricsF* m = nullptr) {
+    QString t = QString::fromStdString(std::string(core::TrimBlanks(s)));
+    if (m) t = Cortado(*m, t, ancho);
+    p.setFont(f);
+    p.drawText(QRectF(kMargen + x, y + dy, ancho, alto), align | Qt::AlignTop | Qt::TextDontClip,
+               t);
+  }
+  void Raya(int dy) { p.drawLine(QLineF(kMargen, y + dy, kMargen + kAncho, y + dy)); }
+  void Importes(int dy, const vouchers::ImportesVentas& l) {
+    for (std::size_t i = 0; i < vouchers::kColumnasVentas; ++i)
+      Texto(detalle, XColumna(i), dy, kImporte, kFila, vouchers::ImporteVentas(l[i]),
+            Qt::AlignRight);
+  }
+  // The captions over the amounts, from `dy`; `tasas` are the three rates as printed.
+  void Rotulos(int dy, const std::array<std::string, 3>& tasas) {
+    using namespace vouchers;
+    Texto(detalle, XColumna(kNetoRI1), dy, 3 * kImporte, 100, "Operaciones con Resp. Inscr.",
+          Qt::AlignHCenter);
+    Texto(detalle, XColumna(kNetoCF1), dy, 3 * kImporte, 100, "Operaciones con C.F., Exentos",
+          Qt::AlignHCenter);
+    Texto(detalle, XColumna(kNetoCF1), dy + 100, 3 * kImporte, 100, "y/o no alcanzados",
+          Qt::AlignHCenter);
+    auto palabras = [&](std::size_t col, std::initializer_list<const char*> ws) {
+      int yy = dy + 220;
+      for (const char* w : ws) {
+        Texto(detalle, XColumna(col), yy, kImporte, 100, w, Qt::AlignRight);
+        yy += 100;
+      }
+    };
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t col : {kNetoRI1 + i, kNetoCF1 + i}) {
+        palabras(col, {"Neto", "Gravado"});
+        Texto(detalle, XColumna(col), dy + 420, kImporte, 100, tasas[i], Qt::AlignRight);
+      }
+    palabras(kOtrasAlicuotas, {"Otras", "alícuotas"});
+    palabras(kExentoVentas, {"Exentos"});
+    palabras(kIVAVentas, {"I.V.A.", "Débito", "Fiscal"});
+    palabras(kRetenciones, {"Retenc."});
+    palabras(kTotalVentas, {"Total"});
+  }
+};
+
+// A summary of the book: its entries in the order their names first came.
+using Resumen = std::vector<std::pair<std::string, vouchers::ImportesVentas>>;
+void Suma(Resumen& r, const std::string& nombre, const vouchers::ImportesVentas& l) {
+  const std::string clave(core::ClipBlanks(nombre));
+  for (auto& [n, importes] : r)
+    if (n == clave) {
+      importes += l;
+      return;
+    }
+  r.emplace_back(clave, l);
+}
+
+// The reference: the book's rates, then one query for the month's vouchers with their customer,
+// category and province, each voucher painted as it is read; the totals and the three summaries
+// after the last.
 void Referencia() {
+  using namespace vouchers;
   auto inicio = std::chrono::steady_clock::now();
   sqlite3* db = OpenRawConnection(g_folder);
+  auto col = [](sqlite3_stmt* s, int i) {
+    const unsigned char* t = sqlite3_column_text(s, i);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  };
+  auto importe = [](sqlite3_stmt* s, int i) { return Centavos(sqlite3_column_int64(s, i)); };
+  // The rates over the net columns: the first three article categories that are not exempt.
   sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT Alicuota1 FROM CatIVA WHERE SoloArticulos <> 0 AND IVAEXENTO = 0 "
+                         "ORDER BY Cod_Iva LIMIT 3",
+                         -1, &q, nullptr) != SQLITE_OK)
+    Falla(sqlite3_errmsg(db));
+  TasasLibro tasas{};
+  for (std::size_t n = 0; n < tasas.size() && sqlite3_step(q) == SQLITE_ROW; ++n)
+    tasas[n] = importe(q, 0);
+  sqlite3_finalize(q);
+  std::array<std::string, 3> tasas_impresas;
+  for (std::size_t i = 0; i < 3; ++i) tasas_impresas[i] = TasaImpresa(tasas[i]);
+  rt::IniFile ini(dic::ArchivoINISistema.Get());
+  const std::string razon_social = ini.Fetch("LibrosIVA", "RazonSocial", "");
+  const std::string cuit_empresa = ini.Fetch("LibrosIVA", "CUIT", "");
+  const int primera = std::atoi(ini.Fetch("LibrosIva", "Ventas", "0").c_str()) + 1;
+
   const char* sql =
-      "SELECT v.Fecha, v.TipoComprobante, v.LetraComprobante, v.NroComprobante, "
-      "c.Nombre_Cliente, c.CUIT_CLIENTE, i.Descripcion, i.RESPONSABLEINSCRIPTO, "
-      "v.MontoSubtotalGravado_1, v.MontoSubtotalExento, v.MontoIVAInscripto, "
-      "v.MontoIVANoInscripto, v.MontoTotal FROM Ventas v "
+      "SELECT v.Fecha, v.TipoComprobante, v.LetraComprobante, v.NroComprobante, v.Cod_Cliente, "
+      "c.Nombre_Cliente, c.CUIT_CLIENTE, i.Descripcion, i.RESPONSABLEINSCRIPTO, v.DiscriminaIVA, "
+      "v.MontoSubtotalGravado_1, v.MontoSubtotalGravado_2, v.MontoSubtotalGravado_3, "
+      "v.MontoSubtotalGravado_4, v.Alicuota_Gravado_1, v.Alicuota_Gravado_2, "
+      "v.Alicuota_Gravado_3, v.Alicuota_Gravado_4, v.MontoSubtotalExento, v.MontoIVAInscripto, "
+      "v.MontoIVANoInscripto, v.MontoTotal, v.RetencionesImpuestosMunicipales, "
+      "v.RetencionesIngresosBrutos, v.RetencionesImpuestosNacionales, v.RetencionesGanancias, "
+      "v.RetencionesIVA, p.Provincia FROM Ventas v "
       "LEFT JOIN Clientes c ON c.Cod_Cliente = v.Cod_Cliente "
-      "LEFT JOIN CatIVA i ON i.Cod_Iva = v.Cod_Iva "
+      "LEFT JOIN CatIVA i ON i.Cod_Iva = v.Cod_Iva AND c.Cod_Cliente IS NOT NULL "
+      "LEFT JOIN Locali l ON l.Cod_Postal = c.COD_POSTAL "
+      "LEFT JOIN Provin p ON p.Cod_Provincia = CAST(l.COD_PROVINCIA AS INTEGER) "
       "WHERE v.Fecha BETWEEN ?1 AND ?2 AND v.ComprobanteCerrado <> 0 AND v.Presupuesto = 0 "
       "ORDER BY v.Fecha";
   if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) != SQLITE_OK) Falla(sqlite3_errmsg(db));
@@ -252,61 +404,135 @@ void Referencia() {
   const std::string pdf = (std::filesystem::path(g_folder) / "referencia.pdf").string();
   QPdfWriter writer(QString::fromStdString(pdf));
   writer.setCreator("MERIX");
+  writer.setTitle("Libro de IVA Ventas");
   writer.setResolution(600);
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, {}));
   QPainter p(&writer);
   p.scale(600.0 / rep::kInch, 600.0 / rep::kInch);
-  QFont font("Arial");
-  font.setPixelSize(83);
-  font.setHintingPreference(QFont::PreferNoHinting);
-  p.setFont(font);
-  const int ancho = rep::kA4Height - 800, abajo = rep::kA4Width - 400;
-  int y = 0, pagina = 0;
-  auto texto = [&](int x, int w, const std::string& s, int align) {
-    p.drawText(QRectF(400 + x, y, w, 150), align | Qt::AlignTop | Qt::TextDontClip,
-               QString::fromStdString(s));
-  };
-  auto lugar = [&] {
-    if (pagina > 0 && y + 150 <= abajo) return;
+  p.setPen(QPen(Qt::black, 10));
+  Hoja h{p};
+  int pagina = 0;
+  // Room for a band of `alto`: a new page, with its header, when it would pass the bottom.
+  auto lugar = [&](int alto) {
+    if (pagina > 0 && h.y + alto <= kAbajo) return;
     if (pagina > 0) writer.newPage();
     ++pagina;
-    y = 400;
-    texto(ancho / 2 - 2000, 4000, "Libro de IVA Ventas", Qt::AlignHCenter);
-    texto(ancho - 1000, 400, "Pag.:", Qt::AlignLeft);
-    texto(ancho - 600, 600, core::FormatPicture(pagina, "@n-7"), Qt::AlignLeft);
-    y += 1100;
+    h.y = kMargen;
+    const int empresa = kAncho / 2 - 2040;
+    h.Texto(h.membrete, 0, 0, empresa, 160, dic::NombreEmpresa.Get(), Qt::AlignLeft,
+            &h.medida_membrete);
+    h.Texto(h.membrete, 0, 170, empresa, 160, razon_social, Qt::AlignLeft, &h.medida_membrete);
+    h.Texto(h.titulo, kAncho / 2 - 2000, 60, 4000, 260, "Libro de IVA Ventas", Qt::AlignHCenter);
+    h.Texto(h.membrete, 0, 340, 440, 160, "C.U.I.T.:");
+    h.Texto(h.membrete, 480, 340, kAncho / 2 - 2520, 160, cuit_empresa, Qt::AlignLeft,
+            &h.medida_membrete);
+    h.Texto(h.membrete, kAncho - 2400, 0, 600, 160, "Periodo:");
+    h.Texto(h.membrete, kAncho - 1800, 0, 600, 160, "03/2025");
+    h.Texto(h.membrete, kAncho - 1000, 0, 400, 160, "Pag.:");
+    h.Texto(h.membrete, kAncho - 600, 0, 600, 160,
+            core::FormatPicture(primera + pagina - 1, "@n-7"));
+    h.Rotulos(520, tasas_impresas);
+    h.Texto(h.detalle, 0, 840, kXComprobante - 40, 100, "Fecha:");
+    h.Texto(h.detalle, kXComprobante, 840, kXNombre - kXComprobante - 40, 100, "Comprobante");
+    h.Texto(h.detalle, kXNombre, 840, kAnchoNombre, 100, "Razón Social");
+    h.Texto(h.detalle, kXComprobante, 940, kXNombre - kXComprobante - 40, 100, "C.U.I.T.");
+    h.Texto(h.detalle, kXNombre, 940, kAnchoNombre, 100, "Cond. I.V.A.");
+    h.Raya(1060);
+    h.y += kAltoCabecera;
   };
-  auto col = [](sqlite3_stmt* s, int i) {
-    const unsigned char* t = sqlite3_column_text(s, i);
-    return std::string(t ? reinterpret_cast<const char*>(t) : "");
-  };
-  vouchers::ImportesVentas totales;
+  ImportesVentas totales;
+  Resumen por_tipo, por_categoria, por_provincia;
   while (sqlite3_step(q) == SQLITE_ROW) {
-    lugar();
-    vouchers::ImportesVentas l;
-    const bool nc = col(q, 1) == "NC";
-    const bool inscripto = sqlite3_column_int(q, 7) != 0;
-    l[inscripto ? vouchers::kNetoRI1 : vouchers::kNetoCF1] = Centavos(sqlite3_column_int64(q, 8));
-    l[vouchers::kExentoVentas] = Centavos(sqlite3_column_int64(q, 9));
-    l[vouchers::kIVAVentas] = Centavos(sqlite3_column_int64(q, 10) + sqlite3_column_int64(q, 11));
-    l[vouchers::kTotalVentas] = Centavos(sqlite3_column_int64(q, 12));
-    if (nc) l = l.Negados();
+    // The voucher's amounts in the book's columns.
+    ImportesVentas l, categoria;
+    const bool inscripto = sqlite3_column_int(q, 8) != 0;
+    const bool discrimina = sqlite3_column_int(q, 9) == 1;
+    core::Decimal iva_neto;
+    for (int k = 0; k < 4; ++k) {
+      const core::Decimal g = importe(q, 10 + k), tasa = importe(q, 14 + k);
+      if (g.IsZero()) continue;
+      std::size_t c = kOtrasAlicuotas;
+      for (std::size_t i = 0; i < tasas.size(); ++i)
+        if (tasas[i] == tasa) {
+          c = (inscripto ? kNetoRI1 : kNetoCF1) + i;
+          break;
+        }
+      const core::Decimal neto = inscripto || discrimina ? g : NetoDeImporteConIVA(g, tasa);
+      l[c] = (l[c] + neto).Stored(kImporteLibro);
+      categoria[c] = (categoria[c] + g).Stored(kImporteLibro);
+      iva_neto = (iva_neto + (g - neto)).Stored(kImporteLibro);
+    }
+    l[kIVAVentas] = inscripto || discrimina
+                        ? (importe(q, 19) + importe(q, 20)).Stored(kImporteLibro)
+                        : iva_neto;
+    l[kExentoVentas] = importe(q, 18);
+    l[kTotalVentas] = importe(q, 21);
+    core::Decimal retenciones;
+    for (int k = 22; k < 27; ++k) retenciones = (retenciones + importe(q, k)).Stored(kImporteLibro);
+    l[kRetenciones] = -retenciones;
+    for (std::size_t c : {kIVAVentas, kExentoVentas, kTotalVentas, kRetenciones})
+      categoria[c] = l[c];
+    const std::string tipo = col(q, 1);
+    if (core::ClipBlanks(tipo) == "NC") {
+      l = l.Negados();
+      categoria = categoria.Negados();
+    }
     totales += l;
-    texto(0, 440, core::FormatPicture(sqlite3_column_int64(q, 0), "@d6"), Qt::AlignLeft);
-    texto(450, 890,
-          col(q, 1) + " " + col(q, 2) + " " +
-              core::FormatPicture(sqlite3_column_double(q, 3), "@P####-########P"),
-          Qt::AlignLeft);
-    texto(1350, 1290, col(q, 4), Qt::AlignLeft);
-    texto(2650, 590, vouchers::CuitImpreso(sqlite3_column_double(q, 5)), Qt::AlignLeft);
-    texto(3250, 1000, col(q, 6), Qt::AlignLeft);
-    for (std::size_t i = 0; i < vouchers::kColumnasVentas; ++i)
-      texto(ancho - static_cast<int>(vouchers::kColumnasVentas - i) * 600, 600,
-            vouchers::ImporteVentas(l[i]), Qt::AlignRight);
-    y += 150;
+    const std::string descripcion = col(q, 7);
+    Suma(por_tipo, TipoComprobanteVentas(tipo), l);
+    Suma(por_categoria, descripcion, categoria);
+    Suma(por_provincia, col(q, 27), l);
+    // Its two rows.
+    lugar(kLinea);
+    const bool anulado = sqlite3_column_int(q, 4) == 0;
+    h.Texto(h.detalle, 0, 0, kXComprobante - 40, kFila,
+            core::FormatPicture(sqlite3_column_int64(q, 0), "@d6"));
+    h.Texto(h.detalle, kXComprobante, 0, kXNombre - kXComprobante - 40, kFila,
+            tipo + " " + col(q, 2) + " " +
+                core::FormatPicture(sqlite3_column_double(q, 3), "@P####-########P"));
+    h.Texto(h.detalle, kXNombre, 0, kAnchoNombre, kFila,
+            anulado ? std::string("Comprobante Anulado") : col(q, 5), Qt::AlignLeft,
+            &h.medida_detalle);
+    h.Texto(h.detalle, kXComprobante, kFila, kXNombre - kXComprobante - 40, kFila,
+            CuitImpreso(sqlite3_column_double(q, 6)));
+    h.Texto(h.detalle, kXNombre, kFila, kAnchoNombre, kFila, core::Sub(descripcion, 1, 30),
+            Qt::AlignLeft, &h.medida_detalle);
+    h.Importes(0, l);
+    h.y += kLinea;
   }
   sqlite3_finalize(q);
   sqlite3_close(db);
+  // The period's totals and the three summaries, unless the period adds to nothing.
+  if (!totales[kTotalVentas].IsZero()) {
+    lugar(300);
+    h.Raya(20);
+    h.Texto(h.detalle, 0, 60, 3000, 150, "Totales para el Período:");
+    h.Importes(60, totales);
+    h.y += 300;
+    for (auto [titulo, resumen] : {std::pair{"Resumen por Tipo de Comprobante", &por_tipo},
+                                   {"Resumen por Categoria de IVA del Cliente", &por_categoria},
+                                   {"Resumen por Provincia", &por_provincia}}) {
+      lugar(900);
+      h.Texto(h.resumen, 0, 150, 6000, 200, titulo);
+      h.Rotulos(300, tasas_impresas);
+      h.Texto(h.detalle, 0, 720, 3000, 100, "Tipo de Comprobante");
+      h.Raya(850);
+      h.y += 900;
+      ImportesVentas sumas;
+      for (const auto& [nombre, importes] : *resumen) {
+        sumas += importes;
+        lugar(kFila + 10);
+        h.Texto(h.detalle, 0, 0, kXImportes - 40, kFila, nombre, Qt::AlignLeft, &h.medida_detalle);
+        h.Importes(0, importes);
+        h.y += kFila + 10;
+      }
+      lugar(300);
+      h.Raya(20);
+      h.Texto(h.detalle, 0, 60, 3000, 150, "Totales:");
+      h.Importes(60, sumas);
+      h.y += 300;
+    }
+  }
   p.end();
   Keep("libro_iva_ventas_pdf/raw", inicio);
 }
@@ -415,6 +641,13 @@ int main(int argc, char** argv) {
     for (int r = 0; r < Rounds(); ++r) {
       Nuestro(ui);
       Referencia();
+    }
+    if (const char* copia = std::getenv("MERIX_BENCH_PDFS"); copia && *copia) {
+      const auto opciones = std::filesystem::copy_options::overwrite_existing;
+      std::filesystem::copy_file(PdfLibro(), std::filesystem::path(copia) / "nuestro.pdf",
+                                 opciones);
+      std::filesystem::copy_file(std::filesystem::path(g_folder) / "referencia.pdf",
+                                 std::filesystem::path(copia) / "referencia.pdf", opciones);
     }
     MesEntreMeses(ui, sqlite, "sqlite");
     if (pg) MesEntreMeses(ui, *pg, "pg");
