@@ -89,7 +89,8 @@ Font Effective(const Font& own, const Font& base) {
 }
 
 // Greedy line filling by words; a word wider than the line is cut by characters.
-std::vector<std::string> Wrap(const std::string& text, const Font& font, int width) {
+std::vector<std::string> Wrap(TextMeasure& measure, const std::string& text, const Font& font,
+                              int width) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -102,14 +103,14 @@ std::vector<std::string> Wrap(const std::string& text, const Font& font, int wid
       std::size_t next = para.find(' ', at);
       std::string word = para.substr(at, next == std::string::npos ? next : next - at + 1);
       at = next == std::string::npos ? para.size() : next + 1;
-      if (TextWidth(font, line + word) <= width || line.empty()) {
+      if (measure.Width(font, line + word) <= width || line.empty()) {
         line += word;
         // A single word wider than the line: cut it where it stops fitting.
-        while (TextWidth(font, line) > width && core::CharCount(line) > 1) {
+        while (measure.Width(font, line) > width && core::CharCount(line) > 1) {
           std::u32string chars = core::ToU32(line);
           std::size_t fit = 1;
           while (fit < chars.size() &&
-                 TextWidth(font, core::ToUtf8(chars.substr(0, fit + 1))) <= width)
+                 measure.Width(font, core::ToUtf8(chars.substr(0, fit + 1))) <= width)
             ++fit;
           out.push_back(core::ToUtf8(chars.substr(0, fit)));
           line = core::ToUtf8(chars.substr(fit));
@@ -129,13 +130,18 @@ std::vector<std::string> Wrap(const std::string& text, const Font& font, int wid
 }  // namespace
 
 std::string CutToWidth(const Font& font, const std::string& text, int width) {
-  if (TextWidth(font, text) <= width) return text;
+  TextMeasure measure;
+  return measure.Cut(font, text, width);
+}
+
+std::string TextMeasure::Cut(const Font& font, const std::string& text, int width) {
+  if (Width(font, text) <= width) return text;
   std::u32string chars = core::ToU32(text);
   // The widths grow with the characters kept: find the last count that fits by halving.
   std::size_t fit = 0, over = chars.size();
   while (over - fit > 1) {
     std::size_t mid = (fit + over) / 2;
-    if (TextWidth(font, core::ToUtf8(chars.substr(0, mid))) <= width)
+    if (Width(font, core::ToUtf8(chars.substr(0, mid))) <= width)
       fit = mid;
     else
       over = mid;
@@ -175,8 +181,8 @@ void ReportEngine::EndPage() {
 
 int ReportEngine::Lines(const Control& c, std::vector<std::string>& lines) const {
   Font f = Effective(c.font, layout_.font);
-  lines = Wrap(c.value ? c.value().AsText() : c.text, f, c.place.width);
-  return LineHeight(f);
+  lines = Wrap(measure_, c.value ? c.value().AsText() : c.text, f, c.place.width);
+  return measure_.LineHeight(f);
 }
 
 void ReportEngine::Place(const Control& c, int top, Totals* totals, int extra_height) {
@@ -187,7 +193,7 @@ void ReportEngine::Place(const Control& c, int top, Totals* totals, int extra_he
   auto text = [&](std::string s) {
     Font f = Effective(c.font, layout_.font);
     s = std::string(core::TrimBlanks(s));
-    if (c.cut) s = CutToWidth(f, s, r.width);
+    if (c.cut) s = measure_.Cut(f, s, r.width);
     page_.items.emplace_back(TextItem{r, std::move(s), f, c.align});
   };
   switch (c.kind) {

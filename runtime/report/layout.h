@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,29 @@ struct Layout {
   Band closing;  // once after the last detail; its sums and counts cover the whole report
 };
 
+// Measures texts in a report's fonts, each font built once with its metrics for as long as the
+// measure lives: a book measures a name and a category on every voucher, and a font and its
+// metrics built anew for each text took longer than the measuring.
+class TextMeasure {
+ public:
+  TextMeasure();
+  ~TextMeasure();
+  TextMeasure(const TextMeasure&) = delete;
+  TextMeasure& operator=(const TextMeasure&) = delete;
+  // The width of `text` in `font`, in thousandths of an inch (through the fonts of output.cpp).
+  double Width(const Font& font, std::string_view text);
+  // The height of a line of `font`.
+  int LineHeight(const Font& font);
+  // The longest start of `text` (whole characters, trailing blanks dropped) that is at most
+  // `width` wide in `font`.
+  std::string Cut(const Font& font, const std::string& text, int width);
+
+ private:
+  struct Kept;
+  Kept& Find(const Font& font);
+  std::vector<std::unique_ptr<Kept>> kept_;
+};
+
 // Lays out bands into pages and hands each finished page to the spool.
 class ReportEngine {
  public:
@@ -127,6 +151,7 @@ class ReportEngine {
   long details_ = 0;
   std::optional<std::string> key_;
   Totals group_, report_;
+  mutable TextMeasure measure_;
 };
 
 // The width of `text` in `font`, in thousandths of an inch (through the fonts of output.cpp).

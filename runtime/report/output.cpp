@@ -34,6 +34,11 @@ QColor ToColor(Color c, QColor none) {
 }
 
 // The font at its size in thousandths of an inch (a point is 1/72 inch).
+// Whether two fonts make the same report font (the colour is the pen's, not the font's).
+bool SameReportFont(const Font& a, const Font& b) {
+  return a.name == b.name && a.size == b.size && a.style == b.style;
+}
+
 QFont ReportFont(const Font& font) {
   QFont f = qt::QtFont(font);
   int points = font.size > 0 ? font.size : 9;
@@ -45,9 +50,11 @@ QFont ReportFont(const Font& font) {
 void Paint(QPainter& p, const Page& page, int total, double dpi) {
   p.save();
   p.scale(dpi / kInch, dpi / kInch);
+  const Font* font = nullptr;  // the one the painter has: a page's texts share a few
   for (const Item& item : page.items) {
     if (auto* t = std::get_if<TextItem>(&item)) {
-      p.setFont(ReportFont(t->font));
+      if (!font || !SameReportFont(*font, t->font)) p.setFont(ReportFont(t->font));
+      font = &t->font;
       p.setPen(ToColor(t->font.color, Qt::black));
       int flags = Qt::AlignTop | Qt::TextDontClip |
                   (t->align == Align::kRight    ? Qt::AlignRight
@@ -117,13 +124,40 @@ void PaintAll(Device& device, QPainter& p, const PageSpool& spool, const std::ve
 
 }  // namespace
 
+struct TextMeasure::Kept {
+  Font font;
+  QFont qfont;
+  QFontMetricsF metrics;
+};
+
+TextMeasure::TextMeasure() = default;
+TextMeasure::~TextMeasure() = default;
+
+TextMeasure::Kept& TextMeasure::Find(const Font& font) {
+  for (auto& k : kept_)
+    if (SameReportFont(k->font, font)) return *k;
+  QFont q = ReportFont(font);
+  kept_.push_back(std::make_unique<Kept>(Kept{font, q, QFontMetricsF(q)}));
+  return *kept_.back();
+}
+
+double TextMeasure::Width(const Font& font, std::string_view text) {
+  return Find(font).metrics.horizontalAdvance(
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+int TextMeasure::LineHeight(const Font& font) {
+  return static_cast<int>(std::ceil(Find(font).metrics.lineSpacing()));
+}
+
 double TextWidth(const Font& font, std::string_view text) {
-  QFontMetricsF m(ReportFont(font));
-  return m.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  TextMeasure measure;
+  return measure.Width(font, text);
 }
 
 int LineHeight(const Font& font) {
-  return static_cast<int>(std::ceil(QFontMetricsF(ReportFont(font)).lineSpacing()));
+  TextMeasure measure;
+  return measure.LineHeight(font);
 }
 
 core::Outcome WritePdf(const PageSpool& spool, const std::filesystem::path& path,
