@@ -176,8 +176,16 @@ void RecordBrowse::Scroll(int event) {
 
 void RecordBrowse::ReloadAt(std::string_view position) {
   if (position.empty() || !view_.Reset(position)) return First();
-  std::vector<BrowseRow> rows = std::move(ReadRows(page_rows_, false));
-  if (rows.empty()) return Last();
+  ShowReadOn();
+}
+
+// The page read takes the place of the one shown, which stays to be filled again next time (its
+// rows and their texts keep their room).
+void RecordBrowse::ShowReadOn() {
+  rows_.swap(ReadRows(page_rows_, false));
+  if (rows_.empty()) return Last();
+  std::vector<BrowseRow> rows;
+  rows.swap(rows_);
   ShowFrom(std::move(rows));
 }
 
@@ -271,11 +279,7 @@ bool RecordBrowse::FetchCurrent() {
 
 void RecordBrowse::SeekTo(const rt::Value& value) {
   if (!view_.Seek({value})) return;
-  rows_.swap(ReadRows(page_rows_, false));
-  if (rows_.empty()) return Last();
-  std::vector<BrowseRow> rows;
-  rows.swap(rows_);
-  ShowFrom(std::move(rows));
+  ShowReadOn();
 }
 
 // From the first row that stands on another line than the one it was filled for, the rows are

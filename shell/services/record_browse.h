@@ -100,6 +100,8 @@ class RecordBrowse {
   // Shows `rows`, read forwards from the row to highlight; near the end of the view the rows
   // before them fill the page.
   void ShowFrom(std::vector<BrowseRow> rows);
+  // Reads the page from the view's place on and shows it (the last page where none follows).
+  void ShowReadOn();
   void Relines();
   // Fills `row` from the buffers (a row read before may lend its room).
   void FillRow(BrowseRow& row) const;
