@@ -14,14 +14,26 @@ bool IsFor(const Event& e, int window) {
 }
 }  // namespace
 
+void EventQueue::PushLocked(Event event) {
+  if (event.code == ev::Timer) {
+    for (const Event& e : events_)
+      if (e.code == ev::Timer && e.window == event.window) return;
+  }
+  events_.push_back(std::move(event));
+}
+
 void EventQueue::Post(Event event) {
   {
     std::lock_guard lock(mutex_);
-    if (event.code == ev::Timer) {
-      for (const Event& e : events_)
-        if (e.code == ev::Timer && e.window == event.window) return;
-    }
-    events_.push_back(std::move(event));
+    PushLocked(std::move(event));
+  }
+  cv_.notify_all();
+}
+
+void EventQueue::PostAll(std::vector<Event> events) {
+  {
+    std::lock_guard lock(mutex_);
+    for (Event& e : events) PushLocked(std::move(e));
   }
   cv_.notify_all();
 }
@@ -148,6 +160,13 @@ bool PostToThread(int thread, Event event) {
   auto queue = FindThreadQueue(thread);
   if (!queue) return false;
   queue->Post(std::move(event));
+  return true;
+}
+
+bool PostToThread(int thread, std::vector<Event> events) {
+  auto queue = FindThreadQueue(thread);
+  if (!queue) return false;
+  queue->PostAll(std::move(events));
   return true;
 }
 

@@ -28,6 +28,9 @@ class EventQueue {
 
   // Adds the event at the end. A timer event is dropped while one for the same window waits.
   void Post(Event event);
+  // Adds the events at the end together: the owner finds them all waiting when it wakes, as keys
+  // typed faster than it takes them.
+  void PostAll(std::vector<Event> events);
   // Takes the first event for `window` (window-0 events count for it), waiting for one. Returns
   // nothing when `timeout` passes first.
   std::optional<Event> Take(int window,
@@ -47,6 +50,7 @@ class EventQueue {
 
  private:
   bool HasEventForLocked(int window) const;
+  void PushLocked(Event event);
   int thread_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
@@ -60,6 +64,8 @@ EventQueue& ThreadQueue();
 std::shared_ptr<EventQueue> FindThreadQueue(int thread);
 // Posts `event` to thread `thread`; false when that thread has no queue.
 bool PostToThread(int thread, Event event);
+// Posts `events` to thread `thread` together (EventQueue::PostAll).
+bool PostToThread(int thread, std::vector<Event> events);
 // Every thread that has a queue, lowest number first.
 std::vector<int> ThreadsWithQueues();
 

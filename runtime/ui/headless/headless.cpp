@@ -66,7 +66,7 @@ class HeadlessBackend : public Backend {
   // ---- called by the procedure threads ----
   void OpenWindow(const WindowUpdate& u) override {
     {
-      std::lock_guard lock(mutex_);
+      Locked lock(*this);
       Mirror& m = mirrors_[u.window.id];
       m = Mirror();
       Apply(m, u);
@@ -77,7 +77,7 @@ class HeadlessBackend : public Backend {
 
   void UpdateWindow(const WindowUpdate& u) override {
     {
-      std::lock_guard lock(mutex_);
+      Locked lock(*this);
       auto it = mirrors_.find(u.window.id);
       if (it == mirrors_.end()) return;
       Mirror& m = it->second;
@@ -93,7 +93,7 @@ class HeadlessBackend : public Backend {
 
   void CloseWindow(int window) override {
     {
-      std::lock_guard lock(mutex_);
+      Locked lock(*this);
       auto it = mirrors_.find(window);
       if (it != mirrors_.end()) it->second.open = false;
     }
@@ -101,7 +101,7 @@ class HeadlessBackend : public Backend {
   }
 
   UiReply Ask(const UiRequest& request) override {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     switch (request.kind) {
       case RequestKind::StandardDialog:
       case RequestKind::PrintDialog: {
@@ -161,7 +161,7 @@ class HeadlessBackend : public Backend {
         auto it = mirrors_.find(request.window);
         if (it == mirrors_.end() || !it->second.open) return r;
         Leave(it->second);  // the text typed in the focused control reaches its owner first
-        PostToThread(it->second.state.thread, WindowEvent(ev::CloseDown, request.window));
+        Send(it->second.state.thread, WindowEvent(ev::CloseDown, request.window));
         r.number = 1;
         return r;
       }
@@ -191,13 +191,47 @@ class HeadlessBackend : public Backend {
   }
 
   void PlaySound(Sound sound) override {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     sounds_.push_back(sound);
   }
 
   // ---- called by the driver ----
   std::mutex mutex_;
   std::condition_variable cv_;
+
+  // Holds mutex_; the events decided meanwhile (Send) are posted after it is let go. Posted under
+  // it, an event woke its thread while the lock was still held: on a busy or single processor the
+  // thread ran at once, only to wait for the lock at its next flush.
+  class Locked {
+   public:
+    explicit Locked(HeadlessBackend& b) : b_(b), lock_(b.mutex_) {}
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    ~Locked() {
+      if (b_.outbox_.empty()) return;
+      // Taken before the lock is let go, so that the events of two lockers keep their order.
+      std::lock_guard posting(b_.post_mutex_);
+      std::vector<std::pair<int, Event>> out;
+      out.swap(b_.outbox_);
+      lock_.unlock();
+      // The events of one thread go together: keys typed at once are waiting all at once.
+      for (std::size_t i = 0; i < out.size();) {
+        std::vector<Event> same;
+        const int thread = out[i].first;
+        for (; i < out.size() && out[i].first == thread; ++i)
+          same.push_back(std::move(out[i].second));
+        PostToThread(thread, std::move(same));
+      }
+    }
+
+   private:
+    HeadlessBackend& b_;
+    std::unique_lock<std::mutex> lock_;
+  };
+  // An event for `thread`, posted when the Locked that holds mutex_ ends.
+  void Send(int thread, Event e) { outbox_.emplace_back(thread, std::move(e)); }
+  std::vector<std::pair<int, Event>> outbox_;
+  std::mutex post_mutex_;
   std::map<int, Mirror> mirrors_;
   std::vector<Sound> sounds_;
   std::map<RequestKind, std::deque<UiReply>> dialog_answers_;  // the next answers, by dialog
@@ -247,7 +281,7 @@ class HeadlessBackend : public Backend {
     e.keycode = keycode;
     e.row = row;
     e.serial = ++m.posted;
-    PostToThread(m.state.thread, std::move(e));
+    Send(m.state.thread, std::move(e));
   }
 
   // The focused control loses the focus: what was typed into it is accepted.
@@ -381,7 +415,7 @@ class HeadlessBackend : public Backend {
         // Unalerted, Esc closes any window but the frame, as the close box does.
         if (m.state.kind != WindowKind::MdiFrame && m.state.close_enabled) {
           Leave(m);  // the text typed in the focused control reaches its owner first
-          PostToThread(m.state.thread, WindowEvent(ev::CloseWindow, m.state.id));
+          Send(m.state.thread, WindowEvent(ev::CloseWindow, m.state.id));
         }
         return;
       default:
@@ -477,7 +511,7 @@ bool HeadlessDriver::WaitClosed(int window, std::chrono::milliseconds timeout) {
 }
 
 bool HeadlessDriver::IsOpen(int window) const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   auto it = backend_->mirrors_.find(window);
   return it != backend_->mirrors_.end() && it->second.open;
 }
@@ -485,7 +519,7 @@ bool HeadlessDriver::IsOpen(int window) const {
 bool HeadlessDriver::Settle(int window, std::chrono::milliseconds timeout) {
   int thread = 0;
   {
-    std::lock_guard lock(backend_->mutex_);
+    HeadlessBackend::Locked lock(*backend_);
     auto it = backend_->mirrors_.find(window);
     if (it == backend_->mirrors_.end()) return false;
     thread = it->second.state.thread;
@@ -495,7 +529,7 @@ bool HeadlessDriver::Settle(int window, std::chrono::milliseconds timeout) {
 }
 
 WindowState HeadlessDriver::Window(int window) const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   auto it = backend_->mirrors_.find(window);
   if (it == backend_->mirrors_.end())
     throw std::logic_error("No hay ventana " + std::to_string(window));
@@ -503,7 +537,7 @@ WindowState HeadlessDriver::Window(int window) const {
 }
 
 ControlState HeadlessDriver::Control(int window, std::string_view name) const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   auto it = backend_->mirrors_.find(window);
   if (it == backend_->mirrors_.end())
     throw std::logic_error("No hay ventana " + std::to_string(window));
@@ -511,37 +545,37 @@ ControlState HeadlessDriver::Control(int window, std::string_view name) const {
 }
 
 bool HeadlessDriver::Enabled(int window, std::string_view name) const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   const ControlState& c = backend_->Find(m, name);
   return m.state.enabled && c.enabled;
 }
 
 std::string HeadlessDriver::FocusName(int window) const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   auto it = m.controls.find(m.state.focus);
   return it == m.controls.end() ? std::string() : it->second.name;
 }
 
 std::vector<Sound> HeadlessDriver::Sounds() const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   return backend_->sounds_;
 }
 
 int HeadlessDriver::Flushes(int window) const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   return backend_->Open(window).flushes;
 }
 
 int HeadlessDriver::BusyFlushes(int window) const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   auto it = backend_->mirrors_.find(window);
   return it == backend_->mirrors_.end() ? 0 : it->second.busy_flushes;
 }
 
 void HeadlessDriver::Type(int window, std::string_view name, std::string_view text) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, name);
   if (c.read_only) throw std::logic_error("El control " + c.name + " es de solo lectura");
@@ -552,7 +586,7 @@ void HeadlessDriver::Type(int window, std::string_view name, std::string_view te
 }
 
 void HeadlessDriver::Press(int window, std::string_view name) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, name);
   switch (c.type) {
@@ -576,7 +610,7 @@ void HeadlessDriver::Press(int window, std::string_view name) {
 }
 
 void HeadlessDriver::SelectText(int window, std::string_view name, int from, int length) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, name);
   backend_->FocusOn(m, c.id);
@@ -587,7 +621,7 @@ void HeadlessDriver::SelectText(int window, std::string_view name, int from, int
 }
 
 void HeadlessDriver::PickRow(int window, std::string_view name, int row) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, name);
   if (row < 1 || row > static_cast<int>(c.rows.size()))
@@ -598,7 +632,7 @@ void HeadlessDriver::PickRow(int window, std::string_view name, int row) {
 }
 
 void HeadlessDriver::ClickRow(int window, std::string_view name, int row, bool right, bool twice) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, name);
   if (row < 1 || row > static_cast<int>(c.rows.size()))
@@ -616,7 +650,7 @@ void HeadlessDriver::ClickRow(int window, std::string_view name, int row, bool r
 }
 
 void HeadlessDriver::Choose(int window, std::string_view name, std::string_view choice) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, name);
   auto it = std::find(c.choices.begin(), c.choices.end(), choice);
@@ -630,7 +664,7 @@ void HeadlessDriver::Choose(int window, std::string_view name, std::string_view 
 }
 
 void HeadlessDriver::StepSpin(int window, std::string_view name, int steps) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, name);
   if (c.type != ControlType::Spin)
@@ -648,7 +682,7 @@ void HeadlessDriver::StepSpin(int window, std::string_view name, int steps) {
 }
 
 void HeadlessDriver::PickTab(int window, std::string_view sheet, int tab) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, sheet);
   int count = 0;
@@ -660,14 +694,14 @@ void HeadlessDriver::PickTab(int window, std::string_view sheet, int tab) {
 }
 
 void HeadlessDriver::Send(int window, std::string_view name, int code) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, name);
   backend_->PostField(m, code, c.id);
 }
 
 void HeadlessDriver::Key(int window, int keycode) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   if (!m.state.enabled)
     throw std::logic_error("La ventana \"" + m.state.title + "\" está deshabilitada");
@@ -675,7 +709,7 @@ void HeadlessDriver::Key(int window, int keycode) {
 }
 
 void HeadlessDriver::Keys(int window, std::string_view text) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   if (!m.state.enabled)
     throw std::logic_error("La ventana \"" + m.state.title + "\" está deshabilitada");
@@ -683,45 +717,45 @@ void HeadlessDriver::Keys(int window, std::string_view text) {
 }
 
 void HeadlessDriver::CloseBox(int window) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   if (!m.state.close_enabled) return;  // the greyed Close item does nothing
   backend_->Leave(m);                  // the text typed in the focused control reaches its owner
-  PostToThread(m.state.thread, WindowEvent(ev::CloseWindow, window));
+  backend_->Send(m.state.thread, WindowEvent(ev::CloseWindow, window));
 }
 
 void HeadlessDriver::Move(int window, int x, int y) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   Event e = WindowEvent(ev::Moved, window);
   e.x = x;
   e.y = y;
-  PostToThread(m.state.thread, e);
+  backend_->Send(m.state.thread, e);
 }
 
 void HeadlessDriver::Resize(int window, int width, int height, bool maximized) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   Event e = WindowEvent(ev::Sized, window);
   e.x = width;
   e.y = height;
   e.value = maximized ? "1" : "0";
-  PostToThread(m.state.thread, e);
+  backend_->Send(m.state.thread, e);
 }
 
 void HeadlessDriver::Click(int window, std::string_view name, int x, int y) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   Mirror& m = backend_->Open(window);
   ControlState& c = backend_->Reach(m, name);
   Event e = FieldEvent(ev::MouseDown, c.id, window);
   e.x = x;
   e.y = y;
-  PostToThread(m.state.thread, e);
+  backend_->Send(m.state.thread, e);
   e.code = ev::MouseUp;
-  PostToThread(m.state.thread, e);
+  backend_->Send(m.state.thread, e);
   if (c.type == ControlType::Region) {
     e.code = ev::Accepted;
-    PostToThread(m.state.thread, e);
+    backend_->Send(m.state.thread, e);
   }
 }
 
@@ -735,7 +769,7 @@ void HeadlessDriver::AnswerDialog(Font font, Color color) {
   r.number = 1;
   r.font = std::move(font);
   r.x = color;
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   backend_->dialog_answers_[RequestKind::StandardDialog].push_back(std::move(r));
 }
 
@@ -743,12 +777,12 @@ void HeadlessDriver::AnswerFileDialog(std::string path) {
   UiReply r;
   r.number = 1;
   r.file = std::move(path);
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   backend_->file_answers_.push_back(std::move(r));
 }
 
 std::vector<FileDialog> HeadlessDriver::FileDialogsAsked() const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   std::vector<FileDialog> asked;
   for (const UiRequest& r : backend_->file_dialogs_) {
     FileDialog d;
@@ -770,7 +804,7 @@ void HeadlessDriver::AnswerPrintDialog(int from, int to, int copies, std::string
   r.y = to;
   r.height = copies;
   r.file = std::move(file);
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   backend_->dialog_answers_[RequestKind::PrintDialog].push_back(std::move(r));
 }
 
@@ -781,32 +815,32 @@ void HeadlessDriver::AnswerPrinterSetup(Printer chosen) {
   r.file = std::move(chosen.file);
   r.paper = std::move(chosen.paper);
   r.landscape = chosen.landscape;
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   backend_->printer_answers_.push_back(std::move(r));
 }
 
 std::vector<Printer> HeadlessDriver::PrinterSetupsAsked() const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   return backend_->printer_setups_;
 }
 
 std::vector<Printer> HeadlessDriver::PrintDialogsAsked() const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   return backend_->print_dialogs_;
 }
 
 void HeadlessDriver::AnswerPopup(int choice) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   backend_->popup_answers_.push_back(choice);
 }
 
 std::string HeadlessDriver::LastPopup() const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   return backend_->last_popup_;
 }
 
 std::vector<Arrangement> HeadlessDriver::Arrangements(int frame) const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   std::vector<Arrangement> asked;
   for (const auto& [window, arrangement] : backend_->arrangements_)
     if (window == frame) asked.push_back(arrangement);
@@ -814,12 +848,12 @@ std::vector<Arrangement> HeadlessDriver::Arrangements(int frame) const {
 }
 
 std::vector<std::vector<int>> HeadlessDriver::WindowImagesAsked() const {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   return backend_->window_images_;
 }
 
 void HeadlessDriver::SetClipboard(std::string text) {
-  std::lock_guard lock(backend_->mutex_);
+  HeadlessBackend::Locked lock(*backend_);
   backend_->clipboard_ = std::move(text);
 }
 
