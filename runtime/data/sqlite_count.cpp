@@ -13,14 +13,12 @@ namespace {
 // Pages the cache of a counting connection holds while it counts.
 constexpr int kCountCachePages = 16;
 
-int PragmaInt(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* q = nullptr;
-  int value = 0;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK &&
-      sqlite3_step(q) == SQLITE_ROW)
-    value = sqlite3_column_int(q, 0);
-  sqlite3_finalize(q);
-  return value;
+// Runs a cache_size statement through the connection's kept statements: a count runs three of
+// them, which parsed anew each time cost a good part of a small count. Its answer, 0 for none.
+int CacheSize(SqliteConnection& c, const std::string& sql) {
+  Status status;
+  Lease q = c.Acquire(sql, status);
+  return q && sqlite3_step(q.get()) == SQLITE_ROW ? sqlite3_column_int(q.get(), 0) : 0;
 }
 
 }  // namespace
@@ -30,16 +28,13 @@ SmallCountCache::SmallCountCache(SqliteConnection& c, const TableSpec& spec) : c
   // early: the count then keeps the cache as it is.
   if (c.InTransaction() || !sqlite3_get_autocommit(c.db())) return;
   pragma_ = "PRAGMA " + Quote(spec.schema) + ".cache_size";
-  saved_ = PragmaInt(c.db(), pragma_);
+  saved_ = CacheSize(c, pragma_);
   if (saved_ == 0) return;  // unknown: left alone
-  sqlite3_exec(c.db(), (pragma_ + "=" + std::to_string(kCountCachePages)).c_str(), nullptr, nullptr,
-               nullptr);
+  CacheSize(c, pragma_ + "=" + std::to_string(kCountCachePages));
 }
 
 SmallCountCache::~SmallCountCache() {
-  if (saved_ != 0)
-    sqlite3_exec(c_.db(), (pragma_ + "=" + std::to_string(saved_)).c_str(), nullptr, nullptr,
-                 nullptr);
+  if (saved_ != 0) CacheSize(c_, pragma_ + "=" + std::to_string(saved_));
 }
 
 std::optional<std::int64_t> SqliteCountWhere(SqliteConnection& c, const TableSpec& spec,

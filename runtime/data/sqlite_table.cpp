@@ -339,16 +339,34 @@ class SqliteTableStore final : public TableStore {
 
   // The conditions' columns and comparisons are spelled in the scans' statements, their values
   // bound when a scan starts: new values keep the statements, new conditions make them again.
+  // The texts of the conditions left are kept for when they come back (a filter ticked and
+  // unticked again), as a few sets.
   void ScanWhere(std::vector<CountCondition> conditions) override {
-    const bool same = std::equal(conditions.begin(), conditions.end(), where_.begin(), where_.end(),
-                                 [](const CountCondition& a, const CountCondition& b) {
-                                   return a.column == b.column && a.op == b.op;
-                                 });
+    auto same = [](const std::vector<CountCondition>& a, const std::vector<CountCondition>& b) {
+      return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                        [](const CountCondition& x, const CountCondition& y) {
+                          return x.column == y.column && x.op == y.op;
+                        });
+    };
+    if (same(conditions, where_)) {
+      where_ = std::move(conditions);
+      return;
+    }
+    if (kept_.size() >= kMostNarrow) kept_.erase(kept_.begin());
+    kept_.push_back({std::move(where_), std::move(scans_), std::move(narrow_), std::move(joined_)});
     where_ = std::move(conditions);
-    if (same) return;
-    for (auto& sql : scans_) sql.clear();
-    narrow_.clear();
-    joined_.clear();
+    auto it = std::find_if(kept_.begin(), kept_.end(),
+                           [&](const KeptTexts& k) { return same(k.where, where_); });
+    if (it != kept_.end()) {
+      scans_ = std::move(it->scans);
+      narrow_ = std::move(it->narrow);
+      joined_ = std::move(it->joined);
+      kept_.erase(it);
+    } else {
+      scans_.assign((spec_.keys.size() + 1) * 6, std::string());
+      narrow_.clear();
+      joined_.clear();
+    }
   }
 
   bool GetEqual(int key, std::span<const Value> values, const RowVisitor& visit,
@@ -630,6 +648,15 @@ class SqliteTableStore final : public TableStore {
   };
   std::vector<JoinedScan> joined_;
   std::vector<CountCondition> where_;  // ScanWhere's
+  // The texts above as they were under other conditions (only their columns and comparisons
+  // count).
+  struct KeptTexts {
+    std::vector<CountCondition> where;
+    std::vector<std::string> scans;
+    std::vector<Narrow> narrow;
+    std::vector<JoinedScan> joined;
+  };
+  std::vector<KeptTexts> kept_;
 };
 
 }  // namespace
