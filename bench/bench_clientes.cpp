@@ -221,19 +221,26 @@ int Nuestro(rt::HeadlessDriver& ui) {
   std::vector<std::string> celdas;
   for (int turn = 0; turn < kWarmupRounds + kSets * Rounds(); ++turn) {
     MoveKeptProgramToQuietest();  // the browse's thread with it
-    // Each action of ours is followed at once by the reference's, so that a busy moment of the
-    // machine falls on both sides of the round alike.
+    // Each action of ours is followed at once by the reference's, or the other way round, so
+    // that a busy moment of the machine falls on both sides of the round alike. The side that
+    // goes first changes each time: the second reads the pages of the database that the first
+    // has just brought into the processor's caches, and came out a sixth faster (on either side).
     double recarga = 0, recarga_cruda = 0, de_corrido = 0, tecla = 0, tecla_cruda = 0;
     for (int vez = 0; vez < kVeces; ++vez) {
+      const bool nuestro_primero = vez % 2 == 0;
       if (!ui.Control(w, "?SoloActivos").checked) Falla(2);
+      auto cruda = [&] {
+        const auto inicio = std::chrono::steady_clock::now();
+        RecargaCruda(crudo, filas, celdas);
+        recarga_cruda += SecondsSince(inicio);
+      };
+      if (!nuestro_primero) cruda();
       auto inicio = std::chrono::steady_clock::now();
       ui.Press(w, "?SoloActivos");
       if (!ui.Settle(w, std::chrono::seconds(60))) Falla(3);
       recarga += SecondsSince(inicio);
       if (Cantidad(ui, w) != todos) Falla(4);
-      inicio = std::chrono::steady_clock::now();
-      RecargaCruda(crudo, filas, celdas);
-      recarga_cruda += SecondsSince(inicio);
+      if (nuestro_primero) cruda();
 
       ui.PickRow(w, "?List", 1);  // the keys go to the list
       if (!ui.Settle(w, std::chrono::seconds(60))) Falla(0);
@@ -245,13 +252,17 @@ int Nuestro(rt::HeadlessDriver& ui) {
       TerminarLocalizador(ui, w, 7);
 
       for (std::size_t k = 0; k < teclas.size(); ++k) {
+        auto pagina = [&] {
+          const auto desde = std::chrono::steady_clock::now();
+          if (crudo.Pagina(prefijos[k], celdas) == 0) Falla(9);
+          tecla_cruda += SecondsSince(desde);
+        };
+        if (!nuestro_primero) pagina();
         inicio = std::chrono::steady_clock::now();
         ui.Keys(w, teclas[k]);
         if (!ui.Settle(w, std::chrono::seconds(60))) Falla(8);
         tecla += SecondsSince(inicio);
-        inicio = std::chrono::steady_clock::now();
-        if (crudo.Pagina(prefijos[k], celdas) == 0) Falla(9);
-        tecla_cruda += SecondsSince(inicio);
+        if (nuestro_primero) pagina();
         if (Resaltada(ui, w) != core::TrimBlanks(celdas[1])) {
           std::fprintf(stderr, "bench_clientes: \"%s\" resalta \"%s\", no \"%s\"\n",
                        prefijos[k].c_str(), Resaltada(ui, w).c_str(), celdas[1].c_str());

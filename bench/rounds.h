@@ -1,6 +1,7 @@
 // How every benchmark program turns its measurements into "ratio <operation> <value>" lines, so
 // that one run of `make bench` gives a figure one can trust. Each side of an operation runs
-// Rounds() times, the two sides taking turns (ours, reference, ours, ...), and the figure is the
+// Rounds() times, the two sides taking turns (ours, reference, reference, ours, ...: the second
+// of a pair finds in the processor's caches what the first read), and the figure is the
 // median of the round-by-round ratios: the i-th time of ours over the i-th time of the reference.
 // A moment the machine is busier then falls on one pair of neighbouring runs and moves one ratio
 // out of many, not the figure; the fastest run of each side would instead compare two moments.
@@ -304,10 +305,17 @@ void PairedRound(const std::string& name, int turn, long pieces, Ours&& ours,
     ours();
     reference();
   }
+  // The side that goes first changes piece by piece: the second finds in the processor's caches
+  // what the first has just read of the same input.
   double a = 0, b = 0;
   for (long i = 0; i < pieces; ++i) {
-    a += ours();
-    b += reference();
+    if (i % 2 == 0) {
+      a += ours();
+      b += reference();
+    } else {
+      b += reference();
+      a += ours();
+    }
   }
   Record(name + "/ours", a);
   Record(name + "/reference", b);
@@ -428,21 +436,26 @@ inline void PrintSizeRatios(const std::vector<std::string>& operations) {
 }
 
 // Registers "<name>/ours" and "<name>/reference", one run each, Rounds() times in turns, each
-// round on the quietest processor at its start (MoveToQuietestProcessor).
+// round on the quietest processor at its start (MoveToQuietestProcessor). The side that goes
+// first changes round by round, as in PairedRound.
 inline void RegisterTurns(const std::string& name,
                           const std::function<void(benchmark::State&)>& ours,
                           const std::function<void(benchmark::State&)>& reference) {
   for (int round = 0; round < Rounds(); ++round) {
-    benchmark::RegisterBenchmark((name + "/ours").c_str(),
-                                 [ours](benchmark::State& state) {
-                                   MoveToQuietestProcessor();
-                                   ours(state);
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+    const bool ours_first = round % 2 == 0;
+    auto side = [](const std::string& side_name, bool first,
+                   const std::function<void(benchmark::State&)>& run) {
+      benchmark::RegisterBenchmark(side_name.c_str(),
+                                   [first, run](benchmark::State& state) {
+                                     if (first) MoveToQuietestProcessor();
+                                     run(state);
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    };
+    if (ours_first) side(name + "/ours", true, ours);
+    side(name + "/reference", !ours_first, reference);
+    if (!ours_first) side(name + "/ours", false, ours);
   }
 }
 
