@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -54,6 +55,19 @@ std::string Numero(long n) {
   return "0001-" + std::string(8 - std::min<std::size_t>(8, cifras.size()), '0') + cifras;
 }
 
+// After a press that stores: true when the window stayed open, waiting for the user (the store
+// was refused), false when it closed; nothing when neither came within two minutes. Awaited as
+// such, however long the store waits for another station's write to end: a wait of a few seconds
+// took a slow store for a refused one.
+std::optional<bool> SigueAbierta(rt::HeadlessDriver& ui, int w) {
+  for (auto hasta = std::chrono::steady_clock::now() + 120s;
+       std::chrono::steady_clock::now() < hasta;) {
+    if (!ui.IsOpen(w)) return false;
+    if (ui.Settle(w, 100ms) && ui.IsOpen(w)) return true;
+  }
+  return std::nullopt;
+}
+
 // A cancelled voucher of 5 March 2024, type "FC" and letter "A", saved once the file `go`
 // appears (at once without one; `listo` says it waits): true when OK stored it.
 bool GrabarAnulado(rt::HeadlessDriver& ui, const std::string& numero, const std::string& go,
@@ -72,9 +86,11 @@ bool GrabarAnulado(rt::HeadlessDriver& ui, const std::string& numero, const std:
   }
   const bool libre = ui.Control(w, "?OK").enabled;
   ui.Press(w, libre ? "?OK" : "?CANCELBUTTON");
-  if (!ui.WaitClosed(w)) {
+  const std::optional<bool> abierta = SigueAbierta(ui, w);
+  if (!abierta) return false;
+  if (*abierta) {
     ui.Press(w, "?CANCELBUTTON");  // the number was taken meanwhile
-    (void)ui.WaitClosed(w);
+    (void)ui.WaitClosed(w, 120s);
   }
   return libre;
 }
@@ -139,14 +155,16 @@ TEST(EstacionVentas, Grabar) {
     ASSERT_TRUE(merix::testing::WaitForFile(go, 60s));
     const char* boton = modo == "confirmar" ? "?BUTTON5" : modo == "aceptar" ? "?OK" : "?BUTTON17";
     ui.Press(f, boton);
+    // Stored, the form closes; refused, it stays open with its number cleared.
+    const std::optional<bool> abierta = SigueAbierta(ui, f);
+    ASSERT_TRUE(abierta) << "el formulario no se cerró ni quedó esperando tras " << boton;
     // Then OK, as the user ends: a voucher held by a station that dies is not kept. The one
     // refused has its number cleared and is stored without one.
-    if (!ui.WaitClosed(f, 5s)) {
-      ASSERT_TRUE(ui.Settle(f));
-      ui.Press(f, "?OK");
-      ASSERT_TRUE(ui.WaitClosed(f));
+    if (*abierta) {
+      ui.Press(f, "?OK");  // which may store, waiting for the other station as above
+      ASSERT_TRUE(ui.WaitClosed(f, 120s));
     }
-    ASSERT_TRUE(rt::WaitForProcedureThreads(10s));
+    ASSERT_TRUE(rt::WaitForProcedureThreads(120s));
   }
   merix::testing::Touch(go + "." + Variable("MERIX_VENTAS_ID"));
   // Killed here.
