@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <atomic>
 #include <cstdlib>
 
@@ -362,7 +363,13 @@ TEST_F(GreetedFrameTest, TheEditMenuOverAWindowOfItsOwnActsOnItsField) {
     campo->setText(texto);
     campo->setSelection(desde, largo);
     if (!clic(bar, bar->actionGeometry(edicion).center())) return false;
-    if (!Until([&] { return edicion->menu()->isVisible(); })) return false;
+    // Shown by Qt is not yet on the screen: on a busy machine the X server mapped the menu after
+    // the click on its item had fallen on the frame below, which closed it unchosen.
+    if (!Until([&] {
+          QWindow* menu = edicion->menu()->windowHandle();
+          return edicion->menu()->isVisible() && menu && menu->isExposed();
+        }))
+      return false;
     QAction* item = MenuItem(bar, comando);
     return item && clic(edicion->menu(), edicion->menu()->actionGeometry(item).center()) &&
            Until([&] { return !edicion->menu()->isVisible(); });
