@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "dictionary/globales.h"
 #include "dictionary/programa.h"
@@ -63,6 +65,15 @@ QAction* MenuItem(QMenuBar* bar, const QString& text) {
   }
   return nullptr;
 }
+
+// Counts the mouse button releases its widget has received.
+struct SueltasDelRaton : QObject {
+  int cuantas = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) ++cuantas;
+    return false;
+  }
+};
 
 TEST_F(QtTest, TheFrameShowsItsMenusToolbarAndStatusBar) {
   int frame = StartFrame();
@@ -356,39 +367,64 @@ TEST_F(GreetedFrameTest, TheEditMenuOverAWindowOfItsOwnActsOnItsField) {
     return std::system(orden.c_str()) == 0;
   };
   auto portapapeles = [] { return QGuiApplication::clipboard()->text().toStdString(); };
+  // The window manager activates the window on the click and passes the click on after it: on
+  // a busy machine the field has the focus before the click reaches it, and a press that came
+  // after the selection below put the cursor where it fell and left nothing selected.
+  SueltasDelRaton sueltas;
+  campo->installEventFilter(&sueltas);
+  std::vector<std::string> fallos;
+  auto paso = [&](const QString& comando, bool hecho, const char* que) {
+    if (!hecho) fallos.push_back(comando.toStdString() + ": " + que);
+    return hecho;
+  };
   // One command through the menu, with the field holding `texto` and `desde`, `largo` selected.
   auto mandar = [&](const QString& comando, const QString& texto, int desde, int largo) {
-    if (!clic(campo, campo->rect().center())) return false;
-    if (!Until([&] { return propia->isActiveWindow() && campo->hasFocus(); })) return false;
+    int antes = sueltas.cuantas;
+    if (!paso(comando, clic(campo, campo->rect().center()), "el clic en el campo")) return false;
+    if (!paso(comando, Until([&] {
+                return sueltas.cuantas > antes && propia->isActiveWindow() && campo->hasFocus();
+              }),
+              "el campo activo con el foco y el clic recibido"))
+      return false;
     campo->setText(texto);
     campo->setSelection(desde, largo);
-    if (!clic(bar, bar->actionGeometry(edicion).center())) return false;
+    if (!paso(comando, clic(bar, bar->actionGeometry(edicion).center()), "el clic en el menú"))
+      return false;
     // Shown by Qt is not yet on the screen: on a busy machine the X server mapped the menu after
     // the click on its item had fallen on the frame below, which closed it unchosen.
-    if (!Until([&] {
-          QWindow* menu = edicion->menu()->windowHandle();
-          return edicion->menu()->isVisible() && menu && menu->isExposed();
-        }))
+    if (!paso(comando, Until([&] {
+                QWindow* menu = edicion->menu()->windowHandle();
+                return edicion->menu()->isVisible() && menu && menu->isExposed();
+              }),
+              "el menú Edición en pantalla"))
       return false;
     QAction* item = MenuItem(bar, comando);
-    return item && clic(edicion->menu(), edicion->menu()->actionGeometry(item).center()) &&
-           Until([&] { return !edicion->menu()->isVisible(); });
+    return paso(comando, item != nullptr, "la orden en el menú") &&
+           paso(comando, clic(edicion->menu(), edicion->menu()->actionGeometry(item).center()),
+                "el clic en la orden") &&
+           paso(comando, Until([&] { return !edicion->menu()->isVisible(); }),
+                "el menú cerrado tras la orden");
   };
   int copias = 0, cortes = 0, pegadas = 0;
   for (int vez = 0; vez < 10; ++vez) {
     QGuiApplication::clipboard()->setText(QStringLiteral("nada"));
     if (mandar("&Copiar", "Buenos Aires", 0, 6) &&
-        Until([&] { return portapapeles() == "Buenos"; }))
+        paso("&Copiar", Until([&] { return portapapeles() == "Buenos"; }), "lo copiado"))
       ++copias;
     if (mandar("Cor&tar", "Buenos Aires", 6, 6) &&
-        Until([&] { return campo->text() == "Buenos" && portapapeles() == " Aires"; }))
+        paso("Cor&tar",
+             Until([&] { return campo->text() == "Buenos" && portapapeles() == " Aires"; }),
+             "lo cortado"))
       ++cortes;
     QGuiApplication::clipboard()->setText(QStringLiteral("Salta"));
-    if (mandar("&Pegar", "", 0, 0) && Until([&] { return campo->text() == "Salta"; })) ++pegadas;
+    if (mandar("&Pegar", "", 0, 0) &&
+        paso("&Pegar", Until([&] { return campo->text() == "Salta"; }), "lo pegado"))
+      ++pegadas;
   }
-  EXPECT_EQ(copias, 10);
-  EXPECT_EQ(cortes, 10);
-  EXPECT_EQ(pegadas, 10);
+  EXPECT_EQ(copias, 10) << ::testing::PrintToString(fallos);
+  EXPECT_EQ(cortes, 10) << ::testing::PrintToString(fallos);
+  EXPECT_EQ(pegadas, 10) << ::testing::PrintToString(fallos);
+  campo->removeEventFilter(&sueltas);
 
   propia->close();
   ASSERT_TRUE(Until([&] { return fin.load(); }));
