@@ -13,32 +13,18 @@ for t in Xvfb openbox xdotool xwininfo; do
 done
 
 datos=$(mktemp -d)
-# Xvfb picks a free display itself and writes its number: test runs side by side never meet.
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$datos/pantalla" >/dev/null 2>&1 &
-xpid=$!
-wpid=
+. "$(dirname "${BASH_SOURCE[0]}")/../runtime/ui/qt/pantalla_x11.sh"
 ppid=
 terminar() {
   [ -n "$ppid" ] && kill -9 "$ppid" 2>/dev/null
-  [ -n "$wpid" ] && kill "$wpid" 2>/dev/null
-  kill "$xpid" 2>/dev/null
+  terminar_pantalla
   wait 2>/dev/null
   rm -rf "$datos"
 }
 trap terminar EXIT
-d=
-for _ in $(seq 100); do
-  d=$(cat "$datos/pantalla" 2>/dev/null)
-  [ -n "$d" ] && break
-  sleep 0.1
-done
-[ -n "$d" ] || { echo "FALLA: Xvfb no arrancó"; exit 1; }
-export DISPLAY=:$d
+pantalla_x11 "$datos" || exit 1
 # The program draws on that server, whatever platform the caller named for its own Qt tests.
 unset QT_QPA_PLATFORM
-openbox >/dev/null 2>&1 &
-wpid=$!
-sleep 0.5
 
 # A run that is not the first, so that no first-run message stands over the frame.
 printf '[Usuario]\r\nUsuario=ACME SA\r\n' >"$datos/plovix.ini"
@@ -55,9 +41,9 @@ abrir() {
   (cd "$datos" && exec "$program") >"$datos/programa.log" 2>&1 &
   ppid=$!
   marco=
-  for _ in $(seq 300); do
-    marco=$(xdotool search --onlyvisible --pid "$ppid" --name 'KV Libros de IVA' 2>/dev/null | head -1)
-    [ -n "$marco" ] && break
+  local hasta=$((SECONDS + 60))
+  until marco=$(xdotool search --onlyvisible --pid "$ppid" --name 'KV Libros de IVA' 2>/dev/null | head -1)
+    [ -n "$marco" ] || [ $SECONDS -ge $hasta ]; do
     sleep 0.1
   done
   [ -n "$marco" ] || { cat "$datos/programa.log"; falla "el marco no apareció en :$d"; }
@@ -96,8 +82,10 @@ cerrar() {
 abrir
 xdotool windowsize --sync "$marco" 1000 600
 xdotool windowmove --sync "$marco" 150 90
-sleep 0.5
-dada=$(geometria "$marco")
+hasta=$((SECONDS + 60))
+until dada=$(geometria "$marco"); [ "${dada#* * }" = "1000 600" ] || [ $SECONDS -ge $hasta ]; do
+  sleep 0.1
+done
 case "$dada" in *" 1000 600") ;; *) falla "el gestor de ventanas no dio el tamaño pedido: $dada" ;; esac
 cerrar
 

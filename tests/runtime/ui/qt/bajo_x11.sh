@@ -12,34 +12,13 @@ for t in Xvfb openbox; do
 done
 
 trabajo=$(mktemp -d)
-# Xvfb picks a free display itself and writes its number: test runs side by side never meet.
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$trabajo/pantalla" >/dev/null 2>&1 &
-xpid=$!
-wpid=
+. "$(dirname "${BASH_SOURCE[0]}")/pantalla_x11.sh"
 terminar() {
-  [ -n "$wpid" ] && kill "$wpid" 2>/dev/null
-  kill "$xpid" 2>/dev/null
+  terminar_pantalla
   wait 2>/dev/null
   rm -rf "$trabajo"
 }
 trap terminar EXIT
-d=
-for _ in $(seq 600); do
-  d=$(cat "$trabajo/pantalla" 2>/dev/null)
-  [ -n "$d" ] && break
-  sleep 0.1
-done
-[ -n "$d" ] || { echo "FALLA: Xvfb no arrancó en 60 s"; exit 1; }
-export DISPLAY=:$d
+pantalla_x11 "$trabajo" || exit 1
 export QT_QPA_PLATFORM=xcb
-openbox >/dev/null 2>&1 &
-wpid=$!
-# The window manager has taken the screen once it names itself on the root window; a loaded
-# machine may take a while to start it, and without it the frames the tests look for never come.
-wm=
-for _ in $(seq 600); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && { wm=1; break; }
-  sleep 0.1
-done
-[ -n "$wm" ] || { echo "FALLA: openbox no tomó la pantalla en 60 s"; exit 1; }
 "$binario" --gtest_filter="$filtro"
