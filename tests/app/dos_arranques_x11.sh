@@ -46,7 +46,7 @@ abrir() {
     [ -n "$marco" ] || [ $SECONDS -ge $hasta ]; do
     sleep 0.1
   done
-  [ -n "$marco" ] || { cat "$datos/programa.log"; falla "el marco no apareció en :$d"; }
+  [ -n "$marco" ] || { cat "$datos/programa.log"; falla "el marco no apareció en $DISPLAY"; }
   # Still when four readings in a row agree: the user's font arrives after the frame opens.
   antes=
   iguales=0

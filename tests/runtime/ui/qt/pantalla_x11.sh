@@ -40,7 +40,7 @@ intento_pantalla() {
 }
 
 # Xvfb started beside others sometimes names a display that no client can open (openbox:
-# "Failed to open the display"), seen a few times in a hundred starts on a busy machine: such a
+# "Failed to open the display"), seen about once in a hundred starts on a busy machine: such a
 # start is ended and made again, up to three times.
 pantalla_x11() {
   local vez
@@ -48,7 +48,7 @@ pantalla_x11() {
     intento_pantalla "$1" && return 0
     echo "pantalla X, intento $vez: $motivo" >&2
     terminar_pantalla
-    wait "$xpid" "$wpid" 2>/dev/null
+    wait $xpid $wpid 2>/dev/null
     xpid= wpid=
   done
   echo "FALLA: no se pudo preparar la pantalla X: $motivo"
