@@ -1,26 +1,12 @@
 #include "app/copiar_datos.h"
 
 #include <filesystem>
-#include <set>
 
 #include "dictionary/archivos.h"
 #include "runtime/data/copy_data.h"
 #include "runtime/data/pg_settings.h"
-#include "runtime/data/sealed.h"
 
 namespace merix::app {
-
-std::vector<rt::TableSpec> TablasDelConjunto() {
-  std::vector<rt::TableSpec> tablas;
-  std::set<std::string> vistas;
-  for (const auto& archivo : dictionary::DataFiles()) {
-    const rt::FileDecl& decl = *archivo.decl;
-    if (archivo.copy_of || decl.driver != rt::DriverKind::kIndexed || decl.IsWorkFile()) continue;
-    rt::TableSpec spec = rt::StoreSpecOf(decl);
-    if (vistas.insert(spec.name).second) tablas.push_back(std::move(spec));
-  }
-  return tablas;
-}
 
 int CopiarDatos(const std::string& destino, std::ostream& salida, std::ostream& errores) {
   rt::StorageConfig origen = rt::CurrentStorageConfig();
@@ -60,7 +46,7 @@ int CopiarDatos(const std::string& destino, std::ostream& salida, std::ostream& 
     errores << "El destino es el mismo servidor de datos: no hay nada que copiar.\n";
     return 1;
   }
-  auto resultado = rt::CopyDataSet(origen, hacia, TablasDelConjunto(),
+  auto resultado = rt::CopyDataSet(origen, hacia, dictionary::TablasDelConjunto(),
                                    [&](const std::string& linea) { salida << linea << '\n'; });
   if (!resultado) {
     errores << resultado.error << '\n';

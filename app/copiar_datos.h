@@ -5,15 +5,8 @@
 
 #include <ostream>
 #include <string>
-#include <vector>
-
-#include "runtime/data/backend.h"
 
 namespace merix::app {
-
-// The tables of every data file of the program that lives in the data set (work files, text and
-// byte files and copies of another file left out), each once.
-std::vector<rt::TableSpec> TablasDelConjunto();
 
 // Copies the data set of the storage as configured now (rt::CurrentStorageConfig) to `destino`:
 // a connection string when it holds "=" or starts with "postgres", else a folder. Lines go to

@@ -1,10 +1,13 @@
 #include "dictionary/archivos.h"
 
+#include <set>
+
 #include "dictionary/archivos_agenda.h"
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
 #include "dictionary/archivos_ventas_compras.h"
 #include "runtime/core/text.h"
+#include "runtime/data/sealed.h"
 
 namespace merix::dictionary {
 
@@ -47,6 +50,18 @@ const DataFileEntry* FindDataFile(std::string_view label) {
   for (const auto& f : DataFiles())
     if (core::SameCaseFree(f.decl->label, label)) return &f;
   return nullptr;
+}
+
+std::vector<rt::TableSpec> TablasDelConjunto() {
+  std::vector<rt::TableSpec> tablas;
+  std::set<std::string> vistas;
+  for (const auto& archivo : DataFiles()) {
+    const rt::FileDecl& decl = *archivo.decl;
+    if (archivo.copy_of || decl.driver != rt::DriverKind::kIndexed || decl.IsWorkFile()) continue;
+    rt::TableSpec spec = rt::StoreSpecOf(decl);
+    if (vistas.insert(spec.name).second) tablas.push_back(std::move(spec));
+  }
+  return tablas;
 }
 
 std::string StoredName(const rt::FileDecl& decl) {

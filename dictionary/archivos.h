@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/core/decimal.h"
+#include "runtime/data/backend.h"
 #include "runtime/data/declaration.h"
 
 namespace merix::dictionary {
@@ -28,6 +29,11 @@ struct DataFileEntry {
 const std::vector<DataFileEntry>& DataFiles();
 // The entry of the file with this label ("Ventas", "exp::SaveC"), case-free; nullptr if none.
 const DataFileEntry* FindDataFile(std::string_view label);
+
+// The tables of every data file that lives in the data set, each once: work files, text and byte
+// files and copies of another file left out. What moving a data set or backing up a server's
+// copies.
+std::vector<rt::TableSpec> TablasDelConjunto();
 
 // The name under which the indexed driver keeps a file: a disk name without an extension gets
 // ".DAT" ("CatIVA" is "CatIVA.DAT"); other names, and text and byte files, stand as declared.

@@ -1,5 +1,7 @@
 // The backup itself, in its order: the destination checked, the set to archive gathered in a
-// private folder (the data folder's INI files and a copy of the database taken at one instant),
+// private folder (the data folder's INI files and a copy of the database taken at one instant;
+// for a data set on a server, the server's files at one instant, copied into a database of the
+// program's own as moving a data set into a folder copies them),
 // "7zz a" into a private folder inside the destination, "7zz t" on what it wrote, the archive
 // made owner-only and flushed, moved over its final name, and the destination flushed. Every
 // program is run from an argument vector, so blanks in folder names are never a problem.
@@ -15,11 +17,13 @@
 #include <mutex>
 #include <system_error>
 
+#include "dictionary/archivos.h"
 #include "dictionary/debug_tracer.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/date.h"
 #include "runtime/core/locale.h"
 #include "runtime/core/text.h"
+#include "runtime/data/copy_data.h"
 #include "runtime/data/storage.h"
 #include "runtime/settings/identity.h"
 #include "runtime/settings/leftovers.h"
@@ -98,6 +102,26 @@ bool EsIni(const fs::path& p) {
   return core::Upper(p.extension().string()) == ".INI";
 }
 
+// The data set of a server as a database file `copia`: every file read at one instant of the
+// server, while the other stations go on working, copied and checked into a database of our own
+// in a private folder, which is then made one file as a local data set's copy is. The data
+// folder's own database, which the server's data set left behind, is never read.
+core::Outcome CopiaDelServidor(const rt::StorageConfig& servidor, const fs::path& copia) {
+  if (!servidor.server_error.empty()) return Falla(servidor.server_error);
+  CarpetaPrivada carpeta(rt::UserTempFolder());
+  if (carpeta.path().empty())
+    return Falla("No se pudo crear una carpeta temporal: " + carpeta.error());
+  rt::StorageConfig local;
+  local.data_folder = local.work_folder = carpeta.path().string();
+  local.busy_timeout_ms = servidor.busy_timeout_ms;
+  core::Outcome o = rt::CopyDataSet(servidor, local, dictionary::TablasDelConjunto(), nullptr,
+                                    rt::SourceHold::kSnapshot);
+  if (!o) return Falla("No se pudieron copiar los datos del servidor.|" + o.error);
+  o = rt::SnapshotDatabase(local, copia.string());
+  if (!o) return Falla(o.error);
+  return core::Outcome::Ok();
+}
+
 // The INI files of the data folder (any case of ".ini") and the database copy, side by side.
 core::Outcome ReunirArchivos(const fs::path& conjunto) {
   std::error_code ec;
@@ -107,9 +131,12 @@ core::Outcome ReunirArchivos(const fs::path& conjunto) {
       return Falla("No se pudo copiar \"" + e.path().filename().string() + "\": " + ec.message());
   }
   if (ec) return Falla("No se pudo leer la carpeta de datos: " + ec.message());
-  core::Outcome copia = rt::SnapshotDatabase(rt::CurrentStorageConfig(),
-                                             (conjunto / rt::Identity().database).string());
-  if (!copia) return Falla(copia.error);
+  const rt::StorageConfig config = rt::CurrentStorageConfig();
+  const fs::path copia = conjunto / rt::Identity().database;
+  if (!config.server.empty() || !config.server_error.empty())
+    return CopiaDelServidor(config, copia);
+  core::Outcome o = rt::SnapshotDatabase(config, copia.string());
+  if (!o) return Falla(o.error);
   return core::Outcome::Ok();
 }
 

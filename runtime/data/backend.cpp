@@ -147,4 +147,10 @@ void Connection::NotifyRolledBack() {
   for (auto* u : users) u->RolledBack();
 }
 
+bool Connection::BeginReadSnapshot(Status& status) {
+  status = Status::Error(
+      kUnsupported, 0, "Este almacenamiento no puede leerse en un instante mientras otros graban.");
+  return false;
+}
+
 }  // namespace merix::rt

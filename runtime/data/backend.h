@@ -315,6 +315,11 @@ class Connection {
   }
   // Ends every open read so that no snapshot outlives the current operation.
   virtual void ParkReads() = 0;
+  // From here until EndReadSnapshot every read of the connection sees the data as it stood at
+  // one instant, while other connections go on writing; the connection writes nothing meanwhile.
+  // Refused (status set) inside a transaction, and by a backend that keeps no such snapshot.
+  virtual bool BeginReadSnapshot(Status& status);
+  virtual void EndReadSnapshot() {}
 
   // True when the program's data could only be opened for reading (the database or its folder
   // may not be written): opens for writing are then refused with kAccessDenied.

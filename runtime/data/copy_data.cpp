@@ -134,7 +134,8 @@ std::optional<TableDigest> DigestTable(Connection& c, const TableSpec& spec, Sta
 
 core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
                           const std::vector<TableSpec>& tables,
-                          const std::function<void(const std::string&)>& progress) {
+                          const std::function<void(const std::string&)>& progress,
+                          SourceHold hold) {
   // A data folder without its database has nothing to copy; opening it would make one.
   if (from.server.empty()) {
     const std::string path = from.data_folder + "/" + Identity().database;
@@ -148,6 +149,18 @@ core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
   auto source = OpenStorage(from, status);
   if (!source) return core::Outcome::Fail("No se pudo abrir el origen: " + Reason(status));
   const Owner owner = ThreadOwner();
+  // Every read of the source below, the check's included, sees the same instant of it.
+  struct Snapshot {
+    Connection* source = nullptr;
+    ~Snapshot() {
+      if (source) source->EndReadSnapshot();
+    }
+  } snapshot;
+  if (hold == SourceHold::kSnapshot) {
+    if (!source->BeginReadSnapshot(status))
+      return core::Outcome::Fail("No se pudo leer el origen en un instante: " + Reason(status));
+    snapshot.source = source.get();
+  }
 
   // The files the source has, each open on both sides so that nobody writes them meanwhile.
   std::vector<const TableSpec*> present;
@@ -175,10 +188,12 @@ core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
     }
   } opens{*source, *target, owner, {}, {}};
   for (const TableSpec* spec : present) {
-    const auto handle = static_cast<std::int64_t>(opens.source_open.size() + 1);
-    if (!source->RegisterOpen(*spec, owner, handle, kSourceMode, status))
-      return core::Outcome::Fail("No se puede copiar " + spec->name + ": " + Reason(status));
-    opens.source_open.push_back(spec);
+    const auto handle = static_cast<std::int64_t>(opens.target_open.size() + 1);
+    if (hold == SourceHold::kDenyWrites) {
+      if (!source->RegisterOpen(*spec, owner, handle, kSourceMode, status))
+        return core::Outcome::Fail("No se puede copiar " + spec->name + ": " + Reason(status));
+      opens.source_open.push_back(spec);
+    }
     if (!target->RegisterOpen(*spec, owner, handle, kTargetMode, status))
       return core::Outcome::Fail("No se puede copiar " + spec->name +
                                  " en el destino: " + Reason(status));

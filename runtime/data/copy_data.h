@@ -31,16 +31,24 @@ std::optional<TableDigest> DigestTable(Connection& c, const TableSpec& spec, Sta
 // own (ThreadConnection).
 std::unique_ptr<Connection> OpenStorage(const StorageConfig& config, Status& status);
 
+// How the source stands still while it is copied and checked: under opens that deny writes to
+// every other program (a data set being moved), or read at one instant while the others go on
+// writing (a copy taken of a data set in use; Connection::BeginReadSnapshot, which the embedded
+// database refuses).
+enum class SourceHold { kDenyWrites, kSnapshot };
+
 // Copies the tables of `tables` that exist in `from` into `to` and checks each copy; a progress
 // line per file ("Clientes: 1234 registros copiados y comprobados"). Refused, leaving the target
 // as it was, when a table of the target already holds records, when another program has a file
-// open on either side, or when anything fails; the Spanish reason then says which file. A source
-// with nothing to copy (a data folder whose database is missing or empty, or a storage without
-// any of the files) is refused before anything is opened on the target, and a data folder without
-// its database is not opened at all, so that neither side is written.
+// open on the target or (kDenyWrites) on the source, or when anything fails; the Spanish reason
+// then says which file. A source with nothing to copy (a data folder whose database is missing or
+// empty, or a storage without any of the files) is refused before anything is opened on the
+// target, and a data folder without its database is not opened at all, so that neither side is
+// written.
 core::Outcome CopyDataSet(const StorageConfig& from, const StorageConfig& to,
                           const std::vector<TableSpec>& tables,
-                          const std::function<void(const std::string&)>& progress);
+                          const std::function<void(const std::string&)>& progress,
+                          SourceHold hold = SourceHold::kDenyWrites);
 
 // --- Details: the copy's writes ---
 

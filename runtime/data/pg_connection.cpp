@@ -428,9 +428,39 @@ bool PgConnection::StartWriting(int wait_ms, Status& status) {
   return false;
 }
 
+// A read-only transaction whose one snapshot every later statement reads, until it is rolled
+// back: it takes no lock that a writer waits for.
+bool PgConnection::BeginReadSnapshot(Status& status) {
+  if (in_transaction_ || snapshot_) {
+    status = Status::Error(kTransactionActive);
+    return false;
+  }
+  ParkReads();
+  if (!Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", status)) return false;
+  snapshot_ = true;
+  return true;
+}
+
+void PgConnection::EndReadSnapshot() {
+  if (!snapshot_) return;
+  ParkReads();
+  snapshot_ = false;
+  Status ignored;
+  Exec("ROLLBACK", ignored);
+}
+
+Status PgConnection::ReadingSnapshot() {
+  return Status::Error(kAccessDenied, 0,
+                       "La conexión está leyendo un instante de los datos: no puede grabar.");
+}
+
 bool PgConnection::Begin(int timeout_ms, Status& status) {
   if (in_transaction_) {
     status = Status::Error(kTransactionActive);
+    return false;
+  }
+  if (snapshot_) {
+    status = ReadingSnapshot();
     return false;
   }
   ParkReads();
@@ -512,6 +542,10 @@ bool PgConnection::Rollback(Status& status) {
 }
 
 bool PgConnection::Writing(Status& status, const std::function<bool()>& body) {
+  if (snapshot_) {
+    status = ReadingSnapshot();
+    return false;
+  }
   if (in_transaction_ || own_transaction_) return body();
   ParkReads();
   if (!StartWriting(config_.busy_timeout_ms, status)) return false;

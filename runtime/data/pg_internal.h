@@ -161,6 +161,8 @@ class PgConnection final : public Connection {
   // The connection lost after a COMMIT went out, before its answer came: the changes may or may
   // not be saved, and the user is told to look.
   Status CommitUnknown() const;
+  // The refusal of a write while the connection reads a snapshot.
+  static Status ReadingSnapshot();
 
   // The data file's number, the first half of its record holds' keys; assigned on first use.
   // 0 (status set) on failure.
@@ -200,6 +202,8 @@ class PgConnection final : public Connection {
   bool WriteAtomicallyOn(const TableSpec& spec, Status& status,
                          const std::function<bool()>& body) override;
   void ParkReads() override;
+  bool BeginReadSnapshot(Status& status) override;
+  void EndReadSnapshot() override;
   // A connection the server dropped (or that lost its network) is opened anew on the next use;
   // every hold of the old session is gone by then.
   bool Outdated() const override { return PQstatus(conn_) == CONNECTION_BAD; }
@@ -276,6 +280,7 @@ class PgConnection final : public Connection {
   std::vector<Reader*> readers_;
   bool in_transaction_ = false;   // Begin'd by the program
   bool own_transaction_ = false;  // opened by Writing for one operation
+  bool snapshot_ = false;         // reading one instant (BeginReadSnapshot)
   bool wrote_data_ = false, wrote_work_ = false, mixed_ = false;
   std::set<HoldKey> holds_;  // this session's advisory locks, each taken once
   // Locks kept through a rollback for the files to take again (ReleaseThread with holds_only);

@@ -6,9 +6,11 @@
 
 #include <sstream>
 
+#include "dictionary/archivos.h"
 #include "dictionary/archivos_maestros.h"
 #include "dictionary/archivos_sistema.h"
 #include "runtime/data/copy_data.h"
+#include "tests/support/data_set_digests.h"
 #include "tests/support/table_records.h"
 #include "tests/support/temporary_folders.h"
 
@@ -20,18 +22,7 @@ using dictionary::ProvinciasRecord;
 
 // The digest of every table of the data set in the storage `config` names.
 std::map<std::string, rt::TableDigest> Digests(const rt::StorageConfig& config) {
-  std::map<std::string, rt::TableDigest> out;
-  rt::Status status;
-  auto c = rt::OpenStorage(config, status);
-  EXPECT_TRUE(c) << status.file_text;
-  if (!c) return out;
-  for (const auto& spec : TablasDelConjunto()) {
-    if (!c->TableExists(spec, status)) continue;
-    auto d = rt::DigestTable(*c, spec, status);
-    EXPECT_TRUE(d) << spec.name << ": " << status.file_text;
-    if (d) out[spec.name] = *d;
-  }
-  return out;
+  return testing::DataSetDigests(config, dictionary::TablasDelConjunto());
 }
 
 class CopiarDatosTest : public ::testing::Test {
