@@ -161,6 +161,7 @@ class Engine {
     std::lock_guard lock(mu);
     return conns_.size();
   }
+  void AwaitTimerRound();
 
  private:
   void StartLocked();
@@ -200,6 +201,8 @@ class Engine {
   int wake_fd_ = -1;
   bool running_ = false;
   bool stopping_ = false;
+  std::uint64_t timer_rounds_ = 0;  // the loop's rounds through Timers
+  std::condition_variable timers_done_;
   long next_handle_ = 100;
   long next_sockid_ = 1;
   long next_packet_ = 1;
@@ -239,6 +242,7 @@ void Engine::Stop() {
   stopping_ = true;
   Wake();
   jobs_cv_.notify_all();
+  timers_done_.notify_all();
   lock.unlock();
   if (io_.joinable()) io_.join();
   if (resolver_.joinable()) resolver_.join();
@@ -978,7 +982,19 @@ void Engine::Loop() {
       }
     }
     Timers();
+    ++timer_rounds_;
+    timers_done_.notify_all();
   }
+}
+
+void Engine::AwaitTimerRound() {
+  std::unique_lock lock(mu);
+  if (!running_) return;
+  // The loop holds the lock from its reads through its timers: no round is under way now, and the
+  // next one reads the clock after this call.
+  const std::uint64_t next = timer_rounds_ + 1;
+  Wake();
+  timers_done_.wait(lock, [&] { return stopping_ || timer_rounds_ >= next; });
 }
 
 // ---- the owners' calls ----
@@ -1238,6 +1254,10 @@ void NetCloseCallBackWindow() {
 }
 std::size_t OpenConnectionCount() {
   return TheEngine().Count();
+}
+
+void AwaitTimerRound() {
+  TheEngine().AwaitTimerRound();
 }
 
 namespace detail {

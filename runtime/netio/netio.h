@@ -260,5 +260,8 @@ LogSwitches ReadLogSwitches(const std::vector<std::string>& arguments);
 
 // For tests: the number of connections the engine still holds.
 std::size_t OpenConnectionCount();
+// For tests: returns once the engine has finished the reads and writes it had under way and gone
+// through its timers (idle times, deadlines) at the program's time of the call or later.
+void AwaitTimerRound();
 
 }  // namespace merix::netio

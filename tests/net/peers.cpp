@@ -119,11 +119,36 @@ Peer::~Peer() {
 
 // ---- certificates ----
 
+namespace {
+
+// Removes the certificates' folder, private keys and all, when the process that made it ends
+// (exit or a return from main, failed tests included). A child forked from that process inherits
+// the object; the pid keeps the child's exit from removing what its parent still uses.
+class FolderOfThisProcess {
+ public:
+  explicit FolderOfThisProcess(std::filesystem::path folder)
+      : folder_(std::move(folder)), maker_(getpid()) {}
+  ~FolderOfThisProcess() {
+    if (getpid() != maker_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  FolderOfThisProcess(const FolderOfThisProcess&) = delete;
+  FolderOfThisProcess& operator=(const FolderOfThisProcess&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+  pid_t maker_;
+};
+
+}  // namespace
+
 const Certificates& Certificates::Get() {
   static const Certificates made = [] {
     Certificates c;
     c.folder = std::filesystem::temp_directory_path() / ("merix-net-" + std::to_string(getpid()));
     std::filesystem::create_directories(c.folder);
+    static const FolderOfThisProcess removal(c.folder);
     const auto at = [&](const char* name) { return (c.folder / name).string(); };
     const std::string openssl = "/usr/bin/openssl";
     auto authority = [&](const char* name, const char* subject) {

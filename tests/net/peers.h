@@ -50,7 +50,7 @@ class Peer {
   std::string buffer_;
 };
 
-// Certificates made once per test program in a temporary folder.
+// Certificates made once per test program in a temporary folder, removed when the program ends.
 struct Certificates {
   std::filesystem::path folder;
   std::string ca;              // the authority the client trusts

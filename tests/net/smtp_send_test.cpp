@@ -151,16 +151,16 @@ class SmtpSendTest : public ::testing::Test {
   bool WaitSent(int n) {
     return reports.WaitFor([&] { return reports.sent >= n; });
   }
-  // Moves the program's clock by `step` and gives the sender a moment to answer, until `done`
-  // holds (read under the reports' lock); false when it did not within kSetUpLimit.
-  template <class Done>
-  bool AdvanceUntil(Done done, std::chrono::milliseconds step) {
-    const auto end = std::chrono::steady_clock::now() + kSetUpLimit;
-    while (std::chrono::steady_clock::now() < end) {
-      ui.AdvanceClock(step);
-      if (reports.WaitFor(done, 250ms)) return true;
-    }
-    return false;
+  // How many packets the sender kept as part of a reply that has not ended (its log says so for
+  // each); read under the reports' lock.
+  std::ptrdiff_t PartialLines() const {
+    return std::count_if(reports.log.begin(), reports.log.end(), [](const std::string& l) {
+      return l.find("did not receive a whole line") != std::string::npos;
+    });
+  }
+  bool Reported() {
+    std::lock_guard lock(reports.mutex);
+    return !reports.errors.empty();
   }
   // Once the engine let every connection go, it posts nothing more; once the sender handled what
   // it posted, every report is in.
@@ -511,10 +511,20 @@ TEST_F(SmtpSendTest, AServerThatStopsAnsweringCostsOneMailAndTheNextGoesOn) {
   const std::string& silent = ids[0];
   const std::string& next = ids[1];
   ASSERT_TRUE(server.WaitForLine("SILENT"));
-  // The idle time-out, 1.5 s here, passes on the program's clock. The sender's last activity (the
-  // data it wrote) may still be taking its time from the clock: the clock moves until the silent
-  // mail is reported, and no further, so that the next mail's time is its own.
-  ASSERT_TRUE(AdvanceUntil([&] { return !reports.errors.empty(); }, 2s)) << Errors();
+  // The server has the whole mail: the engine has written its last bytes, and once its round is
+  // over it has stamped the connection's last activity with the program's clock, which stands
+  // still until the test moves it.
+  netio::AwaitTimerRound();
+  // The idle time-out, 1.5 s here, passes on the program's clock: nothing is reported just before
+  // it, and at it the report comes with the clock moving no further, however long the machine
+  // takes.
+  ui.AdvanceClock(1490ms);
+  netio::AwaitTimerRound();
+  ASSERT_TRUE(sender_->Drain());
+  EXPECT_FALSE(Reported()) << "reported 1.49 s after the last activity: " << Errors();
+  ui.AdvanceClock(10ms);
+  ASSERT_TRUE(WaitErrors(1)) << "no report at the idle time, 1.5 s after the last activity\n"
+                             << Errors();
   ASSERT_TRUE(WaitSent(1)) << Errors();
   sender_.reset();
   ASSERT_EQ(reports.errors.size(), 1u) << Errors();
@@ -527,37 +537,70 @@ TEST_F(SmtpSendTest, AServerThatStopsAnsweringCostsOneMailAndTheNextGoesOn) {
 // Servers that are not aiosmtpd: a greeting whose bytes trickle in and never end, and one
 // longer than the packet it is read from. Each costs its mail, reported with a code, and the
 // connection ends; nothing of the long one is cut and read as a reply.
-TEST_F(SmtpSendTest, AReplyThatNeverEndsOrCannotBeHeldCostsItsMail) {
-  struct Case {
-    const char* mode;
-    long error;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"smtp-drip", -57, "Idle Timeout"},
-      {"smtp-long-line", -42, "no cabe en 16384 bytes"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    reports.errors.clear();
-    reports.error_codes.clear();
-    reports.commands.clear();
-    Peer peer({c.mode});
-    ASSERT_NE(peer.Port(), 0);
-    StartSender(peer.Port(), Mode::kPlain, [](Remitente& m) { m.INACTIVETIMEOUT = 300; });
-    const std::string id = Queue([](Remitente&) {});
-    // The program's clock moves a second at a time while the bytes come every 0.1 s: the idle
-    // time (3 s) never passes between two of them, the reply's own limit does.
-    ASSERT_TRUE(AdvanceUntil([&] { return !reports.errors.empty(); }, 1s)) << Errors();
+class UnendingReplyTest : public SmtpSendTest {
+ protected:
+  void ExpectOnlyTheMailLost(Peer& peer, const std::string& id, long code, const char* text) {
     EXPECT_NE(peer.Finish().find("CLOSED"), std::string::npos);
     sender_.reset();
     EXPECT_EQ(reports.sent, 0);
     ASSERT_EQ(reports.errors.size(), 1u) << Errors();
-    EXPECT_EQ(reports.error_codes[0], c.error);
-    EXPECT_NE(reports.errors[0].find(c.text), std::string::npos) << reports.errors[0];
+    EXPECT_EQ(reports.error_codes[0], code);
+    EXPECT_NE(reports.errors[0].find(text), std::string::npos) << reports.errors[0];
     EXPECT_NE(reports.errors[0].find(id), std::string::npos) << reports.errors[0];
     EXPECT_TRUE(reports.commands.empty()) << ::testing::PrintToString(reports.commands);
   }
+};
+
+TEST_F(UnendingReplyTest, AReplyThatNeverEndsCostsItsMailAtItsLimit) {
+  Peer peer({"smtp-drip"});
+  ASSERT_NE(peer.Port(), 0);
+  StartSender(peer.Port(), Mode::kPlain, [](Remitente& m) { m.INACTIVETIMEOUT = 300; });
+  const std::string id = Queue([](Remitente&) {});
+  // The reply's limit, the idle time (3 s), runs from its first bytes on the program's clock: from
+  // the moment the sender kept them and handled that event to its end.
+  ASSERT_TRUE(reports.WaitFor([&] { return PartialLines() > 0; })) << Errors();
+  ASSERT_TRUE(sender_->Drain());
+  // The clock moves to 10 ms short of the limit in three steps, each taken only once a byte the
+  // peer sent after the step before was read (one comes every 0.1 s): the idle time never passes
+  // between two of them, the reply's limit does, and not before it. A byte the sender takes after
+  // handling everything queued before a step was read after the step.
+  std::chrono::milliseconds moved{};
+  for (const std::chrono::milliseconds step : {1000ms, 1000ms, 990ms}) {
+    ui.AdvanceClock(step);
+    moved += step;
+    ASSERT_TRUE(sender_->Drain());
+    std::ptrdiff_t kept = 0;
+    {
+      std::lock_guard lock(reports.mutex);
+      kept = PartialLines();
+    }
+    ASSERT_TRUE(reports.WaitFor([&] { return PartialLines() > kept || !reports.errors.empty(); }))
+        << "no byte came " << moved.count() << " ms after the reply began\n"
+        << Errors();
+    netio::AwaitTimerRound();
+    ASSERT_TRUE(sender_->Drain());
+    ASSERT_FALSE(Reported()) << "reported " << moved.count()
+                             << " ms after the reply began: " << Errors();
+  }
+  ui.AdvanceClock(10ms);
+  ASSERT_TRUE(WaitErrors(1)) << "no report when the reply had taken its 3 s\n" << Errors();
+  const std::vector<std::string> log = [&] {
+    std::lock_guard lock(reports.mutex);
+    return reports.log;
+  }();
+  EXPECT_NE(std::find(log.begin(), log.end(), "A reply that began 3 seconds ago has not ended."),
+            log.end())
+      << Errors();
+  ExpectOnlyTheMailLost(peer, id, -57, "Idle Timeout");
+}
+
+TEST_F(UnendingReplyTest, AReplyLongerThanItsPacketCostsItsMail) {
+  Peer peer({"smtp-long-line"});
+  ASSERT_NE(peer.Port(), 0);
+  StartSender(peer.Port(), Mode::kPlain, [](Remitente& m) { m.INACTIVETIMEOUT = 300; });
+  const std::string id = Queue([](Remitente&) {});
+  ASSERT_TRUE(WaitErrors(1)) << Errors();
+  ExpectOnlyTheMailLost(peer, id, -42, "no cabe en 16384 bytes");
 }
 
 TEST_F(SmtpSendTest, ALineBreakInAnAddressRefusesTheMailBeforeAnyConnection) {

@@ -25,6 +25,7 @@
 
 #include "runtime/core/locale.h"
 #include "runtime/data/file.h"
+#include "runtime/data/process.h"
 #include "runtime/data/transaction.h"
 #include "tests/runtime/data/fixture.h"
 #include "tests/support/child_process.h"
@@ -70,11 +71,16 @@ bool GetCodigo(File<Cliente>& f, std::uint32_t codigo) {
 
 // ---- the parts the child processes play --------------------------------------------------------
 
+// Tells the parent, in "retenido", when the hold was stamped: between two readings of the clock
+// holds are stamped with.
 void HoldAndWait(const std::string& folder) {
   File<Cliente> f(ClientesDecl());
   if (!f.Open()) return;
   f.Hold();
+  const std::int64_t before = NowMillis();
   if (!GetCodigo(f, 1)) return;
+  const std::int64_t after = NowMillis();
+  std::ofstream(folder + "/retenido") << before << " " << after << "\n";
   Touch(folder + "/listo");
   merix::testing::WaitToBeKilled();
 }
@@ -256,6 +262,9 @@ TEST_P(SqliteProcesses, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
   pid_t child = Spawn("hold", folder);
   ASSERT_GT(child, 0);
   ASSERT_TRUE(WaitForFile(folder.path() + "/listo", 10s));
+  std::int64_t stamped_from = 0, stamped_by = 0;
+  std::ifstream(folder.path() + "/retenido") >> stamped_from >> stamped_by;
+  ASSERT_GT(stamped_from, 0);
   cli.Send("Recover=0");
   cli.Hold();
   EXPECT_FALSE(GetCodigo(cli, 1));  // a live holder keeps its hold whatever the recovery time
@@ -270,21 +279,38 @@ TEST_P(SqliteProcesses, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
   ASSERT_TRUE(exclusive.Open(kExclusive));  // a dead process's open no longer counts
   exclusive.Close();
   ASSERT_TRUE(cli.Open());
-  auto killed = std::chrono::steady_clock::now();
-  cli.Send("Recover=2");
-  cli.Hold();
-  EXPECT_FALSE(GetCodigo(cli, 1));  // dead, but not for long enough
-  EXPECT_EQ(ErrorCode(), kRecordHeld);
+  // The recovery time runs from the hold's stamp: two seconds more than have passed since, so
+  // that the first tries come before it however long the steps above took.
+  const int recovery = static_cast<int>((NowMillis() - stamped_from) / 1000) + 2;
+  const std::int64_t limit = std::int64_t{recovery} * 1000;
+  cli.Send("Recover=" + std::to_string(recovery));
+  // Each try is judged by the clock the hold was stamped with: one that ended before the recovery
+  // time passed is refused, one that began after it takes the hold. A loaded machine only spaces
+  // the tries; the minute on the wall clock is against a hang.
+  bool refused = false;
   bool taken = false;
-  // Bounded only against a hang: the hold is taken two seconds after the kill, later on a loaded
-  // machine.
-  while (!taken && std::chrono::steady_clock::now() - killed < 60s) {
-    std::this_thread::sleep_for(100ms);
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (!taken && std::chrono::steady_clock::now() < give_up) {
+    const std::int64_t began = NowMillis();
     cli.Hold();
     taken = GetCodigo(cli, 1);
+    const std::int64_t ended = NowMillis();
+    if (ended - stamped_from < limit) {
+      EXPECT_FALSE(taken) << "taken " << ended - stamped_from
+                          << " ms after the hold, before the recovery time of " << limit << " ms";
+    }
+    if (began - stamped_by >= limit) {
+      ASSERT_TRUE(taken) << "still refused " << began - stamped_by
+                         << " ms after the hold, past the recovery time of " << limit << " ms";
+    }
+    if (!taken) {
+      EXPECT_EQ(ErrorCode(), kRecordHeld);
+      refused = true;
+      std::this_thread::sleep_for(100ms);
+    }
   }
-  EXPECT_TRUE(taken);
-  EXPECT_GE(std::chrono::steady_clock::now() - killed, 1500ms);
+  EXPECT_TRUE(refused);  // dead, but not for long enough
+  ASSERT_TRUE(taken) << "not taken within a minute";
   EXPECT_TRUE(cli.Held());
   cli.rec.Saldo = 10;
   EXPECT_TRUE(cli.Put());
