@@ -279,9 +279,10 @@ TEST_P(SqliteProcesses, HoldOfAKilledProcessIsTakenOverAfterTheRecoveryTime) {
   ASSERT_TRUE(exclusive.Open(kExclusive));  // a dead process's open no longer counts
   exclusive.Close();
   ASSERT_TRUE(cli.Open());
-  // The recovery time runs from the hold's stamp: two seconds more than have passed since, so
-  // that the first tries come before it however long the steps above took.
-  const int recovery = static_cast<int>((NowMillis() - stamped_from) / 1000) + 2;
+  // The recovery time runs from the hold's stamp: four seconds more than have passed since, so
+  // that the first tries come before it however long the steps above took, and a stall of a
+  // second or two on a loaded machine still leaves a try before it.
+  const int recovery = static_cast<int>((NowMillis() - stamped_from) / 1000) + 4;
   const std::int64_t limit = std::int64_t{recovery} * 1000;
   cli.Send("Recover=" + std::to_string(recovery));
   // Each try is judged by the clock the hold was stamped with: one that ended before the recovery
