@@ -519,11 +519,7 @@ struct ControlBuilder::Kinds {
 
   // Menubar, Menu and Item: the window's menu bar and its actions, with no widget of their own.
   static QWidget* MakeMenubar(ControlBuilder& b, ControlWidgets&, QWidget*) {
-    WindowMirror& m = b.mirror_;
-    if (!m.menubar_) {
-      m.menubar_ = new QMenuBar(m.body_);
-      m.body_->layout()->setMenuBar(m.menubar_);
-    }
+    b.Menubar();
     return nullptr;
   }
   static QWidget* MakeMenu(ControlBuilder& b, ControlWidgets& cw, QWidget*) {
@@ -606,36 +602,46 @@ void ControlBuilder::Make(ControlWidgets& cw) {
   if (adapter.connect) adapter.connect(&m, cw);
 }
 
+// The window's menu bar, made by its first menu or by the window's menu bar control. What the
+// bar and its menus highlight, by the mouse or the keyboard, shows its message in the status
+// bar: the bar tells of its own highlight, and of its menus', by status tip events (an empty one
+// when the highlight goes).
+QMenuBar* ControlBuilder::Menubar() {
+  WindowMirror& m = mirror_;
+  if (!m.menubar_) {
+    m.menubar_ = new QMenuBar(m.body_);
+    m.body_->layout()->setMenuBar(m.menubar_);
+    m.menubar_->installEventFilter(m.hover_watch_);
+  }
+  return m.menubar_;
+}
+
 void ControlBuilder::MakeMenu(ControlWidgets& cw) {
   const ControlState& c = cw.state;
   WindowMirror& m = mirror_;
   QMenu* parent_menu = nullptr;
   auto it = m.controls_.find(c.parent);
   if (it != m.controls_.end()) parent_menu = it->second.menu.data();
-  if (!parent_menu && !m.menubar_) {
-    m.menubar_ = new QMenuBar(m.body_);
-    m.body_->layout()->setMenuBar(m.menubar_);
-  }
+  QMenuBar* bar = parent_menu ? nullptr : Menubar();
+  QAction* action = nullptr;
   if (c.type == ControlType::Menu) {
     auto* menu = new QMenu(Q(c.text));
     if (parent_menu)
       parent_menu->addMenu(menu);
     else
-      m.menubar_->addMenu(menu);
-    if (!parent_menu) menu->setParent(m.menubar_, menu->windowFlags());
+      bar->addMenu(menu);
+    if (!parent_menu) menu->setParent(bar, menu->windowFlags());
     cw.menu = menu;
-    cw.action = menu->menuAction();
-    return;
-  }
-  QAction* action = nullptr;
-  if (c.text == "-") {
-    action = parent_menu ? parent_menu->addSeparator() : m.menubar_->addSeparator();
+    action = menu->menuAction();
+  } else if (c.text == "-") {
+    action = parent_menu ? parent_menu->addSeparator() : bar->addSeparator();
   } else {
-    action = parent_menu ? parent_menu->addAction(Q(c.text)) : m.menubar_->addAction(Q(c.text));
+    action = parent_menu ? parent_menu->addAction(Q(c.text)) : bar->addAction(Q(c.text));
     int id = c.id;
     WindowMirror* mirror = &m;
     QObject::connect(action, &QAction::triggered, [mirror, id] { mirror->Press(id); });
   }
+  action->setProperty(kControlProperty, c.id);  // whose message a highlight of it shows
   cw.action = action;
 }
 

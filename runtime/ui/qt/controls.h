@@ -7,6 +7,7 @@
 
 #include "runtime/ui/control.h"
 
+class QMenuBar;
 class QWidget;
 
 namespace merix::rt::qt {
@@ -34,6 +35,7 @@ class ControlBuilder {
   static const Adapter& AdapterFor(ControlType type);
 
   void ApplyColours(QWidget* w, const ControlState& c);
+  QMenuBar* Menubar();
   void MakeMenu(ControlWidgets& cw);
 
   WindowMirror& mirror_;

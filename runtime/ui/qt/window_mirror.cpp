@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -112,7 +113,8 @@ class ExposeWatch : public QObject {
   bool armed_ = false;
 };
 
-// Tells the mirror which control the mouse is over, for the status bar.
+// Tells the mirror which control the mouse is over, and when the menu bar's highlight moves, for
+// the status bar.
 class HoverWatch : public QObject {
  public:
   HoverWatch(QWidget* body, WindowMirror& mirror) : QObject(body), mirror_(mirror) {}
@@ -122,6 +124,8 @@ class HoverWatch : public QObject {
     if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
       QVariant id = watched->property(kControlProperty);
       if (id.isValid()) mirror_.Hover(id.toInt(), e->type() == QEvent::Enter);
+    } else if (e->type() == QEvent::StatusTip && qobject_cast<QMenuBar*>(watched)) {
+      mirror_.MenuHighlight();
     }
     return false;
   }
@@ -747,6 +751,22 @@ void WindowMirror::Hover(int control, bool inside) {
   else
     return;
   ShowFocusMessage();
+}
+
+// The menu or item that the menu bar highlights now: the item of the open menu (of its open
+// submenu), else the menu. A menu's highlight takes the place of the mouse's over a control; when
+// it goes, the zone shows again what it shows with no menu open.
+void WindowMirror::MenuHighlight() {
+  if (!menubar_) return;
+  QAction* at = menubar_->activeAction();
+  while (at && at->menu() && at->menu()->isVisible() && at->menu()->activeAction())
+    at = at->menu()->activeAction();
+  if (int control = at ? at->property(kControlProperty).toInt() : 0) {
+    Hover(control, true);
+  } else if (const ControlState* c = Control(hover_);
+             c && (c->type == ControlType::Menu || c->type == ControlType::Item)) {
+    Hover(hover_, false);
+  }
 }
 
 // A control that never takes the keyboard (a toolbar button) shows its message only while the

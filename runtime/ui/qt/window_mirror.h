@@ -90,6 +90,8 @@ class WindowMirror {
   void UserFocus(int control);
   // The mouse entered (or left) the control's widget.
   void Hover(int control, bool inside);
+  // The menu bar's highlight moved (the mouse or the keyboard, in the bar or in an open menu).
+  void MenuHighlight();
   // The default button, 0 for none.
   int DefaultButton() const;
   // The button whose own key is `keycode`, 0 for none.
