@@ -51,6 +51,12 @@ struct Importes {
     for (std::size_t i = 0; i < N; ++i) v[i] = (v[i] + o.v[i]).Stored(kImporteLibro);
     return *this;
   }
+  // Whether every amount is 0.
+  bool EnCero() const {
+    for (const core::Decimal& x : v)
+      if (!x.IsZero()) return false;
+    return true;
+  }
   Importes Negados() const {
     Importes r;
     for (std::size_t i = 0; i < N; ++i) r.v[i] = -v[i];

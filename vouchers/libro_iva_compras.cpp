@@ -215,7 +215,7 @@ void Imprime(services::ReportRun& run, EstadoCompras& e) {
       },
       [&] { return libro::Comprobante(c); });
   if (!completo) return;
-  libro::Cierre(run, e, e.totales[kTotalCompras].IsZero(),
+  libro::Cierre(run, e,
                 {{'C', "Resumen por Tipo de Comprobante"},
                  {'I', "Resumen por Categoria de IVA del Proveedor"},
                  {'P', "Resumen por Provincia del Proveedor"}});

@@ -122,12 +122,14 @@ std::string Comprobante(const Rec& r) {
          core::FormatPicture(r.NroComprobante, "@P####-########P");
 }
 
-// The closing steps of a pass (nothing when the period adds to 0): the period's totals, then each
-// summary under its title, its entries in order of first occurrence and its totals.
+// The closing steps of a pass: the period's totals, then each summary under its title, its
+// entries in order of first occurrence and its totals. Nothing when every column of the period
+// adds to 0; a total of 0 alone is not enough (an invoice and an exempt credit note of the same
+// total still leave VAT to show).
 template <class Estado>
-void Cierre(services::ReportRun& run, Estado& e, bool periodo_en_cero,
+void Cierre(services::ReportRun& run, Estado& e,
             std::initializer_list<std::pair<char, const char*>> resumenes) {
-  if (periodo_en_cero) return;
+  if (e.totales.EnCero()) return;
   run.Engine().Detail(kTotales);
   for (auto [clase, titulo] : resumenes) {
     e.titulo_resumen = titulo;

@@ -220,7 +220,7 @@ void Imprime(services::ReportRun& run, EstadoVentas& e) {
       },
       [&] { return libro::Comprobante(v); });
   if (!completo) return;
-  libro::Cierre(run, e, e.totales[kTotalVentas].IsZero(),
+  libro::Cierre(run, e,
                 {{'C', "Resumen por Tipo de Comprobante"},
                  {'I', "Resumen por Categoria de IVA del Cliente"},
                  {'P', "Resumen por Provincia"}});

@@ -152,15 +152,36 @@ std::string Sub(std::string_view s, long start, long length) {
       t.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1)));
 }
 
+// Only the places where `sub` fits are tried, so that no step or start, however large, makes the
+// search run past the text or a position overflow.
 long Instring(std::string_view sub, std::string_view s, long step, long start) {
   std::u32string needle = ToU32(sub), hay = ToU32(s);
-  long size = static_cast<long>(hay.size()), n = static_cast<long>(needle.size());
-  if (step == 0 || n == 0 || start < 1) return 0;
-  for (long pos = start; pos >= 1; pos += step) {
-    if (pos + n - 1 <= size &&
-        hay.compare(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(n), needle) == 0)
-      return step > 0 ? (pos - 1) / step + 1 : pos;
-    if (step > 0 && pos + n - 1 >= size) break;
+  const long n = static_cast<long>(needle.size());
+  const long last = static_cast<long>(hay.size()) - n + 1;  // the last place `sub` fits
+  if (step == 0 || n == 0 || start < 1 || last < 1) return 0;
+  auto matches = [&](long pos) {
+    return hay.compare(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(n), needle) == 0;
+  };
+  if (step > 0) {
+    for (long pos = start; pos <= last; pos += step) {
+      if (matches(pos)) return (pos - 1) / step + 1;
+      if (step > last - pos) break;
+    }
+    return 0;
+  }
+  // Backwards: the first place tried is the first one the steps from `start` reach at or before
+  // `last`.
+  const unsigned long back = 0UL - static_cast<unsigned long>(step);
+  long pos = start;
+  if (pos > last) {
+    const auto over = static_cast<unsigned long>(pos - last);
+    const unsigned long skip = (over + back - 1) / back * back;
+    if (skip >= static_cast<unsigned long>(pos)) return 0;
+    pos -= static_cast<long>(skip);
+  }
+  for (; pos >= 1; pos += step) {
+    if (matches(pos)) return pos;
+    if (static_cast<unsigned long>(pos) <= back) break;
   }
   return 0;
 }

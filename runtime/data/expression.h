@@ -15,8 +15,11 @@
 //   "MATCH(CLI:Nombre_Cliente,'*o''hara*',17)"
 //
 // A text that is not well formed (or nests deeper than 256 levels) fails with 800, a name that is
-// not bound with 801, with the runtime's Spanish texts. Evaluation itself never fails: texts in
-// arithmetic count as their number (0 when they are not one) and a division by zero gives 0.
+// not bound with 801, a text longer than a value holds (kLongestExprText: a length written past it,
+// or constant parts that would make one) with 8, the runtime's "no memory", as a failed
+// allocation; each with the runtime's Spanish text. Evaluation itself never fails: texts in
+// arithmetic count as their number (0 when they are not one), a division by zero gives 0, and a
+// text computed past the longest is an empty text, nothing of it made.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +34,10 @@ namespace merix::rt {
 
 inline constexpr int kExpressionSyntaxError = 800;  // "La expresión no es sintácticamente correcta"
 inline constexpr int kExpressionUnknownName = 801;  // "No se encontró la variable"
+inline constexpr int kExpressionTextTooLong = 8;    // "Insuficiente Memoria"
 
 struct ExpressionError {
-  int code = 0;            // 0, kExpressionSyntaxError or kExpressionUnknownName
+  int code = 0;            // 0 or one of the codes above
   std::string message;     // the runtime's text of the code
   std::size_t offset = 0;  // byte offset in the text where the fault was found
   std::string name;        // the name that was not found (801)

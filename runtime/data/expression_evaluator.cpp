@@ -212,6 +212,11 @@ class BinaryNode final : public ExprNode {
       case BinaryOp::Concat: {
         NumberTextBuffer na, nb;
         std::string_view ta = a.ToTextView(na), tb = b.ToTextView(nb);
+        refused_ = ta.size() + tb.size() > static_cast<std::size_t>(kLongestExprText);
+        if (refused_) {
+          result_.SetTextView({});
+          break;
+        }
         std::string& buffer = result_.StartBuffer();
         buffer.append(ta).append(tb);
         result_.CommitBuffer();
@@ -264,7 +269,7 @@ class CallNode final : public ExprNode {
 
   const ExprValue& Eval() override {
     for (std::size_t i = 0; i < arguments_.size(); ++i) values_[i] = &arguments_[i]->Eval();
-    function_.call(values_.data(), static_cast<int>(values_.size()), result_);
+    refused_ = !function_.call(values_.data(), static_cast<int>(values_.size()), result_);
     return result_;
   }
 
@@ -295,7 +300,9 @@ NodePtr MakeCall(const ExprFunction& function, std::vector<NodePtr> arguments) {
 
 NodePtr Fold(NodePtr node) {
   if (!node->IsConstant() || dynamic_cast<ConstantNode*>(node.get()) != nullptr) return node;
-  return MakeConstant(node->Eval());
+  const ExprValue& value = node->Eval();
+  if (node->Refused()) return nullptr;
+  return MakeConstant(value);
 }
 
 // ---- Expression ----

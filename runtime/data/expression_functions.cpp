@@ -9,6 +9,7 @@
 #include "runtime/core/date.h"
 #include "runtime/core/locale.h"
 #include "runtime/core/text.h"
+#include "runtime/data/expression.h"
 
 namespace merix::rt {
 
@@ -23,67 +24,95 @@ void SetPart(const ExprValue& argument, std::string_view part, ExprValue& out) {
     out.SetText(part);
 }
 
+// A result past the longest text: nothing is made, the value is an empty text.
+bool Refuse(ExprValue& out) {
+  out.SetTextView({});
+  return false;
+}
+
+// A length argument written as a constant, checked when parsing: one past the longest text is
+// refused before anything is evaluated.
+template <int kArgument>
+int CheckLength(const ExprValue* const* constants, int count) {
+  if (count > kArgument && constants[kArgument] != nullptr &&
+      constants[kArgument]->ToInteger() > kLongestExprText)
+    return kExpressionTextTooLong;
+  return 0;
+}
+
 // ---- texts ----
 
 template <char32_t (*Map)(char32_t)>
-void MapCase(const ExprValue* const* a, int, ExprValue& out) {
+bool MapCase(const ExprValue* const* a, int, ExprValue& out) {
   NumberTextBuffer nb;
   std::string_view s = a[0]->ToTextView(nb);
   std::string& buffer = out.StartBuffer();
   for (std::size_t pos = 0; pos < s.size();)
     core::AppendUtf8(buffer, Map(core::DecodeUtf8(s, pos)));
   out.CommitBuffer();
+  return true;
 }
 
-void Clip(const ExprValue* const* a, int, ExprValue& out) {
+bool Clip(const ExprValue* const* a, int, ExprValue& out) {
   NumberTextBuffer nb;
   SetPart(*a[0], core::ClipBlanks(a[0]->ToTextView(nb)), out);
+  return true;
 }
 
 // LEFT(text [, length]): leading blanks moved to the end, cut or padded to `length` characters.
-void Left(const ExprValue* const* a, int count, ExprValue& out) {
+bool Left(const ExprValue* const* a, int count, ExprValue& out) {
   NumberTextBuffer nb;
   std::string_view s = a[0]->ToTextView(nb);
   std::int64_t length =
       count > 1 ? a[1]->ToInteger() : static_cast<std::int64_t>(core::CharCount(s));
+  if (count > 1 && length > kLongestExprText) return Refuse(out);
   std::string_view rest = s.substr(std::min(s.find_first_not_of(' '), s.size()));
   std::string& buffer = out.StartBuffer();
   std::int64_t written = 0;
   for (std::size_t pos = 0; pos < rest.size() && written < length; ++written)
     core::AppendUtf8(buffer, core::DecodeUtf8(rest, pos));
-  for (; written < length; ++written) buffer.push_back(' ');
+  if (written < length) buffer.append(static_cast<std::size_t>(length - written), ' ');
   out.CommitBuffer();
+  return true;
 }
 
 // SUB(text, start, length): a negative start counts from the end; parts outside are left out.
-void Sub(const ExprValue* const* a, int, ExprValue& out) {
+bool Sub(const ExprValue* const* a, int, ExprValue& out) {
   NumberTextBuffer nb;
   std::string_view s = a[0]->ToTextView(nb);
   std::int64_t start = a[1]->ToInteger(), length = a[2]->ToInteger();
+  if (length > kLongestExprText) return Refuse(out);
   auto size = static_cast<std::int64_t>(core::CharCount(s));
-  if (start < 0) start = size + start + 1;
+  if (start < 0) start = size + start + 1;  // the most negative start still stays in range
+  if (length <= 0 || start > size) {
+    out.SetTextView({});
+    return true;
+  }
+  // From here start <= size and length is at most the longest text: no sum overflows.
   std::int64_t first = start < 1 ? 1 : start;
-  std::int64_t last = length > 0 && start <= size ? start + length - 1 : 0;
-  if (last > size) last = size;
+  std::int64_t last = std::min(start + length - 1, size);
   if (last < first) {
     out.SetTextView({});
-    return;
+    return true;
   }
   std::size_t from = core::CharOffset(s, static_cast<std::size_t>(first - 1));
   std::size_t to = core::CharOffset(s, static_cast<std::size_t>(last));
   SetPart(*a[0], s.substr(from, to - from), out);
+  return true;
 }
 
-void Instring(const ExprValue* const* a, int count, ExprValue& out) {
+bool Instring(const ExprValue* const* a, int count, ExprValue& out) {
   NumberTextBuffer n1, n2;
   long step = count > 2 ? static_cast<long>(a[2]->ToInteger()) : 1;
   long start = count > 3 ? static_cast<long>(a[3]->ToInteger()) : 1;
   out.SetInteger(core::Instring(a[0]->ToTextView(n1), a[1]->ToTextView(n2), step, start));
+  return true;
 }
 
-void Len(const ExprValue* const* a, int, ExprValue& out) {
+bool Len(const ExprValue* const* a, int, ExprValue& out) {
   NumberTextBuffer nb;
   out.SetInteger(static_cast<std::int64_t>(core::CharCount(a[0]->ToTextView(nb))));
+  return true;
 }
 
 // ---- numbers ----
@@ -95,16 +124,17 @@ void Number(const ExprValue& v, ExprValue& out) {
     out.SetInteger(0);
 }
 
-void Int(const ExprValue* const* a, int, ExprValue& out) {
+bool Int(const ExprValue* const* a, int, ExprValue& out) {
   Number(*a[0], out);
   if (out.Kind() == ExprKind::Decimal) {
     out.SetNumber(out.DecimalValue().Truncated(0));
   } else if (out.Kind() == ExprKind::Real) {
     out.SetReal(std::trunc(out.RealValue()));
   }
+  return true;
 }
 
-void Abs(const ExprValue* const* a, int, ExprValue& out) {
+bool Abs(const ExprValue* const* a, int, ExprValue& out) {
   Number(*a[0], out);
   if (out.Kind() == ExprKind::Integer && out.IntegerValue() < 0) {
     if (out.IntegerValue() == std::numeric_limits<std::int64_t>::min())
@@ -116,6 +146,7 @@ void Abs(const ExprValue* const* a, int, ExprValue& out) {
   } else if (out.Kind() == ExprKind::Real) {
     out.SetReal(std::fabs(out.RealValue()));
   }
+  return true;
 }
 
 // ---- dates and the clock ----
@@ -126,21 +157,26 @@ long DayNumber(const ExprValue& v) {
   return n < 0 || n > core::kLastDay ? 0 : static_cast<long>(n);
 }
 
-void Day(const ExprValue* const* a, int, ExprValue& out) {
+bool Day(const ExprValue* const* a, int, ExprValue& out) {
   out.SetInteger(core::Day(DayNumber(*a[0])));
+  return true;
 }
-void Month(const ExprValue* const* a, int, ExprValue& out) {
+bool Month(const ExprValue* const* a, int, ExprValue& out) {
   out.SetInteger(core::Month(DayNumber(*a[0])));
+  return true;
 }
-void Year(const ExprValue* const* a, int, ExprValue& out) {
+bool Year(const ExprValue* const* a, int, ExprValue& out) {
   out.SetInteger(core::Year(DayNumber(*a[0])));
+  return true;
 }
 
-void Today(const ExprValue* const*, int, ExprValue& out) {
+bool Today(const ExprValue* const*, int, ExprValue& out) {
   out.SetInteger(core::Today());
+  return true;
 }
-void Clock(const ExprValue* const*, int, ExprValue& out) {
+bool Clock(const ExprValue* const*, int, ExprValue& out) {
   out.SetInteger(core::Clock());
+  return true;
 }
 
 // ---- MATCH ----
@@ -151,19 +187,22 @@ bool ValidMatchMode(std::int64_t mode) {
   return (mode & ~kMatchCaseFree) <= 1 && mode >= 0;
 }
 
-void Match(const ExprValue* const* a, int count, ExprValue& out) {
+bool Match(const ExprValue* const* a, int count, ExprValue& out) {
   std::int64_t mode = count > 2 ? a[2]->ToInteger() : 0;
   if (!ValidMatchMode(mode)) {
     out.SetInteger(0);
-    return;
+    return true;
   }
   NumberTextBuffer n1, n2;
   out.SetInteger(
       WildcardMatch(a[0]->ToTextView(n1), a[1]->ToTextView(n2), (mode & kMatchCaseFree) != 0));
+  return true;
 }
 
-bool MatchAccepts(const ExprValue* const* constants, int count) {
-  return count < 3 || constants[2] == nullptr || ValidMatchMode(constants[2]->ToInteger());
+int CheckMatch(const ExprValue* const* constants, int count) {
+  const bool valid =
+      count < 3 || constants[2] == nullptr || ValidMatchMode(constants[2]->ToInteger());
+  return valid ? 0 : kExpressionSyntaxError;
 }
 
 constexpr std::array kFunctions = {
@@ -173,12 +212,12 @@ constexpr std::array kFunctions = {
     ExprFunction{"DAY", 1, 1, false, Day, nullptr},
     ExprFunction{"INSTRING", 2, 4, false, Instring, nullptr},
     ExprFunction{"INT", 1, 1, false, Int, nullptr},
-    ExprFunction{"LEFT", 1, 2, false, Left, nullptr},
+    ExprFunction{"LEFT", 1, 2, false, Left, CheckLength<1>},
     ExprFunction{"LEN", 1, 1, false, Len, nullptr},
     ExprFunction{"LOWER", 1, 1, false, MapCase<core::LowerChar>, nullptr},
-    ExprFunction{"MATCH", 2, 3, false, Match, MatchAccepts},
+    ExprFunction{"MATCH", 2, 3, false, Match, CheckMatch},
     ExprFunction{"MONTH", 1, 1, false, Month, nullptr},
-    ExprFunction{"SUB", 3, 3, false, Sub, nullptr},
+    ExprFunction{"SUB", 3, 3, false, Sub, CheckLength<2>},
     ExprFunction{"TODAY", 0, 0, true, Today, nullptr},
     ExprFunction{"UPPER", 1, 1, false, MapCase<core::UpperChar>, nullptr},
     ExprFunction{"YEAR", 1, 1, false, Year, nullptr},

@@ -7,6 +7,10 @@
 // "*" standing for any run of characters and "?" for one. Mode 0 (or 1) compares case and all,
 // adding 16 makes it case-free: MATCH('O''Hara S.A.', '*o''hara*', 17) is 1. Any other mode is a
 // syntax error when it is written as a constant, and matches nothing when it is computed.
+//
+// Positions, lengths and counts take any integer without overflow. A length past the longest text
+// (LEFT's, SUB's) is refused before anything is made: written as a constant it fails the parse
+// (kExpressionTextTooLong), computed it gives an empty text.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +25,13 @@ struct ExprFunction {
   int min_arguments;
   int max_arguments;
   bool varies;  // gives another value at another moment (TODAY, CLOCK): never folded
-  // `arguments` holds `count` evaluated arguments.
-  void (*call)(const ExprValue* const* arguments, int count, ExprValue& out);
-  // Checks the arguments that are constant when parsing (nullptr where one is not); false makes
-  // the expression a syntax error. nullptr: every argument is accepted.
-  bool (*accepts)(const ExprValue* const* constants, int count);
+  // `arguments` holds `count` evaluated arguments. False when the result would be a text longer
+  // than a value holds (kLongestExprText): nothing was made and `out` is an empty text.
+  bool (*call)(const ExprValue* const* arguments, int count, ExprValue& out);
+  // Checks the arguments that are constant when parsing (nullptr where one is not): 0 accepts
+  // them, another value is the code the parse fails with (expression.h). nullptr: every argument
+  // is accepted.
+  int (*check)(const ExprValue* const* constants, int count);
 };
 
 // The function of that name, or nullptr.

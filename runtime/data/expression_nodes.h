@@ -21,9 +21,13 @@ class ExprNode {
   virtual bool IsConstant() const { return false; }
   // Levels of nodes from this one down to the deepest leaf (evaluation recurses that deep).
   int Height() const { return height_; }
+  // Whether its last evaluation was asked for a text longer than a value holds; its value is then
+  // an empty text and nothing of the text was made.
+  bool Refused() const { return refused_; }
 
  protected:
   int height_ = 1;
+  bool refused_ = false;
 };
 
 using NodePtr = std::unique_ptr<ExprNode>;
@@ -52,7 +56,8 @@ NodePtr MakeUnary(UnaryOp op, NodePtr operand);
 NodePtr MakeBinary(BinaryOp op, NodePtr left, NodePtr right);
 NodePtr MakeCall(const ExprFunction& function, std::vector<NodePtr> arguments);
 
-// A node whose value cannot change, replaced by a constant holding its value.
+// A node whose value cannot change, replaced by a constant holding its value; nullptr when that
+// value was refused (ExprNode::Refused).
 NodePtr Fold(NodePtr node);
 
 }  // namespace merix::rt

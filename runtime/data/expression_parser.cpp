@@ -218,12 +218,15 @@ class Parser {
     Parser& parser;
   };
 
-  // A node just made: folded when constant, refused when too deep.
-  NodePtr Built(NodePtr node) {
+  // A node just made: folded when constant, refused when too deep, or when its constant value
+  // would be a text longer than a value holds (the fault placed at `offset`).
+  NodePtr Built(NodePtr node, std::size_t offset) {
     node = Fold(std::move(node));
+    if (!node) throw ParseFailure{kExpressionTextTooLong, offset, {}};
     if (node->Height() > kMaxDepth) Fail();
     return node;
   }
+  NodePtr Built(NodePtr node) { return Built(std::move(node), current_.offset); }
 
   void Advance() { current_ = lexer_.Next(); }
   [[noreturn]] void Fail() { throw ParseFailure{kExpressionSyntaxError, current_.offset, {}}; }
@@ -279,8 +282,9 @@ class Parser {
     if (level == kUnary) return Unary();
     NodePtr left = Binary(level + 1);
     while (std::optional<BinaryOp> op = OperatorAt(level)) {
+      const std::size_t at = current_.offset;
       Advance();
-      left = Built(MakeBinary(*op, std::move(left), Binary(level + 1)));
+      left = Built(MakeBinary(*op, std::move(left), Binary(level + 1)), at);
     }
     return left;
   }
@@ -362,13 +366,13 @@ class Parser {
     int count = static_cast<int>(arguments.size());
     if (count < function->min_arguments || count > function->max_arguments)
       throw ParseFailure{kExpressionSyntaxError, close, {}};
-    if (function->accepts != nullptr) {
+    if (function->check != nullptr) {
       std::vector<const ExprValue*> constants;
       for (NodePtr& a : arguments) constants.push_back(a->IsConstant() ? &a->Eval() : nullptr);
-      if (!function->accepts(constants.data(), count))
-        throw ParseFailure{kExpressionSyntaxError, name.offset, {}};
+      if (int code = function->check(constants.data(), count); code != 0)
+        throw ParseFailure{code, name.offset, {}};
     }
-    return Built(MakeCall(*function, std::move(arguments)));
+    return Built(MakeCall(*function, std::move(arguments)), name.offset);
   }
 
   Lexer lexer_;

@@ -22,6 +22,11 @@ namespace merix::rt {
 
 enum class ExprKind { Integer, Decimal, Real, Text };
 
+// The longest text a value holds, in bytes: far past any field, memo or filter text of a program,
+// and small enough that an expression made of such texts stays within a workstation's memory. A
+// function asked for a longer text (a length past it, or a concatenation) makes nothing at all.
+inline constexpr std::int64_t kLongestExprText = 1 << 20;
+
 // Room for the text of any number (see NumberText).
 struct NumberTextBuffer {
   char chars[64];

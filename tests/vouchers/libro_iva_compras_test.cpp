@@ -1,6 +1,7 @@
 // The purchases VAT book to a real PDF: the vouchers it leaves out (orders, no supplier, number 0,
 // a supplier kept out of the book, another accounting month), filing by accounting date, zero
-// amounts left blank but for the totals, and the summaries with the purchases' type names.
+// amounts left blank but for the totals, the summaries with the purchases' type names, and months
+// that add up to 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +125,34 @@ TEST_F(LibroIVAComprasTest, TheMonthsVouchersByAccountingDateWithZerosBlank) {
   EXPECT_EQ(Ultimas(Inicia(l, "Ticket Factura "), 2), "10,00 10,00");
   EXPECT_EQ(Ultimas(Inicia(l, "Otro "), 2), "5,00 5,00");
   EXPECT_EQ(Ultimas(Inicia(l, "Chaco "), 7), "Chaco 100,00 -100,00 200,00 64,50 15,00 279,50");
+}
+
+// A month stops after its lines only when every column adds up to 0. March: an invoice and its
+// credit note. April: an invoice of 1.000 + 210 VAT and a credit note of 1.210 not taxed, a total
+// of 0 that still leaves 210 of VAT credit, so its totals and summaries print.
+TEST_F(LibroIVAComprasTest, AMonthStopsAfterItsLinesOnlyWhenEveryColumnAddsUpToZero) {
+  Compras({{1, "FC", 1, 3, "100.00", "0", "0", "21.00", "0", "121.00", ""},
+           {2, "NC", 1, 3, "100.00", "0", "0", "21.00", "0", "121.00", ""},
+           {3, "FC", 1, 4, "1000.00", "0", "0", "210.00", "0", "1210.00", "", -1, 4},
+           {4, "NC", 1, 4, "0", "0", "0", "0", "1210.00", "1210.00", "", -1, 4}});
+  const struct {
+    int mes;
+    std::vector<int> lineas;
+    const char* totales;  // the period's amounts; "" when nothing follows the lines
+  } casos[] = {
+      {3, {1, 2}, ""},
+      {4, {3, 4}, "1.000,00 210,00 -1.210,00 0,00"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mes);
+    std::vector<std::string> l = CierreDelMes(
+        "LibroIVACompras", kTituloLibroCompras, c.mes, c.lineas, c.totales,
+        {"Resumen por Tipo de Comprobante", "Resumen por Categoria de IVA del Proveedor",
+         "Resumen por Provincia del Proveedor"});
+    if (*c.totales == '\0') continue;
+    EXPECT_EQ(Ultimas(Inicia(l, "N. de Credito "), 2), "-1.210,00 -1.210,00");
+    EXPECT_EQ(Inicia(l, "Chaco "), "Chaco 1.000,00 210,00 -1.210,00") << "its total of 0 blank";
+  }
 }
 
 TEST_F(LibroIVAComprasTest, AnEmptyMonthDeliversNothing) {

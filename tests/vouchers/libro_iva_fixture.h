@@ -214,6 +214,30 @@ class LibroIVATest : public testing::CarpetaTemporal {
         ultima = std::max(ultima, std::atoi(l.c_str() + at + 6));
     return ultima;
   }
+  // The book `libro` of `mes`/2025 run and read back: each voucher of `numeros` (printed
+  // "0001-0000000n") has its line; after the lines comes nothing when `totales` is empty, otherwise
+  // the period's totals, whose amounts end in `totales`, and the summaries headed `resumenes`.
+  // Answers the PDF's lines.
+  std::vector<std::string> CierreDelMes(const char* libro, const char* titulo, int mes,
+                                        const std::vector<int>& numeros, const std::string& totales,
+                                        std::initializer_list<const char*> resumenes) {
+    EXPECT_EQ(Correr(libro, mes, 2025), 1) << ::testing::PrintToString(Mensajes());
+    std::vector<std::string> l = Lineas(titulo);
+    for (int nro : numeros) {
+      std::string n = std::to_string(nro);
+      EXPECT_NE(Con(l, "0001-" + std::string(8 - n.size(), '0') + n), "") << nro;
+    }
+    if (totales.empty()) {
+      EXPECT_EQ(Con(l, "Totales"), "");
+      EXPECT_EQ(Con(l, "Resumen"), "");
+      return l;
+    }
+    const std::size_t palabras =
+        static_cast<std::size_t>(std::count(totales.begin(), totales.end(), ' ') + 1);
+    EXPECT_EQ(Ultimas(Con(l, "Totales para el Período:"), palabras), totales);
+    for (const char* r : resumenes) EXPECT_NE(Con(l, r), "") << r;
+    return l;
+  }
   std::vector<std::string> Mensajes() {
     std::lock_guard lock(mutex_);
     return mensajes_;

@@ -1,6 +1,6 @@
 // The sales VAT book run as the menu runs it, to a real PDF read back: each voucher's line in its
 // columns (by its own rates and its own way of stating VAT), the vouchers left out, the period
-// totals, the three summaries in order of first occurrence, and a month that adds up to 0.
+// totals, the three summaries in order of first occurrence, and months that add up to 0.
 #include <gtest/gtest.h>
 
 #include "tests/vouchers/libro_iva_fixture.h"
@@ -270,15 +270,38 @@ TEST_F(LibroIVAVentasTest, EachVoucherInItsColumnsTotalsAndSummariesToPdf) {
   EXPECT_EQ(Pagina("Ventas"), "") << "not definitive: the page number is not kept";
 }
 
-TEST_F(LibroIVAVentasTest, AMonthThatAddsUpToZeroPrintsItsLinesOnly) {
-  Ventas({{1, "FC", 1, 1, 1, {{"100.00", "21.00"}}, "21.00", "121.00"},
-          {2, "NC", 1, 1, 1, {{"100.00", "21.00"}}, "21.00", "121.00"}});
-  ASSERT_EQ(Correr("LibroIVAVentas", 3, 2025), 1);
-  std::vector<std::string> l = Lineas(kTituloLibroVentas);
-  EXPECT_NE(Con(l, Numero(1)), "");
-  EXPECT_NE(Con(l, Numero(2)), "");
-  EXPECT_EQ(Con(l, "Totales"), "");
-  EXPECT_EQ(Con(l, "Resumen"), "");
+// A month stops after its lines only when every column adds up to 0. March: an invoice and its
+// credit note. April: an invoice of 1.000 + 210 VAT and an exempt credit note of 1.210, a total
+// of 0 that still leaves 210 of VAT, so its totals and summaries print.
+TEST_F(LibroIVAVentasTest, AMonthStopsAfterItsLinesOnlyWhenEveryColumnAddsUpToZero) {
+  std::vector<dic::VentasRecord> r;
+  for (const Venta& v :
+       std::vector<Venta>{{1, "FC", 1, 1, 1, {{"100.00", "21.00"}}, "21.00", "121.00"},
+                          {2, "NC", 1, 1, 1, {{"100.00", "21.00"}}, "21.00", "121.00"},
+                          {3, "FC", 1, 1, 1, {{"1000.00", "21.00"}}, "210.00", "1210.00", 1, 0, 4},
+                          {4, "NC", 1, 1, 1, {}, "0", "1210.00", 1, 0, 4}})
+    r.push_back(Registro(v));
+  r[3].MontoSubtotalExento = D("1210.00");
+  testing::AddRecords(dic::VentasDecl(), r);
+  const struct {
+    int mes;
+    std::vector<int> lineas;
+    const char* totales;  // the period's amounts; "" when nothing follows the lines
+  } casos[] = {
+      {3, {1, 2}, ""},
+      {4, {3, 4}, "1.000,00 0,00 0,00 0,00 0,00 0,00 0,00 -1.210,00 210,00 0,00 0,00"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mes);
+    std::vector<std::string> l =
+        CierreDelMes("LibroIVAVentas", kTituloLibroVentas, c.mes, c.lineas, c.totales,
+                     {"Resumen por Tipo de Comprobante", "Resumen por Categoria de IVA del Cliente",
+                      "Resumen por Provincia"});
+    if (*c.totales == '\0') continue;
+    EXPECT_EQ(Ultimas(Inicia(l, "N. de Credito "), 11),
+              "0,00 0,00 0,00 0,00 0,00 0,00 0,00 -1.210,00 0,00 0,00 -1.210,00");
+    EXPECT_EQ(Ultimas(Inicia(l, "Responsable Inscripto "), 11), c.totales);
+  }
 }
 
 TEST_F(LibroIVAVentasTest, AMonthWhoseVouchersAreAllOpenDeliversNothing) {

@@ -1,5 +1,6 @@
-// The functions filters and queries call: MATCH and its modes, the text functions, the calendar
-// parts of day numbers, and TODAY and CLOCK on the injectable clock.
+// The functions filters and queries call: MATCH and its modes, the text functions with positions
+// and lengths at the ends of an integer, the calendar parts of day numbers, and TODAY and CLOCK
+// on the injectable clock.
 #include "runtime/data/expression_functions.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,76 @@ TEST(TextFunctionsTest, SubAndLeftAgreeWithTheTextLibrary) {
                 core::Left(text, length))
           << text << " " << length;
   }
+}
+
+// Positions, lengths, steps and counts anywhere in 64 bits: no sum overflows and no search runs
+// over places the text does not have.
+TEST(TextFunctionsTest, PositionsLengthsAndStepsAtTheEndsOfAnInteger) {
+  const struct {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {"SUB('abc', 9223372036854775807, 1) & '|'", "|"},
+      {"SUB('abc', -9223372036854775807 - 1, 2) & '|'", "|"},
+      {"SUB('abc', -9223372036854775807 - 1, 1048576) & '|'", "|"},
+      {"SUB('abc', 2, 1048576)", "bc"},  // the longest length is still taken
+      {"SUB('abc', 2, -9223372036854775807 - 1) & '|'", "|"},
+      {"LEFT('a', -9223372036854775807 - 1) & '|'", "|"},
+      {"LEN(LEFT(' ab', 1048576))", "1048576"},
+      {"INSTRING('a', 'abc', 9223372036854775807)", "1"},
+      {"INSTRING('c', 'abc', 9223372036854775807)", "0"},
+      {"INSTRING('a', 'abc', 1, 9223372036854775807)", "0"},
+      {"INSTRING('a', 'abc', -1, 9223372036854775807)", "1"},
+      {"INSTRING('b', 'abc', -2, 9223372036854775806)", "2"},
+      {"INSTRING('b', 'abc', -2, 9223372036854775807)", "0"},
+      {"INSTRING('a', 'abc', -9223372036854775807 - 1, 9223372036854775807)", "0"},
+      {"INSTRING('c', 'abc', -9223372036854775807 - 1, 3)", "3"},
+      {"INSTRING('a', 'abc', 2, -9223372036854775807 - 1)", "0"},
+      {"INSTRING('abcd', 'abc', -1, 9223372036854775807)", "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Result(c.text), c.result) << c.text;
+}
+
+// A length past the longest text is refused as a failed allocation, with the runtime's text, and
+// nothing of it is made: written as a constant the parse fails where the call is; computed, the
+// call gives an empty text.
+TEST(TextFunctionsTest, ALengthPastTheLongestTextIsRefusedBeforeAnythingIsMade) {
+  std::string nombre = "O'Hara";
+  std::int64_t largo = 9223372036854775807, medio = kLongestExprText / 2 + 1;
+  BindTable names;
+  names.Bind("CLI:Nombre", ExprAccessor::Of(&nombre));
+  names.Bind("Largo", ExprAccessor::Of(&largo));
+  names.Bind("Medio", ExprAccessor::Of(&medio));
+  const struct {
+    const char* text;
+    std::size_t offset;
+  } refused[] = {
+      {"SUB('abc',2,9223372036854775807)", 0},
+      {"LEFT('a',9223372036854775807)", 0},
+      {"LEFT('a', 1048577)", 0},
+      {"SUB('abc', 2, 99999999999999999999999)", 0},
+      {"CLI:Nombre = LEFT(CLI:Nombre, 9223372036854775807)", 13},
+      {"MATCH(SUB(CLI:Nombre, 1, 9223372036854775807), '*a*', 17)", 6},
+      {"LEFT('a', 524288) & LEFT('b', 524289)", 18},
+  };
+  for (const auto& c : refused) {
+    ExpressionError error;
+    Expression e = Expression::Parse(c.text, names, error);
+    EXPECT_FALSE(e.IsValid()) << c.text;
+    EXPECT_EQ(error.code, kExpressionTextTooLong) << c.text;
+    EXPECT_EQ(error.message, "Insuficiente Memoria") << c.text;
+    EXPECT_EQ(error.offset, c.offset) << c.text;
+  }
+  const struct {
+    const char* text;
+    const char* result;
+  } computed[] = {
+      {"LEFT(CLI:Nombre, Largo) & '|'", "|"},
+      {"SUB(CLI:Nombre, 2, Largo) & '|'", "|"},
+      {"LEN(LEFT(CLI:Nombre, Medio) & LEFT(CLI:Nombre, Medio))", "0"},
+      {"LEN(LEFT(CLI:Nombre, Medio))", "524289"},
+  };
+  for (const auto& c : computed) EXPECT_EQ(Result(c.text, names), c.result) << c.text;
 }
 
 TEST(DateFunctionsTest, CalendarPartsOfDayNumbers) {

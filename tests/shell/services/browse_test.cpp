@@ -775,5 +775,43 @@ TEST_F(BrowseTest, ARefusedCriterionAndAMissingFormAreReportedAsSuch) {
   EXPECT_EQ(Provincias().size(), 8u);  // the primed record went again
 }
 
+// A criterion asking for a text longer than any (a length at the end of an integer, as the find
+// spec's column may write it) is refused with the search's message before anything is made, and
+// the list stays where it was.
+TEST_F(BrowseTest, ACriterionWithAHugeLengthIsRefusedWithTheSearchsMessage) {
+  static const BrowseDecl larga = [] {
+    BrowseDecl d = BrowseProvincias();
+    d.procedure = "ExaminarProvinciaLarga";
+    d.find_spec =
+        "Parte|@s20|SUB('abc',2,9223372036854775807)|Izquierda|@s20|LEFT('a',9223372036854775807)|";
+    return d;
+  }();
+  rt::RegisterProcedure("ExaminarProvinciaLarga", [](const rt::ProcedureArgs&) {
+    BrowseWindow browse(larga);
+    browse.Run();
+    return std::string();
+  });
+  Provincias8();
+  int w = Abrir("ExaminarProvinciaLarga", kTituloExaminarProvincias);
+  for (int columna : {1, 2}) {
+    ui_.Key(w, rt::key::CtrlB);
+    Buscar(columna, "sur", "?FIND");
+    ASSERT_TRUE(ui_.Settle(w));
+    EXPECT_EQ(Resaltada(w, 1), "Buenos Aires");
+  }
+  Cerrar(w);
+  rt::UnregisterProcedure("ExaminarProvinciaLarga");
+  auto m = Mostrados();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].caption, "Error");
+  EXPECT_EQ(m[0].text,
+            "El criterio de búsqueda no es válido: Insuficiente "
+            "Memoria|MATCH(SUB('abc',2,9223372036854775807),'*sur*',17)");
+  EXPECT_EQ(m[1].caption, "Error");
+  EXPECT_EQ(m[1].text,
+            "El criterio de búsqueda no es válido: Insuficiente "
+            "Memoria|MATCH(LEFT('a',9223372036854775807),'*sur*',17)");
+}
+
 }  // namespace
 }  // namespace merix::services
