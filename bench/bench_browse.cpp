@@ -192,14 +192,7 @@ int main(int argc, char** argv) {
     const char* records = std::getenv("MERIX_BENCH_RECORDS");
     AddClientes(f, kBatch, records ? std::atoi(records) : kClientes);
   }
-  for (int round = 0; round < Rounds(); ++round) {
-    benchmark::RegisterBenchmark("browse_paging/ours", Ours)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("browse_paging/raw", Reference)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-  }
+  RegisterTurns("browse_paging", Ours, Reference);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -182,13 +182,20 @@ int main() {
     Abrir(ui, kExamenClientes, conjuntos[0], "preparar");
     // An opening takes some 10 ms and the growth a few of it, while single openings took from
     // 8 to 47 ms: five times the rounds.
+    // The small set, which the others are measured against, opens first in one round and last in
+    // the next: the later openings find in the caches what the earlier ones read.
     for (int round = 0; round < 5 * Rounds(); ++round) {
+      const bool adelante = round % 2 == 0;
       MoveProgramToQuietest(Processors(), kProcesadores);
-      for (const Conjunto& c : conjuntos)
+      for (std::size_t i = 0; i < conjuntos.size(); ++i) {
+        const Conjunto& c = conjuntos[adelante ? i : conjuntos.size() - 1 - i];
         Abrir(ui, kExamenVentas, c, std::string("ventas/") + c.nombre);
+      }
       MoveProgramToQuietest(Processors(), kProcesadores);
-      for (const Conjunto& c : {conjuntos[0], conjuntos[1]})
+      for (std::size_t i = 0; i < 2; ++i) {
+        const Conjunto& c = conjuntos[adelante ? i : 1 - i];
         Abrir(ui, kExamenClientes, c, std::string("clientes/") + c.nombre);
+      }
     }
   }
   rt::CloseThreadConnection();

@@ -293,25 +293,12 @@ void RawPage(benchmark::State& state) {
 int main(int argc, char** argv) {
   Folders folders;
   g_folders = &folders;
-  for (int round = 0; round < 2 * Rounds(); ++round) {
-    benchmark::RegisterBenchmark("insert/raw", RawInsert)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("insert/ours", OursInsert)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-  }
+  for (int round = 0; round < 2 * Rounds(); ++round)
+    RegisterTurn("insert", round, OursInsert, RawInsert);
   for (int round = 0; round < Rounds(); ++round) {
-    benchmark::RegisterBenchmark("scan/raw", RawScan)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("scan/ours", OursScan)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("get/raw", RawGet)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("get/ours", OursGet)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("page/raw", RawPage)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("page/ours", OursPage)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    RegisterTurn("scan", round, OursScan, RawScan);
+    RegisterTurn("get", round, OursGet, RawGet);
+    RegisterTurn("page", round, OursPage, RawPage);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

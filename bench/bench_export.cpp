@@ -2,7 +2,9 @@
 // to each format. Ours reads them through a record view, formats each cell through its picture
 // and streams the rows into WriteExport (typed cells, cleaned text, totals, temporary file and
 // rename). The reference reads the same rows with a raw SQLite statement, formats the same cells
-// and writes them with the same library (libxlsxwriter, minizip) or stdio directly. Both sides
+// and writes them, the dates as dates and the balances' total under them, with the same library
+// (libxlsxwriter, minizip) or stdio directly. The sides take turns, the first changing round by
+// round (bench/rounds.h). Both sides
 // open what they read from before the rounds, as the browse's export reads the view the browse
 // holds open: our file and view, the reference's connection and prepared statement. A round of
 // either starts the read over from the first row and writes a new file. Then the peak resident
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "bench/clientes_bench.h"
+#include "runtime/core/date.h"
 #include "runtime/core/picture.h"
 #include "runtime/data/storage.h"
 #include "runtime/data/view.h"
@@ -245,6 +248,31 @@ void ReferenceXlsx(RawRows& rows, const std::string& file) {
   if (workbook_close(wb) != LXW_NO_ERROR) std::abort();
 }
 
+// A date as ODF writes it: 2024-03-15.
+std::string IsoDate(std::int64_t day) {
+  const core::CivilDate d = core::ToCivil(static_cast<long>(day));
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return text;
+}
+
+// An ODS cell of type `type` ("float", "date" or "string") holding `text`, its value `value`.
+std::string OdsCell(const char* type, const std::string& value, const std::string& text) {
+  std::string cell = std::string("<table:table-cell office:value-type=\"") + type + "\"";
+  if (std::string_view(type) == "float") cell += " office:value=\"" + value + "\"";
+  if (std::string_view(type) == "date") cell += " office:date-value=\"" + value + "\"";
+  return cell + "><text:p>" + Escape(text) + "</text:p></table:table-cell>";
+}
+
+// A DOCX cell holding `text`, right-aligned for a number, bold for a title or a total.
+std::string DocxCell(const std::string& text, bool right, bool bold) {
+  return std::string("<w:tc><w:p>") + (right ? "<w:pPr><w:jc w:val=\"right\"/></w:pPr>" : "") +
+         "<w:r>" + (bold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">" +
+         Escape(text) + "</w:t></w:r></w:p></w:tc>";
+}
+
+// The titles' row, the rows with each customer's date as a date, and the balances' total under
+// them, as ours writes.
 void ReferenceZip(RawRows& rows, const std::string& file, bool ods) {
   rows.Restart();
   zipFile z = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
@@ -264,31 +292,40 @@ void ReferenceZip(RawRows& rows, const std::string& file, bool ods) {
   }
   zipOpenNewFileInZip64(z, ods ? "content.xml" : "word/document.xml", &info, nullptr, 0, nullptr, 0,
                         nullptr, Z_DEFLATED, 6, 1);
+  auto write = [&](const std::string& text) {
+    zipWriteInFileInZip(z, text.data(), static_cast<unsigned>(text.size()));
+  };
+  std::string line = ods ? "<table:table table:name=\"Clientes\"><table:table-row>"
+                         : "<w:p><w:r><w:t>Clientes</w:t></w:r></w:p><w:tbl><w:tr>";
+  for (const char* title : kTitles)
+    line += ods ? OdsCell("string", "", title) : DocxCell(title, false, true);
+  write(line + (ods ? "</table:table-row>\n" : "</w:tr>\n"));
   std::string c[4];
-  std::int64_t saldo, fecha;
+  std::int64_t saldo, fecha, total = 0;
   while (rows.Next(c, saldo, fecha)) {
-    std::string line;
+    total += saldo;
     if (ods) {
       line = "<table:table-row>";
-      line += "<table:table-cell office:value-type=\"float\" office:value=\"" + c[0] +
-              "\"><text:p>" + c[0] + "</text:p></table:table-cell>";
-      line += "<table:table-cell office:value-type=\"string\"><text:p>" + Escape(c[1]) +
-              "</text:p></table:table-cell>";
-      line += "<table:table-cell office:value-type=\"float\" office:value=\"" +
-              core::Decimal::FromUnits(saldo, 2).ToString() + "\"><text:p>" + c[2] +
-              "</text:p></table:table-cell>";
-      line +=
-          "<table:table-cell office:value-type=\"date\" office:date-value=\"2020-01-01\">"
-          "<text:p>" +
-          c[3] + "</text:p></table:table-cell></table:table-row>\n";
+      line += OdsCell("float", c[0], c[0]);
+      line += OdsCell("string", "", c[1]);
+      line += OdsCell("float", core::Decimal::FromUnits(saldo, 2).ToString(), c[2]);
+      line += OdsCell("date", IsoDate(fecha), c[3]) + "</table:table-row>\n";
     } else {
       line = "<w:tr>";
-      for (const std::string& s : c)
-        line += "<w:tc><w:p><w:r><w:t xml:space=\"preserve\">" + Escape(s) +
-                "</w:t></w:r></w:p></w:tc>";
+      for (int k = 0; k < 4; ++k) line += DocxCell(c[k], k == 0 || k == 2, false);
       line += "</w:tr>\n";
     }
-    zipWriteInFileInZip(z, line.data(), static_cast<unsigned>(line.size()));
+    write(line);
+  }
+  const core::Decimal sum = core::Decimal::FromUnits(total, 2);
+  const std::string shown = core::FormatPicture(sum, kPictures[2]);
+  if (ods) {
+    write("<table:table-row>" + OdsCell("string", "", "Totales") + "<table:table-cell/>" +
+          OdsCell("float", sum.ToString(), shown) +
+          "<table:table-cell/></table:table-row>\n</table:table>\n");
+  } else {
+    write("<w:tr>" + DocxCell("Totales", false, true) + DocxCell("", false, true) +
+          DocxCell(shown, true, true) + DocxCell("", false, true) + "</w:tr>\n</w:tbl>\n");
   }
   zipCloseFileInZip(z);
   if (zipClose(z, nullptr) != ZIP_OK) std::abort();
@@ -357,12 +394,9 @@ int main(int argc, char** argv) {
           f.format != ex::ExportFormat::kHtml && f.format != ex::ExportFormat::kXml)
         continue;
       const std::string name = std::string("export-") + f.name;
-      benchmark::RegisterBenchmark(KeptAs(name + "/ours", turn).c_str(), Ours, f, turn)
-          ->Iterations(1)
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(KeptAs(name + "/raw", turn).c_str(), Reference, f, turn)
-          ->Iterations(1)
-          ->Unit(benchmark::kMillisecond);
+      RegisterTurn(
+          KeptAs(name, turn), turn, [f, turn](benchmark::State& s) { Ours(s, f, turn); },
+          [f, turn](benchmark::State& s) { Reference(s, f, turn); });
     }
   benchmark::Initialize(&argc, argv);
   {

@@ -386,14 +386,7 @@ int main(int argc, char** argv) {
       }
   }
 
-  for (int round = 0; round < Rounds(); ++round) {
-    benchmark::RegisterBenchmark("exportacion_afip/raw", Raw)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("exportacion_afip/ours", Ours)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-  }
+  RegisterTurns("exportacion_afip", Ours, Raw);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -584,13 +584,22 @@ void MesEntreMeses(rt::HeadlessDriver& ui, const Conjuntos& c, const std::string
     for (auto [libro, medida] : libros) {
       const auto& pdf = std::string(libro) == "LibroIVAVentas" ? pdf_ventas : pdf_compras;
       const std::string nombre = std::string(medida) + sufijo;
-      Configura(c.meses);
-      CorreLibro(ui, libro, kMesLibro, kAnoLibro, pdf, KeptAs(nombre + "/ours", turn));
-      const auto tamano_meses = std::filesystem::file_size(pdf);
-      Configura(c.mes);
-      CorreLibro(ui, libro, kMesLibro, kAnoLibro, pdf, KeptAs(nombre + "/reference", turn));
+      std::uintmax_t tamano_meses = 0, tamano_mes = 0;
+      const auto meses = [&] {
+        Configura(c.meses);
+        CorreLibro(ui, libro, kMesLibro, kAnoLibro, pdf, KeptAs(nombre + "/ours", turn));
+        tamano_meses = std::filesystem::file_size(pdf);
+      };
+      const auto mes = [&] {
+        Configura(c.mes);
+        CorreLibro(ui, libro, kMesLibro, kAnoLibro, pdf, KeptAs(nombre + "/reference", turn));
+        tamano_mes = std::filesystem::file_size(pdf);
+      };
+      // The side that goes first changes turn by turn.
+      if (turn % 2 == 0) meses();
+      mes();
+      if (turn % 2 != 0) meses();
       // The same lines on both sides: the same PDF but for its dates of creation.
-      const auto tamano_mes = std::filesystem::file_size(pdf);
       if (tamano_meses + 64 < tamano_mes || tamano_mes + 64 < tamano_meses) Falla("mismo libro");
     }
   }
@@ -638,9 +647,12 @@ int main(int argc, char** argv) {
   {
     rt::HeadlessDriver ui;
     Configura({g_folder, g_folder, 5000, "", ""});
+    // The side that goes first changes round by round: the second finds in the system's caches
+    // what the first has just read.
     for (int r = 0; r < Rounds(); ++r) {
-      Nuestro(ui);
+      if (r % 2 == 0) Nuestro(ui);
       Referencia();
+      if (r % 2 != 0) Nuestro(ui);
     }
     if (const char* copia = std::getenv("MERIX_BENCH_PDFS"); copia && *copia) {
       const auto opciones = std::filesystem::copy_options::overwrite_existing;

@@ -63,18 +63,15 @@ int main(int argc, char** argv) {
     const std::string& same = messages[messages.size() - 2];
     const std::string& distinct = messages.back();
     // The two sides take turns, so that a moment the machine is busier falls on both alike.
-    for (int turn = 0; turn < merix::bench::Rounds(); ++turn) {
-      for (const auto& [side, message] : {std::pair{"/ours", &same}, {"/reference", &distinct}})
-        benchmark::RegisterBenchmark((name + side).c_str(),
-                                     [message](benchmark::State& state) {
-                                       for (auto _ : state) {
-                                         Lector mail;
-                                         benchmark::DoNotOptimize(mail.Parse(*message));
-                                       }
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-    }
+    const auto parse = [](const std::string* message) {
+      return [message](benchmark::State& state) {
+        for (auto _ : state) {
+          Lector mail;
+          benchmark::DoNotOptimize(mail.Parse(*message));
+        }
+      };
+    };
+    merix::bench::RegisterTurns(name, parse(&same), parse(&distinct));
   }
   benchmark::Initialize(&argc, argv);
   RoundsReporter reporter;

@@ -2,9 +2,10 @@
 // here (scripts/pg-cluster) whose settings are printed first. Each side has its own database of
 // the cluster; the reference works on the very tables our driver created in its database (the
 // same columns, sort keys and indexes), with prepared statements and binary results:
-//   - insert: 10,000 customers a round in transactions of 1,000, one round trip per record,
-//     each round the next customers of the 1,000,000 (the rest are copied in afterwards, not
-//     measured, for the other measures);
+//   - insert: 10,000 customers a round in transactions of 1,000, one round trip per record
+//     that gives back the new record's place, or no row for a duplicate key (which leaves the
+//     transaction going), each round the next customers of the 1,000,000 (the rest are copied in
+//     afterwards, not measured, for the other measures);
 //   - scan: every customer in name order, in the keyset batches the store reads (64 rows, then
 //     twice as many each time up to 2,048), one round trip per batch;
 //   - get: customers by code, uniform at random, one round trip each;
@@ -15,8 +16,11 @@
 //   - writes: one transaction of 1,000 updates (a balance changed) and 1,000 deletes of
 //     customers read by code, each round on customers of its own; the reference reads each
 //     customer by code and updates or deletes it by its place and version, statement by
-//     statement as the driver must (each write may fail and must be told at once). Measured
-//     last: the rows it deletes are gone for the other measures.
+//     statement as the driver must (each write may fail and must be told at once), each write
+//     taking the record's hold lock (a record another station holds is not written) and a
+//     deletion the record's priming mark with it. Measured last: the rows it deletes are gone
+//     for the other measures.
+// Every writing transaction takes the data set's writer lock first, on both sides.
 // Each round of a measure runs both sides in turns piece by piece (Round), after a warm-up round
 // of each that no figure reads, on the quietest processor at its start with the server processes
 // of both databases; the server does no background work of its own meanwhile
@@ -134,10 +138,13 @@ void Prepare(const char* name, const std::string& sql, std::vector<Oid> types) {
 void PrepareReference() {
   const std::string select = std::string("SELECT ") + kColumns + ", \"_kc_Nombre\" FROM " + kTable;
   const std::string order = " ORDER BY \"_kc_Nombre\", \"_pos\" LIMIT $1";
+  // A duplicate key gives no row back rather than an error that would end the transaction (a
+  // program goes on after it), and the new record's place comes back for its later writes.
   Prepare("insert",
           std::string("INSERT INTO ") + kTable +
               "(\"Codigo\", \"Nombre\", \"Saldo\", \"Fecha\", \"Cuit\", \"Inactivo\", "
-              "\"_kc_Nombre\") VALUES($1, $2, $3, $4, $5, $6, $7)",
+              "\"_kc_Nombre\") VALUES($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING "
+              "RETURNING \"_pos\"",
           {kInt8, kText, kInt8, kInt8, kFloat8, kInt8, kBytea});
   Prepare("first", select + order, {kInt8});
   Prepare("after", select + " WHERE (\"_kc_Nombre\", \"_pos\") > ($2, $3)" + order,
@@ -147,12 +154,19 @@ void PrepareReference() {
           std::string("SELECT ") + kColumns + " FROM " + kTable +
               " WHERE \"Codigo\" = $1 ORDER BY \"Codigo\", \"_pos\" LIMIT 1",
           {kInt8});
+  // A record another station holds is not written: each write takes the record's hold lock for
+  // its transaction. A deleted record's priming mark, if any, goes with it.
+  const std::string held = " AND pg_try_advisory_xact_lock(1, $1::int4)";
   Prepare("update",
           std::string("UPDATE ") + kTable +
-              " SET \"_ver\" = \"_ver\" + 1, \"Saldo\" = $3 WHERE \"_pos\" = $1 AND \"_ver\" = $2 "
-              "RETURNING \"_ver\"",
+              " SET \"_ver\" = \"_ver\" + 1, \"Saldo\" = $3 WHERE \"_pos\" = $1 AND \"_ver\" = $2" +
+              held + " RETURNING \"_ver\"",
           {kInt8, kInt8, kInt8});
-  Prepare("delete", std::string("DELETE FROM ") + kTable + " WHERE \"_pos\" = $1 AND \"_ver\" = $2",
+  Prepare("delete",
+          std::string("WITH x AS (DELETE FROM ") + kTable +
+              " WHERE \"_pos\" = $1 AND \"_ver\" = $2" + held +
+              " RETURNING \"_pos\"), m AS (DELETE FROM \"merix\".\"merix_primados\" WHERE tabla = "
+              "'Clientes' AND fila = $1 AND EXISTS(SELECT FROM x)) SELECT count(*) FROM x",
           {kInt8, kInt8});
   Prepare("rates",
           "SELECT \"_pos\", \"_ver\", \"Fecha\", \"Valor\" FROM \"merix\".\"Cotizaciones\" "
@@ -203,6 +217,14 @@ void Exec(const char* sql) {
   PGresult* r = PQexec(g.conn, sql);
   if (PQresultStatus(r) != PGRES_COMMAND_OK) std::abort();
   PQclear(r);
+}
+
+// A writing transaction: BEGIN and the data set's writer lock, which every writer takes so that
+// writers follow one another, in one round trip, with a bounded wait for it.
+void Begin() {
+  Exec(
+      "BEGIN; SET LOCAL lock_timeout = 5000; SELECT pg_advisory_xact_lock(0, -1); SET LOCAL "
+      "lock_timeout = 5000");
 }
 
 std::int64_t Int(const PGresult* r, int row, int column) {
@@ -260,17 +282,19 @@ std::vector<pid_t> ServerProcesses() {
 }
 
 // One round of `name` (turn `turn` of Turns(): the warm-ups are kept apart): the sides take turns
-// piece by piece (ours, reference, ours, ...), each piece going on where that side's last one
-// stopped, so that a busy moment of the machine falls on both sides of the round alike; rounds of
-// one side after the other let it fall on one. Records the sums under "<name>/ours" and
-// "<name>/raw" and prints them.
+// piece by piece, each piece going on where that side's last one stopped, so that a busy moment of
+// the machine falls on both sides of the round alike; rounds of one side after the other let it
+// fall on one. The side that goes first changes piece by piece (ours, reference, reference, ours,
+// ...): the second finds in the server's and the processor's caches what the first has just read.
+// Records the sums under "<name>/ours" and "<name>/raw" and prints them.
 template <class Ours, class Raw>
 void Round(const std::string& name, int turn, int pieces, Ours&& ours, Raw&& raw) {
   MoveKeptProgramToQuietest(ServerProcesses());
   double a = 0, b = 0;
   for (int i = 0; i < pieces; ++i) {
-    a += Timed([&] { ours(i); });
+    if (i % 2 == 0) a += Timed([&] { ours(i); });
     b += Timed([&] { raw(i); });
+    if (i % 2 != 0) a += Timed([&] { ours(i); });
   }
   Record(KeptAs(name + "/ours", turn), a);
   Record(KeptAs(name + "/raw", turn), b);
@@ -311,21 +335,21 @@ void Insert(int turn) {
       // transaction's inserts into one statement: one round trip per record, as the driver does.
       [&](int piece) {
         const int first = slice.first + piece * kBatch, end = std::min(slice.end, first + kBatch);
-        Exec("BEGIN");
+        Begin();
         for (int j = first; j < end; ++j) {
           FillCliente(c, j);
           const std::string& name = c.Nombre.Text();
           const std::string key = core::SortKey(name, true);
-          PQclear(Run("insert",
-                      Params()
-                          .Int(c.Codigo)
-                          .Bytes(name)
-                          .Int(c.Saldo)
-                          .Int(c.Fecha)
-                          .Real(c.Cuit)
-                          .Int(c.Inactivo)
-                          .Bytes(key),
-                      PGRES_COMMAND_OK));
+          PGresult* r = Run("insert", Params()
+                                          .Int(c.Codigo)
+                                          .Bytes(name)
+                                          .Int(c.Saldo)
+                                          .Int(c.Fecha)
+                                          .Real(c.Cuit)
+                                          .Int(c.Inactivo)
+                                          .Bytes(key));
+          if (PQntuples(r) != 1 || Int(r, 0, 0) <= 0) std::abort();
+          PQclear(r);
         }
         Exec("COMMIT");
       });
@@ -512,7 +536,7 @@ void Write(int turn) {
         if (piece == pieces - 1 && !rt::Commit()) std::abort();
       },
       [&](int piece) {
-        if (piece == 0) Exec("BEGIN");
+        if (piece == 0) Begin();
         for (int i = piece * kPiece; i < (piece + 1) * kPiece; ++i) {
           PGresult* r = Run("get", Params().Int(code(i)));
           if (PQntuples(r) != 1) std::abort();
@@ -523,8 +547,8 @@ void Write(int turn) {
             r = Run("update", Params().Int(pos).Int(ver).Int(c.Saldo + 1));
             if (PQntuples(r) != 1) std::abort();
           } else {
-            r = Run("delete", Params().Int(pos).Int(ver), PGRES_COMMAND_OK);
-            if (std::string_view(PQcmdTuples(r)) != "1") std::abort();
+            r = Run("delete", Params().Int(pos).Int(ver));
+            if (Int(r, 0, 0) != 1) std::abort();
           }
           PQclear(r);
         }

@@ -211,14 +211,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  for (int round = 0; round < merix::bench::Rounds(); ++round) {
-    benchmark::RegisterBenchmark("report_pdf/reference", Reference)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("report_pdf/ours", Ours)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-  }
+  merix::bench::RegisterTurns("report_pdf", Ours, Reference);
   merix::bench::RoundsReporter reporter;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks(&reporter);

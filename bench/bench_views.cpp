@@ -319,24 +319,9 @@ int main(int argc, char** argv) {
   if (!rt::ConfigureStorage({g_folder, g_folder, 5000}).empty()) return 1;
   Populate();
   for (int round = 0; round < Rounds(); ++round) {
-    benchmark::RegisterBenchmark("filtered_page/raw", RawPage)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("filtered_page/ours", OursPage)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("filtered_count/raw", RawCount)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("filtered_count/ours", OursCount)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("joined_filtered_page/raw", RawJoinedPage)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("joined_filtered_page/ours", OursJoinedPage)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    RegisterTurn("filtered_page", round, OursPage, RawPage);
+    RegisterTurn("filtered_count", round, OursCount, RawCount);
+    RegisterTurn("joined_filtered_page", round, OursJoinedPage, RawJoinedPage);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -435,28 +435,36 @@ inline void PrintSizeRatios(const std::vector<std::string>& operations) {
   }
 }
 
-// Registers "<name>/ours" and "<name>/reference", one run each, Rounds() times in turns, each
-// round on the quietest processor at its start (MoveToQuietestProcessor). The side that goes
-// first changes round by round, as in PairedRound.
+// Registers round `round` of "<name>/ours" and "<name>/reference", one run each, the round on the
+// quietest processor at its start (MoveToQuietestProcessor). The side that goes first changes round
+// by round (ours in the even ones), as in PairedRound: the second finds in the processor's caches,
+// and in the system's, what the first has just read, and a side that always went second was always
+// helped. A program whose sides time themselves (Keep) may name them as it likes in the store;
+// these names are only those Google Benchmark prints, and those RoundsReporter records.
+inline void RegisterTurn(const std::string& name, int round,
+                         const std::function<void(benchmark::State&)>& ours,
+                         const std::function<void(benchmark::State&)>& reference) {
+  const bool ours_first = round % 2 == 0;
+  auto side = [](const std::string& side_name, bool first,
+                 const std::function<void(benchmark::State&)>& run) {
+    benchmark::RegisterBenchmark(side_name.c_str(),
+                                 [first, run](benchmark::State& state) {
+                                   if (first) MoveToQuietestProcessor();
+                                   run(state);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  };
+  if (ours_first) side(name + "/ours", true, ours);
+  side(name + "/reference", !ours_first, reference);
+  if (!ours_first) side(name + "/ours", false, ours);
+}
+
+// Registers Rounds() rounds of `name` in turns (RegisterTurn).
 inline void RegisterTurns(const std::string& name,
                           const std::function<void(benchmark::State&)>& ours,
                           const std::function<void(benchmark::State&)>& reference) {
-  for (int round = 0; round < Rounds(); ++round) {
-    const bool ours_first = round % 2 == 0;
-    auto side = [](const std::string& side_name, bool first,
-                   const std::function<void(benchmark::State&)>& run) {
-      benchmark::RegisterBenchmark(side_name.c_str(),
-                                   [first, run](benchmark::State& state) {
-                                     if (first) MoveToQuietestProcessor();
-                                     run(state);
-                                   })
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1);
-    };
-    if (ours_first) side(name + "/ours", true, ours);
-    side(name + "/reference", !ours_first, reference);
-    if (!ours_first) side(name + "/ours", false, ours);
-  }
+  for (int round = 0; round < Rounds(); ++round) RegisterTurn(name, round, ours, reference);
 }
 
 // The console reporter of the benchmark programs: it records every run's time. Colours only on a
