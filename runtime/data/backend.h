@@ -294,10 +294,12 @@ class Connection {
                                                   Status& status) = 0;
   virtual Settings TableSettings(const TableSpec& spec, Status& status) = 0;
 
-  // One transaction over every table of the connection; Begin waits at most `timeout_ms` for
-  // other writers.
+  // One transaction over every table of the connection. Begin waits for the writer lock as long
+  // as other writers keep finishing their writes, and fails (kFileLocked) once one writer has
+  // kept it for `timeout_ms` (no other write ended in that time).
   virtual bool Begin(int timeout_ms, Status& status) = 0;
-  // How long an operation waits for other writers before it fails (the storage's setting).
+  // How long an operation waits for a writer that keeps the lock before it fails (the storage's
+  // setting); the waits behind writers that come and go do not count.
   virtual int BusyTimeoutMs() const = 0;
   virtual bool Commit(Status& status) = 0;
   virtual bool Rollback(Status& status) = 0;

@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "runtime/data/pg_internal.h"
@@ -416,16 +417,44 @@ bool PgConnection::NoteWrite(const TableSpec& spec, Status& status) {
 }
 
 // BEGIN, the wait allowed for the writer lock, the lock, and the statements' own wait for a row
-// another transaction is changing (the storage's busy wait), in one round trip.
+// another transaction is changing (the storage's busy wait), in one round trip. The server hands
+// the lock to its waiters in turn; a wait that runs out while the lock changed hands (writers
+// coming and going ahead of this one) is made again, so that only a writer that keeps the lock
+// for the whole wait makes it fail.
 bool PgConnection::StartWriting(int wait_ms, Status& status) {
   const std::string sql =
       "BEGIN; SET LOCAL lock_timeout = " + std::to_string(std::max(1, wait_ms)) +
       "; SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLock) +
       ", -1); SET LOCAL lock_timeout = " + std::to_string(std::max(1, config_.busy_timeout_ms));
-  if (Exec(sql, status)) return true;
-  Status ignored;
-  Exec("ROLLBACK", ignored);
-  return false;
+  for (;;) {
+    const auto asked = std::chrono::steady_clock::now();
+    Status attempt;
+    if (Exec(sql, attempt)) return true;
+    Status ignored;
+    Exec("ROLLBACK", ignored);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    if (attempt.code != kFileLocked || wait_ms <= 0 || !WriterLockMoved(waited.count())) {
+      status = attempt;
+      return false;
+    }
+  }
+}
+
+// After a wait of `waited_ms` for the writer lock ran out: true when nobody has the lock now or
+// the transaction that has it began after the wait did (so it took the lock meanwhile). A
+// transaction that began earlier may have had the lock all along, and the wait then ends.
+bool PgConnection::WriterLockMoved(std::int64_t waited_ms) {
+  Status status;
+  Result r = Query(
+      "SELECT count(*)::int4 FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+      "l.locktype = 'advisory' AND l.granted AND l.database = (SELECT oid FROM pg_database WHERE "
+      "datname = current_database()) AND l.classid = " +
+          std::to_string(kWriterLock) +
+          " AND l.objid = 4294967295 AND l.objsubid = 2 AND a.xact_start <= clock_timestamp() - "
+          "make_interval(secs => $1::float8 / 1000)",
+      Params().Int(waited_ms), status);
+  return r && r.Rows() == 1 && r.Int(0, 0) == 0;
 }
 
 // A read-only transaction whose one snapshot every later statement reads, until it is rolled

@@ -257,8 +257,10 @@ class PgConnection final : public Connection {
   Result Run(const std::string& sql, const Params& params, Status& status);
   Result RunGuarded(const std::string& sql, const Params& params, Status& status);
   const std::string& Prepared(const std::string& sql, const Params& params, Status& status);
-  // Opens a transaction under the data set's writer lock, waiting at most `wait_ms` for it.
+  // Opens a transaction under the data set's writer lock, waiting for it while it changes hands;
+  // fails once one transaction has kept it for `wait_ms`.
   bool StartWriting(int wait_ms, Status& status);
+  bool WriterLockMoved(std::int64_t waited_ms);
   bool EndTransaction(const char* sql, Status& status);
   // False once the server has ended the session, as far as what it sent so far tells.
   bool StillConnected();

@@ -1,7 +1,10 @@
 // The SQLite connection of one thread: its statements, the Spanish collations, creating and
 // checking tables, transactions, and the registrations of opens and holds that other threads and
 // processes read. How the databases are opened is in sqlite_open.cpp.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,8 @@ namespace sqlite {
 using core::CollationVersion;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The collations: the user data says whether letter case is ignored.
 bool kCaseFree = true, kExactCase = false;
@@ -123,7 +128,10 @@ void Lease::Return() {
 }
 
 SqliteConnection::SqliteConnection(sqlite3* db, const StorageConfig& config)
-    : db_(db), config_(config) {}
+    : db_(db), config_(config) {
+  wait_ms_ = std::max(0, config.busy_timeout_ms);
+  sqlite3_busy_handler(db_, &SqliteConnection::KeepWaiting, this);
+}
 
 SqliteConnection::~SqliteConnection() {
   ParkReads();
@@ -188,12 +196,51 @@ bool SqliteConnection::Exec(const std::string& sql, Status& status) {
   return true;
 }
 
+// SQLite calls this while another connection keeps a lock this one needs (`count` is 0 at the
+// start of each wait). Every commit writes to a database's write-ahead log, so a log that
+// changes says other writers are getting on: the wait goes on, and ends in the busy error only
+// once neither log has changed for the whole limit. The lock is asked for again every
+// millisecond: a waiter that asked only now and then would seldom find it free between two other
+// writers' writes.
+int SqliteConnection::KeepWaiting(void* connection, int count) {
+  auto* c = static_cast<SqliteConnection*>(connection);
+  const auto now = Clock::now();
+  if (count == 0)
+    for (std::size_t i = 0; i < c->logs_.size(); ++i) {
+      const char* name = sqlite3_db_filename(c->db_, i == 0 ? "main" : "trabajo");
+      c->logs_[i] = name && *name ? std::string(name) + "-wal" : std::string();
+    }
+  std::array<std::int64_t, 6> stamps{};
+  for (std::size_t i = 0; i < c->logs_.size(); ++i) {
+    struct stat st {};
+    if (c->logs_[i].empty() || ::stat(c->logs_[i].c_str(), &st) != 0) continue;
+    stamps[3 * i] = static_cast<std::int64_t>(st.st_ino);
+    stamps[3 * i + 1] = static_cast<std::int64_t>(st.st_size);
+    stamps[3 * i + 2] =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  if (count == 0 || stamps != c->log_stamps_) {
+    c->log_stamps_ = stamps;
+    c->last_progress_ = now;
+  }
+  if (now - c->last_progress_ >= std::chrono::milliseconds(c->wait_ms_)) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+bool SqliteConnection::BeginImmediate(int wait_ms, Status& status) {
+  wait_ms_ = std::max(0, wait_ms);
+  const bool ok = Exec("BEGIN IMMEDIATE", status);
+  wait_ms_ = config_.busy_timeout_ms;
+  return ok;
+}
+
 template <class F>
 bool SqliteConnection::Writing(Status& status, F&& body) {
   bool own = sqlite3_get_autocommit(db_) != 0;
   if (own) {
     ParkReads();
-    if (!Exec("BEGIN IMMEDIATE", status)) return false;
+    if (!BeginImmediate(config_.busy_timeout_ms, status)) return false;
     StartTracking();
   }
   bool ok = body();
@@ -495,9 +542,7 @@ bool SqliteConnection::Begin(int timeout_ms, Status& status) {
     return false;
   }
   ParkReads();
-  sqlite3_busy_timeout(db_, std::max(0, timeout_ms));
-  bool ok = Exec("BEGIN IMMEDIATE", status);
-  sqlite3_busy_timeout(db_, config_.busy_timeout_ms);
+  const bool ok = BeginImmediate(timeout_ms, status);
   in_transaction_ = ok;
   StartTracking();
   return ok;
@@ -555,7 +600,8 @@ bool SqliteConnection::RegisterOpen(const TableSpec& spec, const Owner& owner, s
     status = Status::Error(kAccessDenied, 0, "Sólo se puede leer \"" + path_ + "\"");
     return false;
   }
-  return WritingUnsynced(status, [&] {
+  const bool ok = WritingUnsynced(status, [&] {
+    if (!DropClosedOpens(status)) return false;
     std::string s = Quote(spec.schema) + ".";
     std::vector<std::string> dead;
     {
@@ -595,23 +641,37 @@ bool SqliteConnection::RegisterOpen(const TableSpec& spec, const Owner& owner, s
     if (rc != SQLITE_DONE) status = ErrorFrom(rc);
     return rc == SQLITE_DONE;
   });
+  if (ok) closed_opens_.clear();
+  return ok;
 }
 
+// A close whose row cannot be removed now (the writer lock stayed taken without progress) keeps
+// it listed: the thread's next write of opens removes it, and so does the end of the thread.
 void SqliteConnection::UnregisterOpen(const TableSpec& spec, const Owner& owner,
                                       std::int64_t handle) {
+  closed_opens_.push_back({spec.schema, spec.name, owner.process, owner.thread, handle});
   Status status;
-  WritingUnsynced(status, [&] {
+  if (WritingUnsynced(status, [&] { return DropClosedOpens(status); })) closed_opens_.clear();
+}
+
+bool SqliteConnection::DropClosedOpens(Status& status) {
+  for (const auto& c : closed_opens_) {
     Lease q =
-        Acquire("DELETE FROM " + Quote(spec.schema) +
+        Acquire("DELETE FROM " + Quote(c.schema) +
                     ".merix_aperturas WHERE tabla=?1 AND proceso=?2 AND hilo=?3 AND manejador=?4",
                 status);
     if (!q) return false;
-    Bind(q.get(), 1, spec.name);
-    Bind(q.get(), 2, owner.process);
-    sqlite3_bind_int(q.get(), 3, owner.thread);
-    sqlite3_bind_int64(q.get(), 4, handle);
-    return sqlite3_step(q.get()) == SQLITE_DONE;
-  });
+    Bind(q.get(), 1, c.table);
+    Bind(q.get(), 2, c.process);
+    sqlite3_bind_int(q.get(), 3, c.thread);
+    sqlite3_bind_int64(q.get(), 4, c.handle);
+    const int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_DONE) {
+      status = ErrorFrom(rc);
+      return false;
+    }
+  }
+  return true;
 }
 
 SqliteConnection::HoldState SqliteConnection::HolderOf(const TableSpec& spec, std::int64_t position,
@@ -759,9 +819,10 @@ std::vector<RowHold> SqliteConnection::HeldRows(const TableSpec& spec, std::int6
 
 void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
   // The work database is always attached (see OpenSqliteConnection).
+  bool all_gone = !holds_only;
   for (const char* schema : {"main", "trabajo"}) {
     Status status;
-    Writing(status, [&] {
+    all_gone &= Writing(status, [&] {
       std::string s = Quote(schema) + ".";
       std::string who =
           " WHERE proceso=" + Literal(owner.process) + " AND hilo=" + std::to_string(owner.thread);
@@ -769,6 +830,10 @@ void SqliteConnection::ReleaseThread(const Owner& owner, bool holds_only) {
              (holds_only || Exec("DELETE FROM " + s + "merix_aperturas" + who, status));
     });
   }
+  if (all_gone)
+    std::erase_if(closed_opens_, [&](const ClosedOpen& c) {
+      return c.process == owner.process && c.thread == owner.thread;
+    });
 }
 
 }  // namespace sqlite

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -151,6 +152,29 @@ class SqliteConnection final : public Connection {
 
   // Refuses every statement of a connection whose immutable database changed.
   bool RefusedAsOutdated(Status& status) const;
+
+  // BEGIN IMMEDIATE, waiting for the writer lock (KeepWaiting) with `wait_ms` as the limit.
+  bool BeginImmediate(int wait_ms, Status& status);
+  // The connection's busy handler: waits while other connections keep writing.
+  static int KeepWaiting(void* connection, int count);
+  // Takes the rows of closes that could not be written out of the list of opens (in the
+  // running write transaction); false when that failed again.
+  bool DropClosedOpens(Status& status);
+
+  // A close whose registration could not be removed: it is removed by the next write of opens.
+  struct ClosedOpen {
+    std::string schema, table, process;
+    int thread = 0;
+    std::int64_t handle = 0;
+  };
+  std::vector<ClosedOpen> closed_opens_;
+
+  // The wait for a lock (KeepWaiting): its limit without progress, the write-ahead logs of the
+  // two databases, how they looked when last seen, and when one was last seen to change.
+  int wait_ms_ = 0;
+  std::array<std::string, 2> logs_;
+  std::array<std::int64_t, 6> log_stamps_{};
+  std::chrono::steady_clock::time_point last_progress_;
 
   sqlite3* db_;
   StorageConfig config_;

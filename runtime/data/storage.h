@@ -18,9 +18,12 @@
 namespace merix::rt {
 
 struct StorageConfig {
-  std::string data_folder;     // holds the program's database
-  std::string work_folder;     // holds its work database; empty: the data folder
-  int busy_timeout_ms = 5000;  // the longest wait for another writer before an error
+  std::string data_folder;  // holds the program's database
+  std::string work_folder;  // holds its work database; empty: the data folder
+  // The longest wait for the writer lock while nobody else's write ends: a wait behind writers
+  // that come and go lasts as long as they do; one behind a writer that keeps the lock ends in
+  // an error after this long.
+  int busy_timeout_ms = 5000;
   // A database server's connection string: when set, the data files live on that server and only
   // the work files stay in the work folder.
   std::string server;

@@ -22,7 +22,10 @@ TemporaryFolders::TemporaryFolders() : TemporaryFolders(Options{}) {}
 
 TemporaryFolders::TemporaryFolders(const Options& options)
     : identity_before_(rt::Identity()), data_folder_before_(rt::DataFolder()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "prueba-XXXXXX").string();
+  const std::filesystem::path parent = options.parent.empty()
+                                           ? std::filesystem::temp_directory_path()
+                                           : std::filesystem::path(options.parent);
+  std::string pattern = (parent / "prueba-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp: " + pattern);
   root_ = pattern;
   std::filesystem::create_directories(Work());

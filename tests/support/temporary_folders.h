@@ -26,6 +26,7 @@ class TemporaryFolders {
   struct Options {
     int busy_timeout_ms = 5000;  // of the record storage's connections
     std::string server;          // a database server for the data files (pg_server.h); "": none
+    std::string parent;          // where the test's folder is made; "": the temporary folder
   };
   TemporaryFolders();
   explicit TemporaryFolders(const Options& options);

@@ -2,11 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
 namespace merix::rt::testing {
+
+std::string StationFolder(const DataFolder& folder, const std::string& name) {
+  if (folder.server().empty()) return folder.path();
+  const std::filesystem::path station = folder.Root() / ("estacion-" + name);
+  std::filesystem::create_directories(station / "trabajo");
+  return station.string();
+}
 
 const FileDecl& ClientesDecl() {
   static const FileDecl decl =

@@ -53,15 +53,20 @@ class DataFolder : public merix::testing::TemporaryFolders {
   explicit DataFolder(int busy_timeout_ms = 5000) : TemporaryFolders(Options{busy_timeout_ms}) {}
   explicit DataFolder(Backend backend, int busy_timeout_ms = 5000)
       : DataFolder(merix::testing::BackendOptions(backend, busy_timeout_ms)) {}
+  explicit DataFolder(const Options& options)
+      : TemporaryFolders(options), server_(options.server) {}
   std::string path() const { return DataText(); }
   // The database server that holds the data files, "" for the data folder's own database.
   const std::string& server() const { return server_; }
 
  private:
-  explicit DataFolder(const Options& options)
-      : TemporaryFolders(options), server_(options.server) {}
   std::string server_;
 };
+
+// The data folder of another workstation: with the data set on a server, a folder of its own
+// that names the same server (two computers); on the embedded database, the parent's folder
+// (one computer).
+std::string StationFolder(const DataFolder& folder, const std::string& name);
 
 // Adds a customer with these values; returns the ERRORCODE.
 int AddCliente(File<Cliente>& f, std::uint32_t codigo, const std::string& nombre,

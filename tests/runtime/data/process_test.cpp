@@ -53,16 +53,6 @@ pid_t Spawn(const std::string& part, const DataFolder& folder) {
   return Spawn(part, folder, folder.path());
 }
 
-// The data folder of another workstation: with the data set on a server, a folder of its own
-// that names the same server (two computers); on the embedded database, the parent's folder
-// (one computer).
-std::string StationFolder(const DataFolder& folder, const std::string& name) {
-  if (folder.server().empty()) return folder.path();
-  const std::filesystem::path station = folder.Root() / ("estacion-" + name);
-  std::filesystem::create_directories(station / "trabajo");
-  return station.string();
-}
-
 bool GetCodigo(File<Cliente>& f, std::uint32_t codigo) {
   f.Clear();
   f.rec.Codigo = codigo;
