@@ -59,6 +59,15 @@ class VentanasEnElArea : public QtTest {
     for (auto [clave, valor] : claves) ASSERT_TRUE(ini.Update(seccion, clave, valor)) << clave;
   }
 
+  // Waits until the list's owner has answered what the user did to its window (a size it takes
+  // back, a place that follows) and the window no longer moves nor changes its size.
+  void Asentada(int w, QWidget* sub) {
+    for (int ronda = 0; ronda < 2; ++ronda) {
+      EXPECT_TRUE(Settle(w));
+      Quieta(sub);
+    }
+  }
+
   // Waits until the window no longer moves nor changes its size.
   static void Quieta(QWidget* w) {
     QRect antes;
@@ -95,7 +104,7 @@ class VentanasEnElArea : public QtTest {
     EXPECT_TRUE(sub && sub->mdiArea());
     if (!sub) return {w, nullptr};
     EXPECT_TRUE(Until([&] { return sub->isVisible(); }));
-    Quieta(sub);
+    Asentada(w, sub);
     return {w, sub};
   }
 
@@ -171,7 +180,7 @@ TEST_F(VentanasEnElArea, AListStoredAtTheWholeAreaOpensInsideIt) {
       // Restored once, it is stored restored.
       EXPECT_EQ(clientes->isMaximized(), vez == 0 && *maximizada == '1');
       clientes->showNormal();  // the restore button, when it is maximised
-      Quieta(clientes);
+      Asentada(c, clientes);
       EXPECT_EQ(FueraDelArea(clientes), "");
       EXPECT_EQ(FueraDeVista(c), "");
       Medida m = Mide(c, clientes);
@@ -195,13 +204,13 @@ TEST_F(VentanasEnElArea, ListsRestoredFromMaximisedStandInsideTheArea) {
   auto [c, clientes] = Abre("ExaminarClientes", {}, kClientes);
   ASSERT_NE(clientes, nullptr);
   clientes->showMaximized();  // its maximise button
-  Quieta(clientes);
+  Asentada(c, clientes);
   auto [p, proveedores] = Abre("ExaminarProveedores", {" "}, kProveedores);
   ASSERT_NE(proveedores, nullptr);
   EXPECT_TRUE(proveedores->isMaximized());
   proveedores->showNormal();  // its restore button
-  Quieta(proveedores);
-  Quieta(clientes);
+  Asentada(p, proveedores);
+  Asentada(c, clientes);
   Capture(marco, "restauradas");
   for (auto [w, sub] : {std::pair{c, clientes}, std::pair{p, proveedores}}) {
     SCOPED_TRACE(sub->windowTitle().toStdString());
@@ -233,8 +242,8 @@ TEST_F(VentanasEnElArea, AListLargerThanTheAreaOpensAtItsLeastSizeInTheCorner) {
       << Texto(abierta) << " cabe en " << area.width() << "x" << area.height();
   EXPECT_EQ(abierta.topLeft(), QPoint(0, 0)) << Texto(abierta);
   clientes->resize(40, 40);  // the user makes it smaller
-  Quieta(clientes);
-  EXPECT_EQ(Texto(clientes->geometry()), Texto(abierta));
+  EXPECT_TRUE(Until([&] { return clientes->geometry() == abierta; }))
+      << "se queda en " << Texto(clientes->geometry()) << ", abierta en " << Texto(abierta);
   Cierra(c);
   Cierra(marco);
   ASSERT_TRUE(Until([] { return RunningProcedureThreads().empty(); }));
