@@ -243,6 +243,8 @@ void WindowMirror::Show() {
   if (top->isWindow()) {
     top->raise();
     top->activateWindow();
+  } else if (focus_) {
+    ApplyFocus(focus_);  // held back until now (ApplyFocus)
   }
 }
 
@@ -407,23 +409,27 @@ void WindowMirror::ApplyWindow(const WindowState& before, bool first) {
     top->resize(units.ToPixelsX(state_.width > 0 ? state_.width : 640),
                 units.ToPixelsY(state_.height > 0 ? state_.height : 400));
   }
-  if (first || before.x != state_.x || before.y != state_.y || before.font != state_.font) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(top);
+  if (sub && !sub->mdiArea()) sub = nullptr;
+  const bool moved =
+      first || before.x != state_.x || before.y != state_.y || before.font != state_.font;
+  if (moved && top->isWindow()) {
     QPoint at(units.ToPixelsX(state_.x), units.ToPixelsY(state_.y));
     at += AreaOrigin();
-    if (top->isWindow()) {
-      // The place is the corner of the window's own area, below its title bar, both ways: set
-      // through the geometry and read back from it. move() would take it for the corner of a
-      // title bar that the window manager has not drawn yet, and the window would climb by a
-      // title bar at every start.
-      top->setGeometry(QRect(at, top->size()));
-      if (shown_) PlaceOnScreen();  // before the first show, FirstPlace does
-    } else if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
-      // A child opens inside the frame's visible area (the default place is the screen's centre).
-      QSize area = sub->mdiArea()->viewport()->size();
-      at.setX(std::clamp(at.x(), 0, std::max(0, area.width() - sub->width())));
-      at.setY(std::clamp(at.y(), 0, std::max(0, area.height() - sub->height())));
-      top->move(at);
-    }
+    // The place is the corner of the window's own area, below its title bar, both ways: set
+    // through the geometry and read back from it. move() would take it for the corner of a
+    // title bar that the window manager has not drawn yet, and the window would climb by a
+    // title bar at every start.
+    top->setGeometry(QRect(at, top->size()));
+    if (shown_) PlaceOnScreen();  // before the first show, FirstPlace does
+  } else if (sub && (moved || sized) && !sub->isMaximized()) {
+    // A child stands inside the frame's visible area (the default place is the screen's centre),
+    // also when it grows where it stands: restored from maximised, its owner gives it back the
+    // least size of its controls, and a child low in the area would reach past its bottom.
+    QPoint at = moved ? QPoint(units.ToPixelsX(state_.x), units.ToPixelsY(state_.y)) : sub->pos();
+    QPoint in = InArea(*sub, at);
+    sub->move(in);
+    if (shown_ && in != at) ReportPlace(in);  // before the first show, FirstPlace does
   }
   if (!first && before.maximized != state_.maximized && shown_) {
     if (state_.maximized)
@@ -834,6 +840,10 @@ void WindowMirror::ApplyFocus(int control) {
   if (!w) return;
   focus_ = control;
   ShowFocusMessage();
+  // A child not yet shown takes the keyboard when it shows: inside the active frame the focus
+  // would activate it at once, and over a maximised child the frame would show it maximised,
+  // before its owner's first flush has given it its font, size and place.
+  if (QWidget* top = top_.data(); !shown_ && top && !top->isWindow()) return;
   if (auto* target = ControlBuilder::FocusTarget(controls_[control])) w = target;
   w->setFocus(Qt::OtherFocusReason);
 }

@@ -25,6 +25,7 @@ class QButtonGroup;
 class QInputEvent;
 class QKeyEvent;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -142,6 +143,7 @@ class WindowMirror {
   void ApplyFocus(int control);
   void PlaceOnScreen();
   void FirstPlace();
+  static QPoint InArea(const QMdiSubWindow& sub, QPoint at);
   void AllowResize();
   // Shows the top-level window (maximised when the model says so) at the place of its own area.
   void ShowTop();

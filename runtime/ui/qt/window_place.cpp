@@ -3,6 +3,7 @@
 // back onto a screen, and the place and size the user gives it, reported to the window's owner
 // in dialog units. The rest of the mirror is in window_mirror.cpp.
 #include <QApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -98,12 +99,21 @@ void WindowMirror::PlaceOnScreen() {
   ReportPlace(at);
 }
 
+// The place nearest `at` where the child stands wholly inside the frame's area; the area's
+// top-left corner for a child larger than the area.
+QPoint WindowMirror::InArea(const QMdiSubWindow& sub, QPoint at) {
+  QSize area = sub.mdiArea()->viewport()->size();
+  return {std::clamp(at.x(), 0, std::max(0, area.width() - sub.width())),
+          std::clamp(at.y(), 0, std::max(0, area.height() - sub.height()))};
+}
+
 // The first show places the window, as the program opens it (never as the user moves it): a
 // resizable window larger than the screen's free area is made smaller, never below what it
 // holds; a window at the default place is centred on that area at the size it shows with; one
 // at a stored place past an edge is brought wholly onto the screen when it fits there, and its
 // title bar at least when it does not. A child does the same inside the frame's area, where
-// the default place is its centre.
+// the default place is its centre; one that opens maximised is given the size it is restored
+// to there too, and one whose least size is larger than the area stands in its top-left corner.
 void WindowMirror::FirstPlace() {
   placed_ = true;
   QWidget* top = top_.data();
@@ -112,15 +122,17 @@ void WindowMirror::FirstPlace() {
   // Opened at its design size and the default place, not at a size and place stored before.
   const bool designed = state_.default_position && state_.x == opened_x_ && state_.y == opened_y_;
   const QSize before = top->size();
+  // What the window holds at the least: its layout takes the least size of its controls' area
+  // only when it next runs, and until then answers with the size the window was just given.
+  if (QLayout* layout = body_->layout()) layout->activate();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
+    if (sub->isMaximized()) return;  // the frame's own size, and its own place to restore to
     QSize area = sub->mdiArea()->viewport()->size();
-    if (resizable && !state_.maximized)
-      sub->resize(before.boundedTo(area).expandedTo(sub->minimumSizeHint()));
+    if (resizable) sub->resize(before.boundedTo(area).expandedTo(sub->minimumSizeHint()));
     QPoint at = designed
                     ? QPoint((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2)
                     : sub->pos();
-    at = QPoint(std::clamp(at.x(), 0, std::max(0, area.width() - sub->width())),
-                std::clamp(at.y(), 0, std::max(0, area.height() - sub->height())));
+    at = InArea(*sub, at);
     if (at != sub->pos()) {
       sub->move(at);
       ReportPlace(at);
@@ -176,10 +188,14 @@ void WindowMirror::ReportPlace(QPoint at) {
   PostToThread(state_.thread, e);
 }
 
-// `size` in pixels: the frame's whole size, another window's area for its controls.
+// `size` in pixels: the frame's whole size, another window's area for its controls. The units
+// never come back larger than the pixels they were measured from: rounded up, the size of a
+// child that fills the frame's area would open a pixel past the area.
 void WindowMirror::ReportSize(QSize size, bool maximized) {
   DialogUnits units(font_);
   int w = units.ToUnitsX(size.width()), h = units.ToUnitsY(size.height());
+  if (units.ToPixelsX(w) > size.width()) --w;
+  if (units.ToPixelsY(h) > size.height()) --h;
   if (w == state_.width && h == state_.height && maximized == state_.maximized) return;
   Event e = WindowEvent(ev::Sized, state_.id);
   e.x = w;
