@@ -1,6 +1,7 @@
 // The report preview under the Qt back end as the user handles it: moved and resized, it stays
 // so when it shows another page; maximised, the page fills the screen; closed and opened again,
 // it stands where it was left. bajo_x11.sh runs it again on Xvfb with openbox.
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -39,6 +40,13 @@ class PreviewQt : public QtTest {
     RunOnThread([this] { report::RunPreview(spool_, "Prueba"); }, done_);
     int w = WaitWindow(std::string(report::kPreviewTitle) + " - Prueba");
     EXPECT_NE(w, 0);
+    // Under a window manager, only once it has taken the window in (it has drawn its frame):
+    // what the test asks of the window before that is lost when the window manager is slow to
+    // come (a maximise never done, a size it then puts back to the one it found).
+    if (QWidget* top = Server().WindowWidget(w); top && QGuiApplication::platformName() == "xcb") {
+      EXPECT_TRUE(Until([&] { return top->frameGeometry().top() < top->geometry().top(); }))
+          << "el marco del gestor de ventanas alrededor de la ventana";
+    }
     Still(w);
     return w;
   }
