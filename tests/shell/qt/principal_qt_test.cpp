@@ -1,6 +1,7 @@
 // The frame under the Qt back end: its menus, toolbar, background and status bar as widgets.
 // Set MERIX_CAPTURAS to a folder to have the frame written there as "principal.png".
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -22,6 +23,7 @@
 #include "dictionary/globales.h"
 #include "dictionary/programa.h"
 #include "runtime/settings/identity.h"
+#include "runtime/threads/event_queue.h"
 #include "runtime/threads/events.h"
 #include "runtime/threads/procedures.h"
 #include "runtime/ui/qt/window_mirror.h"
@@ -325,112 +327,231 @@ TEST_F(GreetedFrameTest, TheEditMenuCutsCopiesAndPastesBetweenTwoFields) {
   UnregisterProcedure("VentanaParametrosSistema");
 }
 
-// The frame's Edit menu over a window of its own, reached as the user reaches it: a click on the
-// menu bar, which makes the frame the active window, then a click on the command. It acts on the
-// field that had the focus in the window the user was in. Only a window manager moves the
-// activation on a click: bajo_x11.sh runs this on Xvfb with openbox; elsewhere it is skipped.
-TEST_F(GreetedFrameTest, TheEditMenuOverAWindowOfItsOwnActsOnItsField) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
-      std::system("command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "hace falta un servidor X con gestor de ventanas y xdotool";
-  int frame = StartGreetedFrame();
-  ASSERT_NE(frame, 0);
-  std::atomic<bool> fin{false};
-  RunOnThread(
-      [] {
-        Window w(WindowKind::Dialog, "Ficha");
-        SizeWindow(w, 200, 60);
-        AddPlaced(w, ControlType::Entry, "?Campo", 4, 4, 150, 12);
-        AddPlaced(w, ControlType::Button, "?Boton", 4, 24, 50, 14, "Aceptar");
-        w.Open();
-        while (auto e = w.Accept())
-          if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
-      },
-      fin);
-  int ficha = WaitWindow("Ficha");
-  ASSERT_NE(ficha, 0);
-  QWidget* marco = Server().WindowWidget(frame)->window();
-  QWidget* propia = Server().WindowWidget(ficha)->window();
-  ASSERT_NE(marco, propia);  // a window of its own, not one inside the frame
-  auto* campo = Widget<QLineEdit>(ficha, "?Campo");
-  auto* bar = marco->findChild<QMenuBar*>();
-  ASSERT_TRUE(campo && bar);
-  QAction* edicion = nullptr;
-  for (QAction* a : bar->actions())
-    if (a->text() == "&Edición") edicion = a;
-  ASSERT_NE(edicion, nullptr);
+// The frame's Edit menu over windows of their own, reached as the user reaches it: a click on
+// the menu bar, which makes the frame the active window, then a click on the command, both
+// through the X server and the window manager. Only a window manager moves the activation on a
+// click: bajo_x11.sh runs these on Xvfb with openbox; elsewhere they are skipped. Each step that
+// does not come ends the test, saying which.
+class EditMenuUnderX : public GreetedFrameTest {
+ protected:
+  void SetUp() override {
+    GreetedFrameTest::SetUp();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
+        std::system("command -v xdotool >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "hace falta un servidor X con gestor de ventanas y xdotool";
+    frame_ = StartGreetedFrame();
+    ASSERT_NE(frame_, 0);
+    marco_ = Server().WindowWidget(frame_)->window();
+    bar_ = marco_->findChild<QMenuBar*>();
+    ASSERT_NE(bar_, nullptr);
+    for (QAction* a : bar_->actions())
+      if (a->text() == "&Edición") edicion_ = a;
+    ASSERT_NE(edicion_, nullptr);
+  }
+
+  // A window of its own with one field, "?Campo", on a thread of its own; its window number.
+  int OpenFicha() {
+    RunOnThread(
+        [] {
+          Window w(WindowKind::Dialog, "Ficha");
+          SizeWindow(w, 200, 60);
+          AddPlaced(w, ControlType::Entry, "?Campo", 4, 4, 150, 12);
+          AddPlaced(w, ControlType::Button, "?Boton", 4, 24, 50, 14, "Aceptar");
+          w.Open();
+          while (auto e = w.Accept())
+            if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
+        },
+        ficha_fin_);
+    int ficha = WaitWindow("Ficha");
+    if (ficha == 0) return 0;
+    propia_ = Server().WindowWidget(ficha)->window();
+    campo_ = Widget<QLineEdit>(ficha, "?Campo");
+    if (propia_ == marco_ || !campo_) return 0;  // a window of its own, not one inside the frame
+    campo_->installEventFilter(&sueltas_);
+    return ficha;
+  }
+
   // A real click at a point of a widget, through the X server and the window manager.
-  auto clic = [](QWidget* widget, QPoint at) {
+  static bool Clic(QWidget* widget, QPoint at) {
     QPoint p = widget->mapToGlobal(at);
-    std::string orden = "xdotool mousemove --sync " + std::to_string(p.x()) + " " +
-                        std::to_string(p.y()) + " click 1";
+    // Waiting for the pointer to move where it already is would wait until xdotool gives up.
+    std::string orden = std::string("xdotool mousemove ") + (QCursor::pos() == p ? "" : "--sync ") +
+                        std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1";
     return std::system(orden.c_str()) == 0;
-  };
-  auto portapapeles = [] { return QGuiApplication::clipboard()->text().toStdString(); };
-  // The window manager activates the window on the click and passes the click on after it: on
-  // a busy machine the field has the focus before the click reaches it, and a press that came
-  // after the selection below put the cursor where it fell and left nothing selected.
-  SueltasDelRaton sueltas;
-  campo->installEventFilter(&sueltas);
-  std::vector<std::string> fallos;
-  auto paso = [&](const QString& comando, bool hecho, const char* que) {
-    if (!hecho) fallos.push_back(comando.toStdString() + ": " + que);
-    return hecho;
-  };
-  // One command through the menu, with the field holding `texto` and `desde`, `largo` selected.
-  auto mandar = [&](const QString& comando, const QString& texto, int desde, int largo) {
-    int antes = sueltas.cuantas;
-    if (!paso(comando, clic(campo, campo->rect().center()), "el clic en el campo")) return false;
-    if (!paso(comando, Until([&] {
-                return sueltas.cuantas > antes && propia->isActiveWindow() && campo->hasFocus();
-              }),
-              "el campo activo con el foco y el clic recibido"))
-      return false;
-    campo->setText(texto);
-    campo->setSelection(desde, largo);
-    if (!paso(comando, clic(bar, bar->actionGeometry(edicion).center()), "el clic en el menú"))
-      return false;
+  }
+  static std::string Portapapeles() { return QGuiApplication::clipboard()->text().toStdString(); }
+
+  // The user clicks into the field of the window of its own, which then holds `texto` with
+  // `desde`, `largo` selected. The step that did not come; "" when all did.
+  std::string ClickIntoTheField(const QString& texto, int desde, int largo) {
+    int antes = sueltas_.cuantas;
+    if (!Clic(campo_, campo_->rect().center())) return "el clic en el campo";
+    // The window manager activates the window on the click and passes the click on after it:
+    // on a busy machine the field has the focus before the click reaches it, and a press that
+    // came after the selection below put the cursor where it fell and left nothing selected.
+    if (!Until([&] {
+          return sueltas_.cuantas > antes && propia_->isActiveWindow() && campo_->hasFocus();
+        }))
+      return "el campo activo con el foco y el clic recibido";
+    campo_->setText(texto);
+    campo_->setSelection(desde, largo);
+    return "";
+  }
+  // A click on the menu bar's "&Edición"; the step that did not come, "" when the menu is on
+  // the screen.
+  std::string OpenEditMenu() {
+    if (!Clic(bar_, bar_->actionGeometry(edicion_).center())) return "el clic en el menú";
     // Shown by Qt is not yet on the screen: on a busy machine the X server mapped the menu after
     // the click on its item had fallen on the frame below, which closed it unchosen.
-    if (!paso(comando, Until([&] {
-                QWindow* menu = edicion->menu()->windowHandle();
-                return edicion->menu()->isVisible() && menu && menu->isExposed();
-              }),
-              "el menú Edición en pantalla"))
-      return false;
-    QAction* item = MenuItem(bar, comando);
-    return paso(comando, item != nullptr, "la orden en el menú") &&
-           paso(comando, clic(edicion->menu(), edicion->menu()->actionGeometry(item).center()),
-                "el clic en la orden") &&
-           paso(comando, Until([&] { return !edicion->menu()->isVisible(); }),
-                "el menú cerrado tras la orden");
-  };
-  int copias = 0, cortes = 0, pegadas = 0;
-  for (int vez = 0; vez < 10; ++vez) {
-    QGuiApplication::clipboard()->setText(QStringLiteral("nada"));
-    if (mandar("&Copiar", "Buenos Aires", 0, 6) &&
-        paso("&Copiar", Until([&] { return portapapeles() == "Buenos"; }), "lo copiado"))
-      ++copias;
-    if (mandar("Cor&tar", "Buenos Aires", 6, 6) &&
-        paso("Cor&tar",
-             Until([&] { return campo->text() == "Buenos" && portapapeles() == " Aires"; }),
-             "lo cortado"))
-      ++cortes;
-    QGuiApplication::clipboard()->setText(QStringLiteral("Salta"));
-    if (mandar("&Pegar", "", 0, 0) &&
-        paso("&Pegar", Until([&] { return campo->text() == "Salta"; }), "lo pegado"))
-      ++pegadas;
+    if (!Until([&] {
+          QWindow* menu = edicion_->menu()->windowHandle();
+          return edicion_->menu()->isVisible() && menu && menu->isExposed();
+        }))
+      return "el menú Edición en pantalla";
+    return "";
   }
-  EXPECT_EQ(copias, 10) << ::testing::PrintToString(fallos);
-  EXPECT_EQ(cortes, 10) << ::testing::PrintToString(fallos);
-  EXPECT_EQ(pegadas, 10) << ::testing::PrintToString(fallos);
-  campo->removeEventFilter(&sueltas);
+  // A click on `comando` in the open Edit menu; the step that did not come, "" when chosen.
+  std::string Choose(const QString& comando) {
+    QAction* item = MenuItem(bar_, comando);
+    if (!item) return "la orden en el menú";
+    if (!Clic(edicion_->menu(), edicion_->menu()->actionGeometry(item).center()))
+      return "el clic en la orden";
+    if (!Until([&] { return !edicion_->menu()->isVisible(); }))
+      return "el menú cerrado tras la orden";
+    return "";
+  }
 
-  propia->close();
-  ASSERT_TRUE(Until([&] { return fin.load(); }));
-  marco->close();
-  ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
-  UnregisterProcedure("VentanaParametrosSistema");
+  void CloseAll() {
+    campo_->removeEventFilter(&sueltas_);
+    propia_->close();
+    ASSERT_TRUE(Until([&] { return ficha_fin_.load(); }));
+    marco_->close();
+    ASSERT_TRUE(Until([&] { return RunningProcedureThreads().empty(); }));
+    UnregisterProcedure("VentanaParametrosSistema");
+  }
+
+  int frame_ = 0;
+  QWidget* marco_ = nullptr;
+  QMenuBar* bar_ = nullptr;
+  QAction* edicion_ = nullptr;
+  QWidget* propia_ = nullptr;
+  QLineEdit* campo_ = nullptr;
+  SueltasDelRaton sueltas_;
+  std::atomic<bool> ficha_fin_{false};
+};
+
+// It acts on the field that had the focus in the window the user was in, ten times over.
+TEST_F(EditMenuUnderX, TheEditMenuOverAWindowOfItsOwnActsOnItsField) {
+  ASSERT_NE(OpenFicha(), 0);
+  // One command through the menu, with the field holding `texto` and `desde`, `largo` selected;
+  // the step that did not come, "" when the command was chosen.
+  auto mandar = [&](const QString& comando, const QString& texto, int desde, int largo) {
+    std::string fallo = ClickIntoTheField(texto, desde, largo);
+    if (fallo.empty()) fallo = OpenEditMenu();
+    if (fallo.empty()) fallo = Choose(comando);
+    return fallo;
+  };
+  for (int vez = 1; vez <= 10; ++vez) {
+    SCOPED_TRACE("vuelta " + std::to_string(vez));
+    QGuiApplication::clipboard()->setText(QStringLiteral("nada"));
+    std::string fallo = mandar("&Copiar", "Buenos Aires", 0, 6);
+    ASSERT_EQ(fallo, "") << "&Copiar";
+    ASSERT_TRUE(Until([&] { return Portapapeles() == "Buenos"; }))
+        << "&Copiar: lo copiado es \"" << Portapapeles() << "\"";
+    fallo = mandar("Cor&tar", "Buenos Aires", 6, 6);
+    ASSERT_EQ(fallo, "") << "Cor&tar";
+    ASSERT_TRUE(Until([&] { return campo_->text() == "Buenos" && Portapapeles() == " Aires"; }))
+        << "Cor&tar: el campo queda en \"" << campo_->text().toStdString()
+        << "\" y lo cortado es \"" << Portapapeles() << "\"";
+    QGuiApplication::clipboard()->setText(QStringLiteral("Salta"));
+    fallo = mandar("&Pegar", "", 0, 0);
+    ASSERT_EQ(fallo, "") << "&Pegar";
+    ASSERT_TRUE(Until([&] { return campo_->text() == "Salta"; }))
+        << "&Pegar: el campo queda en \"" << campo_->text().toStdString() << "\"";
+  }
+  CloseAll();
+}
+
+// The field a click on the menu bar chose gives way when the program moves the focus before the
+// command: to a window it opens inside the frame, or to another field of the child the frame
+// shows. The command acts where the focus went.
+TEST_F(EditMenuUnderX, TheEditMenuOverAWindowOfItsOwnFollowsTheFocusTheProgramMoves) {
+  ASSERT_NE(OpenFicha(), 0);
+  // A child inside the frame whose owner gives the focus to its second field when it is told to.
+  std::atomic<bool> hija_fin{false};
+  int hilo = RunOnThread(
+      [] {
+        Window w(WindowKind::MdiChild, "Hija");
+        SizeWindow(w, 200, 60);
+        AddPlaced(w, ControlType::Entry, "?Uno", 4, 4, 150, 12);
+        int dos = AddPlaced(w, ControlType::Entry, "?Dos", 4, 20, 150, 12);
+        w.Open();
+        while (auto e = w.Accept()) {
+          if (e->code == ev::User) w.Select(dos);
+          if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
+        }
+      },
+      hija_fin);
+  int hija = WaitWindow("Hija");
+  ASSERT_NE(hija, 0);
+  auto* dos = Widget<QLineEdit>(hija, "?Dos");
+  ASSERT_NE(dos, nullptr);
+
+  struct Movida {
+    const char* que;
+    bool abre;  // the program opens a window in the frame; else it selects the child's field
+  };
+  for (Movida caso : {Movida{"una ventana que se abre en el marco", true},
+                      Movida{"otro campo de la ventana hija", false}}) {
+    SCOPED_TRACE(caso.que);
+    ASSERT_EQ(ClickIntoTheField("Buenos Aires", 0, 12), "");
+    // The click on the menu bar chooses the field of the window of its own; the menu is closed
+    // again unchosen.
+    ASSERT_EQ(OpenEditMenu(), "");
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    ASSERT_TRUE(Until([&] { return !edicion_->menu()->isVisible(); })) << "el menú cerrado";
+
+    std::atomic<bool> otra_fin{false};
+    int otra = 0;
+    QLineEdit* foco = nullptr;
+    if (caso.abre) {
+      RunOnThread(
+          [] {
+            Window w(WindowKind::MdiChild, "Otra");
+            SizeWindow(w, 200, 40);
+            AddPlaced(w, ControlType::Entry, "?Otro", 4, 4, 150, 12);
+            w.Open();
+            while (auto e = w.Accept())
+              if (e->code == ev::CloseWindow || e->code == ev::CloseDown) w.Close();
+          },
+          otra_fin);
+      otra = WaitWindow("Otra");
+      ASSERT_NE(otra, 0);
+      foco = Widget<QLineEdit>(otra, "?Otro");
+    } else {
+      Event e;
+      e.code = ev::User;
+      ASSERT_TRUE(PostToThread(hilo, e));
+      foco = dos;
+    }
+    ASSERT_NE(foco, nullptr);
+    ASSERT_TRUE(Until([&] { return foco->hasFocus(); })) << "el foco en el campo nuevo";
+    foco->setText(QStringLiteral("Salta"));
+    foco->selectAll();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("nada"));
+    ASSERT_EQ(OpenEditMenu(), "");
+    ASSERT_EQ(Choose("&Copiar"), "");
+    EXPECT_TRUE(Until([&] { return Portapapeles() == "Salta"; }))
+        << "lo copiado es \"" << Portapapeles() << "\"";
+    if (otra) {
+      Server().WindowWidget(otra)->close();
+      ASSERT_TRUE(Until([&] { return otra_fin.load(); }));
+    }
+  }
+  Server().WindowWidget(hija)->close();
+  ASSERT_TRUE(Until([&] { return hija_fin.load(); }));
+  CloseAll();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The report preview under the Qt back end as the user handles it: moved and resized, it stays
 // so when it shows another page; maximised, the page fills the screen; closed and opened again,
 // it stands where it was left. bajo_x11.sh runs it again on Xvfb with openbox.
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <optional>
@@ -38,6 +40,13 @@ class PreviewQt : public QtTest {
     RunOnThread([this] { report::RunPreview(spool_, "Prueba"); }, done_);
     int w = WaitWindow(std::string(report::kPreviewTitle) + " - Prueba");
     EXPECT_NE(w, 0);
+    // Under a window manager, only once it has taken the window in (it has drawn its frame):
+    // what the test asks of the window before that is lost when the window manager is slow to
+    // come (a maximise never done, a size it then puts back to the one it found).
+    if (QWidget* top = Server().WindowWidget(w); top && QGuiApplication::platformName() == "xcb") {
+      EXPECT_TRUE(Until([&] { return top->frameGeometry().top() < top->geometry().top(); }))
+          << "el marco del gestor de ventanas alrededor de la ventana";
+    }
     Still(w);
     return w;
   }
@@ -78,11 +87,26 @@ class PreviewQt : public QtTest {
     return ::testing::AssertionFailure() << "la página llega a " << corner.x() << "," << corner.y()
                                          << " de " << top->width() << "x" << top->height();
   }
+  // Fills, once the owner has had the window's new size and shown the page at it.
+  ::testing::AssertionResult FillsSoon(int w) {
+    Until([&] { return static_cast<bool>(Fills(w)); });
+    return Fills(w);
+  }
 
   std::optional<testing::TemporaryFolders> folders_;
   report::PageSpool spool_;
   std::atomic<bool> done_{false};
 };
+
+// The place and size the preview keeps, as its settings file holds them.
+std::string Stored() {
+  IniFile ini(report::kPreviewIni);
+  std::string text;
+  for (const char* key : {"xpos", "ypos", "width", "height", "maximize"})
+    text +=
+        std::string(text.empty() ? "" : " ") + key + "=" + ini.Fetch(report::kPreviewSection, key);
+  return text;
+}
 
 bool Near(const QRect& a, const QRect& b) {
   return std::abs(a.x() - b.x()) <= 2 && std::abs(a.y() - b.y()) <= 2 &&
@@ -94,6 +118,15 @@ std::string Text(const QRect& r) {
          "x" + std::to_string(r.height());
 }
 
+// Maximised as the window system shows it, not only as Qt calls it: the window takes the screen's
+// free area but for the frame the window manager draws around it. Qt calls a window maximised as
+// soon as it asks for it, and the window manager may act on that much later.
+bool OnTheWholeScreen(const QWidget* top) {
+  QRect area = top->screen()->availableGeometry();
+  return top->isMaximized() && area.width() - top->width() <= 16 &&
+         area.height() - top->height() <= 48;
+}
+
 TEST_F(PreviewQt, MovedResizedAndMaximisedItStaysAndOpensAgainWhereItWasLeft) {
   int w = Open();
   QWidget* top = Server().WindowWidget(w);
@@ -103,16 +136,16 @@ TEST_F(PreviewQt, MovedResizedAndMaximisedItStaysAndOpensAgainWhereItWasLeft) {
   ASSERT_TRUE(Until([&] { return top->geometry() == given; })) << Text(top->geometry());
   Still(w);
   Turn(w, "?Siguiente", "2 / 2");
-  EXPECT_TRUE(Near(top->geometry(), given)) << Text(top->geometry());
-  EXPECT_TRUE(Fills(w));
+  EXPECT_TRUE(Until([&] { return Near(top->geometry(), given); }))
+      << "la ventana en " << Text(given) << " tras pasar la página: " << Text(top->geometry());
+  EXPECT_TRUE(FillsSoon(w));
 
   top->showMaximized();
-  ASSERT_TRUE(Until([&] { return top->isMaximized(); }));
-  Still(w);
+  ASSERT_TRUE(Until([&] { return OnTheWholeScreen(top); }))
+      << "la ventana maximizada en toda la pantalla: " << Text(top->geometry());
   Turn(w, "?Anterior", "1 / 2");
-  EXPECT_TRUE(top->isMaximized());
-  EXPECT_GT(top->width(), given.width());
-  EXPECT_TRUE(Fills(w));
+  EXPECT_TRUE(OnTheWholeScreen(top)) << Text(top->geometry());
+  EXPECT_TRUE(FillsSoon(w));
   Close(w);
   EXPECT_EQ(IniFile(report::kPreviewIni).Fetch(report::kPreviewSection, "maximize"), "1");
 
@@ -120,13 +153,14 @@ TEST_F(PreviewQt, MovedResizedAndMaximisedItStaysAndOpensAgainWhereItWasLeft) {
   w = Open();
   top = Server().WindowWidget(w);
   ASSERT_NE(top, nullptr);
-  ASSERT_TRUE(Until([&] { return top->isMaximized(); }));
-  EXPECT_TRUE(Fills(w));
+  ASSERT_TRUE(Until([&] { return OnTheWholeScreen(top); }))
+      << "la ventana abierta maximizada en toda la pantalla: " << Text(top->geometry());
+  EXPECT_TRUE(FillsSoon(w));
   top->showNormal();
-  ASSERT_TRUE(Until([&] { return !top->isMaximized(); }));
-  Still(w);
-  EXPECT_TRUE(Near(top->geometry(), given)) << Text(top->geometry());
-  EXPECT_TRUE(Fills(w));
+  ASSERT_TRUE(Until([&] { return !top->isMaximized() && Near(top->geometry(), given); }))
+      << "la ventana vuelta a " << Text(given) << ": " << Text(top->geometry())
+      << (top->isMaximized() ? ", maximizada" : "") << "; guardada en " << Stored();
+  EXPECT_TRUE(FillsSoon(w));
   Close(w);
   EXPECT_EQ(IniFile(report::kPreviewIni).Fetch(report::kPreviewSection, "maximize"), "0");
 }
