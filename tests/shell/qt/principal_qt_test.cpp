@@ -384,15 +384,21 @@ class EditMenuUnderX : public GreetedFrameTest {
   // The user clicks into the field of the window of its own, which then holds `texto` with
   // `desde`, `largo` selected. The step that did not come; "" when all did.
   std::string ClickIntoTheField(const QString& texto, int desde, int largo) {
-    int antes = sueltas_.cuantas;
-    if (!Clic(campo_, campo_->rect().center())) return "el clic en el campo";
     // The window manager activates the window on the click and passes the click on after it:
     // on a busy machine the field has the focus before the click reaches it, and a press that
     // came after the selection below put the cursor where it fell and left nothing selected.
-    if (!Until([&] {
-          return sueltas_.cuantas > antes && propia_->isActiveWindow() && campo_->hasFocus();
-        }))
-      return "el campo activo con el foco y el clic recibido";
+    // An activation the window manager was still carrying out for the frame (a child the
+    // program opened there just before) can come after the click and take the window's back:
+    // the user then clicks again, and so does the test, once.
+    bool listo = false;
+    for (int clics = 0; clics < 2 && !listo; ++clics) {
+      int antes = sueltas_.cuantas;
+      if (!Clic(campo_, campo_->rect().center())) return "el clic en el campo";
+      listo = Until([&] {
+        return sueltas_.cuantas > antes && propia_->isActiveWindow() && campo_->hasFocus();
+      });
+    }
+    if (!listo) return "el campo activo con el foco y el clic recibido, tras dos clics";
     campo_->setText(texto);
     campo_->setSelection(desde, largo);
     return "";
