@@ -775,9 +775,9 @@ TEST_F(BrowseTest, ARefusedCriterionAndAMissingFormAreReportedAsSuch) {
   EXPECT_EQ(Provincias().size(), 8u);  // the primed record went again
 }
 
-// A criterion asking for a text longer than any (a length at the end of an integer, as the find
-// spec's column may write it) is refused with the search's message before anything is made, and
-// the list stays where it was.
+// A criterion asking for a text longer than any (a length at the end of an integer, as the
+// browse's `find_spec` column may write it) is refused with the search's message before anything
+// is made, and the list stays where it was.
 TEST_F(BrowseTest, ACriterionWithAHugeLengthIsRefusedWithTheSearchsMessage) {
   static const BrowseDecl larga = [] {
     BrowseDecl d = BrowseProvincias();
