@@ -242,7 +242,7 @@ TEST_F(VentanasEnElArea, AListLargerThanTheAreaOpensAtItsLeastSizeInTheCorner) {
       << Texto(abierta) << " cabe en " << area.width() << "x" << area.height();
   EXPECT_EQ(abierta.topLeft(), QPoint(0, 0)) << Texto(abierta);
   clientes->resize(40, 40);  // the user makes it smaller
-  EXPECT_TRUE(Until([&] { return clientes->geometry() == abierta; }))
+  EXPECT_TRUE(Until([&, w = clientes] { return w->geometry() == abierta; }))
       << "se queda en " << Texto(clientes->geometry()) << ", abierta en " << Texto(abierta);
   Cierra(c);
   Cierra(marco);

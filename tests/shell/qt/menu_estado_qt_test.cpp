@@ -159,8 +159,19 @@ class FrameMenusTest : public QtTest {
 // items and from menu to menu, Esc closes the menu leaving its title highlighted, and Esc again
 // leaves the bar.
 TEST_F(FrameMenusTest, TheKeyboardsHighlightShowsItsTextInTheStatusBar) {
-  QTest::keyClick(top_, Qt::Key_G, Qt::AltModifier);
-  ASSERT_TRUE(Shows("&General > Configuración de Im&presora...", "Configuración de Impresora"));
+  // Alt+G reaches the menu bar only while the frame is the active window. Under X the window
+  // manager can still be handing the activation back to the frame after the greeting closed, and
+  // a key sent in between is lost (seen once under the sanitizers): the key is sent again, the
+  // frame activated anew, while the bar highlights nothing.
+  for (int vez = 0; vez < 3 && Highlighted(bar_).empty(); ++vez) {
+    Activate(frame_);
+    QTest::keyClick(top_, Qt::Key_G, Qt::AltModifier);
+    Until([&] { return !Highlighted(bar_).empty(); }, 5000);
+  }
+  ASSERT_TRUE(Shows("&General > Configuración de Im&presora...", "Configuración de Impresora"))
+      << "ventana activa: "
+      << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                       : std::string("ninguna"));
   struct Step {
     Qt::Key key;
     const char* where;

@@ -148,8 +148,9 @@ TEST_F(RespaldoServidorTest, TheArchiveHoldsTheServersRecordsNotTheFoldersDataba
     std::printf("Respaldo de un servidor (%s):\n  %-10s %9s %9s %9s\n", caso.que, "tabla",
                 "servidor", "respaldo", "carpeta");
     for (const auto& [tabla, d] : servidor) {
+      const std::string& nombre = tabla;
       auto registros = [&](const Digests& en) {
-        const auto t = en.find(tabla);
+        const auto t = en.find(nombre);
         return t == en.end() ? std::string("-") : std::to_string(t->second.records);
       };
       std::printf("  %-10s %9lld %9s %9s\n", tabla.c_str(), static_cast<long long>(d.records),
