@@ -28,6 +28,7 @@
 #include "runtime/ui/window.h"
 #include "shell/procedimientos_shell.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/shell/qt/marco_qt.h"
 #include "tests/support/program_folders.h"
 #include "tests/support/temporary_folders.h"
 
@@ -72,21 +73,8 @@ class FrameMenusTest : public QtTest {
  protected:
   void SetUp() override {
     QtTest::SetUp();
-    ProgramIdentity identity = Identity();  // the test's folders with the program's pictures
-    identity.pictures = dictionary::IdentidadPrograma().pictures;
-    SetProgramIdentity(identity);
-    dictionary::ReiniciaVariablesGlobales();
-    dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
-    dictionary::EstadoFuentes.store(3);
-    shell::RegistrarProcedimientosShell();
-    // The settings window that follows the first-run message would open on a thread of its own;
-    // here it opens nothing.
-    RegisterProcedure("VentanaParametrosSistema",
-                      [](const ProcedureArgs&) { return std::string(); });
-    StartProcedure("Principal");
-    ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }))
-        << "el marco no se abrió";
-    frame_ = dictionary::VentanaPrincipal.load();
+    frame_ = StartFrame();
+    ASSERT_NE(frame_, 0) << "el marco no se abrió";
     int aviso = WaitWindow("Configuración Inicial del Software");
     ASSERT_NE(aviso, 0) << "el aviso de la primera vez no apareció";
     Server().WindowWidget(aviso)->close();

@@ -30,6 +30,7 @@
 #include "runtime/ui/window.h"
 #include "shell/procedimientos_shell.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/shell/qt/marco_qt.h"
 #include "tests/support/program_folders.h"
 
 namespace merix::rt::qt {
@@ -39,23 +40,6 @@ QStringList MenuTitles(QMenuBar* bar) {
   QStringList titles;
   for (QAction* a : bar->actions()) titles << a->text();
   return titles;
-}
-
-// Starts the program's frame on a thread of its own; its window number.
-int StartFrame() {
-  ProgramIdentity identity = Identity();  // the test's folders with the program's pictures
-  identity.pictures = dictionary::IdentidadPrograma().pictures;
-  SetProgramIdentity(identity);
-  dictionary::ReiniciaVariablesGlobales();
-  dictionary::FijaFuenteVentanaPorDefecto({"Roboto Medium", 9, -1, -1, -1, "WinFont"});
-  dictionary::EstadoFuentes.store(3);
-  shell::RegistrarProcedimientosShell();
-  // The settings window that follows the first-run message would open on a thread of its own at
-  // any moment and take the place of the active window; here it opens nothing.
-  RegisterProcedure("VentanaParametrosSistema", [](const ProcedureArgs&) { return std::string(); });
-  StartProcedure("Principal");
-  if (!QtTest::Until([] { return dictionary::VentanaPrincipal.load() != 0; })) return 0;
-  return dictionary::VentanaPrincipal.load();
 }
 
 // The menu item of the menu bar with that text, searched through its menus.
