@@ -2,7 +2,8 @@
 // can number (65,535), the browse driven on its own procedure thread through the headless back
 // end as a user drives it. Each action of ours counts from the event posted to the window until
 // its thread has handled it and shown the result (Settle); the reference does the same work by
-// the plain statements over a connection of its own, opened before the rounds:
+// the plain statements over a connection of its own, opened before the rounds, on a thread of
+// its own that the timing thread hands each action to and waits for (HiloCrudo):
 //   clientes_recarga         unticking "Solo Clientes Activos": the list reloads its first page
 //                            of every customer, each with its locality, and the counter counts
 //                            them. The reference reads that page with a keyset query joined to
@@ -25,10 +26,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/clientes_bench.h"
@@ -157,6 +162,61 @@ struct Crudo {
   std::int64_t ContarActivos() { return Contar(activos); }
 };
 
+// The thread the reference's actions run on. Ours hands each action to the browse's procedure
+// thread and waits for its window to show the result: two wake-ups, whose time is the
+// scheduler's, not the program's. On a quiet processor that is some microseconds; on one shared
+// with other work, up to a time slice of that work each, and an action takes half a millisecond:
+// with the reference on the timing thread itself, the same build gave 1.25 quiet and 2.54 with a
+// busy loop on every processor (clientes_recarga), 1.81 and 2.76 (clientes_localizar_tecla).
+// Handing the reference's actions to a thread of its own the same way, both sides pay both
+// wake-ups.
+class HiloCrudo {
+ public:
+  HiloCrudo() : hilo_([this] { Servir(); }) {}
+  ~HiloCrudo() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      fin_ = true;
+    }
+    cv_.notify_all();
+    hilo_.join();
+  }
+  HiloCrudo(const HiloCrudo&) = delete;
+  HiloCrudo& operator=(const HiloCrudo&) = delete;
+
+  // Runs `trabajo` on the thread and returns when it has ended.
+  void Run(const std::function<void()>& trabajo) {
+    std::unique_lock<std::mutex> l(m_);
+    trabajo_ = &trabajo;
+    hecho_ = false;
+    cv_.notify_all();
+    cv_.wait(l, [this] { return hecho_; });
+  }
+
+ private:
+  void Servir() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      cv_.wait(l, [this] { return fin_ || trabajo_ != nullptr; });
+      if (fin_) return;
+      const std::function<void()>* trabajo = trabajo_;
+      trabajo_ = nullptr;
+      l.unlock();
+      (*trabajo)();
+      l.lock();
+      hecho_ = true;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  const std::function<void()>* trabajo_ = nullptr;
+  bool hecho_ = false;
+  bool fin_ = false;
+  std::thread hilo_;  // last: it starts once the members above are made
+};
+
 // The reference's unticking: the first page and the counter.
 void RecargaCruda(Crudo& crudo, int filas, std::vector<std::string>& celdas) {
   int leidas = crudo.Pagina("", celdas);
@@ -218,6 +278,7 @@ int Nuestro(rt::HeadlessDriver& ui) {
   std::vector<std::string> teclas;  // the characters of the name, one a key
   for (char32_t c : core::ToU32(kTecleado)) teclas.push_back(core::ToUtf8(std::u32string(1, c)));
   Crudo crudo(filas);
+  HiloCrudo hilo;  // made after KeepToOneProcessor: on the program's one processor
   std::vector<std::string> celdas;
   for (int turn = 0; turn < kWarmupRounds + kSets * Rounds(); ++turn) {
     MoveKeptProgramToQuietest();  // the browse's thread with it
@@ -231,7 +292,7 @@ int Nuestro(rt::HeadlessDriver& ui) {
       if (!ui.Control(w, "?SoloActivos").checked) Falla(2);
       auto cruda = [&] {
         const auto inicio = std::chrono::steady_clock::now();
-        RecargaCruda(crudo, filas, celdas);
+        hilo.Run([&] { RecargaCruda(crudo, filas, celdas); });
         recarga_cruda += SecondsSince(inicio);
       };
       if (!nuestro_primero) cruda();
@@ -254,8 +315,10 @@ int Nuestro(rt::HeadlessDriver& ui) {
       for (std::size_t k = 0; k < teclas.size(); ++k) {
         auto pagina = [&] {
           const auto desde = std::chrono::steady_clock::now();
-          if (crudo.Pagina(prefijos[k], celdas) == 0) Falla(9);
+          int leidas = 0;
+          hilo.Run([&] { leidas = crudo.Pagina(prefijos[k], celdas); });
           tecla_cruda += SecondsSince(desde);
+          if (leidas == 0) Falla(9);
         };
         if (!nuestro_primero) pagina();
         inicio = std::chrono::steady_clock::now();
