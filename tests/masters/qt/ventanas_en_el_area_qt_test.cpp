@@ -21,6 +21,7 @@
 #include "runtime/ui/qt/window_mirror.h"
 #include "shell/procedimientos_shell.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
+#include "tests/shell/qt/marco_qt.h"
 #include "tests/support/temporary_folders.h"
 
 namespace merix::rt::qt {
@@ -64,35 +65,12 @@ class VentanasEnElArea : public QtTest {
   void Asentada(int w, QWidget* sub) {
     for (int ronda = 0; ronda < 2; ++ronda) {
       EXPECT_TRUE(Settle(w));
-      Quieta(sub);
+      Still(sub);
     }
   }
 
-  // Waits until the window no longer moves nor changes its size.
-  static void Quieta(QWidget* w) {
-    QRect antes;
-    int iguales = 0;
-    Until(
-        [&] {
-          iguales = w->geometry() == antes ? iguales + 1 : 0;
-          antes = w->geometry();
-          return iguales > 20;
-        },
-        3000);
-  }
-
   // Starts the frame and waits until it stands still; its number.
-  int Marco() {
-    dictionary::VentanaPrincipal.store(0);
-    StartProcedure("Principal");
-    EXPECT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
-    int marco = dictionary::VentanaPrincipal.load();
-    EXPECT_TRUE(Until([&] { return Server().WindowWidget(marco) != nullptr; }));
-    QWidget* top = Server().WindowWidget(marco);
-    EXPECT_TRUE(Until([&] { return top && top->isVisible(); }));
-    if (top) Quieta(top);
-    return marco;
-  }
+  int Marco() { return OpenFrame(Server()); }
 
   // Opens a list from the frame, as its menu does; its number and its window in the frame.
   std::pair<int, QMdiSubWindow*> Abre(const char* procedure, std::vector<std::string> args,

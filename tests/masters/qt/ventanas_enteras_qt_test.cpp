@@ -54,6 +54,7 @@
 #include "shell/usuarios.h"
 #include "tests/runtime/ui/qt/qt_fixture.h"
 #include "tests/shell/qt/anchos_qt.h"
+#include "tests/shell/qt/marco_qt.h"
 #include "tests/support/table_records.h"
 #include "tests/support/temporary_folders.h"
 #include "vouchers/exportacion_afip.h"
@@ -249,19 +250,6 @@ class VentanasEnteras : public QtTest {
     carpetas_.reset();
   }
 
-  // Waits until the window has taken the program's font and no longer changes.
-  static void Quieta(QWidget* w) {
-    QRect antes;
-    int iguales = 0;
-    Until(
-        [&] {
-          iguales = w->geometry() == antes ? iguales + 1 : 0;
-          antes = w->geometry();
-          return iguales > 20;
-        },
-        3000);
-  }
-
   void Revisa(int w, const std::string& nombre) {
     SCOPED_TRACE(nombre);
     QWidget* top = Server().WindowWidget(w);
@@ -280,7 +268,7 @@ class VentanasEnteras : public QtTest {
         return false;
       })) << "la lista no muestra los registros";
     }
-    Quieta(top);
+    Still(top);
     EXPECT_EQ(FueraDeVista(w), "");
     EXPECT_EQ(FueraDelMarco(w), "");
     EXPECT_EQ(Cortados(Server().Mirror(w)->Body()), std::vector<std::string>{});
@@ -313,15 +301,7 @@ class VentanasEnteras : public QtTest {
   // shows; its number.
   int Marco() {
     EXPECT_TRUE(IniFile(".\\plovix.ini").Update("Usuario", "Usuario", "ACME SA"));
-    dictionary::VentanaPrincipal.store(0);
-    StartProcedure("Principal");
-    EXPECT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
-    int marco = dictionary::VentanaPrincipal.load();
-    EXPECT_TRUE(Until([&] { return Server().WindowWidget(marco) != nullptr; }));
-    QWidget* top = Server().WindowWidget(marco);
-    EXPECT_TRUE(Until([&] { return top && top->isVisible(); }));
-    if (top) Quieta(top);
-    return marco;
+    return OpenFrame(Server());
   }
 
   void Cierra(int w) {
@@ -523,7 +503,7 @@ TEST_F(VentanasEnteras, TheFrameOpensWholeOnTheScreen) {
     ASSERT_TRUE(Until([&] { return Server().WindowWidget(marco) != nullptr; }));
     QWidget* top = Server().WindowWidget(marco);
     ASSERT_TRUE(Until([&] { return top->isVisible(); }));
-    Quieta(top);
+    Still(top);
     QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
     // The window's own area and its title bar (the frame's thin border aside).
     QRect dentro = top->geometry();

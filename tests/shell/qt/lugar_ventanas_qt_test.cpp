@@ -66,7 +66,7 @@ class LugarVentanasQt : public QtTest {
     QWidget* historial = Server().WindowWidget(historial_);
     if (!marco) return {nullptr, historial};
     EXPECT_TRUE(Until([&] { return marco->windowTitle().contains("ACME SA"); }));
-    Quieto(marco);
+    Still(marco);
     return {marco, historial};
   }
 
@@ -84,19 +84,6 @@ class LugarVentanasQt : public QtTest {
     QWidget* w = nullptr;
     EXPECT_TRUE(Until([&] { return (w = Server().WindowWidget(window)) != nullptr; }));
     return w;
-  }
-
-  // Waits until the window has taken the user's font and no longer changes.
-  static void Quieto(QWidget* w) {
-    QRect antes;
-    int iguales = 0;
-    Until(
-        [&] {
-          iguales = w->geometry() == antes ? iguales + 1 : 0;
-          antes = w->geometry();
-          return iguales > 20;
-        },
-        3000);
   }
 
   std::optional<testing::TemporaryFolders> carpetas_;
@@ -123,7 +110,7 @@ TEST_F(LugarVentanasQt, SizeAndPlaceComeBackAtEveryStart) {
       EXPECT_GT(historial->width(), 400);  // opens at its design size
       marco->setGeometry(marco_dado);
       historial->setGeometry(historial_dado);
-      Quieto(marco);
+      Still(marco);
     } else if (vez == 1) {
       marco_visto = marco->geometry();
       historial_visto = historial->geometry();
@@ -154,7 +141,7 @@ TEST_F(LugarVentanasQt, AWindowOverTheFrameOpensTenTimesWhereItWas) {
   marco_ = dictionary::VentanaPrincipal.load();
   QWidget* marco = Widget(marco_);
   ASSERT_NE(marco, nullptr);
-  Quieto(marco);
+  Still(marco);
   std::vector<QPoint> vistos;
   std::vector<std::string> guardados;
   for (int vez = 0; vez < 10; ++vez) {
@@ -168,7 +155,7 @@ TEST_F(LugarVentanasQt, AWindowOverTheFrameOpensTenTimesWhereItWas) {
         << "la ventana "
         << (top->isVisible() ? "se muestra sin el marco del gestor de ventanas"
                              : "no llegó a mostrarse");
-    Quieto(top);
+    Still(top);
     vistos.push_back(top->geometry().topLeft());
     QWidget* cancelar = Server().ControlWidget(w, "?CANCELBUTTON");
     ASSERT_NE(cancelar, nullptr);

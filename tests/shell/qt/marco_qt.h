@@ -30,4 +30,20 @@ inline int StartFrame() {
   return dictionary::VentanaPrincipal.load();
 }
 
+// Starts the frame with the program as the test has set it up (procedures, folders, settings) and
+// waits until it shows and stands still; its window number.
+inline int OpenFrame(UiServer& server) {
+  dictionary::VentanaPrincipal.store(0);
+  StartProcedure("Principal");
+  EXPECT_TRUE(QtTest::Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
+  int frame = dictionary::VentanaPrincipal.load();
+  QWidget* top = nullptr;
+  EXPECT_TRUE(QtTest::Until([&] {
+    top = server.WindowWidget(frame);
+    return top && top->isVisible();
+  }));
+  if (top) QtTest::Still(top);
+  return frame;
+}
+
 }  // namespace merix::rt::qt

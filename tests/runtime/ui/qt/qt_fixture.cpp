@@ -81,6 +81,18 @@ bool QtTest::Until(const std::function<bool()>& done, int ms) {
   return true;
 }
 
+bool QtTest::Still(QWidget* w, int ms) {
+  QRect before;
+  int same = 0;
+  return Until(
+      [&] {
+        same = w->geometry() == before ? same + 1 : 0;
+        before = w->geometry();
+        return same > 20;
+      },
+      ms);
+}
+
 int QtTest::WaitWindow(const std::string& title) {
   int found = 0;
   Until([&] {

@@ -51,6 +51,10 @@ class QtTest : public ::testing::Test {
   // ends a wait for what will not come: a loaded machine may take seconds for what an idle one
   // does at once.
   static bool Until(const std::function<bool()>& done, int ms = 30000);
+  // Waits until the widget's place and size have stayed the same for twenty turns of the event
+  // loop (its font taken, the window manager done with it); false when that does not come
+  // within `ms`.
+  static bool Still(QWidget* w, int ms = 3000);
 
  protected:
   void SetUp() override;

@@ -64,17 +64,9 @@ class PreviewQt : public QtTest {
   }
   // Waits until the window's place and size no longer change.
   void Still(int w) {
-    QRect before;
-    int same = 0;
-    Until(
-        [&] {
-          QWidget* top = Server().WindowWidget(w);
-          if (!top) return false;
-          same = top->geometry() == before ? same + 1 : 0;
-          before = top->geometry();
-          return same > 20;
-        },
-        3000);
+    QWidget* top = nullptr;
+    Until([&] { return (top = Server().WindowWidget(w)) != nullptr; }, 3000);
+    if (top) QtTest::Still(top);
   }
   // The page's area reaches the window's right and bottom edges, within a few pixels.
   ::testing::AssertionResult Fills(int w) {
