@@ -48,6 +48,10 @@ struct Mirror {
   std::optional<std::pair<std::size_t, std::size_t>> selection;
   int flushes = 0;
   int busy_flushes = 0;  // flushes that showed the wait cursor
+  // Per control, the input number of the last row, value or check the user gave it: until the
+  // owner has taken that input, what a flush shows of the control is older than what the user
+  // gave, and the control keeps the user's.
+  std::map<int, std::uint64_t> given;
 };
 
 bool HoldsText(const ControlState& c) {
@@ -284,6 +288,10 @@ class HeadlessBackend : public Backend {
     Send(m.state.thread, std::move(e));
   }
 
+  // The user picked a row of `control`, gave or chose its value, checked it or stepped it, by the
+  // input just posted.
+  void Given(Mirror& m, int control) { m.given[control] = m.posted; }
+
   // The focused control loses the focus: what was typed into it is accepted.
   void Leave(Mirror& m) {
     if (m.edit && m.state.focus) {
@@ -456,8 +464,23 @@ class HeadlessBackend : public Backend {
       m.edit.reset();
       m.state.focus = u.select;
     }
-    for (const ControlState& c : u.controls) m.controls[c.id] = c;
-    for (int id : u.removed) m.controls.erase(id);
+    for (const ControlState& c : u.controls) {
+      ControlState& shown = m.controls[c.id];
+      auto given = m.given.find(c.id);
+      if (given != m.given.end() && given->second > u.taken) {
+        ControlState sent = c;
+        sent.selected = shown.selected;
+        sent.value = shown.value;
+        sent.checked = shown.checked;
+        shown = std::move(sent);
+      } else {
+        shown = c;
+      }
+    }
+    for (int id : u.removed) {
+      m.controls.erase(id);
+      m.given.erase(id);
+    }
   }
 
   // The owner has flushed: the typing held since the alerted key goes on, where the focus is now.
@@ -582,6 +605,7 @@ void HeadlessDriver::Type(int window, std::string_view name, std::string_view te
   backend_->FocusOn(m, c.id);
   c.value = std::string(text);
   backend_->PostField(m, ev::Accepted, c.id, std::string(text));
+  backend_->Given(m, c.id);
   backend_->HoldFrom(m);
 }
 
@@ -594,6 +618,7 @@ void HeadlessDriver::Press(int window, std::string_view name) {
       backend_->FocusOn(m, c.id);
       c.checked = !c.checked;
       backend_->PostField(m, ev::Accepted, c.id, std::string(c.checked ? "1" : "0"));
+      backend_->Given(m, c.id);
       break;
     case ControlType::Radio:
       backend_->FocusOn(m, c.id);
@@ -629,6 +654,7 @@ void HeadlessDriver::PickRow(int window, std::string_view name, int row) {
   backend_->FocusOn(m, c.id);
   c.selected = row;
   backend_->PostField(m, ev::NewSelection, c.id, std::nullopt, 0, row);
+  backend_->Given(m, c.id);
 }
 
 void HeadlessDriver::ClickRow(int window, std::string_view name, int row, bool right, bool twice) {
@@ -641,6 +667,7 @@ void HeadlessDriver::ClickRow(int window, std::string_view name, int row, bool r
   if (c.selected != row) {
     c.selected = row;
     backend_->PostField(m, ev::NewSelection, c.id, std::nullopt, 0, row);
+    backend_->Given(m, c.id);
   }
   int button = right ? 2 : 1;
   backend_->PostField(m, ev::MouseDown, c.id, std::nullopt, button, row);
@@ -660,6 +687,7 @@ void HeadlessDriver::Choose(int window, std::string_view name, std::string_view 
   std::string value = c.choice_values[it - c.choices.begin()];
   c.value = value;
   backend_->PostField(m, ev::Accepted, c.id, value);
+  backend_->Given(m, c.id);
   backend_->HoldFrom(m);
 }
 
@@ -677,6 +705,7 @@ void HeadlessDriver::StepSpin(int window, std::string_view name, int steps) {
     value = next;
     c.value = std::to_string(value);
     backend_->PostField(m, ev::NewSelection, c.id, c.value);
+    backend_->Given(m, c.id);
   }
   backend_->HoldFrom(m);
 }

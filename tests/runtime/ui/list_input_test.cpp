@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,8 +23,12 @@ using namespace std::chrono_literals;
 // Every event the list or the window receives, as "code:keycode:row:value".
 class ListaRegistrada : public ProcedureWindow {
  public:
-  ListaRegistrada(std::mutex& m, std::vector<std::string>& log)
-      : ProcedureWindow(WindowKind::Dialog, "Lista", ""), mutex_(m), log_(log) {
+  ListaRegistrada(std::mutex& m, std::vector<std::string>& log,
+                  std::function<void(const Event&)> before = {})
+      : ProcedureWindow(WindowKind::Dialog, "Lista", ""),
+        mutex_(m),
+        log_(log),
+        before_(std::move(before)) {
     Window& w = GetWindow();
     list_ = w.Add(ControlType::List, "?Lista");
     w.SetFormat(list_, "40L(2)|M~Nombre~@s20@");
@@ -30,6 +36,7 @@ class ListaRegistrada : public ProcedureWindow {
     busy_ = w.Add(ControlType::Button, "?Ocupado", "Ocupado");
   }
   int HandleEvent(const Event& e) override {
+    if (before_) before_(e);
     if (e.control == list_ && e.code != ev::Selected) {
       std::lock_guard lock(mutex_);
       log_.push_back(std::to_string(e.code) + ":" + std::to_string(e.keycode) + ":" +
@@ -46,7 +53,35 @@ class ListaRegistrada : public ProcedureWindow {
  private:
   std::mutex& mutex_;
   std::vector<std::string>& log_;
+  std::function<void(const Event&)> before_;
   int list_ = 0, busy_ = 0;
+};
+
+// Holds the owner in its handler of each new selection until the test lets it go on.
+class Gate {
+ public:
+  ~Gate() { Release(1 << 20); }
+  void Hold(const Event& e) {
+    if (e.code != ev::NewSelection) return;
+    std::unique_lock lock(mutex_);
+    ++held_;
+    cv_.notify_all();
+    cv_.wait_for(lock, 30s, [&] { return released_ >= held_; });
+  }
+  bool WaitHeld(int n) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, 30s, [&] { return held_ >= n; });
+  }
+  void Release(int n) {
+    std::lock_guard lock(mutex_);
+    released_ = n;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int held_ = 0, released_ = 0;
 };
 
 TEST(ListInput, TypingClicksEscAndTheWaitCursor) {
@@ -84,6 +119,42 @@ TEST(ListInput, TypingClicksEscAndTheWaitCursor) {
                                            up + ":2:2:",  // the right click picks first
                                            down + ":1:2:", up + ":1:2:", acc + ":1:2:"}));
   EXPECT_EQ(response, ResponseCancelled);  // Esc closed it as the close box would
+}
+
+// The owner's flush made before it took the user's pick shows the older row: the row the user
+// picked stays picked, and clicking it again is no new selection.
+TEST(ListInput, ARowPickedWhileTheOwnerIsBusyIsNotUndoneByItsOlderFlush) {
+  HeadlessDriver ui;
+  std::mutex mutex;
+  std::vector<std::string> log;
+  Gate gate;
+  RegisterProcedure("ListaRetenida", [&](const ProcedureArgs&) {
+    ListaRegistrada l(mutex, log, [&](const Event& e) { gate.Hold(e); });
+    l.Run();
+    return std::string();
+  });
+  StartProcedure("ListaRetenida");
+  int w = ui.WaitWindow("Lista");
+  ASSERT_NE(w, 0);
+  ui.PickRow(w, "?Lista", 1);
+  ASSERT_TRUE(gate.WaitHeld(1));
+  ui.RightClickRow(w, "?Lista", 2);  // while the owner still handles row 1
+  gate.Release(1);
+  ASSERT_TRUE(gate.WaitHeld(2));  // it has flushed row 1 and taken the pick of row 2
+  EXPECT_EQ(ui.Control(w, "?Lista").selected, 2);
+  ui.DoubleClickRow(w, "?Lista", 2);
+  gate.Release(2);
+  ASSERT_TRUE(ui.Settle(w));
+  EXPECT_EQ(ui.Control(w, "?Lista").selected, 2);
+  ui.Key(w, key::Esc);
+  ASSERT_TRUE(ui.WaitClosed(w));
+  ASSERT_TRUE(WaitForProcedureThreads(5s));
+  UnregisterProcedure("ListaRetenida");
+  const std::string down = std::to_string(ev::MouseDown), up = std::to_string(ev::MouseUp),
+                    sel = std::to_string(ev::NewSelection), acc = std::to_string(ev::Accepted);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{sel + ":0:1:", sel + ":0:2:", down + ":2:2:", up + ":2:2:",
+                                      down + ":1:2:", up + ":1:2:", acc + ":1:2:"}));
 }
 
 TEST(Layout, RowsFillAndButtonsFollowTheWindowsSize) {
