@@ -69,9 +69,6 @@ class VentanasEnElArea : public QtTest {
     }
   }
 
-  // Starts the frame and waits until it stands still; its number.
-  int Marco() { return OpenFrame(Server()); }
-
   // Opens a list from the frame, as its menu does; its number and its window in the frame.
   std::pair<int, QMdiSubWindow*> Abre(const char* procedure, std::vector<std::string> args,
                                       const char* title) {
@@ -149,7 +146,7 @@ TEST_F(VentanasEnElArea, AListStoredAtTheWholeAreaOpensInsideIt) {
                                 {"ypos", "0"},
                                 {"height", "311"},
                                 {"width", "776"}});
-    int marco = Marco();
+    int marco = OpenFrame(Server());
     ASSERT_NE(marco, 0);
     for (int vez = 0; vez < 2; ++vez) {
       SCOPED_TRACE(vez);
@@ -177,7 +174,7 @@ TEST_F(VentanasEnElArea, AListStoredAtTheWholeAreaOpensInsideIt) {
 TEST_F(VentanasEnElArea, ListsRestoredFromMaximisedStandInsideTheArea) {
   for (const char* seccion : {"ExaminarClientes", "ExaminarProveedores"})
     Guarda(seccion, {{"maximize", ""}, {"xpos", ""}, {"ypos", ""}, {"height", ""}, {"width", ""}});
-  int marco = Marco();
+  int marco = OpenFrame(Server());
   ASSERT_NE(marco, 0);
   auto [c, clientes] = Abre("ExaminarClientes", {}, kClientes);
   ASSERT_NE(clientes, nullptr);
@@ -210,7 +207,7 @@ TEST_F(VentanasEnElArea, ListsRestoredFromMaximisedStandInsideTheArea) {
 TEST_F(VentanasEnElArea, AListLargerThanTheAreaOpensAtItsLeastSizeInTheCorner) {
   Guarda("Principal",
          {{"maximize", "0"}, {"xpos", "10"}, {"ypos", "10"}, {"width", "300"}, {"height", "200"}});
-  int marco = Marco();
+  int marco = OpenFrame(Server());
   ASSERT_NE(marco, 0);
   auto [c, clientes] = Abre("ExaminarClientes", {}, kClientes);
   ASSERT_NE(clientes, nullptr);

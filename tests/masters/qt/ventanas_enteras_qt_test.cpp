@@ -496,14 +496,10 @@ TEST_F(VentanasEnteras, TheFrameOpensWholeOnTheScreen) {
     for (auto [clave, valor] : {std::pair{"xpos", l.xpos}, std::pair{"ypos", l.ypos},
                                 std::pair{"width", l.width}, std::pair{"height", l.height}})
       ASSERT_TRUE(ini.Update("Principal", clave, valor ? valor : ""));
-    dictionary::VentanaPrincipal.store(0);
-    StartProcedure("Principal");
-    ASSERT_TRUE(Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
-    int marco = dictionary::VentanaPrincipal.load();
-    ASSERT_TRUE(Until([&] { return Server().WindowWidget(marco) != nullptr; }));
+    int marco = OpenFrame(Server());
+    ASSERT_NE(marco, 0);
     QWidget* top = Server().WindowWidget(marco);
-    ASSERT_TRUE(Until([&] { return top->isVisible(); }));
-    Still(top);
+    ASSERT_TRUE(top != nullptr && top->isVisible());
     QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
     // The window's own area and its title bar (the frame's thin border aside).
     QRect dentro = top->geometry();

@@ -12,6 +12,15 @@
 
 namespace merix::rt::qt {
 
+// Starts the frame's procedure with the program as the test has set it up (procedures, folders,
+// settings); its window number, 0 when it did not open.
+inline int LaunchFrame() {
+  dictionary::VentanaPrincipal.store(0);
+  StartProcedure("Principal");
+  if (!QtTest::Until([] { return dictionary::VentanaPrincipal.load() != 0; })) return 0;
+  return dictionary::VentanaPrincipal.load();
+}
+
 // Starts the program's frame on a thread of its own; its window number, 0 when it did not open.
 // The settings window that follows the first-run message would open on a thread of its own at
 // any moment and take the place of the active window; here it opens nothing (the test removes
@@ -25,18 +34,14 @@ inline int StartFrame() {
   dictionary::EstadoFuentes.store(3);
   shell::RegistrarProcedimientosShell();
   RegisterProcedure("VentanaParametrosSistema", [](const ProcedureArgs&) { return std::string(); });
-  StartProcedure("Principal");
-  if (!QtTest::Until([] { return dictionary::VentanaPrincipal.load() != 0; })) return 0;
-  return dictionary::VentanaPrincipal.load();
+  return LaunchFrame();
 }
 
-// Starts the frame with the program as the test has set it up (procedures, folders, settings) and
-// waits until it shows and stands still; its window number.
+// Starts the frame as LaunchFrame does and waits until it shows and stands still; its window
+// number.
 inline int OpenFrame(UiServer& server) {
-  dictionary::VentanaPrincipal.store(0);
-  StartProcedure("Principal");
-  EXPECT_TRUE(QtTest::Until([] { return dictionary::VentanaPrincipal.load() != 0; }));
-  int frame = dictionary::VentanaPrincipal.load();
+  int frame = LaunchFrame();
+  EXPECT_NE(frame, 0) << "el marco no se abrió";
   QWidget* top = nullptr;
   EXPECT_TRUE(QtTest::Until([&] {
     top = server.WindowWidget(frame);
