@@ -119,6 +119,9 @@ TEST_F(ProveedoresTest, BothEntriesOpenTheActionsBoxWhichInsertsAndClosesWithThe
   // The tool button finds the box open.
   ui_.Press(w, "?Botonera");
   ASSERT_TRUE(ui_.Settle(w));
+  // A pause the browse held the box in ends by an event to the box: it takes input again once it
+  // has taken that event.
+  ASSERT_TRUE(ui_.Settle(caja));
   EXPECT_EQ(ui_.WaitWindow(services::kTituloAcciones, std::chrono::milliseconds(0)), caja);
   EXPECT_EQ(ui_.Text(caja, "?Accion1"), "&Agregar");
 
